@@ -1,0 +1,120 @@
+// A dataset: a named run of points held in one contiguous block of 32-bit floats.
+#include "data/Dataset.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "data/OutOfMemory.h"
+
+std::string_view CutText(std::string_view text, std::size_t max) {
+  if (text.size() <= max) return text;
+  std::size_t n = max;
+  // Step back over UTF-8 continuation bytes so that no character is split.
+  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  return text.substr(0, n);
+}
+
+CDataset::CDataset(int nPoints, int nDim, std::string_view name, std::string_view header)
+    : m_nPoints(nPoints > 0 ? nPoints : 0), m_nDim(nDim) {
+  m_pPoints = static_cast<float*>(
+      CheckedCalloc(static_cast<std::size_t>(m_nPoints) * m_nDim, sizeof(float)));
+  SetName(name);
+  SetHeader(header);
+}
+
+CDataset::~CDataset() { std::free(m_pPoints); }
+
+void CDataset::SetName(std::string_view name) { m_strName = CutText(name, DATASET_NAME_MAX); }
+
+void CDataset::SetHeader(std::string_view header) {
+  m_strHeader = CutText(header, DATASET_HEADER_MAX);
+}
+
+int CDataset::ComputeExtrema() {
+  if (m_nPoints == 0) return 0;
+  const int d = m_nDim;
+  for (int k = 0; k < d; ++k) m_extrema[2 * k] = m_extrema[2 * k + 1] = m_pPoints[k];
+  const float* p = m_pPoints;
+  for (int i = 0; i < m_nPoints; ++i, p += d) {
+    for (int k = 0; k < d; ++k) {
+      // Ordered comparisons: a NaN never replaces an extreme.
+      if (p[k] < m_extrema[2 * k]) m_extrema[2 * k] = p[k];
+      if (p[k] > m_extrema[2 * k + 1]) m_extrema[2 * k + 1] = p[k];
+    }
+  }
+  return m_nPoints;
+}
+
+int CDataset::FindNearest(float x) const {
+  if (m_nPoints == 0) return -1;
+  const int d = m_nDim;
+  int best = 0;
+  float bestDistance = static_cast<float>(std::fabs(static_cast<double>(m_pPoints[0]) - x));
+  for (int i = 1; i < m_nPoints; ++i) {
+    float distance =
+        static_cast<float>(std::fabs(static_cast<double>(m_pPoints[i * std::size_t(d)]) - x));
+    if (distance < bestDistance) {
+      bestDistance = distance;
+      best = i;
+    }
+  }
+  return best;
+}
+
+bool CDataset::Overlaps(float a, float b) const {
+  if (b < a) std::swap(a, b);
+  if (m_extrema[0] > b) return false;
+  return !(m_extrema[1] < a);
+}
+
+bool CDataset::GetRange(float a, float b, int& first, int& last) const {
+  if (m_nPoints == 0 || !Overlaps(a, b)) return false;
+  int lo = FindNearest(a);
+  int hi = FindNearest(b);
+  if (hi < lo) std::swap(lo, hi);
+  const std::size_t d = m_nDim;
+  if (m_pPoints[lo * d] < a && lo != m_nPoints - 1) ++lo;
+  if (m_pPoints[hi * d] > b && hi != 0) --hi;
+  first = lo;
+  last = hi;
+  return true;
+}
+
+void CDataset::SetRows(const float* source, int first, int last) {
+  if (first < 0 || last >= m_nPoints || last < first) return;
+  const std::size_t d = m_nDim;
+  std::memcpy(m_pPoints + first * d, source, (last - first + 1) * d * sizeof(float));
+}
+
+void CDataset::SetColumns(const float* x, const float* other, int n) {
+  SetColumnsAt(x, other, 0, n - 1);
+}
+
+void CDataset::SetColumnsAt(const float* x, const float* other, int first, int last) {
+  if (first < 0 || last >= m_nPoints || last < first) return;
+  const std::size_t d = m_nDim;
+  float* p = m_pPoints + first * d;
+  for (int i = first; i <= last; ++i, p += d) {
+    p[0] = *x++;
+    for (std::size_t k = 1; k < d; ++k) p[k] = *other++;
+  }
+}
+
+namespace {
+template <class Kind>
+std::unique_ptr<CDataset> CloneAs(const CDataset& from) {
+  std::unique_ptr<CDataset> copy(
+      new (std::nothrow) Kind(from.GetPointCount(), from.GetName(), from.GetHeader()));
+  if (!copy) return nullptr;
+  std::memcpy(copy->GetPoints(), from.GetPoints(),
+              std::size_t(from.GetPointCount()) * from.GetDimension() * sizeof(float));
+  std::memcpy(copy->GetExtrema(), from.GetExtrema(), 2 * from.GetDimension() * sizeof(float));
+  return copy;
+}
+}  // namespace
+
+std::unique_ptr<CDataset> C2D_Real::Clone() const { return CloneAs<C2D_Real>(*this); }
+std::unique_ptr<CDataset> C2D_Complex::Clone() const { return CloneAs<C2D_Complex>(*this); }

@@ -1,0 +1,76 @@
+// A dataset: a named run of points held in one contiguous block of 32-bit floats.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+constexpr std::size_t DATASET_NAME_MAX = 254;     // characters; the buffer held 255 bytes
+constexpr std::size_t DATASET_HEADER_MAX = 4095;  // characters; the buffer held 4096 bytes
+
+class CDataset {
+ public:
+  virtual ~CDataset();
+  CDataset(const CDataset&) = delete;
+  CDataset& operator=(const CDataset&) = delete;
+
+  // A copy of the same kind, points and extrema as they stand; null when it cannot be allocated.
+  virtual std::unique_ptr<CDataset> Clone() const = 0;
+
+  int GetPointCount() const { return m_nPoints; }
+  int GetDimension() const { return m_nDim; }
+  float* GetPoints() { return m_pPoints; }
+  const float* GetPoints() const { return m_pPoints; }
+  // 2·d values: element 2k is the minimum and 2k + 1 the maximum of component k.
+  float* GetExtrema() { return m_extrema; }
+  const float* GetExtrema() const { return m_extrema; }
+
+  const std::string& GetName() const { return m_strName; }
+  const std::string& GetHeader() const { return m_strHeader; }
+  // Both cut the text to the field's capacity (at a character boundary).
+  void SetName(std::string_view name);
+  void SetHeader(std::string_view header);
+
+  int ComputeExtrema();
+  // Index of the point whose x is nearest to x (the earlier one on a tie); -1 without points.
+  int FindNearest(float x) const;
+  bool Overlaps(float a, float b) const;
+  // The run of points inside [a, b] (a <= b); false when not visible. first can be last + 1.
+  bool GetRange(float a, float b, int& first, int& last) const;
+
+  // Copies whole points first … last from source (d values each) into place.
+  void SetRows(const float* source, int first, int last);
+  // Point i gets x = x[i] and its other d − 1 values from other, read in order.
+  void SetColumns(const float* x, const float* other, int n);
+  // As SetColumns for points first … last; both sources are read from their start.
+  void SetColumnsAt(const float* x, const float* other, int first, int last);
+
+ protected:
+  CDataset(int nPoints, int nDim, std::string_view name, std::string_view header);
+
+ private:
+  float* m_pPoints = nullptr;  // m_nPoints · m_nDim values, point after point
+  float m_extrema[6] = {};
+  int m_nPoints = 0;
+  int m_nDim = 0;
+  std::string m_strName;
+  std::string m_strHeader;
+};
+
+class C2D_Real : public CDataset {
+ public:
+  C2D_Real(int nPoints, std::string_view name, std::string_view header)
+      : CDataset(nPoints, 2, name, header) {}
+  std::unique_ptr<CDataset> Clone() const override;
+};
+
+class C2D_Complex : public CDataset {
+ public:
+  C2D_Complex(int nPoints, std::string_view name, std::string_view header)
+      : CDataset(nPoints, 3, name, header) {}
+  std::unique_ptr<CDataset> Clone() const override;
+};
+
+// text cut to at most max bytes without splitting a UTF-8 character.
+std::string_view CutText(std::string_view text, std::size_t max);

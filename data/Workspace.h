@@ -1,0 +1,37 @@
+// The workspace: owner of every dataset, in order of arrival, and of the save options.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/Dataset.h"
+#include "data/SaveOptions.h"
+
+class CWorkspace {
+ public:
+  CWorkspace() = default;
+  ~CWorkspace();
+  CWorkspace(const CWorkspace&) = delete;
+  CWorkspace& operator=(const CWorkspace&) = delete;
+
+  // Appends the dataset and takes ownership; returns it for the caller's further use.
+  CDataset* Add(std::unique_ptr<CDataset> dataset);
+  // Takes the dataset out of the list and hands it back; empty when it was not in the list.
+  std::unique_ptr<CDataset> Remove(const CDataset* dataset);
+  // The first dataset in list order whose name equals name byte for byte, or null.
+  CDataset* FindByName(std::string_view name) const;
+  // Replaces names with every dataset's name in list order; returns the count.
+  int GetNames(std::vector<std::string>& names) const;
+  int GetCount() const { return static_cast<int>(m_datasets.size()); }
+  CDataset* GetAt(int i) const { return m_datasets.at(i); }
+  void Clear();
+
+  CSaveOptions& GetSaveOptions() { return m_saveOptions; }
+  const CSaveOptions& GetSaveOptions() const { return m_saveOptions; }
+
+ private:
+  std::vector<CDataset*> m_datasets;  // owned
+  CSaveOptions m_saveOptions;
+};

@@ -1,0 +1,16 @@
+// Writing a run of a dataset's points to a text data file with the workspace's save options.
+#pragma once
+
+#include <string>
+
+#include "data/Dataset.h"
+#include "data/SaveOptions.h"
+
+constexpr int WRITE_DONE = 1;
+constexpr int WRITE_NO_DATASET = 0;
+constexpr int WRITE_FAILED = -1;  // the file could not be written; the old one is untouched
+
+// Writes points first … last (clamped to the dataset) of dataset to path: WRITE_DONE,
+// WRITE_NO_DATASET or WRITE_FAILED with *error naming the file and the reason.
+int WriteDataFile(const CSaveOptions& options, const CDataset* dataset, int first, int last,
+                  const std::string& path, std::string* error = nullptr);

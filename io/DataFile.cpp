@@ -1,0 +1,139 @@
+// One text data file being read (header comment, rows of numbers) or written.
+#include "io/DataFile.h"
+
+#include "data/Dataset.h"
+#include "io/NumberFormat.h"
+
+void CDataFile::OpenRead(const std::string& name) {
+  m_strFileName = name;
+  m_bFailed = !m_input.Open(name);
+}
+
+bool CDataFile::TakeFailed() {
+  bool failed = m_bFailed;
+  m_bFailed = false;
+  return failed;
+}
+
+void CDataFile::FindFirstLine() {
+  m_strHeader.clear();
+  m_strLine.clear();
+  std::string_view line;
+  auto readNonBlank = [&]() {
+    while (m_input.ReadLine(line))
+      if (!IsBlank(line)) return true;
+    line = {};
+    return false;
+  };
+  if (!readNonBlank()) return;
+  if (line.find("/*") != std::string_view::npos) {
+    // Only one comment, directly at the top; the text beside "/*" and "*/" is not kept.
+    bool closed = false;
+    while (m_input.ReadLine(line)) {
+      if (line.find("*/") != std::string_view::npos) {
+        closed = true;
+        break;
+      }
+      if (m_strHeader.size() < DATASET_HEADER_MAX) {
+        m_strHeader.append(line);
+        m_strHeader += '\n';
+        m_strHeader = std::string(CutText(m_strHeader, DATASET_HEADER_MAX));
+      }
+    }
+    if (!closed || !readNonBlank()) return;
+  }
+  m_strLine.assign(line);
+}
+
+int CDataFile::CountColumns() {
+  m_nColumns = ParseLine(m_strLine, m_values);
+  return m_nColumns;
+}
+
+int CDataFile::ReadRows(float* block, int k, const int* columns) {
+  if (k < 1) return 0;
+  int rows = 0;
+  auto store = [&]() {
+    float* row = block + static_cast<std::size_t>(rows) * k;
+    for (int j = 0; j < k; ++j) row[j] = m_values[columns[j]];
+    ++rows;
+  };
+  if (!m_bFirstLineUsed) {
+    m_bFirstLineUsed = true;
+    ParseLine(m_strLine, m_values);
+    store();
+  }
+  std::string_view line;
+  while (rows < ROWS_PER_BLOCK && m_input.ReadLine(line)) {
+    if (ParseLine(line, m_values) < m_nColumns) break;
+    store();
+  }
+  return rows;
+}
+
+bool CDataFile::OpenWrite(const std::string& path) {
+  m_strFileName = path;
+  m_pOutput = std::make_unique<AtomicFile>(path);
+  m_bWriteFailed = !m_pOutput->Open();
+  if (m_bWriteFailed) m_strError = m_pOutput->Error();
+  return !m_bWriteFailed;
+}
+
+void CDataFile::AppendLine(std::string_view text) {
+  m_outBuffer.append(text);
+  m_outBuffer += m_saveOptions.m_nLineEnd == CSaveOptions::LINE_END_UNIX ? "\n" : "\r\n";
+}
+
+void CDataFile::WriteHeader(std::string_view text) {
+  m_strHeader = CutText(text, DATASET_HEADER_MAX);
+  std::string_view comment;
+  if (m_saveOptions.m_nHeader == CSaveOptions::HEADER_TORVEN) {
+    comment = m_strHeader;
+  } else if (m_saveOptions.m_nHeader == CSaveOptions::HEADER_USER &&
+             !m_saveOptions.m_strUserHeader.empty()) {
+    comment = m_saveOptions.m_strUserHeader;
+  } else {
+    return;
+  }
+  AppendLine("/*");
+  while (!comment.empty()) {
+    std::size_t lf = comment.find('\n');
+    AppendLine(comment.substr(0, lf));
+    comment.remove_prefix(lf == std::string_view::npos ? comment.size() : lf + 1);
+  }
+  AppendLine("*/");
+}
+
+void CDataFile::WriteRows(const float* values, int rows, int columns) {
+  static const char* const kDelimiters[] = {" ", "\t", ","};
+  int d = m_saveOptions.m_nDelimiter;
+  const char* delimiter = kDelimiters[d >= 0 && d <= 2 ? d : 0];
+  for (int i = 0; i < rows; ++i) {
+    for (int j = 0; j < columns; ++j) {
+      AppendNumber(m_outBuffer, *values++, m_saveOptions.m_nFormat);
+      m_outBuffer += delimiter;
+    }
+    AppendLine({});
+    if (m_outBuffer.size() >= (1 << 20)) Flush();
+  }
+}
+
+void CDataFile::Flush() {
+  if (!m_bWriteFailed && m_pOutput && !m_pOutput->Write(m_outBuffer)) {
+    m_bWriteFailed = true;
+    m_strError = m_pOutput->Error();
+  }
+  m_outBuffer.clear();
+}
+
+bool CDataFile::Close() {
+  m_input.Close();
+  if (!m_pOutput) return true;
+  Flush();
+  if (!m_bWriteFailed && !m_pOutput->Commit()) {
+    m_bWriteFailed = true;
+    m_strError = m_pOutput->Error();
+  }
+  m_pOutput.reset();
+  return !m_bWriteFailed;
+}

@@ -1,0 +1,88 @@
+// Importing a text data file into a new real dataset of the workspace.
+#include "io/DataImport.h"
+
+#include <climits>
+#include <new>
+
+#include "io/DataFile.h"
+
+std::string_view DatasetNameFor(std::string_view fileName) {
+  if (fileName.size() <= DATASET_NAME_MAX) return fileName;
+  std::size_t start = fileName.size() - DATASET_NAME_MAX;
+  while (start < fileName.size() && (static_cast<unsigned char>(fileName[start]) & 0xC0) == 0x80)
+    ++start;
+  return fileName.substr(start);
+}
+
+std::unique_ptr<CDataset> MakeDatasetFromBlocks(std::vector<RowBlock>& blocks, int count, int k,
+                                                std::string_view name, std::string_view header) {
+  if (k != 1 && k != 2) return nullptr;
+  std::unique_ptr<CDataset> dataset(new (std::nothrow) C2D_Real(count, name, header));
+  if (!dataset) return nullptr;
+  std::unique_ptr<float[]> rowNumbers;
+  if (k == 1) {
+    rowNumbers.reset(new (std::nothrow) float[ROWS_PER_BLOCK]);
+    if (!rowNumbers) return nullptr;
+  }
+  int first = 0;
+  for (RowBlock& block : blocks) {
+    if (first >= count) break;
+    int run = count - first < ROWS_PER_BLOCK ? count - first : ROWS_PER_BLOCK;
+    if (k == 1) {
+      for (int i = 0; i < run; ++i) rowNumbers[i] = static_cast<float>(first + i + 1);
+      dataset->SetColumnsAt(rowNumbers.get(), block.get(), first, first + run - 1);
+    } else {
+      dataset->SetRows(block.get(), first, first + run - 1);
+    }
+    block.reset();
+    first += run;
+  }
+  dataset->ComputeExtrema();
+  return dataset;
+}
+
+int ImportDataFile(CWorkspace& workspace, std::string& name, const ColumnChooser& chooser,
+                   CDataset** made) {
+  if (made) *made = nullptr;
+  if (name.find('.') == std::string::npos) name += ".dat";
+  CDataFile file;
+  file.OpenRead(name);
+  if (file.TakeFailed()) return IMPORT_CANNOT_OPEN;
+  file.FindFirstLine();
+  int nColumns = file.CountColumns();
+  if (nColumns < 1) return IMPORT_NO_FIRST_LINE;
+
+  std::vector<int> columns;
+  if (nColumns <= 2) {
+    for (int c = 0; c < nColumns; ++c) columns.push_back(c);
+  } else if (chooser) {
+    columns = chooser(nColumns);
+  }
+  if (columns.empty() || columns.size() > CHOOSER_MAX_COLUMNS) return 0;
+  for (int c : columns)
+    if (c < 0 || c >= nColumns) return 0;
+  const int k = static_cast<int>(columns.size());
+
+  std::vector<RowBlock> blocks;
+  int total = 0;
+  int m;
+  do {
+    // The row count is an int: a file too long to count is treated as one too large to hold.
+    if (total > INT_MAX - ROWS_PER_BLOCK) return IMPORT_NO_MEMORY;
+    RowBlock block(new (std::nothrow) float[static_cast<std::size_t>(ROWS_PER_BLOCK) * k]);
+    if (!block) return IMPORT_NO_MEMORY;
+    blocks.push_back(std::move(block));
+    m = file.ReadRows(blocks.back().get(), k, columns.data());
+    if (m < 1) break;
+    total += m;
+  } while (m == ROWS_PER_BLOCK);
+  file.Close();
+
+  std::unique_ptr<CDataset> dataset =
+      MakeDatasetFromBlocks(blocks, total, k, DatasetNameFor(name), file.GetHeader());
+  if (dataset) {
+    CDataset* added = workspace.Add(std::move(dataset));
+    if (made) *made = added;
+  }
+  return total;
+}

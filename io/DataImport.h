@@ -1,0 +1,42 @@
+// Importing a text data file into a new real dataset of the workspace.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/Dataset.h"
+#include "data/Workspace.h"
+
+// Results of ImportDataFile besides a row count.
+constexpr int IMPORT_CANNOT_OPEN = -1;
+constexpr int IMPORT_NO_FIRST_LINE = -2;
+constexpr int IMPORT_NO_MEMORY = -3;
+
+constexpr int CHOOSER_MAX_COLUMNS = 7;
+
+// Asked for files of three or more columns: given the column count, returns the 0-based
+// column indexes chosen, in order (the first becomes x); empty when none were chosen.
+using ColumnChooser = std::function<std::vector<int>(int nColumns)>;
+
+// A block of ROWS_PER_BLOCK rows of k floats.
+using RowBlock = std::unique_ptr<float[]>;
+
+// Reads the file into a new C2D_Real added to the workspace (*made points to it, else null).
+// name gets ".dat" appended when it holds no period. Returns the rows read (> 0),
+// IMPORT_CANNOT_OPEN, IMPORT_NO_FIRST_LINE, IMPORT_NO_MEMORY, or 0 when no columns were
+// chosen or the choice was refused (more than CHOOSER_MAX_COLUMNS, or an index outside the
+// file's columns).
+int ImportDataFile(CWorkspace& workspace, std::string& name, const ColumnChooser& chooser,
+                   CDataset** made);
+
+// Builds a C2D_Real of count rows from the blocks for k = 1 (x = row number) or k = 2;
+// null for any other k. Each block is released as soon as it has been copied.
+std::unique_ptr<CDataset> MakeDatasetFromBlocks(std::vector<RowBlock>& blocks, int count, int k,
+                                                std::string_view name, std::string_view header);
+
+// The dataset name for a file name: its last DATASET_NAME_MAX bytes, the end being the part
+// that tells files apart.
+std::string_view DatasetNameFor(std::string_view fileName);

@@ -1,0 +1,105 @@
+// Reads a text file line by line in large chunks, without copying lines.
+#include "io/LineReader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+constexpr std::size_t kChunk = 1 << 20;
+}
+
+LineReader::~LineReader() { Close(); }
+
+bool LineReader::Open(const std::string& path) {
+  Close();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    errno = EISDIR;
+    return false;
+  }
+#ifdef POSIX_FADV_SEQUENTIAL
+  posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
+  m_fd = fd;
+  // A small regular file needs no more buffer than its size (the read that meets the end
+  // still needs room for one more byte).
+  std::size_t chunk = kChunk;
+  if (S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) < chunk) chunk = st.st_size;
+  m_buffer.resize(chunk + LINE_MAX_CHARS + 2);
+  m_pos = m_end = 0;
+  m_eof = m_skipping = false;
+  return true;
+}
+
+void LineReader::Close() {
+  if (m_fd >= 0) ::close(m_fd);
+  m_fd = -1;
+}
+
+void LineReader::Fill() {
+  if (m_eof || m_fd < 0) return;
+  std::size_t rest = m_end - m_pos;
+  if (m_pos > 0 && rest > 0) std::memmove(m_buffer.data(), m_buffer.data() + m_pos, rest);
+  m_pos = 0;
+  m_end = rest;
+  for (;;) {
+    ssize_t n = ::read(m_fd, m_buffer.data() + m_end, m_buffer.size() - m_end);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      m_eof = true;  // a read error ends the file as its end would
+      return;
+    }
+    m_end += static_cast<std::size_t>(n);
+    return;
+  }
+}
+
+bool LineReader::ReadLine(std::string_view& line) {
+  for (;;) {
+    char* start = m_buffer.data() + m_pos;
+    std::size_t avail = m_end - m_pos;
+    char* lf = avail ? static_cast<char*>(std::memchr(start, '\n', avail)) : nullptr;
+    if (m_skipping) {
+      if (lf) {
+        m_pos += (lf - start) + 1;
+        m_skipping = false;
+        continue;
+      }
+      m_pos = m_end;
+      if (m_eof) return false;
+      Fill();
+      continue;
+    }
+    std::size_t length;
+    if (lf) {
+      length = lf - start;
+      m_pos += length + 1;
+      if (length > 0 && start[length - 1] == '\r') --length;
+    } else if (avail > LINE_MAX_CHARS + 1) {
+      // No line feed within reach of the limit: keep the head, skip to the next line feed.
+      length = avail;
+      m_pos = m_end;
+      m_skipping = true;
+    } else if (!m_eof) {
+      Fill();
+      continue;
+    } else if (avail == 0) {
+      return false;
+    } else {
+      length = avail;  // the last line, without a line feed
+      m_pos = m_end;
+    }
+    if (length > LINE_MAX_CHARS) length = LINE_MAX_CHARS;
+    if (const void* nul = std::memchr(start, '\0', length))
+      length = static_cast<const char*>(nul) - start;
+    line = std::string_view(start, length);
+    return true;
+  }
+}

@@ -1,0 +1,38 @@
+// Reads a text file line by line in large chunks, without copying lines.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+constexpr std::size_t LINE_MAX_CHARS = 4095;  // longer lines are cut; the rest is skipped
+
+class LineReader {
+ public:
+  LineReader() = default;
+  ~LineReader();
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  // Opens a regular file (or a pipe) for reading; false, with errno set, when it cannot.
+  // A directory cannot be opened.
+  bool Open(const std::string& path);
+  bool IsOpen() const { return m_fd >= 0; }
+  void Close();
+
+  // The next line without its line feed (and without a carriage return before it), cut at
+  // a NUL and at LINE_MAX_CHARS. The view stays valid until the next call. false at the end
+  // of the file or on a read error.
+  bool ReadLine(std::string_view& line);
+
+ private:
+  void Fill();  // moves the unread rest to the front and reads more, or sets m_eof
+
+  int m_fd = -1;
+  std::vector<char> m_buffer;
+  std::size_t m_pos = 0;  // first unread byte
+  std::size_t m_end = 0;  // one past the last byte read
+  bool m_eof = false;
+  bool m_skipping = false;  // inside the cut-off tail of an over-long line
+};

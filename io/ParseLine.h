@@ -1,0 +1,19 @@
+// The one rule by which typed or read text becomes numbers.
+#pragma once
+
+#include <string_view>
+
+constexpr int PARSE_MAX_VALUES = 64;  // numbers kept from one line; later fields are ignored
+
+// Splits text into at most PARSE_MAX_VALUES numbers and returns how many fields it found.
+// Delimiters: the first comma in the rest of the line, else the first tab, else the first
+// space. An empty comma or tab field counts as a column and stores 0. A NUL ends the text.
+int ParseLine(std::string_view text, float* values);
+
+// True when text holds only spaces, tabs and line feeds, or nothing.
+bool IsBlank(std::string_view text);
+
+// Converts the number at the start of text (white space, sign, digits with a point, exponent),
+// locale-independently; text that does not begin with a number gives 0. *end, when given,
+// receives the position after the number (or text.data() when there was none).
+double ConvertNumber(std::string_view text, const char** end = nullptr);

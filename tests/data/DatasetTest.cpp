@@ -1,0 +1,165 @@
+// Datasets: extrema, nearest point, range queries, fills, copies and capacities.
+#include "data/Dataset.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+// A real dataset with the given x values and y = 10·x, extrema computed.
+std::unique_ptr<C2D_Real> MakeReal(const std::vector<float>& xs) {
+  auto d = std::make_unique<C2D_Real>(static_cast<int>(xs.size()), "D", "");
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    d->GetPoints()[2 * i] = xs[i];
+    d->GetPoints()[2 * i + 1] = 10 * xs[i];
+  }
+  d->ComputeExtrema();
+  return d;
+}
+
+}  // namespace
+
+TEST(Dataset, ConstructionZeroFillsPointsAndExtrema) {
+  C2D_Complex c(4, "name", "line\n");
+  EXPECT_EQ(c.GetPointCount(), 4);
+  EXPECT_EQ(c.GetDimension(), 3);
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(c.GetPoints()[i], 0.0f);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(c.GetExtrema()[i], 0.0f);
+  EXPECT_EQ(c.GetName(), "name");
+  EXPECT_EQ(c.GetHeader(), "line\n");
+}
+
+TEST(Dataset, ComputeExtremaPerComponentIgnoringNaN) {
+  C2D_Complex c(3, "c", "");
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float values[] = {1, -2, 7, 3, nan, -1, -4, 5, nan};
+  std::copy(std::begin(values), std::end(values), c.GetPoints());
+  EXPECT_EQ(c.ComputeExtrema(), 3);
+  const float expected[] = {-4, 3, -2, 5, -1, 7};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(c.GetExtrema()[i], expected[i]) << i;
+}
+
+TEST(Dataset, OnePointAnswersEveryQueryWithThatPoint) {
+  auto d = MakeReal({2.5f});
+  EXPECT_EQ(d->GetExtrema()[0], 2.5f);
+  EXPECT_EQ(d->GetExtrema()[1], 2.5f);
+  EXPECT_EQ(d->GetExtrema()[2], 25.0f);
+  EXPECT_EQ(d->GetExtrema()[3], 25.0f);
+  for (float x : {-100.0f, 2.5f, 1e9f}) EXPECT_EQ(d->FindNearest(x), 0);
+  int first = -1, last = -1;
+  ASSERT_TRUE(d->GetRange(2.0f, 3.0f, first, last));
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(last, 0);
+  EXPECT_FALSE(d->GetRange(3.0f, 4.0f, first, last));
+}
+
+TEST(Dataset, FindNearestPrefersTheEarlierPointOnATieAndNeedsNoOrder) {
+  auto d = MakeReal({5, 1, 3, 0, 3});
+  EXPECT_EQ(d->FindNearest(2), 1);  // 1 and 3 are both 1 away
+  EXPECT_EQ(d->FindNearest(3), 2);
+  EXPECT_EQ(d->FindNearest(-7), 3);
+  EXPECT_EQ(d->FindNearest(4.9f), 0);
+}
+
+TEST(Dataset, GetRangeCases) {
+  struct Case {
+    std::vector<float> xs;
+    float a, b;
+    bool visible;
+    int first, last;
+  } cases[] = {
+      {{0, 1}, 0.4f, 0.6f, true, 1, 0},        // between two points: an empty run
+      {{0, 1, 2, 3}, -5, 5, true, 0, 3},        // the whole extent
+      {{0, 1, 2, 3, 4}, 0.5f, 3.5f, true, 1, 3},
+      {{0, 1, 2, 3, 4}, 1, 3, true, 1, 3},      // end points that are points
+      {{0, 1, 2}, 5, 6, false, 0, 0},           // right of the data
+      {{0, 1, 2}, -6, -5, false, 0, 0},         // left of the data
+  };
+  for (const Case& c : cases) {
+    auto d = MakeReal(c.xs);
+    int first = -1, last = -1;
+    EXPECT_EQ(d->GetRange(c.a, c.b, first, last), c.visible) << c.a << " " << c.b;
+    if (c.visible) {
+      EXPECT_EQ(first, c.first) << c.a << " " << c.b;
+      EXPECT_EQ(last, c.last) << c.a << " " << c.b;
+    }
+  }
+}
+
+TEST(Dataset, OverlapsIsSymmetricInItsBounds) {
+  auto d = MakeReal({2, 3, 4});
+  for (auto [a, b, expected] : {std::tuple{1.0f, 5.0f, true}, {5.0f, 4.0f, true},
+                                {0.0f, 1.0f, false}, {4.5f, 9.0f, false}, {4.0f, 9.0f, true}}) {
+    EXPECT_EQ(d->Overlaps(a, b), expected) << a << " " << b;
+    EXPECT_EQ(d->Overlaps(b, a), expected) << b << " " << a;
+  }
+}
+
+TEST(Dataset, WithoutPointsNoQueryReadsAPoint) {
+  C2D_Real d(0, "empty", "");
+  EXPECT_EQ(d.ComputeExtrema(), 0);
+  EXPECT_EQ(d.FindNearest(1), -1);
+  int first = 7, last = 7;
+  EXPECT_FALSE(d.GetRange(-1, 1, first, last));
+  EXPECT_EQ(first, 7);
+  EXPECT_TRUE(d.Overlaps(-1, 1));  // against its zero extrema
+  EXPECT_FALSE(d.Overlaps(1, 2));
+  EXPECT_EQ(d.Clone()->GetPointCount(), 0);
+}
+
+TEST(Dataset, CloneCopiesPointsAndStaleExtrema) {
+  C2D_Complex c(2, "c", "h\n");
+  float* p = c.GetPoints();
+  p[0] = 1, p[1] = 2, p[2] = 3, p[3] = 4, p[4] = 5, p[5] = 6;
+  c.ComputeExtrema();
+  p[0] = -100;  // changed without ComputeExtrema
+  std::unique_ptr<CDataset> copy = c.Clone();
+  ASSERT_TRUE(copy);
+  EXPECT_NE(dynamic_cast<C2D_Complex*>(copy.get()), nullptr);
+  EXPECT_EQ(copy->GetName(), "c");
+  EXPECT_EQ(copy->GetHeader(), "h\n");
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(copy->GetPoints()[i], p[i]);
+  EXPECT_EQ(copy->GetExtrema()[0], 1.0f);
+  EXPECT_NE(copy->GetPoints(), c.GetPoints());
+}
+
+TEST(Dataset, FillOperations) {
+  const float x[] = {1, 2, 3};
+  const float other[] = {10, 11, 20, 21, 30, 31};
+  C2D_Complex c(4, "c", "");
+  c.SetColumns(x, other, 3);
+  EXPECT_EQ(std::vector<float>(c.GetPoints(), c.GetPoints() + 12),
+            (std::vector<float>{1, 10, 11, 2, 20, 21, 3, 30, 31, 0, 0, 0}));
+  c.SetColumnsAt(x, other, 2, 3);  // sources read from their start
+  EXPECT_EQ(std::vector<float>(c.GetPoints() + 6, c.GetPoints() + 12),
+            (std::vector<float>{1, 10, 11, 2, 20, 21}));
+  C2D_Real r(3, "r", "");
+  const float rows[] = {7, 8, 9, 10};
+  r.SetRows(rows, 1, 2);
+  EXPECT_EQ(std::vector<float>(r.GetPoints(), r.GetPoints() + 6),
+            (std::vector<float>{0, 0, 7, 8, 9, 10}));
+  r.SetRows(rows, 2, 3);  // would run past the end: refused
+  EXPECT_EQ(r.GetPoints()[4], 9.0f);
+}
+
+TEST(Dataset, NameAndHeaderAreCutToTheirCapacityAtACharacterBoundary) {
+  std::string name(253, 'a');
+  name += "\xc3\xa9";  // é: would end at byte 255
+  C2D_Real d(1, name, std::string(5000, 'h'));
+  EXPECT_EQ(d.GetName(), std::string(253, 'a'));
+  EXPECT_EQ(d.GetHeader().size(), DATASET_HEADER_MAX);
+}
+
+TEST(DatasetDeathTest, MemoryThatCannotBeHadEndsTheProcessWithAMessage) {
+  auto allocateTooMuch = [] {
+    rlimit limit{std::size_t(1) << 30, std::size_t(1) << 30};
+    setrlimit(RLIMIT_AS, &limit);
+    C2D_Complex huge(200'000'000, "huge", "");
+    huge.GetPoints()[0] = 1;
+  };
+  EXPECT_EXIT(allocateTooMuch(), ::testing::ExitedWithCode(1), "^out of memory\n$");
+}

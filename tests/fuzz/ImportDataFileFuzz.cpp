@@ -1,0 +1,49 @@
+// Fuzz target: arbitrary bytes as a text data file. The first byte picks the column choice.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "io/DataImport.h"
+
+namespace {
+std::string& FilePath() {
+  static std::string path = [] {
+    std::string dir = "/tmp/torven-fuzz-XXXXXX";
+    if (!mkdtemp(dir.data())) std::abort();
+    return dir + "/input.dat";
+  }();
+  return path;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  int choice = size > 0 ? data[0] : 0;
+  FILE* f = std::fopen(FilePath().c_str(), "wb");
+  if (!f) std::abort();
+  if (size > 1) std::fwrite(data + 1, 1, size - 1, f);
+  std::fclose(f);
+
+  CWorkspace workspace;
+  std::string name = FilePath();
+  CDataset* made = nullptr;
+  int result = ImportDataFile(
+      workspace, name,
+      [choice](int n) {
+        // Indexes from the choice byte, some of them out of range on purpose.
+        std::vector<int> columns;
+        for (int i = 0; i < (choice & 7); ++i) columns.push_back((choice >> 3) % (n + 2) - 1 + i);
+        return columns;
+      },
+      &made);
+  if (made) {
+    if (result <= 0 || made->GetPointCount() != result || workspace.GetCount() != 1)
+      __builtin_trap();
+    int first, last;
+    made->GetRange(made->GetExtrema()[0], made->GetExtrema()[1], first, last);
+  } else if (workspace.GetCount() != 0) {
+    __builtin_trap();
+  }
+  return 0;
+}

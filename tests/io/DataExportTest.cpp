@@ -1,0 +1,206 @@
+// Writing data files: number formats, delimiters, headers, line ends, round trips, failures.
+#include "io/DataExport.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cmath>
+
+#include "TempDir.h"
+#include "io/DataImport.h"
+#include "io/NumberFormat.h"
+
+namespace {
+
+CSaveOptions Options(int header, int delimiter, int format, int lineEnd) {
+  CSaveOptions o;
+  o.m_nHeader = header;
+  o.m_nDelimiter = delimiter;
+  o.m_nFormat = format;
+  o.m_nLineEnd = lineEnd;
+  return o;
+}
+
+std::unique_ptr<CDataset> Real(std::vector<float> xy, std::string header = "") {
+  auto d = std::make_unique<C2D_Real>(static_cast<int>(xy.size() / 2), "R", header);
+  std::copy(xy.begin(), xy.end(), d->GetPoints());
+  d->ComputeExtrema();
+  return d;
+}
+
+}  // namespace
+
+TEST(NumberFormat, Table) {
+  struct Case {
+    double value;
+    int format;
+    const char* text;
+  } cases[] = {
+      {1.5, CSaveOptions::FORMAT_EXPONENTIAL, " 1.500000e+000"},
+      {-1.5, CSaveOptions::FORMAT_EXPONENTIAL, "-1.500000e+000"},
+      {0.0, CSaveOptions::FORMAT_EXPONENTIAL, " 0.000000e+000"},
+      {1e-5, CSaveOptions::FORMAT_EXPONENTIAL, " 1.000000e-005"},
+      {3.0e38, CSaveOptions::FORMAT_EXPONENTIAL, " 3.000000e+038"},
+      {1e300, CSaveOptions::FORMAT_EXPONENTIAL, " 1.000000e+300"},
+      {INFINITY, CSaveOptions::FORMAT_EXPONENTIAL, "           inf"},
+      {1.5, CSaveOptions::FORMAT_FLOAT, "1.500000"},
+      {-0.0000004, CSaveOptions::FORMAT_FLOAT, "-0.000000"},
+      {1e10, CSaveOptions::FORMAT_FLOAT, "10000000000.000000"},
+      {2.9, CSaveOptions::FORMAT_INTEGER, "2"},
+      {-2.9, CSaveOptions::FORMAT_INTEGER, "-2"},
+      {3e9, CSaveOptions::FORMAT_INTEGER, "2147483647"},   // clamped, not undefined
+      {-3e9, CSaveOptions::FORMAT_INTEGER, "-2147483648"},
+      {NAN, CSaveOptions::FORMAT_INTEGER, "0"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    AppendNumber(out, c.value, c.format);
+    EXPECT_EQ(out, c.text) << c.value;
+  }
+}
+
+TEST(WriteDataFile, RowsForEachFormatDelimiterAndLineEnd) {
+  struct Case {
+    int delimiter, format, lineEnd;
+    const char* text;
+  } cases[] = {
+      {0, 0, 1, " 1.500000e+000  2.000000e+000 \n"},
+      {1, 0, 1, " 1.500000e+000\t 2.000000e+000\t\n"},
+      {2, 1, 1, "1.500000,2.000000,\n"},
+      {0, 2, 1, "1 2 \n"},
+      {0, 2, 0, "1 2 \r\n"},
+  };
+  TempDir dir;
+  auto d = Real({1.5f, 2});
+  for (const Case& c : cases) {
+    std::string path = dir / "out.txt";
+    CSaveOptions o = Options(CSaveOptions::HEADER_NONE, c.delimiter, c.format, c.lineEnd);
+    ASSERT_EQ(WriteDataFile(o, d.get(), 0, 0, path), WRITE_DONE);
+    EXPECT_EQ(ReadFile(path), c.text);
+  }
+}
+
+TEST(WriteDataFile, HeaderKinds) {
+  TempDir dir;
+  auto d = Real({1, 2, 3, 4}, "one line\n");
+  std::string path = dir / "h.dat";
+  ASSERT_EQ(WriteDataFile(CSaveOptions{}, d.get(), 0, 1, path), WRITE_DONE);
+  EXPECT_EQ(ReadFile(path),
+            "/*\r\none line\r\n*/\r\n"
+            " 1.000000e+000  2.000000e+000 \r\n"
+            " 3.000000e+000  4.000000e+000 \r\n");
+
+  CSaveOptions none = Options(CSaveOptions::HEADER_NONE, 0, 2, 1);
+  ASSERT_EQ(WriteDataFile(none, d.get(), 0, 1, path), WRITE_DONE);
+  EXPECT_EQ(ReadFile(path), "1 2 \n3 4 \n");
+
+  CSaveOptions user = none;
+  user.m_nHeader = CSaveOptions::HEADER_USER;
+  ASSERT_EQ(WriteDataFile(user, d.get(), 0, 0, path), WRITE_DONE);
+  EXPECT_EQ(ReadFile(path), "1 2 \n");  // no user text: no comment
+  user.m_strUserHeader = "mine\nsecond";
+  ASSERT_EQ(WriteDataFile(user, d.get(), 0, 0, path), WRITE_DONE);
+  EXPECT_EQ(ReadFile(path), "/*\nmine\nsecond\n*/\n1 2 \n");
+
+  auto bare = Real({1, 2});
+  CSaveOptions torven = Options(CSaveOptions::HEADER_TORVEN, 0, 2, 1);
+  ASSERT_EQ(WriteDataFile(torven, bare.get(), 0, 0, path), WRITE_DONE);
+  EXPECT_EQ(ReadFile(path), "/*\n*/\n1 2 \n");
+}
+
+TEST(WriteDataFile, RunsOfPointsAndComplexPoints) {
+  TempDir dir;
+  std::string path = dir / "r.dat";
+  auto d = Real({1, 10, 2, 20, 3, 30});
+  CSaveOptions o = Options(CSaveOptions::HEADER_TORVEN, 0, 2, 1);
+  ASSERT_EQ(WriteDataFile(o, d.get(), 1, 2, path), WRITE_DONE);
+  EXPECT_EQ(ReadFile(path), "/*\n*/\n2 20 \n3 30 \n");
+  ASSERT_EQ(WriteDataFile(o, d.get(), 2, 1, path), WRITE_DONE);  // an empty run
+  EXPECT_EQ(ReadFile(path), "/*\n*/\n");
+
+  C2D_Complex c(1, "C", "");
+  c.GetPoints()[0] = 1, c.GetPoints()[1] = 2, c.GetPoints()[2] = -3;
+  ASSERT_EQ(WriteDataFile(o, &c, 0, 0, path), WRITE_DONE);
+  EXPECT_EQ(ReadFile(path), "/*\n*/\n1 2 -3 \n");
+  EXPECT_EQ(WriteDataFile(o, nullptr, 0, 0, path), WRITE_NO_DATASET);
+}
+
+TEST(WriteDataFile, ReadsBackWithTheSameHeaderAndPoints) {
+  TempDir dir;
+  auto d = Real({0.125f, -3.25e-7f, 1234.5f, 2e20f, -7, 0}, "first\n\nthird line\n");
+  for (int delimiter : {0, 1, 2}) {
+    for (int format : {CSaveOptions::FORMAT_EXPONENTIAL, CSaveOptions::FORMAT_FLOAT}) {
+      for (int lineEnd : {0, 1}) {
+        std::string path = dir / "round.dat";
+        ASSERT_EQ(WriteDataFile(Options(0, delimiter, format, lineEnd), d.get(), 0, 2, path),
+                  WRITE_DONE);
+        CWorkspace w;
+        CDataset* back = nullptr;
+        ASSERT_EQ(ImportDataFile(w, path, {}, &back), 3);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->GetHeader(), d->GetHeader());
+        for (int i = 0; i < 6; ++i) {
+          float expected = d->GetPoints()[i];
+          // "%f" keeps six decimals; "%14e" seven significant digits.
+          float tolerance = format == CSaveOptions::FORMAT_FLOAT ? 5e-7f
+                                                                  : std::fabs(expected) * 1e-6f;
+          EXPECT_NEAR(back->GetPoints()[i], expected, tolerance)
+              << delimiter << " " << format << " " << i;
+        }
+      }
+    }
+  }
+}
+
+TEST(WriteDataFile, AFileThatCannotBeWrittenIsReported) {
+  TempDir dir;
+  auto d = Real({1, 2});
+  std::string error;
+  std::string path = dir / "no/such/folder.dat";
+  EXPECT_EQ(WriteDataFile(CSaveOptions{}, d.get(), 0, 0, path, &error), WRITE_FAILED);
+  EXPECT_EQ(error, "Cannot write " + path + ": No such file or directory");
+  EXPECT_EQ(WriteDataFile(CSaveOptions{}, d.get(), 0, 0, dir.path().string(), &error),
+            WRITE_FAILED);
+  EXPECT_EQ(error, "Cannot write " + dir.path().string() + ": Is a directory");
+}
+
+TEST(WriteDataFile, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
+  TempDir dir;
+  std::string path = dir.Write("keep.dat", "old contents\n");
+  std::vector<float> xy(200000, 1.0f);
+  auto big = Real(xy);
+  // A file size limit makes the write fail part of the way through.
+  rlimit old;
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit small{4096, old.rlim_max};
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &small);
+  std::string error;
+  int result = WriteDataFile(CSaveOptions{}, big.get(), 0, 99999, path, &error);
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(result, WRITE_FAILED);
+  EXPECT_EQ(error, "Cannot write " + path + ": File too large");
+  EXPECT_EQ(ReadFile(path), "old contents\n");
+  int files = 0;
+  for (auto& entry : std::filesystem::directory_iterator(dir.path())) files += entry.is_regular_file();
+  EXPECT_EQ(files, 1);
+}
+
+TEST(WriteDataFile, ReplacesKeepingTheOldModeAndWritesThroughALink) {
+  TempDir dir;
+  std::string path = dir.Write("mode.dat", "old\n");
+  chmod(path.c_str(), 0640);
+  std::string link = dir / "link.dat";
+  ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
+  auto d = Real({1, 2});
+  CSaveOptions o = Options(CSaveOptions::HEADER_NONE, 0, 2, 1);
+  ASSERT_EQ(WriteDataFile(o, d.get(), 0, 0, link), WRITE_DONE);
+  EXPECT_EQ(ReadFile(path), "1 2 \n");
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+}

@@ -1,0 +1,187 @@
+// Importing text data files: header comments, row reading, columns, results and bad input.
+#include "io/DataImport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TempDir.h"
+#include "io/DataFile.h"
+
+namespace {
+
+struct Imported {
+  int result = 0;
+  std::string name;
+  CDataset* dataset = nullptr;
+};
+
+class DataImport : public ::testing::Test {
+ protected:
+  Imported Import(std::string_view content, ColumnChooser chooser = {}) {
+    Imported r;
+    r.name = m_dir.Write("file.dat", content);
+    r.result = ImportDataFile(m_workspace, r.name, chooser, &r.dataset);
+    return r;
+  }
+  static std::vector<float> Points(const CDataset* d) {
+    return std::vector<float>(d->GetPoints(), d->GetPoints() + d->GetPointCount() * 2);
+  }
+  TempDir m_dir;
+  CWorkspace m_workspace;
+};
+
+ColumnChooser Choose(std::vector<int> columns) {
+  return [columns](int) { return columns; };
+}
+
+}  // namespace
+
+TEST_F(DataImport, RowsAndColumnsTable) {
+  struct Case {
+    std::string content;
+    int result;
+    std::vector<float> points;
+  } cases[] = {
+      {"1 2\n3 4\n", 2, {1, 2, 3, 4}},
+      {"1 2\r\n3 4\r\n", 2, {1, 2, 3, 4}},
+      {"1 2\n3 4", 2, {1, 2, 3, 4}},                 // no line feed after the last line
+      {"5\n7\n", 2, {1, 5, 2, 7}},                    // one column: x is the row number
+      {"\n  \n\t\n1 2\n3 4\n\n5 6\n", 2, {1, 2, 3, 4}},  // blanks before, a blank ends
+      {"1 2\n3\n5 6\n", 1, {1, 2}},                   // fewer numbers end the reading
+      {"1 2\n3 4 5\n", 2, {1, 2, 3, 4}},              // more numbers: extras ignored
+      {"1,2,\n3,4,\n", 2, {1, 2, 3, 4}},
+      {"abc\n5\n6\n", 3, {1, 0, 2, 5, 3, 6}},         // one word of text: one column of 0
+      {"1 2\n\r3 4\n", 1, {1, 2}},                    // a line beginning with CR ends it
+      {"1 2\n\x1b" "3 4\n", 1, {1, 2}},               // so does escape
+      {"1 2\n/*\n3 4\n", 1, {1, 2}},                  // a later "/*" is data, and short
+      {std::string("\0\0\n1 2\n", 7), 1, {1, 2}},    // a NUL ends a line: this one is blank
+  };
+  for (const Case& c : cases) {
+    CWorkspace fresh;
+    std::string name = m_dir.Write("t.dat", c.content);
+    CDataset* made = nullptr;
+    EXPECT_EQ(ImportDataFile(fresh, name, {}, &made), c.result) << c.content;
+    ASSERT_NE(made, nullptr) << c.content;
+    EXPECT_EQ(Points(made), c.points) << c.content;
+    EXPECT_EQ(fresh.GetCount(), 1);
+  }
+}
+
+TEST_F(DataImport, HeaderComment) {
+  Imported r = Import("/* kept out\nfirst line\nsecond line\n*/ also out\n\n1 2\n");
+  EXPECT_EQ(r.result, 1);
+  ASSERT_TRUE(r.dataset);
+  EXPECT_EQ(r.dataset->GetHeader(), "first line\nsecond line\n");
+  EXPECT_EQ(r.dataset->GetName(), r.name);
+
+  // "*/" on the "/*" line does not close the comment.
+  r = Import("/* a */\nh1\n*/\n1 2\n");
+  ASSERT_TRUE(r.dataset);
+  EXPECT_EQ(r.dataset->GetHeader(), "h1\n");
+
+  // A header beyond its capacity keeps its first 4095 characters; reading goes on after it.
+  r = Import("/*\n" + std::string(3000, 'a') + "\n" + std::string(3000, 'b') + "\n*/\n8 9\n");
+  ASSERT_TRUE(r.dataset);
+  EXPECT_EQ(r.dataset->GetHeader().size(), DATASET_HEADER_MAX);
+  EXPECT_EQ(Points(r.dataset), (std::vector<float>{8, 9}));
+}
+
+TEST_F(DataImport, NoFirstDataLine) {
+  for (std::string content : std::vector<std::string>{"", "\n \n\t\n", "/*\nnever closed\n1 2\n", "/*\nh\n*/\n\n",
+                              "\r\n\r\n\r1 2\n", "\x1b 1 2\n"}) {
+    Imported r = Import(content);
+    EXPECT_EQ(r.result, IMPORT_NO_FIRST_LINE) << content;
+    EXPECT_EQ(r.dataset, nullptr);
+  }
+  EXPECT_EQ(m_workspace.GetCount(), 0);
+}
+
+TEST_F(DataImport, FilesThatCannotBeOpened) {
+  for (std::string name : std::vector<std::string>{m_dir / "missing.dat", m_dir.path().string() + "/."}) {
+    CDataset* made = nullptr;
+    EXPECT_EQ(ImportDataFile(m_workspace, name, {}, &made), IMPORT_CANNOT_OPEN) << name;
+    EXPECT_EQ(made, nullptr);
+  }
+  EXPECT_EQ(m_workspace.GetCount(), 0);
+}
+
+TEST_F(DataImport, NameWithoutPeriodGetsDatAppended) {
+  m_dir.Write("data1.dat", "1 2\n");
+  std::string name = m_dir / "data1";
+  CDataset* made = nullptr;
+  EXPECT_EQ(ImportDataFile(m_workspace, name, {}, &made), 1);
+  EXPECT_EQ(name, m_dir / "data1.dat");
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->GetName(), name);
+}
+
+TEST_F(DataImport, OverLongNameKeepsItsEndAsDatasetName) {
+  std::string folder = m_dir / std::string(200, 'f');
+  std::filesystem::create_directory(folder);
+  std::string name = folder + "/" + std::string(100, 'n') + ".dat";
+  std::ofstream(name) << "1 2\n";
+  CDataset* made = nullptr;
+  ASSERT_EQ(ImportDataFile(m_workspace, name, {}, &made), 1);
+  EXPECT_EQ(made->GetName().size(), DATASET_NAME_MAX);
+  EXPECT_EQ(made->GetName(), name.substr(name.size() - DATASET_NAME_MAX));
+}
+
+TEST_F(DataImport, BlockBoundaries) {
+  for (int rows : {ROWS_PER_BLOCK - 1, ROWS_PER_BLOCK, ROWS_PER_BLOCK + 1, 2 * ROWS_PER_BLOCK}) {
+    std::string content;
+    for (int i = 0; i < rows; ++i) content += std::to_string(i) + " " + std::to_string(-i) + "\n";
+    CWorkspace fresh;
+    std::string name = m_dir.Write("big.dat", content);
+    CDataset* made = nullptr;
+    ASSERT_EQ(ImportDataFile(fresh, name, {}, &made), rows);
+    ASSERT_EQ(made->GetPointCount(), rows);
+    const float* p = made->GetPoints();
+    bool inOrder = true;
+    for (int i = 0; i < rows; ++i) inOrder &= p[2 * i] == i && p[2 * i + 1] == -i;
+    EXPECT_TRUE(inOrder) << rows;
+    EXPECT_EQ(made->GetExtrema()[1], rows - 1);
+  }
+}
+
+TEST_F(DataImport, ColumnChoice) {
+  const std::string four = "1 2 3 4\n5 6 7 8\n";
+  int asked = 0;
+  Imported r = Import(four, [&](int n) {
+    asked = n;
+    return std::vector<int>{2, 0};
+  });
+  EXPECT_EQ(asked, 4);
+  EXPECT_EQ(r.result, 2);
+  ASSERT_TRUE(r.dataset);
+  EXPECT_EQ(Points(r.dataset), (std::vector<float>{3, 1, 7, 5}));
+
+  r = Import(four, Choose({3}));  // one chosen column: x is the row number
+  ASSERT_TRUE(r.dataset);
+  EXPECT_EQ(Points(r.dataset), (std::vector<float>{1, 4, 2, 8}));
+
+  int before = m_workspace.GetCount();
+  EXPECT_EQ(Import(four, Choose({0, 1, 2})).result, 2);  // counted, no dataset
+  EXPECT_EQ(Import(four, Choose({})).result, 0);
+  EXPECT_EQ(Import(four, {}).result, 0);
+  EXPECT_EQ(Import(four, Choose({0, 4})).result, 0);  // past the last column
+  EXPECT_EQ(Import(four, Choose({-1, 1})).result, 0);
+  EXPECT_EQ(Import(four, Choose({0, 1, 2, 3, 0, 1, 2, 3})).result, 0);  // more than 7
+  EXPECT_EQ(m_workspace.GetCount(), before);
+}
+
+TEST_F(DataImport, OverLongLinesAreCutAndTheRestSkipped) {
+  std::string longLine = "1 2" + std::string(5000, ' ') + "99 98 97\n";
+  Imported r = Import(longLine + "3 4\n");
+  EXPECT_EQ(r.result, 2);
+  ASSERT_TRUE(r.dataset);
+  EXPECT_EQ(Points(r.dataset), (std::vector<float>{1, 2, 3, 4}));
+}
+
+TEST(MakeDatasetFromBlocks, OnlyOneOrTwoColumnsMakeADataset) {
+  std::vector<RowBlock> blocks;
+  blocks.emplace_back(new float[ROWS_PER_BLOCK * 3]());
+  EXPECT_EQ(MakeDatasetFromBlocks(blocks, 1, 3, "n", ""), nullptr);
+  EXPECT_EQ(MakeDatasetFromBlocks(blocks, 1, 0, "n", ""), nullptr);
+}

@@ -1,0 +1,80 @@
+// Splitting lines into numbers: the delimiter rule, empty fields, conversion and limits.
+#include "io/ParseLine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+std::vector<float> Parse(std::string_view text) {
+  float values[PARSE_MAX_VALUES];
+  std::fill(std::begin(values), std::end(values), -999.0f);
+  int n = ParseLine(text, values);
+  return std::vector<float>(values, values + n);
+}
+}  // namespace
+
+TEST(ParseLine, DelimiterTable) {
+  struct Case {
+    std::string text;
+    std::vector<float> values;
+  } cases[] = {
+      {"1,2", {1, 2}},
+      {"1\t2", {1, 2}},
+      {"1 2", {1, 2}},
+      {"   1    2   ", {1, 2}},
+      {"1, 2", {1, 2}},
+      {"1,,2", {1, 0, 2}},       // an empty comma field counts
+      {"1\t\t2", {1, 0, 2}},     // so does an empty tab field
+      {",1", {0, 1}},
+      {"1 2,3", {1, 3}},         // commas are searched first: "1 2" converts as 1
+      {"1 2\t3", {1, 3}},        // tabs before spaces: "1 2" converts as 1
+      {"1\t2 3", {1, 2, 3}},     // each search looks at the rest of the line only
+      {"1,2,", {1, 2}},          // the writer's trailing delimiter adds no column
+      {"1\t2\t", {1, 2}},
+      {"1 2 ", {1, 2}},
+      {"abc", {0}},              // text that does not begin with a number
+      {"abc def", {0, 0}},
+      {"-1.5e3 +.25", {-1500, 0.25f}},
+      {"1e 2.", {1, 2}},
+      {"inf nan 0x10", {0, 0, 0}},  // only sign, digits, point and exponent
+      {"1e999 -1e999 1e-999", {INFINITY, -INFINITY, 0}},
+      {"3,4\r", {3, 4}},
+      {"5 6\0 7", {5, 6}},       // a NUL ends the text
+  };
+  for (const Case& c : cases) EXPECT_EQ(Parse(c.text), c.values) << '"' << c.text << '"';
+}
+
+TEST(ParseLine, LinesThatHoldNoNumbers) {
+  for (std::string text : std::vector<std::string>{"", " \t \n", "\r1 2", "\x1b" "1 2", std::string("\0 1", 3)})
+    EXPECT_EQ(Parse(text).size(), 0u) << '"' << text << '"';
+}
+
+TEST(ParseLine, KeepsAtMost64Numbers) {
+  std::string text;
+  for (int i = 1; i <= 100; ++i) text += std::to_string(i) + " ";
+  std::vector<float> values = Parse(text);
+  ASSERT_EQ(values.size(), 64u);
+  EXPECT_EQ(values[63], 64.0f);
+  EXPECT_EQ(Parse(std::string(200, ',')).size(), 64u);
+}
+
+TEST(ParseLine, ConversionIsLocaleIndependentAndRoundsThroughDouble) {
+  EXPECT_EQ(ConvertNumber("  0.1"), 0.1);
+  EXPECT_EQ(static_cast<float>(ConvertNumber("16777217")), 16777216.0f);
+  const char* end = nullptr;
+  std::string_view text = "12.5x";
+  EXPECT_EQ(ConvertNumber(text, &end), 12.5);
+  EXPECT_EQ(end, text.data() + 4);
+  EXPECT_EQ(ConvertNumber("- 5"), 0.0);
+  EXPECT_EQ(ConvertNumber("."), 0.0);
+}
+
+TEST(IsBlank, OnlySpacesTabsAndLineFeeds) {
+  EXPECT_TRUE(IsBlank(""));
+  EXPECT_TRUE(IsBlank(" \t\n "));
+  EXPECT_FALSE(IsBlank(" \r"));
+  EXPECT_FALSE(IsBlank(" x"));
+}
