@@ -65,7 +65,9 @@ int CDataFile::ReadRows(float* block, int k, const int* columns) {
   }
   std::string_view line;
   while (rows < ROWS_PER_BLOCK && m_input.ReadLine(line)) {
-    if (ParseLine(line, m_values) < m_nColumns) break;
+    int n = m_input.MayHoldComma() || m_input.MayHoldTab() ? ParseLine(line, m_values)
+                                                           : ParseSpaceDelimited(line, m_values);
+    if (n < m_nColumns) break;
     store();
   }
   return rows;

@@ -1,10 +1,37 @@
 // Importing a text data file into a new real dataset of the workspace.
 #include "io/DataImport.h"
 
+#include <sys/mman.h>
+
 #include <climits>
+#include <cstdint>
+#include <cstdlib>
 #include <new>
 
 #include "io/DataFile.h"
+
+namespace {
+
+constexpr int kBlocksPerSlab = 16;
+
+// Memory for n floats, or null. Blocks are filled once, page by page, so a large allocation
+// asks for huge pages, which spares most of the page faults.
+std::shared_ptr<float[]> AllocateSlab(std::size_t n) {
+  std::size_t bytes = n * sizeof(float);
+  void* p = std::malloc(bytes);
+  if (!p) return nullptr;
+  constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
+  std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1);
+  std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(kHuge - 1);
+  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+  try {
+    return std::shared_ptr<float[]>(static_cast<float*>(p), [](float* q) { std::free(q); });
+  } catch (const std::bad_alloc&) {
+    return nullptr;  // the shared_ptr constructor has already released p
+  }
+}
+
+}  // namespace
 
 std::string_view DatasetNameFor(std::string_view fileName) {
   if (fileName.size() <= DATASET_NAME_MAX) return fileName;
@@ -64,19 +91,28 @@ int ImportDataFile(CWorkspace& workspace, std::string& name, const ColumnChooser
   const int k = static_cast<int>(columns.size());
 
   std::vector<RowBlock> blocks;
+  const std::size_t blockFloats = static_cast<std::size_t>(ROWS_PER_BLOCK) * k;
+  std::shared_ptr<float[]> slab;
+  int slabFree = 0;
   int total = 0;
   int m;
   do {
     // The row count is an int: a file too long to count is treated as one too large to hold.
     if (total > INT_MAX - ROWS_PER_BLOCK) return IMPORT_NO_MEMORY;
-    RowBlock block(new (std::nothrow) float[static_cast<std::size_t>(ROWS_PER_BLOCK) * k]);
-    if (!block) return IMPORT_NO_MEMORY;
-    blocks.push_back(std::move(block));
+    if (slabFree == 0) {
+      // Blocks come in slabs of several; the first slab holds one, for the many small files.
+      slabFree = blocks.empty() ? 1 : kBlocksPerSlab;
+      slab = AllocateSlab(slabFree * blockFloats);
+      if (!slab) return IMPORT_NO_MEMORY;
+    }
+    --slabFree;
+    blocks.emplace_back(slab, slab.get() + slabFree * blockFloats);
     m = file.ReadRows(blocks.back().get(), k, columns.data());
     if (m < 1) break;
     total += m;
   } while (m == ROWS_PER_BLOCK);
   file.Close();
+  slab.reset();
 
   std::unique_ptr<CDataset> dataset =
       MakeDatasetFromBlocks(blocks, total, k, DatasetNameFor(name), file.GetHeader());

@@ -21,8 +21,9 @@ constexpr int CHOOSER_MAX_COLUMNS = 7;
 // column indexes chosen, in order (the first becomes x); empty when none were chosen.
 using ColumnChooser = std::function<std::vector<int>(int nColumns)>;
 
-// A block of ROWS_PER_BLOCK rows of k floats.
-using RowBlock = std::unique_ptr<float[]>;
+// A block of ROWS_PER_BLOCK rows of k floats. Blocks may share one allocation, which is
+// released with the last block that uses it.
+using RowBlock = std::shared_ptr<float[]>;
 
 // Reads the file into a new C2D_Real added to the workspace (*made points to it, else null).
 // name gets ".dat" appended when it holds no period. Returns the rows read (> 0),

@@ -57,6 +57,10 @@ void LineReader::Fill() {
       return;
     }
     m_end += static_cast<std::size_t>(n);
+    const char* data = m_buffer.data();
+    m_bHasComma = std::memchr(data, ',', m_end) != nullptr;
+    m_bHasTab = std::memchr(data, '\t', m_end) != nullptr;
+    m_bHasNul = std::memchr(data, '\0', m_end) != nullptr;
     return;
   }
 }
@@ -97,8 +101,9 @@ bool LineReader::ReadLine(std::string_view& line) {
       m_pos = m_end;
     }
     if (length > LINE_MAX_CHARS) length = LINE_MAX_CHARS;
-    if (const void* nul = std::memchr(start, '\0', length))
-      length = static_cast<const char*>(nul) - start;
+    if (m_bHasNul)
+      if (const void* nul = std::memchr(start, '\0', length))
+        length = static_cast<const char*>(nul) - start;
     line = std::string_view(start, length);
     return true;
   }

@@ -26,6 +26,11 @@ class LineReader {
   // of the file or on a read error.
   bool ReadLine(std::string_view& line);
 
+  // Whether the line last read may hold a comma or a tab: false when the whole buffer it was
+  // read from holds none, which lets the caller take a faster path.
+  bool MayHoldComma() const { return m_bHasComma; }
+  bool MayHoldTab() const { return m_bHasTab; }
+
  private:
   void Fill();  // moves the unread rest to the front and reads more, or sets m_eof
 
@@ -35,4 +40,7 @@ class LineReader {
   std::size_t m_end = 0;  // one past the last byte read
   bool m_eof = false;
   bool m_skipping = false;  // inside the cut-off tail of an over-long line
+  bool m_bHasComma = true;  // of the buffered bytes, found once per fill
+  bool m_bHasTab = true;
+  bool m_bHasNul = true;
 };

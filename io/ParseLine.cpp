@@ -3,6 +3,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <tuple>
+#include <utility>
 #include <cstring>
 #include <limits>
 
@@ -40,6 +43,70 @@ double OutOfRangeValue(const char* p, const char* end) {
   return magnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
 }
 
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Eight ASCII digits at once (little-endian loads): the test and the value.
+bool IsEightDigits(std::uint64_t v) {
+  return ((v & 0xF0F0F0F0F0F0F0F0) | (((v + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) >> 4)) ==
+         0x3333333333333333;
+}
+
+std::uint32_t EightDigitsValue(std::uint64_t v) {
+  const std::uint64_t mask = 0x000000FF000000FF;
+  const std::uint64_t mul1 = 100 + (1000000ULL << 32);
+  const std::uint64_t mul2 = 1 + (10000ULL << 32);
+  v -= 0x3030303030303030;
+  v = (v * 10) + (v >> 8);
+  return static_cast<std::uint32_t>((((v & mask) * mul1) + (((v >> 16) & mask) * mul2)) >> 32);
+}
+
+// Adds the digits at p to mantissa; returns how many there were. A mantissa of more than 19
+// digits wraps, and the caller gives such numbers to the general conversion.
+int ReadDigits(const char*& p, const char* end, std::uint64_t& mantissa) {
+  const char* start = p;
+  std::uint64_t word;
+  while (end - p >= 8 && (std::memcpy(&word, p, 8), IsEightDigits(word))) {
+    mantissa = mantissa * 100000000 + EightDigitsValue(word);
+    p += 8;
+  }
+  for (; p < end && IsDigit(*p); ++p) mantissa = mantissa * 10 + (*p - '0');
+  return static_cast<int>(p - start);
+}
+
+// The common short decimal, read exactly: with at most 15 digits the mantissa is an exact
+// double, and so is 10^e for |e| <= 22, so one multiplication or division rounds correctly
+// and gives what from_chars gives. false: the text needs the general conversion.
+bool ConvertShortDecimal(const char* p, const char* end, double& value, const char*& stop) {
+  std::uint64_t mantissa = 0;
+  int digits = ReadDigits(p, end, mantissa);
+  int exponent = 0;
+  if (p < end && *p == '.') {
+    ++p;
+    exponent = -ReadDigits(p, end, mantissa);
+    digits -= exponent;
+  }
+  if (digits > 15) return false;
+  if (p + 1 < end && (*p == 'e' || *p == 'E')) {
+    const char* q = p + 1;
+    bool negative = *q == '-';
+    if (*q == '-' || *q == '+') ++q;
+    if (q < end && IsDigit(*q)) {
+      int e = 0;
+      for (; q < end && IsDigit(*q); ++q)
+        if (e < 10000) e = e * 10 + (*q - '0');
+      exponent += negative ? -e : e;
+      p = q;
+    }
+  }
+  if (exponent < -22 || exponent > 22) return false;
+  double m = static_cast<double>(mantissa);
+  value = exponent < 0 ? m / kPow10[-exponent] : m * kPow10[exponent];
+  stop = p;
+  return true;
+}
+
 }  // namespace
 
 double ConvertNumber(std::string_view text, const char** endOut) {
@@ -53,7 +120,16 @@ double ConvertNumber(std::string_view text, const char** endOut) {
   // that from_chars would accept are not numbers here.
   if (p >= end || !(IsDigit(*p) || (*p == '.' && p + 1 < end && IsDigit(p[1])))) return 0.0;
   double value = 0.0;
-  auto [stop, ec] = std::from_chars(p, end, value, std::chars_format::general);
+  const char* stop = nullptr;
+  if (ConvertShortDecimal(p, end, value, stop)) {
+    if (endOut) *endOut = stop;
+    return negative ? -value : value;
+  }
+  std::errc ec;
+  std::tie(stop, ec) = [&] {
+    auto r = std::from_chars(p, end, value, std::chars_format::general);
+    return std::pair(r.ptr, r.ec);
+  }();
   if (ec == std::errc::result_out_of_range) {
     value = OutOfRangeValue(p, end);
   } else if (ec != std::errc()) {
@@ -104,6 +180,27 @@ int ParseLine(std::string_view text, float* values) {
       values[count++] = static_cast<float>(ConvertNumber({cursor, rest}));
       cursor = delimiter + 1;
     }
+  }
+  return count;
+}
+
+int ParseSpaceDelimited(std::string_view text, float* values) {
+  if (text.empty() || text[0] == '\r' || text[0] == 27 || IsBlank(text)) return 0;
+  const char* cursor = text.data();
+  const char* const end = cursor + text.size();
+  int count = 0;
+  while (cursor < end && count < PARSE_MAX_VALUES) {
+    if (*cursor == ' ') {
+      ++cursor;
+      continue;
+    }
+    const char* stop;
+    values[count++] = static_cast<float>(ConvertNumber({cursor, std::size_t(end - cursor)}, &stop));
+    // The delimiter is the first space after the cursor. A number holds no space, so when
+    // the conversion skipped no white space the search can start where the number ended.
+    const char* p = IsSpace(*cursor) || stop == cursor ? cursor : stop;
+    while (p < end && *p != ' ') ++p;
+    cursor = p + 1;
   }
   return count;
 }

@@ -10,6 +10,9 @@ constexpr int PARSE_MAX_VALUES = 64;  // numbers kept from one line; later field
 // space. An empty comma or tab field counts as a column and stores 0. A NUL ends the text.
 int ParseLine(std::string_view text, float* values);
 
+// ParseLine for text known to hold no comma, tab or NUL: the same result, faster.
+int ParseSpaceDelimited(std::string_view text, float* values);
+
 // True when text holds only spaces, tabs and line feeds, or nothing.
 bool IsBlank(std::string_view text);
 

@@ -1,14 +1,35 @@
 // Fuzz target: arbitrary bytes as one line of numbers.
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "io/ParseLine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
   float values[PARSE_MAX_VALUES];
-  int n = ParseLine(std::string_view(reinterpret_cast<const char*>(data), size), values);
+  int n = ParseLine(text, values);
   if (n < 0 || n > PARSE_MAX_VALUES) __builtin_trap();
-  IsBlank(std::string_view(reinterpret_cast<const char*>(data), size));
+  IsBlank(text);
+
+  // The reader's path for lines without commas and tabs gives exactly ParseLine's result.
+  if (text.find_first_of(std::string_view(",\t\0", 3)) == std::string_view::npos) {
+    float fast[PARSE_MAX_VALUES];
+    if (ParseSpaceDelimited(text, fast) != n || std::memcmp(fast, values, n * sizeof(float)) != 0)
+      __builtin_trap();
+  }
+
+  // The short-decimal path of the conversion agrees with from_chars to the bit.
+  if (!text.empty() && text[0] >= '0' && text[0] <= '9') {
+    double expected;
+    auto r = std::from_chars(text.data(), text.data() + size, expected);
+    if (r.ec == std::errc()) {
+      const char* end;
+      double got = ConvertNumber(text, &end);
+      if (std::memcmp(&got, &expected, sizeof got) != 0 || end != r.ptr) __builtin_trap();
+    }
+  }
   return 0;
 }

@@ -181,7 +181,7 @@ TEST_F(DataImport, OverLongLinesAreCutAndTheRestSkipped) {
 
 TEST(MakeDatasetFromBlocks, OnlyOneOrTwoColumnsMakeADataset) {
   std::vector<RowBlock> blocks;
-  blocks.emplace_back(new float[ROWS_PER_BLOCK * 3]());
+  blocks.emplace_back(new float[ROWS_PER_BLOCK * 3]());  // NOLINT
   EXPECT_EQ(MakeDatasetFromBlocks(blocks, 1, 3, "n", ""), nullptr);
   EXPECT_EQ(MakeDatasetFromBlocks(blocks, 1, 0, "n", ""), nullptr);
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -70,6 +71,31 @@ TEST(ParseLine, ConversionIsLocaleIndependentAndRoundsThroughDouble) {
   EXPECT_EQ(end, text.data() + 4);
   EXPECT_EQ(ConvertNumber("- 5"), 0.0);
   EXPECT_EQ(ConvertNumber("."), 0.0);
+}
+
+TEST(ParseLine, ConversionMatchesFromCharsToTheBit) {
+  for (std::string text : {"0", "123456789012345", "1234567890123456", "9007199254740993",
+                           "0.1", "0.30000000000000004", "1.5e22", "1.5e23", "7e-22", "7e-23",
+                           "12345678.12345678", "00000000000000000001.5", "4.9406564584124654e-324",
+                           "1.7976931348623157e308", "0.009999833", "99999.99", "1.e5", "5.x"}) {
+    double expected;
+    auto r = std::from_chars(text.data(), text.data() + text.size(), expected);
+    ASSERT_EQ(r.ec, std::errc()) << text;
+    const char* end;
+    EXPECT_EQ(ConvertNumber(text, &end), expected) << text;
+    EXPECT_EQ(end, r.ptr) << text;
+  }
+}
+
+TEST(ParseLine, SpaceDelimitedPathAgreesWithTheGeneralRule) {
+  for (std::string text : {"1 2", "  -3.5   4e2  ", "abc 5", "1\r 2", "x", "", "   ", "\r1",
+                           "1e 2.", "7 \v8 9", "1.5.6 2"}) {
+    float general[PARSE_MAX_VALUES], fast[PARSE_MAX_VALUES];
+    int n = ParseLine(text, general);
+    ASSERT_EQ(ParseSpaceDelimited(text, fast), n) << '"' << text << '"';
+    EXPECT_EQ(std::vector<float>(fast, fast + n), std::vector<float>(general, general + n))
+        << '"' << text << '"';
+  }
 }
 
 TEST(IsBlank, OnlySpacesTabsAndLineFeeds) {

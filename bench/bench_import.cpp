@@ -1,0 +1,37 @@
+// Times ImportDataFile on one file and reports rows, seconds, MB/s and peak memory.
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "io/DataImport.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: bench_import FILE\n");
+    return 2;
+  }
+  struct stat st;
+  if (stat(argv[1], &st) != 0) {
+    std::perror(argv[1]);
+    return 1;
+  }
+  CWorkspace workspace;
+  std::string name = argv[1];
+  CDataset* made = nullptr;
+  auto start = std::chrono::steady_clock::now();
+  int rows = ImportDataFile(workspace, name, {}, &made);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (rows <= 0 || !made) {
+    std::fprintf(stderr, "import failed: %d\n", rows);
+    return 1;
+  }
+  rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  double datasetMB = made->GetPointCount() * 2.0 * sizeof(float) / 1e6;
+  std::printf("rows %d seconds %.3f MB/s %.0f peak_MB %.1f dataset_MB %.1f\n", rows, seconds,
+              st.st_size / 1e6 / seconds, usage.ru_maxrss / 1024.0, datasetMB);
+  return 0;
+}

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Text import benchmark: Torven's ImportDataFile against numpy.loadtxt and pandas.read_csv on
+# the same 1e6 and 1e7-row files, side by side in one run. Medians of RUNS runs (default 3).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${RUNS:-3}
+scripts/build.sh >/dev/null
+for p in python3-numpy python3-pandas; do
+  dpkg-query -W -f='${Status}' $p 2>/dev/null | grep -q "install ok installed" || missing="${missing:-} $p"
+done
+if [ -n "${missing:-}" ]; then
+  sudo=""; [ "$(id -u)" -ne 0 ] && sudo=sudo
+  $sudo apt-get update -qq && DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
+fi
+mkdir -p bench/out
+median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+
+for rows in 1000000 10000000; do
+  file=bench/out/cols_$rows.dat
+  [ -f "$file" ] || build/bench/gen_columns $rows "$file"
+  size=$(stat -c %s "$file")
+  ours=(); mem=()
+  for _ in $(seq $runs); do
+    out=$(build/bench/bench_import "$file")
+    ours+=("$(echo "$out" | awk '{print $4}')")
+    mem+=("$(echo "$out" | awk '{print $8}')")
+    dataset=$(echo "$out" | awk '{print $10}')
+  done
+  py() {
+    for _ in $(seq $runs); do
+      /usr/bin/python3 -c "
+import time, sys, numpy as np
+import pandas as pd
+f = sys.argv[1]
+t = time.perf_counter()
+$1
+print(time.perf_counter() - t)" "$file"
+    done | median
+  }
+  t_ours=$(printf '%s\n' "${ours[@]}" | median)
+  m_ours=$(printf '%s\n' "${mem[@]}" | median)
+  t_np=$(py "a = np.loadtxt(f, dtype=np.float32)")
+  t_pd=$(py "a = pd.read_csv(f, sep=' ', header=None, engine='c', dtype=np.float32)")
+  awk -v r=$rows -v s=$size -v o=$t_ours -v n=$t_np -v p=$t_pd -v m=$m_ours -v d=$dataset 'BEGIN {
+    printf "%d rows (%.0f MB): torven %.3f s (%.0f MB/s, peak %.0f MB = %.2f x dataset %.0f MB) | numpy.loadtxt %.2f s (%.1fx) | pandas.read_csv %.2f s (%.1fx)\n",
+      r, s/1e6, o, s/1e6/o, m, m/d, d, n, n/o, p, p/o }'
+done
