@@ -7,6 +7,7 @@
 #include <new>
 #include <utility>
 
+#include "data/LargeAlloc.h"
 #include "data/OutOfMemory.h"
 
 std::string_view CutText(std::string_view text, std::size_t max) {
@@ -25,7 +26,9 @@ CDataset::CDataset(int nPoints, int nDim, std::string_view name, std::string_vie
   SetHeader(header);
 }
 
-CDataset::~CDataset() { std::free(m_pPoints); }
+CDataset::~CDataset() {
+  ReleaseZeroed(m_pPoints, static_cast<std::size_t>(m_nPoints) * m_nDim * sizeof(float));
+}
 
 void CDataset::SetName(std::string_view name) { m_strName = CutText(name, DATASET_NAME_MAX); }
 

@@ -6,5 +6,6 @@
 // Writes "out of memory" and a line feed to standard error and ends the process with status 1.
 [[noreturn]] void OutOfMemory();
 
-// calloc that never returns null: zero-filled memory for count elements of size bytes.
+// Zero-filled memory for count elements of size bytes that is never null; release it with
+// ReleaseZeroed(p, count * size).
 void* CheckedCalloc(std::size_t count, std::size_t size);

@@ -63,10 +63,24 @@ int CDataFile::ReadRows(float* block, int k, const int* columns) {
     ParseLine(m_strLine, m_values);
     store();
   }
-  std::string_view line;
-  while (rows < ROWS_PER_BLOCK && m_input.ReadLine(line)) {
-    int n = m_input.MayHoldComma() || m_input.MayHoldTab() ? ParseLine(line, m_values)
-                                                           : ParseSpaceDelimited(line, m_values);
+  while (rows < ROWS_PER_BLOCK) {
+    // Lines of plain space-separated numbers are read straight from the buffer; any other
+    // line, or a buffer holding a comma, tab or NUL, takes the general path line by line.
+    std::string_view lines = m_input.SimpleLines();
+    const char* p = lines.data();
+    const char* const end = p + lines.size();
+    bool shortLine = false;
+    int n;
+    while (rows < ROWS_PER_BLOCK && p < end && (n = ParseSimpleLine(p, m_values)) >= 0) {
+      if ((shortLine = n < m_nColumns)) break;
+      store();
+    }
+    m_input.Consume(p - lines.data());
+    if (shortLine || rows == ROWS_PER_BLOCK) break;
+    std::string_view line;
+    if (!m_input.ReadLine(line)) break;
+    n = m_input.MayHoldComma() || m_input.MayHoldTab() ? ParseLine(line, m_values)
+                                                       : ParseSpaceDelimited(line, m_values);
     if (n < m_nColumns) break;
     store();
   }

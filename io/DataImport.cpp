@@ -1,31 +1,26 @@
 // Importing a text data file into a new real dataset of the workspace.
 #include "io/DataImport.h"
 
-#include <sys/mman.h>
-
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
 
+#include "data/LargeAlloc.h"
 #include "io/DataFile.h"
 
 namespace {
 
 constexpr int kBlocksPerSlab = 16;
 
-// Memory for n floats, or null. Blocks are filled once, page by page, so a large allocation
-// asks for huge pages, which spares most of the page faults.
+// Memory for n floats, or null.
 std::shared_ptr<float[]> AllocateSlab(std::size_t n) {
-  std::size_t bytes = n * sizeof(float);
-  void* p = std::malloc(bytes);
+  const std::size_t bytes = n * sizeof(float);
+  void* p = AllocateZeroed(bytes);
   if (!p) return nullptr;
-  constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
-  std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1);
-  std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(kHuge - 1);
-  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
   try {
-    return std::shared_ptr<float[]>(static_cast<float*>(p), [](float* q) { std::free(q); });
+    return std::shared_ptr<float[]>(static_cast<float*>(p),
+                                    [bytes](float* q) { ReleaseZeroed(q, bytes); });
   } catch (const std::bad_alloc&) {
     return nullptr;  // the shared_ptr constructor has already released p
   }

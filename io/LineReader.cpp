@@ -108,3 +108,11 @@ bool LineReader::ReadLine(std::string_view& line) {
     return true;
   }
 }
+
+std::string_view LineReader::SimpleLines() const {
+  if (m_skipping || m_bHasComma || m_bHasTab || m_bHasNul || m_pos >= m_end) return {};
+  const char* start = m_buffer.data() + m_pos;
+  const void* last = memrchr(start, '\n', m_end - m_pos);
+  if (!last) return {};
+  return std::string_view(start, static_cast<const char*>(last) - start + 1);
+}

@@ -6,7 +6,8 @@
 #include <string_view>
 #include <vector>
 
-constexpr std::size_t LINE_MAX_CHARS = 4095;  // longer lines are cut; the rest is skipped
+#include "io/ParseLine.h"
+
 
 class LineReader {
  public:
@@ -30,6 +31,11 @@ class LineReader {
   // read from holds none, which lets the caller take a faster path.
   bool MayHoldComma() const { return m_bHasComma; }
   bool MayHoldTab() const { return m_bHasTab; }
+
+  // The buffered whole lines, each ending in its line feed, when the buffer holds no comma,
+  // tab or NUL; empty otherwise. The caller reads them in place and then Consumes what it used.
+  std::string_view SimpleLines() const;
+  void Consume(std::size_t bytes) { m_pos += bytes; }
 
  private:
   void Fill();  // moves the unread rest to the front and reads more, or sets m_eof

@@ -4,15 +4,15 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <tuple>
-#include <utility>
 #include <cstring>
 #include <limits>
+#include <tuple>
+#include <utility>
 
 namespace {
 
 bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
 // from_chars reports a value beyond double's range without giving one; strtod gives infinity
 // for a large magnitude and zero for a small one. Decide which from the decimal exponent.
@@ -46,64 +46,64 @@ double OutOfRangeValue(const char* p, const char* end) {
 constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr std::uint64_t kPow10Int[] = {1,
+                                       10,
+                                       100,
+                                       1000,
+                                       10000,
+                                       100000,
+                                       1000000,
+                                       10000000,
+                                       100000000,
+                                       1000000000,
+                                       10000000000,
+                                       100000000000,
+                                       1000000000000,
+                                       10000000000000,
+                                       100000000000000,
+                                       1000000000000000};
 
-// Eight ASCII digits at once (little-endian loads): the test and the value.
-bool IsEightDigits(std::uint64_t v) {
-  return ((v & 0xF0F0F0F0F0F0F0F0) | (((v + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) >> 4)) ==
-         0x3333333333333333;
-}
-
-std::uint32_t EightDigitsValue(std::uint64_t v) {
-  const std::uint64_t mask = 0x000000FF000000FF;
-  const std::uint64_t mul1 = 100 + (1000000ULL << 32);
-  const std::uint64_t mul2 = 1 + (10000ULL << 32);
-  v -= 0x3030303030303030;
-  v = (v * 10) + (v >> 8);
-  return static_cast<std::uint32_t>((((v & mask) * mul1) + (((v >> 16) & mask) * mul2)) >> 32);
-}
-
-// Adds the digits at p to mantissa; returns how many there were. A mantissa of more than 19
-// digits wraps, and the caller gives such numbers to the general conversion.
-int ReadDigits(const char*& p, const char* end, std::uint64_t& mantissa) {
-  const char* start = p;
-  std::uint64_t word;
-  while (end - p >= 8 && (std::memcpy(&word, p, 8), IsEightDigits(word))) {
-    mantissa = mantissa * 100000000 + EightDigitsValue(word);
-    p += 8;
+// The common short decimal at p (digits with a point, an exponent), without a sign, read
+// exactly: with at most 15 digits the mantissa is an exact double, and so is 10^e for
+// |e| <= 22, so one multiplication or division rounds correctly and gives what from_chars
+// gives. false: the text needs the general conversion. Unbounded, the text must end in a
+// character that continues no number (the reader's lines end in a line feed), and no end
+// test is made.
+template <bool kBounded>
+bool ReadShortDecimal(const char*& p, const char* end, double& value) {
+  auto more = [end](const char* q) { return !kBounded || q < end; };
+  const char* q = p;
+  // Integer and fraction digits go to two separate sums, so that the two chains of
+  // multiply-adds can overlap. A sum of more than 19 digits wraps; such numbers are refused
+  // below by their digit count.
+  std::uint64_t whole = 0, fraction = 0;
+  const char* digits = q;
+  for (; more(q) && IsDigit(*q); ++q) whole = whole * 10 + (*q - '0');
+  int wholeDigits = static_cast<int>(q - digits);
+  int fractionDigits = 0;
+  if (more(q) && *q == '.') {
+    digits = ++q;
+    for (; more(q) && IsDigit(*q); ++q) fraction = fraction * 10 + (*q - '0');
+    fractionDigits = static_cast<int>(q - digits);
   }
-  for (; p < end && IsDigit(*p); ++p) mantissa = mantissa * 10 + (*p - '0');
-  return static_cast<int>(p - start);
-}
-
-// The common short decimal, read exactly: with at most 15 digits the mantissa is an exact
-// double, and so is 10^e for |e| <= 22, so one multiplication or division rounds correctly
-// and gives what from_chars gives. false: the text needs the general conversion.
-bool ConvertShortDecimal(const char* p, const char* end, double& value, const char*& stop) {
-  std::uint64_t mantissa = 0;
-  int digits = ReadDigits(p, end, mantissa);
-  int exponent = 0;
-  if (p < end && *p == '.') {
-    ++p;
-    exponent = -ReadDigits(p, end, mantissa);
-    digits -= exponent;
-  }
-  if (digits > 15) return false;
-  if (p + 1 < end && (*p == 'e' || *p == 'E')) {
-    const char* q = p + 1;
-    bool negative = *q == '-';
-    if (*q == '-' || *q == '+') ++q;
-    if (q < end && IsDigit(*q)) {
-      int e = 0;
-      for (; q < end && IsDigit(*q); ++q)
-        if (e < 10000) e = e * 10 + (*q - '0');
-      exponent += negative ? -e : e;
-      p = q;
+  if (wholeDigits + fractionDigits > 15 || wholeDigits + fractionDigits == 0) return false;
+  int exponent = -fractionDigits;
+  if (more(q + 1) && (*q == 'e' || *q == 'E')) {
+    const char* e = q + 1;
+    bool negative = *e == '-';
+    if (*e == '-' || *e == '+') ++e;
+    if (more(e) && IsDigit(*e)) {
+      int n = 0;
+      for (; more(e) && IsDigit(*e); ++e)
+        if (n < 10000) n = n * 10 + (*e - '0');
+      exponent += negative ? -n : n;
+      q = e;
     }
   }
   if (exponent < -22 || exponent > 22) return false;
-  double m = static_cast<double>(mantissa);
+  double m = static_cast<double>(whole * kPow10Int[fractionDigits] + fraction);
   value = exponent < 0 ? m / kPow10[-exponent] : m * kPow10[exponent];
-  stop = p;
+  p = q;
   return true;
 }
 
@@ -121,7 +121,7 @@ double ConvertNumber(std::string_view text, const char** endOut) {
   if (p >= end || !(IsDigit(*p) || (*p == '.' && p + 1 < end && IsDigit(p[1])))) return 0.0;
   double value = 0.0;
   const char* stop = nullptr;
-  if (ConvertShortDecimal(p, end, value, stop)) {
+  if (stop = p; ReadShortDecimal<true>(stop, end, value)) {
     if (endOut) *endOut = stop;
     return negative ? -value : value;
   }
@@ -203,4 +203,25 @@ int ParseSpaceDelimited(std::string_view text, float* values) {
     cursor = p + 1;
   }
   return count;
+}
+
+int ParseSimpleLine(const char*& p, float* values) {
+  const char* q = p;
+  int n = 0;
+  for (;;) {
+    while (*q == ' ') ++q;
+    if (*q == '\n' || (*q == '\r' && q[1] == '\n')) break;
+    if (n == PARSE_MAX_VALUES) return -1;
+    bool negative = *q == '-';
+    if (*q == '-' || *q == '+') ++q;
+    double value;
+    if (!ReadShortDecimal<false>(q, nullptr, value)) return -1;
+    values[n++] = static_cast<float>(negative ? -value : value);
+    // Anything but a space or the line end after a number is for the general rule.
+    if (*q != ' ' && *q != '\n' && !(*q == '\r' && q[1] == '\n')) return -1;
+  }
+  if (static_cast<std::size_t>(q - p) > LINE_MAX_CHARS) return -1;
+  while (*q != '\n') ++q;
+  p = q + 1;
+  return n;
 }

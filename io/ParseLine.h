@@ -1,8 +1,10 @@
 // The one rule by which typed or read text becomes numbers.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
+constexpr std::size_t LINE_MAX_CHARS = 4095;  // longer lines are cut; the rest is skipped
 constexpr int PARSE_MAX_VALUES = 64;  // numbers kept from one line; later fields are ignored
 
 // Splits text into at most PARSE_MAX_VALUES numbers and returns how many fields it found.
@@ -12,6 +14,13 @@ int ParseLine(std::string_view text, float* values);
 
 // ParseLine for text known to hold no comma, tab or NUL: the same result, faster.
 int ParseSpaceDelimited(std::string_view text, float* values);
+
+// Reads one line at p that ends in a line feed and holds only numbers of the common short
+// form (sign, digits, point, exponent) separated by spaces, and moves p past its line feed.
+// Returns the number of values (what ParseLine gives for the line), or -1, with p unchanged,
+// for any other line, which then needs ParseLine. The caller knows the line holds no comma,
+// tab or NUL.
+int ParseSimpleLine(const char*& p, float* values);
 
 // True when text holds only spaces, tabs and line feeds, or nothing.
 bool IsBlank(std::string_view text);

@@ -1,0 +1,40 @@
+// Zero-filled memory for large arrays that are filled once, page by page.
+#include "data/LargeAlloc.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+constexpr std::size_t kHuge = std::size_t(2) << 20;
+bool IsLarge(std::size_t bytes) { return bytes >= 2 * kHuge; }
+std::size_t Rounded(std::size_t bytes) { return (bytes + kHuge - 1) & ~(kHuge - 1); }
+}  // namespace
+
+void* AllocateZeroed(std::size_t bytes) {
+  if (!IsLarge(bytes)) return std::calloc(bytes ? bytes : 1, 1);
+  if (bytes > SIZE_MAX - 2 * kHuge) return nullptr;
+  const std::size_t size = Rounded(bytes);
+  // Map one huge page more than needed and trim both ends to an aligned run.
+  void* raw = mmap(nullptr, size + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                   -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  auto start = reinterpret_cast<std::uintptr_t>(raw);
+  std::uintptr_t aligned = (start + kHuge - 1) & ~(kHuge - 1);
+  if (aligned > start) munmap(raw, aligned - start);
+  std::uintptr_t tail = aligned + size;
+  std::uintptr_t rawEnd = start + size + kHuge;
+  if (rawEnd > tail) munmap(reinterpret_cast<void*>(tail), rawEnd - tail);
+  madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+  return reinterpret_cast<void*>(aligned);
+}
+
+void ReleaseZeroed(void* p, std::size_t bytes) {
+  if (!p) return;
+  if (IsLarge(bytes)) {
+    munmap(p, Rounded(bytes));
+  } else {
+    std::free(p);
+  }
+}

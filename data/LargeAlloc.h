@@ -1,0 +1,11 @@
+// Zero-filled memory for large arrays that are filled once, page by page.
+#pragma once
+
+#include <cstddef>
+
+// Zero-filled memory for bytes, or null; release it with ReleaseZeroed and the same size.
+// A block of several megabytes is mapped on its own, aligned to and advised for huge pages:
+// in a virtual machine a page fault costs as much as filling a small page, so this spares
+// most of the cost of touching fresh memory. Its pages stay untouched until first written.
+void* AllocateZeroed(std::size_t bytes);
+void ReleaseZeroed(void* p, std::size_t bytes);
