@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "io/ParseLine.h"
@@ -14,11 +15,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (n < 0 || n > PARSE_MAX_VALUES) __builtin_trap();
   IsBlank(text);
 
-  // The reader's path for lines without commas and tabs gives exactly ParseLine's result.
+  // The reader's paths for lines without commas and tabs give exactly ParseLine's result.
   if (text.find_first_of(std::string_view(",\t\0", 3)) == std::string_view::npos) {
     float fast[PARSE_MAX_VALUES];
     if (ParseSpaceDelimited(text, fast) != n || std::memcmp(fast, values, n * sizeof(float)) != 0)
       __builtin_trap();
+    if (text.find('\n') == std::string_view::npos) {
+      // As a whole line in the buffer, ended by a line feed (ParseLine sees it without).
+      std::string line(text);
+      line += '\n';
+      const char* p = line.data();
+      int m = ParseSimpleLine(p, fast);
+      std::string_view content = text;
+      if (!content.empty() && content.back() == '\r') content.remove_suffix(1);
+      int expected = ParseLine(content, values);
+      if (m >= 0 && (m != expected || p != line.data() + line.size() ||
+                     std::memcmp(fast, values, m * sizeof(float)) != 0))
+        __builtin_trap();
+      if (m < 0 && p != line.data()) __builtin_trap();
+    }
   }
 
   // The short-decimal path of the conversion agrees with from_chars to the bit.

@@ -98,6 +98,33 @@ TEST(ParseLine, SpaceDelimitedPathAgreesWithTheGeneralRule) {
   }
 }
 
+TEST(ParseLine, SimpleLinesAreReadInPlaceAndOthersLeftForTheGeneralRule) {
+  struct Case {
+    std::string line;  // as it stands in the buffer, with its line feed
+    int count;         // -1: left for ParseLine
+  } cases[] = {
+      {"1 2\n", 2},        {"  -1.5e3   +.25  \n", 2}, {"7\r\n", 1},     {"\n", 0},
+      {"   \n", 0},        {"\r\n", 0},                {"1x 2\n", -1},    {"abc\n", -1},
+      {"1\r2\n", -1},      {"\x1b" "1\n", -1},           {"1.5.6\n", -1},   {"1e999\n", -1},
+      {"12345678901234567\n", -1},                      {std::string(5000, ' ') + "1\n", -1},
+  };
+  for (const Case& c : cases) {
+    const char* p = c.line.data();
+    float values[PARSE_MAX_VALUES], expected[PARSE_MAX_VALUES];
+    EXPECT_EQ(ParseSimpleLine(p, values), c.count) << '"' << c.line << '"';
+    if (c.count < 0) {
+      EXPECT_EQ(p, c.line.data());
+      continue;
+    }
+    EXPECT_EQ(p, c.line.data() + c.line.size());
+    std::string_view content(c.line.data(), c.line.size() - 1);
+    if (!content.empty() && content.back() == '\r') content.remove_suffix(1);
+    ASSERT_EQ(ParseLine(content, expected), c.count);
+    EXPECT_EQ(std::vector<float>(values, values + c.count),
+              std::vector<float>(expected, expected + c.count));
+  }
+}
+
 TEST(IsBlank, OnlySpacesTabsAndLineFeeds) {
   EXPECT_TRUE(IsBlank(""));
   EXPECT_TRUE(IsBlank(" \t\n "));
