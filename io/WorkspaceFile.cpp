@@ -1,0 +1,158 @@
+// Workspace files (.tvw): the binary image of several datasets and what to plot, read only.
+#include "io/WorkspaceFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// Reads fields in file order. A read that comes up short leaves the stream failed: a text
+// keeps what was read, a count that was not read whole is zero. The tests of the failed
+// flag stand where the format places them.
+class FieldReader {
+ public:
+  explicit FieldReader(std::FILE* file) : m_file(file) {}
+  bool Failed() const { return m_failed; }
+
+  bool Bytes(void* out, std::size_t size) {
+    std::size_t got = m_failed ? 0 : std::fread(out, 1, size, m_file);
+    if (got != size) {
+      m_failed = true;
+      std::memset(static_cast<char*>(out) + got, 0, size - got);
+    }
+    return !m_failed;
+  }
+  int Int16() {
+    unsigned char b[2];
+    if (!Bytes(b, 2)) return 0;
+    return static_cast<std::int16_t>(b[0] | (b[1] << 8));
+  }
+  void Skip(std::size_t size) {
+    char scratch[64];
+    while (size > 0) {
+      std::size_t n = size < sizeof scratch ? size : sizeof scratch;
+      Bytes(scratch, n);
+      size -= n;
+    }
+  }
+  // A text field of size bytes, kept up to its first NUL within its first size − 1 bytes.
+  std::string Text(std::size_t size) {
+    std::string field(size, '\0');
+    Bytes(field.data(), size);
+    field.resize(strnlen(field.data(), size - 1));
+    return field;
+  }
+  void Floats(std::vector<float>& out, int count) {
+    static_assert(std::endian::native == std::endian::little, "the file's floats are little-endian");
+    out.assign(count > 0 ? count : 0, 0.0f);
+    Bytes(out.data(), out.size() * sizeof(float));
+  }
+
+ private:
+  std::FILE* m_file;
+  bool m_failed = false;
+};
+
+// Whether the record's values lie inside X and Y (records of unknown kind use none).
+bool RunFits(const CWorkspaceFile::Record& r, int values) {
+  if (r.kind != 0 && r.kind != 1) return true;
+  if (r.n < 0) return false;
+  if (r.n == 0) return true;
+  long first = r.s - 1L;
+  long lastX = first + r.n - 1;
+  long lastY = r.kind == 0 ? lastX : first + 2L * r.n - 1;
+  return first >= 0 && lastX < values && lastY < values;
+}
+
+int ReadImage(std::FILE* file, CWorkspaceFile& image) {
+  FieldReader in(file);
+  image.m_strSignature = in.Text(WORKSPACE_SIGNATURE_AREA);
+  if (image.m_strSignature.find(WORKSPACE_SIGNATURE) == std::string::npos)
+    return WORKSPACE_FILE_NO_SIGNATURE;
+  image.m_nRecords = in.Int16();
+  image.m_nValues = in.Int16();
+  image.m_strText = in.Text(WORKSPACE_TEXT_SIZE);
+  if (in.Failed()) return WORKSPACE_FILE_SHORT_HEADER;
+  image.m_nPlotEntries = in.Int16();
+  in.Skip(WORKSPACE_HEADER_SIZE - 4166);
+
+  for (int i = 0; i < image.m_nRecords; ++i) {
+    CWorkspaceFile::Record r;
+    r.s = in.Int16();
+    in.Skip(6);
+    r.kind = in.Int16();
+    r.n = in.Int16();
+    in.Skip(32);
+    r.name = in.Text(WORKSPACE_RECORD_NAME_SIZE);
+    r.header = in.Text(WORKSPACE_TEXT_SIZE);
+    if (in.Failed()) return WORKSPACE_FILE_SHORT_RECORD;
+    image.m_records.push_back(std::move(r));
+  }
+  for (int i = 0; i < image.m_nPlotEntries; ++i) {
+    CWorkspaceFile::PlotEntry e;
+    e.dataset = in.Int16();
+    char symbol;
+    in.Bytes(&symbol, 1);
+    e.symbol = symbol;
+    in.Skip(4);
+    if (in.Failed()) return WORKSPACE_FILE_SHORT_ENTRY;
+    image.m_plotEntries.push_back(e);
+  }
+  in.Floats(image.m_x, image.m_nValues);
+  if (in.Failed()) return WORKSPACE_FILE_SHORT_X;
+  in.Floats(image.m_y, image.m_nValues);
+  if (in.Failed()) return WORKSPACE_FILE_SHORT_Y;
+
+  if (image.m_nRecords < 0 || image.m_nValues < 0 || image.m_nPlotEntries < 0)
+    return WORKSPACE_FILE_INCONSISTENT;
+  for (const CWorkspaceFile::Record& r : image.m_records)
+    if (!RunFits(r, image.m_nValues)) return WORKSPACE_FILE_INCONSISTENT;
+  return WORKSPACE_FILE_READ;
+}
+
+}  // namespace
+
+const std::string* CWorkspaceFile::GetEntryName(const PlotEntry& entry) const {
+  if (entry.dataset < 1 || entry.dataset > static_cast<int>(m_records.size())) return nullptr;
+  return &m_records[entry.dataset - 1].name;
+}
+
+int LoadWorkspaceFile(CWorkspace& workspace, const std::string& path, CWorkspaceFile& image) {
+  image = CWorkspaceFile();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return WORKSPACE_FILE_CANNOT_OPEN;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return WORKSPACE_FILE_CANNOT_OPEN;
+  }
+  std::FILE* file = fdopen(fd, "rb");
+  if (!file) {
+    ::close(fd);
+    return WORKSPACE_FILE_CANNOT_OPEN;
+  }
+  int code = ReadImage(file, image);
+  std::fclose(file);
+  if (code != WORKSPACE_FILE_READ) return code;
+
+  for (const CWorkspaceFile::Record& r : image.m_records) {
+    std::unique_ptr<CDataset> dataset;
+    if (r.kind == 0) {
+      dataset = std::make_unique<C2D_Real>(r.n, r.name, r.header);
+    } else if (r.kind == 1) {
+      dataset = std::make_unique<C2D_Complex>(r.n, r.name, r.header);
+    } else {
+      continue;
+    }
+    if (r.n > 0) dataset->SetColumns(&image.m_x[r.s - 1], &image.m_y[r.s - 1], r.n);
+    dataset->ComputeExtrema();
+    workspace.Add(std::move(dataset));
+  }
+  return WORKSPACE_FILE_READ;
+}

@@ -1,0 +1,33 @@
+// torven-mkworkspace: writes a workspace file (.tvw) from a text description.
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "WorkspaceWriter.h"
+#include "io/AtomicFile.h"
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: torven-mkworkspace DESCRIPTION OUT.tvw\n");
+    return 2;
+  }
+  std::ifstream in(argv[1]);
+  if (!in) {
+    std::fprintf(stderr, "torven-mkworkspace: cannot read %s\n", argv[1]);
+    return 1;
+  }
+  std::stringstream source;
+  source << in.rdbuf();
+  WorkspaceDescription description;
+  std::string error;
+  if (!ParseWorkspaceDescription(source.str(), description, error)) {
+    std::fprintf(stderr, "torven-mkworkspace: %s: %s\n", argv[1], error.c_str());
+    return 1;
+  }
+  if (!WriteFileAtomically(argv[2], EncodeWorkspaceFile(description), &error)) {
+    std::fprintf(stderr, "torven-mkworkspace: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}
