@@ -1,0 +1,41 @@
+// A growable buffer of byte code, and the opcode enum made from the opcode list.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+enum ForthOpcode : std::uint8_t {
+#define FORTH_OP(name, id, value, operand, where) OP_##id = value,
+#define FORTH_ALIAS(name, id)
+#include "forth/Opcodes.def"
+#undef FORTH_OP
+#undef FORTH_ALIAS
+};
+
+// Bytes of inline operand after each opcode (0 for most).
+int ForthOperandSize(std::uint8_t opcode);
+
+class ForthCode {
+ public:
+  void Emit(std::uint8_t byte) { m_bytes.push_back(byte); }
+  void Emit32(std::int32_t value) { EmitRaw(&value, 4); }
+  void EmitDouble(double value) { EmitRaw(&value, 8); }
+  void EmitRaw(const void* bytes, std::size_t n) {
+    const auto* p = static_cast<const std::uint8_t*>(bytes);
+    m_bytes.insert(m_bytes.end(), p, p + n);
+  }
+  // Operands are little-endian, as the machine reads them.
+  void Patch32(std::size_t position, std::int32_t value) {
+    std::memcpy(m_bytes.data() + position, &value, 4);
+  }
+  void Unemit() { m_bytes.pop_back(); }
+  void Clear() { m_bytes.clear(); }
+  bool Empty() const { return m_bytes.empty(); }
+  std::size_t Size() const { return m_bytes.size(); }
+  const std::uint8_t* Data() const { return m_bytes.data(); }
+  const std::vector<std::uint8_t>& Bytes() const { return m_bytes; }
+
+ private:
+  std::vector<std::uint8_t> m_bytes;
+};

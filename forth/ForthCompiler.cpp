@@ -1,0 +1,404 @@
+// The one-pass Forth compiler: source text to byte code, with immediate runs of top-level code.
+#include "forth/ForthCompiler.h"
+
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+
+bool g_compiling = false;
+ForthWord g_pendingWord;
+std::vector<std::size_t> g_ifStack;
+std::vector<std::size_t> g_beginStack;
+std::vector<std::size_t> g_whileStack;
+
+namespace {
+
+int g_runFailure = 0;
+int g_includeDepth = 0;
+
+// A result that ends the compilation with 0 after a failed immediate run.
+constexpr int kStopAfterRun = -1;
+
+bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::string Upper(std::string_view text) {
+  std::string s(text);
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+// Reads one line of at most FORTH_LINE_MAX characters; false at the end of the input.
+bool ReadLine(std::istream& in, std::string& line) {
+  line.clear();
+  for (;;) {
+    int c = in.get();
+    if (c == std::char_traits<char>::eof()) return !line.empty();
+    if (c == '\n') return true;
+    line += static_cast<char>(c);
+    if (line.size() == FORTH_LINE_MAX) return true;
+  }
+}
+
+// Positions that an emptied buffer no longer holds would patch the wrong code.
+void ForgetControlStacks() {
+  g_ifStack.clear();
+  g_beginStack.clear();
+  g_whileStack.clear();
+}
+
+// Runs and empties the buffer; a failure is recorded for the caller of the compilation.
+bool RunNow(ForthCode& code, std::ostream& out) {
+  code.Emit(OP_EXIT);
+  int r = ForthRun(code, out);
+  code.Clear();
+  ForgetControlStacks();
+  if (r != FORTH_OK) g_runFailure = r;
+  return r == FORTH_OK;
+}
+
+// Writes v at position p, if the buffer still holds that position.
+void Patch(ForthCode& code, std::size_t p, std::int64_t v) {
+  if (p + 4 <= code.Size()) code.Patch32(p, static_cast<std::int32_t>(v));
+}
+
+void EmitBranch(ForthCode& code, std::uint8_t opcode, std::int32_t offset) {
+  code.Emit(opcode);
+  code.Emit32(offset);
+}
+
+int IncludeFile(ForthCode& code, std::string path, std::ostream& out);
+
+// The compiler working through one input; returns a compile code or kStopAfterRun.
+class Compiler {
+ public:
+  Compiler(ForthCode& code, std::ostream& out) : m_code(code), m_out(out) {}
+
+  int Line(std::string_view line) {
+    std::size_t pos = 0;
+    while (pos < line.size()) {
+      char c = line[pos];
+      if (IsSeparator(c)) {
+        ++pos;
+      } else if (c == '\\' && (pos + 1 == line.size() || line[pos + 1] == ' ' ||
+                               line[pos + 1] == '\t')) {
+        return FORTH_COMPILE_OK;
+      } else if (c == ':') {
+        if (int r = Colon(line, pos + 1, pos)) return r;
+      } else if (c == ';') {
+        if (int r = Semicolon()) return r;
+        ++pos;
+      } else if (c == '(') {
+        std::size_t close = line.find(')', pos);
+        pos = close == std::string_view::npos ? line.size() : close + 1;
+      } else {
+        std::string token;
+        pos = ForthNextToken(line, pos, token);
+        if (token.empty()) break;
+        if (int r = Token(Upper(token), line, pos)) return r;
+      }
+    }
+    return FORTH_COMPILE_OK;
+  }
+
+ private:
+  int Colon(std::string_view line, std::size_t from, std::size_t& pos) {
+    if (g_compiling) return FORTH_COMPILE_NOT_INSIDE;
+    if (!m_code.Empty() && !RunNow(m_code, m_out)) {
+      m_out << "\nVM error: " << g_runFailure;
+      return kStopAfterRun;
+    }
+    std::string name;
+    pos = ForthNextToken(line, from, name);
+    g_compiling = true;
+    g_pendingWord = ForthWord{Upper(name), 'C', ForthStorage()};
+    return FORTH_COMPILE_OK;
+  }
+
+  int Semicolon() {
+    m_code.Emit(OP_EXIT);
+    if (!g_compiling) return FORTH_COMPILE_NO_BEGINNING;
+    if (!g_ifStack.empty()) {
+      g_ifStack.clear();
+      return FORTH_COMPILE_OPEN_IF;
+    }
+    if (!g_beginStack.empty() || !g_whileStack.empty()) {
+      g_beginStack.clear();
+      g_whileStack.clear();
+      return FORTH_COMPILE_OPEN_BEGIN;
+    }
+    ForthStorage storage(static_cast<std::uint32_t>(m_code.Size()), ForthBlockKind::Code);
+    if (storage) std::memcpy(storage.Data(), m_code.Data(), m_code.Size());
+    g_pendingWord.storage = std::move(storage);
+    g_dictionary.push_back(std::move(g_pendingWord));
+    g_pendingWord = ForthWord();
+    m_code.Clear();
+    g_compiling = false;
+    return FORTH_COMPILE_OK;
+  }
+
+  void EmitWord(const ForthWord& word) {
+    m_code.Emit(word.kind);
+    const std::uint8_t* value = word.storage.Data();
+    switch (word.kind) {
+      case 'A':
+      case 'C':
+        m_code.Emit32(static_cast<std::int32_t>(word.storage.Address()));
+        break;
+      case 'I': {
+        std::int32_t v = 0;
+        if (value && word.storage.Size() >= 4) std::memcpy(&v, value, 4);
+        m_code.Emit32(v);
+        break;
+      }
+      case 'F': {
+        double v = 0;
+        if (value && word.storage.Size() >= 8) std::memcpy(&v, value, 8);
+        m_code.EmitDouble(v);
+        break;
+      }
+    }
+  }
+
+  int StringLiteral(bool print, std::string_view line, std::size_t& pos) {
+    std::size_t start = pos + 1;
+    std::size_t close = start <= line.size() ? line.find('"', start) : std::string_view::npos;
+    if (close == std::string_view::npos) return FORTH_COMPILE_END_OF_STRING;
+    std::string_view text = line.substr(start, close - start);
+    ForthStorage block(static_cast<std::uint32_t>(text.size() + 2), ForthBlockKind::Data);
+    if (block) {
+      block.Data()[0] = static_cast<std::uint8_t>(text.size());
+      std::memcpy(block.Data() + 1, text.data(), text.size());
+    }
+    m_code.Emit(OP_ADDRLIT);
+    m_code.Emit32(static_cast<std::int32_t>(ForthKeep(std::move(block))));
+    if (print) {
+      m_code.Emit(OP_COUNT);
+      m_code.Emit(OP_TYPE);
+    }
+    pos = close + 1;
+    return FORTH_COMPILE_OK;
+  }
+
+  std::string NextName(std::string_view line, std::size_t& pos) {
+    std::string name;
+    pos = ForthNextToken(line, pos, name);
+    return name;
+  }
+
+  int Token(const std::string& token, std::string_view line, std::size_t& pos) {
+    if (ForthWord* word = ForthFindWord(token)) {
+      if (word->kind == OP_STRING || word->kind == OP_DOTSTRING)
+        return StringLiteral(word->kind == OP_DOTSTRING, line, pos);
+      EmitWord(*word);
+      if (word->kind == OP_ALLOT && !g_compiling && !RunNow(m_code, m_out)) return kStopAfterRun;
+      return FORTH_COMPILE_OK;
+    }
+    if (double d; ForthParseFloat(token, d)) {
+      m_code.Emit(OP_FLOATLIT);
+      m_code.EmitDouble(d);
+      return FORTH_COMPILE_OK;
+    }
+    if (std::int32_t n; ForthParseInt(token, n)) {
+      m_code.Emit(OP_INTLIT);
+      m_code.Emit32(n);
+      return FORTH_COMPILE_OK;
+    }
+    return Keyword(token, line, pos);
+  }
+
+  int Keyword(const std::string& token, std::string_view line, std::size_t& pos) {
+    const std::size_t L = m_code.Size();
+    if (token == "IF") {
+      m_code.Emit(OP_BRANCH0);
+      g_ifStack.push_back(m_code.Size());
+      m_code.Emit32(0);
+    } else if (token == "ELSE") {
+      EmitBranch(m_code, OP_BRANCH, 0);
+      if (g_ifStack.empty()) return FORTH_COMPILE_ELSE_WITHOUT_IF;
+      std::size_t i = g_ifStack.back();
+      std::size_t end = m_code.Size();
+      g_ifStack.back() = end - 4;
+      Patch(m_code, i, std::int64_t(end) + 1 - std::int64_t(i));
+    } else if (token == "THEN") {
+      if (g_ifStack.empty()) return FORTH_COMPILE_THEN_WITHOUT_IF;
+      std::size_t i = g_ifStack.back();
+      g_ifStack.pop_back();
+      Patch(m_code, i, std::int64_t(L) + 1 - std::int64_t(i));
+    } else if (token == "BEGIN") {
+      g_beginStack.push_back(L);
+    } else if (token == "WHILE") {
+      if (g_beginStack.empty()) return FORTH_COMPILE_NO_BEGIN;
+      m_code.Emit(OP_BRANCH0);
+      g_whileStack.push_back(m_code.Size());
+      m_code.Emit32(0);
+    } else if (token == "UNTIL" || token == "REPEAT" || token == "AGAIN") {
+      if (g_beginStack.empty()) return FORTH_COMPILE_NO_BEGIN;
+      std::size_t b = g_beginStack.back();
+      g_beginStack.pop_back();
+      if (token == "REPEAT" && !g_whileStack.empty() && g_whileStack.back() > b) {
+        std::size_t w = g_whileStack.back();
+        g_whileStack.pop_back();
+        Patch(m_code, w, std::int64_t(L) + 6 - std::int64_t(w));
+      }
+      EmitBranch(m_code, token == "UNTIL" ? OP_BRANCH0 : OP_BRANCH,
+                 static_cast<std::int32_t>(std::int64_t(b) - std::int64_t(L)));
+    } else if (token == "DO") {
+      m_code.Emit(OP_TOR);
+      m_code.Emit(OP_TOR);
+      m_code.Emit(OP_DOSTART);
+    } else if (token == "VARIABLE" || token == "FVARIABLE" || token == "CREATE") {
+      std::uint32_t size = token == "VARIABLE" ? 4 : token == "FVARIABLE" ? 8 : 0;
+      ForthWord word{Upper(NextName(line, pos)), 'A', ForthStorage()};
+      if (size) word.storage = ForthStorage(size, ForthBlockKind::Data);
+      g_dictionary.push_back(std::move(word));
+    } else if (token == "CONSTANT" || token == "FCONSTANT") {
+      if (g_compiling) return FORTH_COMPILE_NOT_INSIDE;
+      bool isFloat = token == "FCONSTANT";
+      ForthStorage block(isFloat ? 8 : 4, ForthBlockKind::Data);
+      m_code.Emit(OP_ADDRLIT);
+      m_code.Emit32(static_cast<std::int32_t>(block.Address()));
+      m_code.Emit(isFloat ? OP_FSTORE : OP_STORE);
+      g_dictionary.push_back(
+          ForthWord{Upper(NextName(line, pos)), std::uint8_t(isFloat ? 'F' : 'I'), std::move(block)});
+      if (!RunNow(m_code, m_out)) return kStopAfterRun;
+    } else if (token == "INCLUDE") {
+      if (g_compiling) return FORTH_COMPILE_NOT_INSIDE;
+      std::string name;
+      pos = ForthNextToken(line, pos + 1 <= line.size() ? pos + 1 : pos, name);
+      return IncludeFile(m_code, std::move(name), m_out);
+    } else if (token == "FORGET") {
+      if (g_compiling) return FORTH_COMPILE_NOT_INSIDE;
+      std::string name;
+      pos = ForthNextToken(line, pos + 1 <= line.size() ? pos + 1 : pos, name);
+      ForthWord* word = ForthFindWord(Upper(name));
+      if (!word) return FORTH_COMPILE_UNKNOWN;
+      std::size_t index = static_cast<std::size_t>(word - g_dictionary.data());
+      while (g_dictionary.size() > index) ForthRemoveNewest();
+    } else {
+      m_out << "\n" << token << "\n";
+      return FORTH_COMPILE_UNKNOWN;
+    }
+    return FORTH_COMPILE_OK;
+  }
+
+  ForthCode& m_code;
+  std::ostream& m_out;
+};
+
+int Compile(ForthCode& code, std::istream& in, std::ostream& out) {
+  Compiler compiler(code, out);
+  std::string line;
+  while (ReadLine(in, line)) {
+    if (line.empty()) continue;
+    int r = compiler.Line(line);
+    if (r != FORTH_COMPILE_OK) return r;
+  }
+  if (g_compiling) return FORTH_COMPILE_UNFINISHED;
+  code.Emit(OP_EXIT);
+  return FORTH_COMPILE_OK;
+}
+
+// Compiles the named file into code and runs its last top-level code.
+int IncludeFile(ForthCode& code, std::string path, std::ostream& out) {
+  if (path.find('.') == std::string::npos) path += ".4th";
+  std::ifstream file;
+  // A file that includes itself would recurse without end: deep nesting fails to open.
+  if (g_includeDepth < FORTH_INCLUDE_DEPTH_MAX) file.open(path);
+  if (!file.is_open()) {
+    out << "\n" << path << "\n";
+    return FORTH_COMPILE_OPEN_FAILED;
+  }
+  ++g_includeDepth;
+  int r = Compile(code, file, out);
+  --g_includeDepth;
+  if (r != FORTH_COMPILE_OK) return r;
+  return RunNow(code, out) ? FORTH_COMPILE_OK : kStopAfterRun;
+}
+
+}  // namespace
+
+int ForthCompileInclude(ForthCode& code, std::string path, std::ostream& out) {
+  int r = g_compiling ? FORTH_COMPILE_NOT_INSIDE : IncludeFile(code, std::move(path), out);
+  if (r == kStopAfterRun) r = FORTH_COMPILE_OK;
+  if (r != FORTH_COMPILE_UNFINISHED) g_compiling = false;
+  return r;
+}
+
+int ForthTakeRunFailure() {
+  int r = g_runFailure;
+  g_runFailure = 0;
+  return r;
+}
+
+std::size_t ForthNextToken(std::string_view line, std::size_t pos, std::string& token) {
+  token.clear();
+  while (pos < line.size() && IsSeparator(line[pos])) ++pos;
+  std::size_t start = pos;
+  while (pos < line.size() && !IsSeparator(line[pos])) ++pos;
+  token.assign(line.substr(start, pos - start));
+  return pos;
+}
+
+ForthWord* ForthFindWord(std::string_view name) {
+  for (auto it = g_dictionary.rbegin(); it != g_dictionary.rend(); ++it)
+    if (it->name == name) return &*it;
+  return nullptr;
+}
+
+bool ForthParseFloat(std::string_view token, double& value) {
+  if (token.find('E') == std::string_view::npos) return false;
+  for (char c : token)
+    if (!IsDigit(c) && c != '+' && c != '-' && c != '.' && c != 'E') return false;
+  if (token.back() == 'E') token.remove_suffix(1);
+  // As atof reads it: an optional sign, then a decimal number; anything else reads as 0.
+  bool negative = false;
+  if (!token.empty() && (token[0] == '+' || token[0] == '-')) {
+    negative = token[0] == '-';
+    token.remove_prefix(1);
+  }
+  value = 0.0;
+  if (!token.empty() && (IsDigit(token[0]) || token[0] == '.')) {
+    auto r = std::from_chars(token.data(), token.data() + token.size(), value,
+                             std::chars_format::general);
+    if (r.ec == std::errc::result_out_of_range) {
+      // Beyond double: a positive exponent overflows, a negative one underflows.
+      std::size_t e = token.find('E');
+      bool small = e != std::string_view::npos && e + 1 < token.size() && token[e + 1] == '-';
+      value = small ? 0.0 : HUGE_VAL;
+    } else if (r.ec != std::errc()) {
+      value = 0.0;
+    }
+  }
+  if (negative) value = -value;
+  return true;
+}
+
+bool ForthParseInt(std::string_view token, std::int32_t& value) {
+  if (token.empty() || !(token[0] == '-' || IsDigit(token[0]))) return false;
+  for (std::size_t i = 1; i < token.size(); ++i)
+    if (!IsDigit(token[i])) return false;
+  // As atoi does here: the digits read as a long (saturating), then its low 32 bits.
+  bool negative = token[0] == '-';
+  std::uint64_t magnitude = 0;
+  for (char c : token.substr(negative ? 1 : 0)) {
+    magnitude = magnitude * 10 + static_cast<unsigned>(c - '0');
+    if (magnitude > std::uint64_t(LONG_MAX)) {
+      magnitude = std::uint64_t(LONG_MAX) + negative;
+      break;
+    }
+  }
+  std::uint64_t bits = negative ? ~magnitude + 1 : magnitude;
+  value = static_cast<std::int32_t>(static_cast<std::uint32_t>(bits));
+  return true;
+}
+
+int ForthCompile(ForthCode& code, std::istream& in, std::ostream& out) {
+  int r = Compile(code, in, out);
+  if (r == kStopAfterRun) r = FORTH_COMPILE_OK;
+  if (r != FORTH_COMPILE_UNFINISHED) g_compiling = false;
+  return r;
+}

@@ -1,0 +1,65 @@
+// The engine's own 32-bit address space.
+#include "forth/ForthMemory.h"
+
+#include <algorithm>
+
+namespace {
+constexpr std::uint32_t kFirst = 0x10000;  // no block starts near address 0
+constexpr std::uint32_t kGap = 16;
+constexpr std::uint64_t kEnd = std::uint64_t(1) << 32;
+std::uint64_t AlignUp(std::uint64_t a) { return (a + 15) & ~std::uint64_t(15); }
+}  // namespace
+
+std::uint32_t ForthMemory::Map(std::uint8_t* data, std::uint32_t size, ForthBlockKind kind) {
+  // Addresses go up as blocks come; when the top is reached, the first gap that fits.
+  std::uint64_t need = std::uint64_t(size) + kGap;
+  std::uint64_t base = AlignUp(m_next);
+  if (base + need > kEnd) {
+    base = kFirst;
+    for (const auto& b : m_blocks) {
+      if (base + need <= b->base) break;
+      base = AlignUp(std::uint64_t(b->base) + b->size + kGap);
+    }
+    if (base + need > kEnd) return 0;
+  }
+  auto block = std::make_unique<ForthBlock>();
+  block->base = static_cast<std::uint32_t>(base);
+  block->size = size;
+  block->data = data;
+  block->kind = kind;
+  auto at = std::upper_bound(m_blocks.begin(), m_blocks.end(), block->base,
+                             [](std::uint32_t a, const auto& b) { return a < b->base; });
+  m_blocks.insert(at, std::move(block));
+  m_next = static_cast<std::uint32_t>(std::min<std::uint64_t>(base + need, kEnd - 1));
+  return static_cast<std::uint32_t>(base);
+}
+
+void ForthMemory::Unmap(std::uint32_t base) {
+  auto it = std::find_if(m_blocks.begin(), m_blocks.end(),
+                         [base](const auto& b) { return b->base == base; });
+  if (it == m_blocks.end()) return;
+  if (m_lastData == it->get()) m_lastData = nullptr;
+  if (m_lastCode == it->get()) m_lastCode = nullptr;
+  m_blocks.erase(it);
+}
+
+const ForthBlock* ForthMemory::Find(std::uint32_t address) const {
+  auto it = std::upper_bound(m_blocks.begin(), m_blocks.end(), address,
+                             [](std::uint32_t a, const auto& b) { return a < b->base; });
+  if (it == m_blocks.begin()) return nullptr;
+  return (--it)->get();
+}
+
+std::uint8_t* ForthMemory::FindData(std::uint32_t address, std::uint32_t length) {
+  const ForthBlock* b = Find(address);
+  if (!b || b->kind != ForthBlockKind::Data || !b->Holds(address, length)) return nullptr;
+  m_lastData = b;
+  return b->data + (address - b->base);
+}
+
+const ForthBlock* ForthMemory::FindCode(std::uint32_t address) {
+  const ForthBlock* b = Find(address);
+  if (!b || b->kind != ForthBlockKind::Code || address - b->base > b->size) return nullptr;
+  m_lastCode = b;
+  return b;
+}

@@ -1,0 +1,979 @@
+// The Forth virtual machine: registers, stacks, dictionary, the core loop and the host layer.
+#include "forth/ForthVm.h"
+
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <numbers>
+
+std::vector<ForthWord> g_dictionary;
+std::atomic<bool> g_forthInterrupt{false};
+
+namespace {
+
+constexpr int DS0 = FORTH_DATA_CELLS - 1;  // index of the highest data cell
+constexpr int RS0 = FORTH_RETURN_CELLS - 1;
+constexpr std::uint32_t kCodePadding = 16;
+constexpr std::uint8_t kNoOpcode = 255;  // fills the tail of code blocks: no routine, no host
+
+enum Where { CORE, HOST, NONE };
+
+struct BuiltIn {
+  const char* name;
+  std::uint8_t opcode;
+};
+
+constexpr BuiltIn kBuiltIns[] = {
+#define FORTH_OP(name, id, value, operand, where) {name, value},
+#define FORTH_ALIAS(name, id) {name, OP_##id},
+#include "forth/Opcodes.def"
+#undef FORTH_OP
+#undef FORTH_ALIAS
+};
+
+constexpr int CountNamed() {
+  int n = 0;
+  for (const BuiltIn& b : kBuiltIns) n += b.name != nullptr;
+  return n;
+}
+static_assert(CountNamed() == 120, "the dictionary holds 120 built-in words");
+
+constexpr Where WhereOf(std::uint8_t opcode) {
+#define FORTH_OP(name, id, value, operand, where) \
+  if (opcode == value) return where;
+#define FORTH_ALIAS(name, id)
+#include "forth/Opcodes.def"
+#undef FORTH_OP
+#undef FORTH_ALIAS
+  return NONE;
+}
+
+// The machine's registers and stacks. Stacks grow toward lower indexes; sp and rsp index
+// the next free cell, so the top cell is at sp + 1.
+struct Engine {
+  std::int32_t dataCells[FORTH_DATA_CELLS] = {};
+  std::uint8_t dataTags[FORTH_DATA_CELLS] = {};
+  std::int32_t returnCells[FORTH_RETURN_CELLS] = {};
+  std::uint8_t returnTags[FORTH_RETURN_CELLS] = {};
+  int sp = DS0;
+  int rsp = RS0;
+  std::uint32_t dataBase = 0;    // engine address of dataCells[0]
+  std::uint32_t returnBase = 0;  // engine address of returnCells[0]
+  ForthMemory memory;
+  const ForthBlock* block = nullptr;  // where the core stopped
+  const std::uint8_t* ip = nullptr;
+  std::vector<ForthStorage> kept;
+
+  Engine() {
+    dataBase = memory.Map(reinterpret_cast<std::uint8_t*>(dataCells), sizeof dataCells,
+                          ForthBlockKind::Data);
+    returnBase = memory.Map(reinterpret_cast<std::uint8_t*>(returnCells), sizeof returnCells,
+                            ForthBlockKind::Data);
+  }
+};
+
+// Never destroyed: storage held by globals unmaps itself during exit, after any local static
+// would be gone.
+Engine& E() {
+  static Engine* engine = new Engine;
+  return *engine;
+}
+
+double GetFloat(const std::int32_t* cells, int index) {
+  double d;
+  std::memcpy(&d, &cells[index], 8);
+  return d;
+}
+
+void PutFloat(std::int32_t* cells, std::uint8_t* tags, int index, double d) {
+  std::memcpy(&cells[index], &d, 8);
+  tags[index] = tags[index + 1] = FORTH_TAG_FLOAT;
+}
+
+std::int32_t Wrap(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
+
+// Nearest integer, ties to even; a value outside the integer range, or NaN, gives the
+// integer minimum, as the processor's own conversion does.
+std::int32_t FloatToInt(double d) {
+  double r = std::nearbyint(d);
+  if (!(r >= -2147483648.0 && r <= 2147483647.0)) return INT_MIN;
+  return static_cast<std::int32_t>(r);
+}
+
+// The core loop: runs from ip in block until a routine ends the run; leaves the stop
+// position in E().ip (on the opcode that stopped it).
+int Core(const ForthBlock* block, const std::uint8_t* ip) {
+  static void* table[256];
+  static bool tableReady = false;
+  if (!tableReady) {
+    for (void*& entry : table) entry = &&L_HOST;
+#define FORTH_DISPATCH_CORE(id, value) table[value] = &&L_##id;
+#define FORTH_DISPATCH_HOST(id, value)
+#define FORTH_DISPATCH_NONE(id, value)
+#define FORTH_OP(name, id, value, operand, where) FORTH_DISPATCH_##where(id, value)
+#define FORTH_ALIAS(name, id)
+#include "forth/Opcodes.def"
+#undef FORTH_OP
+#undef FORTH_ALIAS
+    tableReady = true;
+  }
+
+  Engine& e = E();
+  std::int32_t* const cells = e.dataCells;
+  std::uint8_t* const tags = e.dataTags;
+  std::int32_t* const rcells = e.returnCells;
+  std::uint8_t* const rtags = e.returnTags;
+  ForthMemory& memory = e.memory;
+  int sp = e.sp;
+  int rsp = e.rsp;
+  int code = FORTH_OK;
+
+#define DISPATCH goto* table[*ip]
+#define NEXT goto* table[*++ip]
+#define FAIL(c)   \
+  do {            \
+    code = (c);   \
+    goto L_STOP;  \
+  } while (0)
+#define NEED(n) \
+  if (sp > DS0 - (n)) FAIL(FORTH_DATA_UNDERFLOW)
+#define ROOM(n) \
+  if (sp < (n) - 1) FAIL(FORTH_DATA_OVERFLOW)
+#define RNEED(n) \
+  if (rsp > RS0 - (n)) FAIL(FORTH_RETURN_UNDERFLOW)
+#define RROOM(n) \
+  if (rsp < (n) - 1) FAIL(FORTH_RETURN_OVERFLOW)
+#define T(i) cells[sp + 1 + (i)]
+#define TG(i) tags[sp + 1 + (i)]
+#define PUSH(v, t)           \
+  do {                       \
+    std::int32_t pv_ = (v);  \
+    std::uint8_t pt_ = (t);  \
+    cells[sp] = pv_;         \
+    tags[sp] = pt_;          \
+    --sp;                    \
+  } while (0)
+#define CHECK_INTERRUPT \
+  if (g_forthInterrupt.load(std::memory_order_relaxed)) FAIL(FORTH_INTERRUPTED)
+#define OPERAND32(v) std::memcpy(&(v), ip + 1, 4)
+// Continues at the engine address of a code position.
+#define JUMP_TO(address)                                         \
+  do {                                                           \
+    std::uint32_t a_ = (address);                                \
+    const ForthBlock* b_ = memory.Code(a_);                      \
+    if (!b_) FAIL(FORTH_JUMP_OUT_OF_CODE);                       \
+    block = b_;                                                  \
+    ip = b_->data + (a_ - b_->base);                             \
+  } while (0)
+// Continues at this opcode's position plus a relative offset within the block.
+#define BRANCH_BY(offset)                                                         \
+  do {                                                                            \
+    std::int64_t to_ = (ip - block->data) + static_cast<std::int64_t>(offset);    \
+    if (to_ < 0 || to_ > static_cast<std::int64_t>(block->size))                  \
+      FAIL(FORTH_JUMP_OUT_OF_CODE);                                               \
+    if ((offset) <= 0) CHECK_INTERRUPT;                                            \
+    ip = block->data + to_;                                                       \
+  } while (0)
+#define INT_BINARY(expr)                \
+  {                                     \
+    NEED(2);                            \
+    std::int32_t b = T(0), a = T(1);    \
+    ++sp;                               \
+    T(0) = (expr);                      \
+    NEXT;                               \
+  }
+#define INT_UNARY(expr)   \
+  {                       \
+    NEED(1);              \
+    std::int32_t a = T(0); \
+    T(0) = (expr);        \
+    NEXT;                 \
+  }
+#define COMPARE(expr)                   \
+  {                                     \
+    NEED(2);                            \
+    std::int32_t b = T(0), a = T(1);    \
+    ++sp;                               \
+    T(0) = (expr) ? -1 : 0;             \
+    TG(0) = FORTH_TAG_INT;              \
+    NEXT;                               \
+  }
+#define COMPARE0(expr)        \
+  {                           \
+    NEED(1);                  \
+    std::int32_t a = T(0);    \
+    T(0) = (expr) ? -1 : 0;   \
+    TG(0) = FORTH_TAG_INT;    \
+    NEXT;                     \
+  }
+#define BITWISE(expr)                   \
+  {                                     \
+    NEED(2);                            \
+    std::int32_t b = T(0), a = T(1);    \
+    ++sp;                               \
+    T(0) = (expr);                      \
+    TG(0) = FORTH_TAG_INT;              \
+    NEXT;                               \
+  }
+#define FLOAT_BINARY(expr)                 \
+  {                                        \
+    NEED(4);                               \
+    double g = GetFloat(cells, sp + 1);    \
+    double f = GetFloat(cells, sp + 3);    \
+    sp += 2;                               \
+    PutFloat(cells, tags, sp + 1, (expr)); \
+    NEXT;                                  \
+  }
+#define FLOAT_UNARY(expr)                  \
+  {                                        \
+    NEED(2);                               \
+    double f = GetFloat(cells, sp + 1);    \
+    PutFloat(cells, tags, sp + 1, (expr)); \
+    NEXT;                                  \
+  }
+#define FLOAT_COMPARE(expr)                \
+  {                                        \
+    NEED(4);                               \
+    double g = GetFloat(cells, sp + 1);    \
+    double f = GetFloat(cells, sp + 3);    \
+    sp += 3;                               \
+    T(0) = (expr) ? -1 : 0;                \
+    TG(0) = FORTH_TAG_INT;                 \
+    NEXT;                                  \
+  }
+// An address operand that a memory word removes before checking it.
+#define POP_ADDRESS(name, length)                                  \
+  std::uint8_t* name;                                              \
+  {                                                                \
+    std::uint8_t t_ = TG(0);                                       \
+    std::uint32_t a_ = static_cast<std::uint32_t>(T(0));           \
+    ++sp;                                                          \
+    if (t_ != FORTH_TAG_ADDRESS) FAIL(FORTH_ADDRESS_FAULT);        \
+    name = memory.Data(a_, (length));                              \
+    if (!name) FAIL(FORTH_ADDRESS_FAULT);                          \
+  }
+// An address operand checked in place: nothing is removed when it fails.
+#define PEEK_ADDRESS(name, length)                                 \
+  if (TG(0) != FORTH_TAG_ADDRESS) FAIL(FORTH_ADDRESS_FAULT);       \
+  std::uint8_t* name = memory.Data(static_cast<std::uint32_t>(T(0)), (length)); \
+  if (!name) FAIL(FORTH_ADDRESS_FAULT);
+
+  DISPATCH;
+
+L_FETCH : {
+  NEED(1);
+  POP_ADDRESS(p, 4);
+  std::int32_t v;
+  std::memcpy(&v, p, 4);
+  PUSH(v, FORTH_TAG_INT);
+  NEXT;
+}
+L_AFETCH : {
+  NEED(1);
+  POP_ADDRESS(p, 4);
+  std::int32_t v;
+  std::memcpy(&v, p, 4);
+  PUSH(v, FORTH_TAG_ADDRESS);
+  NEXT;
+}
+L_STORE : {
+  NEED(2);
+  POP_ADDRESS(p, 4);
+  std::memcpy(p, &T(0), 4);
+  ++sp;
+  NEXT;
+}
+L_CFETCH : {
+  NEED(1);
+  PEEK_ADDRESS(p, 1);
+  T(0) = *p;
+  TG(0) = FORTH_TAG_INT;
+  NEXT;
+}
+L_CSTORE : {
+  NEED(2);
+  POP_ADDRESS(p, 1);
+  *p = static_cast<std::uint8_t>(T(0));
+  ++sp;
+  NEXT;
+}
+L_WFETCH : {
+  NEED(1);
+  PEEK_ADDRESS(p, 2);
+  std::int16_t w;
+  std::memcpy(&w, p, 2);
+  T(0) = w;
+  TG(0) = FORTH_TAG_INT;
+  NEXT;
+}
+L_WSTORE : {
+  NEED(2);
+  POP_ADDRESS(p, 2);
+  std::int16_t w = static_cast<std::int16_t>(T(0));
+  std::memcpy(p, &w, 2);
+  ++sp;
+  NEXT;
+}
+L_FFETCH : {
+  NEED(1);
+  ROOM(1);
+  POP_ADDRESS(p, 8);
+  double d;
+  std::memcpy(&d, p, 8);
+  sp -= 2;
+  PutFloat(cells, tags, sp + 1, d);
+  NEXT;
+}
+L_FSTORE : {
+  NEED(3);
+  POP_ADDRESS(p, 8);
+  std::memcpy(p, &cells[sp + 1], 8);
+  sp += 2;
+  NEXT;
+}
+L_SFFETCH : {
+  NEED(1);
+  ROOM(1);
+  POP_ADDRESS(p, 4);
+  float f;
+  std::memcpy(&f, p, 4);
+  sp -= 2;
+  PutFloat(cells, tags, sp + 1, f);
+  NEXT;
+}
+L_SFSTORE : {
+  NEED(3);
+  POP_ADDRESS(p, 4);
+  float f = static_cast<float>(GetFloat(cells, sp + 1));
+  std::memcpy(p, &f, 4);
+  sp += 2;
+  NEXT;
+}
+L_PLUSSTORE : {
+  NEED(2);
+  PEEK_ADDRESS(p, 4);
+  std::int32_t v;
+  std::memcpy(&v, p, 4);
+  v = Wrap(std::int64_t(v) + T(1));
+  std::memcpy(p, &v, 4);
+  sp += 2;
+  NEXT;
+}
+L_COUNT : {
+  NEED(1);
+  ROOM(1);
+  PEEK_ADDRESS(p, 1);
+  std::int32_t n = *p;
+  T(0) = Wrap(std::int64_t(T(0)) + 1);
+  PUSH(n, FORTH_TAG_INT);
+  NEXT;
+}
+L_SPFETCH : {
+  ROOM(1);
+  PUSH(static_cast<std::int32_t>(e.dataBase + 4u * (sp + 1)), FORTH_TAG_ADDRESS);
+  NEXT;
+}
+L_RPFETCH : {
+  ROOM(1);
+  PUSH(static_cast<std::int32_t>(e.returnBase + 4u * (rsp + 1)), FORTH_TAG_ADDRESS);
+  NEXT;
+}
+L_TOR : {
+  NEED(1);
+  RROOM(1);
+  rcells[rsp] = T(0);
+  rtags[rsp] = TG(0);
+  --rsp;
+  ++sp;
+  NEXT;
+}
+L_RFROM : {
+  RNEED(1);
+  ROOM(1);
+  ++rsp;
+  PUSH(rcells[rsp], rtags[rsp]);
+  NEXT;
+}
+L_RFETCH : {
+  RNEED(1);
+  ROOM(1);
+  PUSH(rcells[rsp + 1], rtags[rsp + 1]);
+  NEXT;
+}
+L_QDUP : {
+  NEED(1);
+  if (T(0) != 0) {
+    ROOM(1);
+    PUSH(T(0), TG(0));
+  }
+  NEXT;
+}
+L_DUP : {
+  NEED(1);
+  ROOM(1);
+  PUSH(T(0), TG(0));
+  NEXT;
+}
+L_DROP : {
+  NEED(1);
+  ++sp;
+  NEXT;
+}
+L_SWAP : {
+  NEED(2);
+  std::swap(T(0), T(1));
+  std::swap(TG(0), TG(1));
+  NEXT;
+}
+L_OVER : {
+  NEED(2);
+  ROOM(1);
+  PUSH(T(1), TG(1));
+  NEXT;
+}
+L_ROT : {
+  NEED(3);
+  std::int32_t c = T(2);
+  std::uint8_t t = TG(2);
+  T(2) = T(1), TG(2) = TG(1);
+  T(1) = T(0), TG(1) = TG(0);
+  T(0) = c, TG(0) = t;
+  NEXT;
+}
+L_MROT : {
+  NEED(3);
+  std::int32_t c = T(0);
+  std::uint8_t t = TG(0);
+  T(0) = T(1), TG(0) = TG(1);
+  T(1) = T(2), TG(1) = TG(2);
+  T(2) = c, TG(2) = t;
+  NEXT;
+}
+L_NIP : {
+  NEED(2);
+  T(1) = T(0), TG(1) = TG(0);
+  ++sp;
+  NEXT;
+}
+L_TUCK : {
+  NEED(2);
+  ROOM(1);
+  PUSH(T(0), TG(0));
+  std::swap(T(1), T(2));
+  std::swap(TG(1), TG(2));
+  NEXT;
+}
+L_PICK : {
+  NEED(1);
+  std::int32_t u = T(0);
+  if (u < 0 || u > DS0 - sp - 2) FAIL(FORTH_DATA_UNDERFLOW);
+  T(0) = T(u + 1), TG(0) = TG(u + 1);
+  NEXT;
+}
+L_ROLL : {
+  NEED(1);
+  std::int32_t u = T(0);
+  if (u < 0 || u > DS0 - sp - 2) FAIL(FORTH_DATA_UNDERFLOW);
+  ++sp;
+  std::int32_t c = T(u);
+  std::uint8_t t = TG(u);
+  for (std::int32_t i = u; i > 0; --i) T(i) = T(i - 1), TG(i) = TG(i - 1);
+  T(0) = c, TG(0) = t;
+  NEXT;
+}
+L_TWODUP : {
+  NEED(2);
+  ROOM(2);
+  std::int32_t a = T(1), b = T(0);
+  std::uint8_t ta = TG(1), tb = TG(0);
+  PUSH(a, ta);
+  PUSH(b, tb);
+  NEXT;
+}
+L_TWODROP : {
+  NEED(2);
+  sp += 2;
+  NEXT;
+}
+L_TWOSWAP : {
+  NEED(4);
+  std::swap(T(0), T(2)), std::swap(TG(0), TG(2));
+  std::swap(T(1), T(3)), std::swap(TG(1), TG(3));
+  NEXT;
+}
+L_TWOOVER : {
+  NEED(4);
+  ROOM(2);
+  std::int32_t a = T(3), b = T(2);
+  std::uint8_t ta = TG(3), tb = TG(2);
+  PUSH(a, ta);
+  PUSH(b, tb);
+  NEXT;
+}
+L_TWOROT : {
+  NEED(6);
+  std::int32_t c5 = T(5), c4 = T(4);
+  std::uint8_t t5 = TG(5), t4 = TG(4);
+  for (int i = 5; i >= 2; --i) T(i) = T(i - 2), TG(i) = TG(i - 2);
+  T(1) = c5, TG(1) = t5;
+  T(0) = c4, TG(0) = t4;
+  NEXT;
+}
+L_DEPTH : {
+  ROOM(1);
+  PUSH(DS0 - sp, FORTH_TAG_INT);
+  NEXT;
+}
+L_ONEPLUS : INT_UNARY(Wrap(std::int64_t(a) + 1))
+L_ONEMINUS : INT_UNARY(Wrap(std::int64_t(a) - 1))
+L_TWOPLUS : INT_UNARY(Wrap(std::int64_t(a) + 2))
+L_TWOMINUS : INT_UNARY(Wrap(std::int64_t(a) - 2))
+L_TWOSTAR : INT_UNARY(static_cast<std::int32_t>(static_cast<std::uint32_t>(a) << 1))
+L_TWOSLASH : INT_UNARY(a >> 1)
+L_ABS : INT_UNARY(a < 0 ? Wrap(-std::int64_t(a)) : a)
+L_NEGATE : INT_UNARY(Wrap(-std::int64_t(a)))
+L_NOT : INT_UNARY(~a)
+L_PLUS : INT_BINARY(Wrap(std::int64_t(a) + b))
+L_MINUS : INT_BINARY(Wrap(std::int64_t(a) - b))
+L_STAR : INT_BINARY(Wrap(std::int64_t(a) * b))
+L_MIN : INT_BINARY(a < b ? a : b)
+L_MAX : INT_BINARY(a > b ? a : b)
+L_AND : BITWISE(a & b)
+L_OR : BITWISE(a | b)
+L_XOR : BITWISE(a ^ b)
+L_SLASH : {
+  NEED(2);
+  std::int32_t b = T(0);
+  ++sp;
+  if (b == 0) FAIL(FORTH_DIVISION_BY_ZERO);
+  std::int32_t a = T(0);
+  T(0) = (a == INT_MIN && b == -1) ? INT_MIN : a / b;
+  NEXT;
+}
+L_MOD : {
+  NEED(2);
+  std::int32_t b = T(0);
+  ++sp;
+  if (b == 0) FAIL(FORTH_DIVISION_BY_ZERO);
+  std::int32_t a = T(0);
+  T(0) = b == -1 ? 0 : a % b;
+  NEXT;
+}
+L_SLASHMOD : {
+  NEED(2);
+  std::int32_t b = T(0);
+  if (b == 0) {
+    ++sp;
+    FAIL(FORTH_DIVISION_BY_ZERO);
+  }
+  std::int32_t a = T(1);
+  T(1) = b == -1 ? 0 : a % b;
+  T(0) = (a == INT_MIN && b == -1) ? INT_MIN : a / b;
+  TG(0) = TG(1);
+  NEXT;
+}
+L_EQ : COMPARE(a == b)
+L_NE : COMPARE(a != b)
+L_LT : COMPARE(a < b)
+L_GT : COMPARE(a > b)
+L_LE : COMPARE(a <= b)
+L_GE : COMPARE(a >= b)
+L_ZLT : COMPARE0(a < 0)
+L_ZEQ : COMPARE0(a == 0)
+L_ZGT : COMPARE0(a > 0)
+L_FALSE : {
+  ROOM(1);
+  PUSH(0, FORTH_TAG_INT);
+  NEXT;
+}
+L_TRUE : {
+  ROOM(1);
+  PUSH(-1, FORTH_TAG_INT);
+  NEXT;
+}
+L_FPLUS : FLOAT_BINARY(f + g)
+L_FMINUS : FLOAT_BINARY(f - g)
+L_FSTAR : FLOAT_BINARY(f * g)
+L_FPOW : FLOAT_BINARY(std::pow(f, g))
+L_FMIN : FLOAT_BINARY(f > g ? g : f)
+L_FMAX : FLOAT_BINARY(f < g ? g : f)
+L_FSLASH : {
+  NEED(4);
+  if (GetFloat(cells, sp + 1) == 0.0) FAIL(FORTH_DIVISION_BY_ZERO);
+  FLOAT_BINARY(f / g)
+}
+L_FSQRT : FLOAT_UNARY(std::sqrt(f))
+L_FABS : FLOAT_UNARY(std::fabs(f))
+L_FNEGATE : FLOAT_UNARY(-f)
+L_FSIN : FLOAT_UNARY(std::sin(f))
+L_FCOS : FLOAT_UNARY(std::cos(f))
+L_FTAN : FLOAT_UNARY(std::tan(f))
+L_FASIN : FLOAT_UNARY(std::asin(f))
+L_FACOS : FLOAT_UNARY(std::acos(f))
+L_FATAN : FLOAT_UNARY(std::atan(f))
+L_FEXP : FLOAT_UNARY(std::exp(f))
+L_FLN : FLOAT_UNARY(std::log(f))
+L_FLOG : FLOAT_UNARY(std::log10(f))
+L_DEGRAD : FLOAT_UNARY(f / 180.0 * std::numbers::pi)
+L_RADDEG : FLOAT_UNARY(f / std::numbers::pi * 180.0)
+L_FEQ : FLOAT_COMPARE(f == g)
+L_FNE : FLOAT_COMPARE(!(f == g))
+L_FLT : FLOAT_COMPARE(f < g)
+L_FGT : FLOAT_COMPARE(f > g)
+L_FLE : FLOAT_COMPARE(f < g || f == g)
+L_FGE : FLOAT_COMPARE(f > g || f == g)
+L_STOF : {
+  NEED(1);
+  ROOM(1);
+  double d = T(0);
+  --sp;
+  PutFloat(cells, tags, sp + 1, d);
+  NEXT;
+}
+L_FTOS : {
+  NEED(2);
+  double d = GetFloat(cells, sp + 1);
+  ++sp;
+  T(0) = FloatToInt(d);
+  TG(0) = FORTH_TAG_INT;
+  NEXT;
+}
+L_INTLIT : {
+  ROOM(1);
+  std::int32_t v;
+  OPERAND32(v);
+  PUSH(v, FORTH_TAG_INT);
+  ip += 4;
+  NEXT;
+}
+L_ADDRLIT : {
+  ROOM(1);
+  std::int32_t v;
+  OPERAND32(v);
+  PUSH(v, FORTH_TAG_ADDRESS);
+  ip += 4;
+  NEXT;
+}
+L_FLOATLIT : {
+  ROOM(2);
+  double d;
+  std::memcpy(&d, ip + 1, 8);
+  sp -= 2;
+  PutFloat(cells, tags, sp + 1, d);
+  ip += 8;
+  NEXT;
+}
+L_CALL : {
+  RROOM(1);
+  CHECK_INTERRUPT;
+  std::uint32_t target;
+  OPERAND32(target);
+  std::uint32_t ret = block->base + static_cast<std::uint32_t>(ip + 4 - block->data);
+  JUMP_TO(target);
+  rcells[rsp] = static_cast<std::int32_t>(ret);
+  rtags[rsp] = FORTH_TAG_ADDRESS;
+  --rsp;
+  DISPATCH;
+}
+L_EXIT : {
+  if (rsp == RS0) {
+    code = FORTH_OK;
+    goto L_STOP;
+  }
+  ++rsp;
+  if (rtags[rsp] != FORTH_TAG_ADDRESS) FAIL(FORTH_BAD_RETURN);
+  JUMP_TO(static_cast<std::uint32_t>(rcells[rsp]));
+  NEXT;
+}
+L_DOSTART : {
+  RROOM(1);
+  rcells[rsp] = static_cast<std::int32_t>(block->base + (ip + 1 - block->data));
+  rtags[rsp] = FORTH_TAG_ADDRESS;
+  --rsp;
+  NEXT;
+}
+L_LOOP : {
+  RNEED(3);
+  if (rtags[rsp + 1] != FORTH_TAG_ADDRESS) FAIL(FORTH_BAD_RETURN);
+  std::int32_t index = Wrap(std::int64_t(rcells[rsp + 3]) + 1);
+  if (index == rcells[rsp + 2]) {
+    rsp += 3;
+    NEXT;
+  }
+  CHECK_INTERRUPT;
+  rcells[rsp + 3] = index;
+  JUMP_TO(static_cast<std::uint32_t>(rcells[rsp + 1]));
+  DISPATCH;
+}
+L_LEAVE : {
+  RNEED(3);
+  if (rtags[rsp + 1] != FORTH_TAG_ADDRESS) FAIL(FORTH_BAD_RETURN);
+  rcells[rsp + 3] = Wrap(std::int64_t(rcells[rsp + 2]) - 1);
+  NEXT;
+}
+L_I : {
+  RNEED(3);
+  ROOM(1);
+  PUSH(rcells[rsp + 3], rtags[rsp + 3]);
+  NEXT;
+}
+L_J : {
+  RNEED(6);
+  ROOM(1);
+  PUSH(rcells[rsp + 6], rtags[rsp + 6]);
+  NEXT;
+}
+L_BRANCH0 : {
+  NEED(1);
+  std::int32_t x = T(0);
+  ++sp;
+  if (x != 0) {
+    ip += 4;
+    NEXT;
+  }
+  std::int32_t offset;
+  OPERAND32(offset);
+  BRANCH_BY(offset);
+  DISPATCH;
+}
+L_BRANCH : {
+  std::int32_t offset;
+  OPERAND32(offset);
+  BRANCH_BY(offset);
+  DISPATCH;
+}
+L_HOST:
+  code = FORTH_UNKNOWN_OPCODE;
+L_STOP:
+  e.sp = sp;
+  e.rsp = rsp;
+  e.block = block;
+  e.ip = ip;
+  return code;
+}
+
+void Write(std::ostream& out, std::string_view text) { out.write(text.data(), text.size()); }
+
+void WriteInt(std::ostream& out, std::int32_t v) {
+  char text[16];
+  Write(out, {text, static_cast<std::size_t>(std::to_chars(text, text + 16, v).ptr - text)});
+}
+
+// A host-performed word; takes its operands only when it succeeds.
+int Host(std::uint8_t opcode, std::ostream& out) {
+  Engine& e = E();
+  const int depth = DS0 - e.sp;
+  auto top = [&](int i) -> std::int32_t& { return e.dataCells[e.sp + 1 + i]; };
+  auto tag = [&](int i) { return e.dataTags[e.sp + 1 + i]; };
+  switch (opcode) {
+    case OP_CR:
+      Write(out, "\n");
+      return FORTH_OK;
+    case OP_SPACES:
+      if (depth < 1) return FORTH_HOST_UNDERFLOW;
+      for (std::int32_t i = 0; i < top(0); ++i) Write(out, " ");
+      ++e.sp;
+      return FORTH_OK;
+    case OP_DOT: {
+      if (depth < 1) return FORTH_HOST_UNDERFLOW;
+      char text[24];
+      char* end;
+      if (tag(0) == FORTH_TAG_ADDRESS && top(0) != 0) {
+        text[0] = '0', text[1] = 'x';
+        end = std::to_chars(text + 2, text + 24, static_cast<std::uint32_t>(top(0)), 16).ptr;
+      } else {
+        end = std::to_chars(text, text + 24, top(0)).ptr;
+      }
+      *end++ = ' ';
+      Write(out, {text, static_cast<std::size_t>(end - text)});
+      ++e.sp;
+      return FORTH_OK;
+    }
+    case OP_DOTS:
+      ForthDumpStack(out);
+      return FORTH_OK;
+    case OP_ALLOT: {
+      if (depth < 1) return FORTH_HOST_UNDERFLOW;
+      if (tag(0) != FORTH_TAG_INT) return FORTH_WRONG_TAG;
+      if (g_dictionary.empty()) return FORTH_HAS_STORAGE;
+      ForthWord& word = g_dictionary.back();
+      std::int32_t n = top(0);
+      if (n <= 0) {
+        // Compiled code may still hold the block's address: keep it, drop the reference.
+        if (word.storage) ForthKeep(std::move(word.storage));
+        word.storage = ForthStorage();
+      } else if (word.storage) {
+        return FORTH_HAS_STORAGE;
+      } else {
+        if (n > FORTH_ALLOT_MAX) return FORTH_OUT_OF_MEMORY;
+        ForthStorage block(static_cast<std::uint32_t>(n), ForthBlockKind::Data);
+        if (!block) return FORTH_OUT_OF_MEMORY;
+        word.storage = std::move(block);
+      }
+      ++e.sp;
+      return FORTH_OK;
+    }
+    case OP_EMIT: {
+      if (depth < 1) return FORTH_HOST_UNDERFLOW;
+      char c = static_cast<char>(top(0) & 0xFF);
+      Write(out, {&c, 1});
+      ++e.sp;
+      return FORTH_OK;
+    }
+    case OP_FDOT: {
+      if (depth < 2) return FORTH_HOST_UNDERFLOW;
+      char text[48];
+      double d = GetFloat(e.dataCells, e.sp + 1);
+      char* end = std::to_chars(text, text + 47, d, std::chars_format::general, 6).ptr;
+      *end++ = ' ';
+      Write(out, {text, static_cast<std::size_t>(end - text)});
+      e.sp += 2;
+      return FORTH_OK;
+    }
+    case OP_TYPE: {
+      if (depth < 2) return FORTH_HOST_UNDERFLOW;
+      if (tag(0) != FORTH_TAG_INT || tag(1) != FORTH_TAG_ADDRESS) return FORTH_WRONG_TAG;
+      std::int32_t n = top(0);
+      if (n > 0) {
+        const std::uint8_t* p =
+            e.memory.Data(static_cast<std::uint32_t>(top(1)), static_cast<std::uint32_t>(n));
+        if (!p) return FORTH_ADDRESS_FAULT;
+        Write(out, {reinterpret_cast<const char*>(p), static_cast<std::size_t>(n)});
+      }
+      e.sp += 2;
+      return FORTH_OK;
+    }
+    case OP_WORDS: {
+      int i = 0;
+      for (const ForthWord& word : g_dictionary) {
+        Write(out, "\t");
+        Write(out, word.name);
+        if (++i % 8 == 0) Write(out, "\n");
+      }
+      return FORTH_OK;
+    }
+    case OP_ABORT:
+      e.sp = DS0;
+      return FORTH_OK;
+  }
+  return FORTH_UNKNOWN_OPCODE;
+}
+
+}  // namespace
+
+int ForthOperandSize(std::uint8_t opcode) {
+#define FORTH_OP(name, id, value, operand, where) \
+  if (opcode == value) return operand;
+#define FORTH_ALIAS(name, id)
+#include "forth/Opcodes.def"
+#undef FORTH_OP
+#undef FORTH_ALIAS
+  return 0;
+}
+
+ForthStorage::ForthStorage(std::uint32_t size, ForthBlockKind kind) : m_size(size) {
+  std::uint32_t padding = kind == ForthBlockKind::Code ? kCodePadding : 0;
+  m_data.reset(new (std::nothrow) std::uint8_t[std::size_t(size) + padding]());
+  if (!m_data) return;
+  if (padding) std::memset(m_data.get() + size, kNoOpcode, padding);
+  m_address = E().memory.Map(m_data.get(), size, kind);
+}
+
+ForthStorage::~ForthStorage() {
+  if (m_address) E().memory.Unmap(m_address);
+}
+
+ForthStorage::ForthStorage(ForthStorage&& other) noexcept
+    : m_data(std::move(other.m_data)), m_size(other.m_size), m_address(other.m_address) {
+  other.m_address = 0;
+  other.m_size = 0;
+}
+
+ForthStorage& ForthStorage::operator=(ForthStorage&& other) noexcept {
+  if (this != &other) {
+    if (m_address) E().memory.Unmap(m_address);
+    m_data = std::move(other.m_data);
+    m_size = other.m_size;
+    m_address = other.m_address;
+    other.m_address = 0;
+    other.m_size = 0;
+  }
+  return *this;
+}
+
+void ForthInit() {
+  for (const BuiltIn& b : kBuiltIns)
+    if (b.name) g_dictionary.push_back(ForthWord{b.name, b.opcode, ForthStorage()});
+  E().sp = DS0;
+  E().rsp = RS0;
+}
+
+void ForthRemoveNewest() {
+  if (!g_dictionary.empty()) g_dictionary.pop_back();
+}
+
+void ForthShutdown() {
+  while (!g_dictionary.empty()) ForthRemoveNewest();
+  E().kept.clear();
+}
+
+int ForthExecute(std::uint32_t address) {
+  const ForthBlock* block = E().memory.Code(address);
+  if (!block) return FORTH_JUMP_OUT_OF_CODE;
+  return Core(block, block->data + (address - block->base));
+}
+
+int ForthRun(const ForthCode& code, std::ostream& out) {
+  if (code.Empty()) return FORTH_OK;
+  Engine& e = E();
+  e.rsp = RS0;
+  ForthStorage run(static_cast<std::uint32_t>(code.Size()), ForthBlockKind::Code);
+  if (!run) return FORTH_OUT_OF_MEMORY;
+  std::memcpy(run.Data(), code.Data(), code.Size());
+  int r = ForthExecute(run.Address());
+  while (r == FORTH_UNKNOWN_OPCODE && WhereOf(*e.ip) == HOST) {
+    std::uint8_t opcode = *e.ip;
+    r = Host(opcode, out);
+    if (r != FORTH_OK || opcode == OP_ABORT) break;
+    r = Core(e.block, e.ip + 1);
+  }
+  if (r == FORTH_HOST_UNDERFLOW) Write(out, "\nStack underflow. ");
+  return r;
+}
+
+void ForthDumpStack(std::ostream& out) {
+  Engine& e = E();
+  if (e.sp == DS0) {
+    Write(out, "<empty>\n");
+    return;
+  }
+  for (int i = e.sp + 1; i <= DS0; ++i) {
+    Write(out, e.dataTags[i] == FORTH_TAG_ADDRESS ? "\n\taddr\t" : "\n\t\t");
+    WriteInt(out, e.dataCells[i]);
+  }
+  Write(out, "\n");
+}
+
+ForthMemory& ForthAddressSpace() { return E().memory; }
+
+std::uint32_t ForthKeep(ForthStorage storage) {
+  std::uint32_t address = storage.Address();
+  E().kept.push_back(std::move(storage));
+  return address;
+}
+
+int ForthDepth() { return DS0 - E().sp; }
+std::int32_t ForthCell(int i) { return E().dataCells[E().sp + 1 + i]; }
+std::uint8_t ForthTag(int i) { return E().dataTags[E().sp + 1 + i]; }
+std::uint32_t ForthCellAddress(int i) { return E().dataBase + 4u * (E().sp + 1 + i); }
+
+bool ForthPush(std::int32_t value, std::uint8_t tag) {
+  Engine& e = E();
+  if (e.sp < 0) return false;
+  e.dataCells[e.sp] = value;
+  e.dataTags[e.sp] = tag;
+  --e.sp;
+  return true;
+}

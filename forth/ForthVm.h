@@ -1,0 +1,75 @@
+// The Forth virtual machine: registers, stacks, dictionary, the core loop and the host layer.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "forth/ForthCode.h"
+#include "forth/ForthMemory.h"
+#include "forth/ForthStatus.h"
+
+constexpr int FORTH_DATA_CELLS = 16384;
+constexpr int FORTH_RETURN_CELLS = 512;
+constexpr std::uint8_t FORTH_TAG_INT = 'I';
+constexpr std::uint8_t FORTH_TAG_ADDRESS = 'A';
+constexpr std::uint8_t FORTH_TAG_FLOAT = 'F';
+// The largest block ALLOT gives; more ends the run with FORTH_OUT_OF_MEMORY.
+constexpr std::int32_t FORTH_ALLOT_MAX = 64 << 20;
+
+// A block of memory that the engine owns and has given an address.
+class ForthStorage {
+ public:
+  ForthStorage() = default;
+  // size bytes, zero-filled; code blocks get a tail of bytes that no opcode routine handles,
+  // so that running off the end stops the run and operands never reach past the block.
+  ForthStorage(std::uint32_t size, ForthBlockKind kind);
+  ~ForthStorage();
+  ForthStorage(ForthStorage&& other) noexcept;
+  ForthStorage& operator=(ForthStorage&& other) noexcept;
+
+  std::uint32_t Address() const { return m_address; }  // 0: none, or no address was free
+  std::uint32_t Size() const { return m_size; }
+  std::uint8_t* Data() const { return m_data.get(); }
+  explicit operator bool() const { return m_address != 0; }
+
+ private:
+  std::unique_ptr<std::uint8_t[]> m_data;
+  std::uint32_t m_size = 0;
+  std::uint32_t m_address = 0;
+};
+
+struct ForthWord {
+  std::string name;
+  std::uint8_t kind = 0;  // a built-in word's opcode, or 'C', 'A', 'I', 'F' for user words
+  ForthStorage storage;
+};
+
+extern std::vector<ForthWord> g_dictionary;
+
+// Set from any thread or a signal handler: the running program ends with FORTH_INTERRUPTED
+// at its next backward branch, loop or call. Clear it before a run.
+extern std::atomic<bool> g_forthInterrupt;
+
+void ForthInit();
+void ForthShutdown();
+void ForthRemoveNewest();
+int ForthRun(const ForthCode& code, std::ostream& out);
+int ForthExecute(std::uint32_t address);
+void ForthDumpStack(std::ostream& out);
+
+// For the compiler, the expression command and tests.
+ForthMemory& ForthAddressSpace();
+// Keeps a block alive (and mapped) until ForthShutdown: string literals, and storage that
+// ALLOT dropped while code may still point into it.
+std::uint32_t ForthKeep(ForthStorage storage);
+int ForthDepth();
+// Cell i from the top (0 = top) of the data stack, and its tag.
+std::int32_t ForthCell(int i);
+std::uint8_t ForthTag(int i);
+bool ForthPush(std::int32_t value, std::uint8_t tag);
+// The engine address of data stack cell i from the top.
+std::uint32_t ForthCellAddress(int i);

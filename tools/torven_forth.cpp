@@ -1,0 +1,64 @@
+// torven-forth: runs Forth source files and text in one engine, as Torven's File Open does.
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "forth/ForthHost.h"
+#include "forth/ForthVm.h"
+
+namespace {
+
+void OnInterrupt(int) { g_forthInterrupt.store(true); }
+
+void Usage(std::FILE* to) {
+  std::fprintf(to,
+               "usage: torven-forth [FILE | -e TEXT]...\n"
+               "Compiles and runs each Forth source file (\".4th\" is added to a name without a\n"
+               "period) or TEXT in order, in one engine: words and the data stack carry over.\n"
+               "Output goes to standard output. Ctrl+C stops a running program.\n"
+               "Exit status: 0 when everything compiled and ran, 1 otherwise.\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    Usage(stderr);
+    return 2;
+  }
+  std::signal(SIGINT, OnInterrupt);
+  std::ios::sync_with_stdio(false);
+  ForthInit();
+  int status = 0;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "-h" || arg == "--help") {
+      Usage(stdout);
+      continue;
+    }
+    ForthFileResult result;
+    g_forthInterrupt.store(false);
+    if (arg == "-e") {
+      if (++i == argc) {
+        Usage(stderr);
+        status = 2;
+        break;
+      }
+      result = RunForthSource(argv[i], std::cout);
+    } else {
+      result = RunForthFile(arg, std::cout);
+    }
+    std::cout.flush();
+    if (result.compileCode != 0) {
+      std::fprintf(stderr, "Forth Compiler error\n");
+      status = 1;
+    } else if (result.vmCode != 0) {
+      std::fprintf(stderr, "Forth VM error\n");
+      status = 1;
+    }
+  }
+  ForthShutdown();
+  return status;
+}
