@@ -129,6 +129,9 @@ int Core(const ForthBlock* block, const std::uint8_t* ip) {
   int sp = e.sp;
   int rsp = e.rsp;
   int code = FORTH_OK;
+  std::uint32_t blockBase = block->base;
+  std::uint32_t blockSize = block->size;
+  const std::uint8_t* blockData = block->data;
 
 #define DISPATCH goto* table[*ip]
 #define NEXT goto* table[*++ip]
@@ -158,23 +161,29 @@ int Core(const ForthBlock* block, const std::uint8_t* ip) {
 #define CHECK_INTERRUPT \
   if (g_forthInterrupt.load(std::memory_order_relaxed)) FAIL(FORTH_INTERRUPTED)
 #define OPERAND32(v) std::memcpy(&(v), ip + 1, 4)
-// Continues at the engine address of a code position.
+// Continues at the engine address of a code position; most targets lie in the block that
+// is running, which needs no search.
 #define JUMP_TO(address)                                         \
   do {                                                           \
     std::uint32_t a_ = (address);                                \
-    const ForthBlock* b_ = memory.Code(a_);                      \
-    if (!b_) FAIL(FORTH_JUMP_OUT_OF_CODE);                       \
-    block = b_;                                                  \
-    ip = b_->data + (a_ - b_->base);                             \
+    if (a_ - blockBase > blockSize) {                            \
+      const ForthBlock* b_ = memory.Code(a_);                    \
+      if (!b_) FAIL(FORTH_JUMP_OUT_OF_CODE);                     \
+      block = b_;                                                \
+      blockBase = b_->base;                                      \
+      blockSize = b_->size;                                      \
+      blockData = b_->data;                                      \
+    }                                                            \
+    ip = blockData + (a_ - blockBase);                           \
   } while (0)
 // Continues at this opcode's position plus a relative offset within the block.
 #define BRANCH_BY(offset)                                                         \
   do {                                                                            \
-    std::int64_t to_ = (ip - block->data) + static_cast<std::int64_t>(offset);    \
-    if (to_ < 0 || to_ > static_cast<std::int64_t>(block->size))                  \
+    std::int64_t to_ = (ip - blockData) + static_cast<std::int64_t>(offset);      \
+    if (to_ < 0 || to_ > static_cast<std::int64_t>(blockSize))                    \
       FAIL(FORTH_JUMP_OUT_OF_CODE);                                               \
     if ((offset) <= 0) CHECK_INTERRUPT;                                            \
-    ip = block->data + to_;                                                       \
+    ip = blockData + to_;                                                         \
   } while (0)
 #define INT_BINARY(expr)                \
   {                                     \
@@ -670,7 +679,7 @@ L_CALL : {
   CHECK_INTERRUPT;
   std::uint32_t target;
   OPERAND32(target);
-  std::uint32_t ret = block->base + static_cast<std::uint32_t>(ip + 4 - block->data);
+  std::uint32_t ret = blockBase + static_cast<std::uint32_t>(ip + 4 - blockData);
   JUMP_TO(target);
   rcells[rsp] = static_cast<std::int32_t>(ret);
   rtags[rsp] = FORTH_TAG_ADDRESS;
@@ -689,7 +698,7 @@ L_EXIT : {
 }
 L_DOSTART : {
   RROOM(1);
-  rcells[rsp] = static_cast<std::int32_t>(block->base + (ip + 1 - block->data));
+  rcells[rsp] = static_cast<std::int32_t>(blockBase + (ip + 1 - blockData));
   rtags[rsp] = FORTH_TAG_ADDRESS;
   --rsp;
   NEXT;

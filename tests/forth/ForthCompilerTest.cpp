@@ -1,0 +1,200 @@
+// The compiler: emitted byte code, keywords, every result code, immediate runs and INCLUDE.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+#include "ForthTestSupport.h"
+#include "TempDir.h"
+#include "forth/ForthDisasm.h"
+
+namespace {
+
+struct Compiled {
+  int code;
+  std::string listing;
+  std::string output;
+};
+
+Compiled Compile(const std::string& source) {
+  ForthCode code;
+  std::istringstream in(source);
+  std::ostringstream out;
+  int r = ForthCompile(code, in, out);
+  return {r, ForthDisassemble(code.Data(), code.Size()), out.str()};
+}
+
+}  // namespace
+
+TEST_F(ForthTest, EmittedCodeListings) {
+  struct Case {
+    const char* source;
+    const char* listing;
+  } cases[] = {
+      {"1 2 +", "0 INTLIT 1\n5 INTLIT 2\n10 PLUS\n11 EXIT\n"},
+      {"-3 2.5E 25E-1", "0 INTLIT -3\n5 FLOATLIT 2.5\n14 FLOATLIT 2.5\n23 EXIT\n"},
+      {"IF 1 ELSE 2 THEN",
+       "0 BRANCH0 15\n5 INTLIT 1\n10 BRANCH 10\n15 INTLIT 2\n20 EXIT\n"},
+      {"BEGIN 1 UNTIL", "0 INTLIT 1\n5 BRANCH0 -5\n10 EXIT\n"},
+      {"BEGIN 1 WHILE 2 REPEAT",
+       "0 INTLIT 1\n5 BRANCH0 15\n10 INTLIT 2\n15 BRANCH -15\n20 EXIT\n"},
+      {"BEGIN AGAIN", "0 BRANCH 0\n5 EXIT\n"},
+      {"BEGIN 1 REPEAT", "0 INTLIT 1\n5 BRANCH -5\n10 EXIT\n"},  // REPEAT without WHILE
+      {"10 0 DO I LOOP", "0 INTLIT 10\n5 INTLIT 0\n10 TOR\n11 TOR\n12 DOSTART\n13 I\n14 LOOP\n15 EXIT\n"},
+      {"dup Dup DUP ( a comment ) \\ and the rest", "0 DUP\n1 DUP\n2 DUP\n3 EXIT\n"},
+      {"FDUP INVERT DF@", "0 TWODUP\n1 NOT\n2 FFETCH\n3 EXIT\n"},
+      {"( never closed DUP", "0 EXIT\n"},
+      {"5 CONSTANT FIVE FIVE", "0 INTLIT 5\n5 EXIT\n"},
+      {"2.5E0 FCONSTANT X X", "0 FLOATLIT 2.5\n9 EXIT\n"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    Compiled r = Compile(c.source);
+    EXPECT_EQ(r.code, 0) << c.source;
+    EXPECT_EQ(r.listing, c.listing) << c.source;
+  }
+}
+
+TEST_F(ForthTest, ResultCodesAndTheirMessages) {
+  struct Case {
+    const char* source;
+    int code;
+    const char* output;
+  } cases[] = {
+      {";", FORTH_COMPILE_NO_BEGINNING, ""},
+      {".\" no end", FORTH_COMPILE_END_OF_STRING, ""},
+      {"ELSE", FORTH_COMPILE_ELSE_WITHOUT_IF, ""},
+      {"THEN", FORTH_COMPILE_THEN_WITHOUT_IF, ""},
+      {"UNTIL", FORTH_COMPILE_NO_BEGIN, ""},
+      {"WHILE", FORTH_COMPILE_NO_BEGIN, ""},
+      {": X 5 CONSTANT Y ;", FORTH_COMPILE_NOT_INSIDE, ""},
+      {": X INCLUDE LIB ;", FORTH_COMPILE_NOT_INSIDE, ""},
+      {": X FORGET DUP ;", FORTH_COMPILE_NOT_INSIDE, ""},
+      {": X : Y ;", FORTH_COMPILE_NOT_INSIDE, ""},
+      {"INCLUDE /nonexistent/lib", FORTH_COMPILE_OPEN_FAILED, "\n/nonexistent/lib.4th\n"},
+      {": X IF ;", FORTH_COMPILE_OPEN_IF, ""},
+      {": X BEGIN ;", FORTH_COMPILE_OPEN_BEGIN, ""},
+      {": X BEGIN 1 WHILE 1 UNTIL ;", FORTH_COMPILE_OPEN_BEGIN, ""},
+      {"2.5", FORTH_COMPILE_UNKNOWN, "\n2.5\n"},
+      {"frob", FORTH_COMPILE_UNKNOWN, "\nFROB\n"},
+      {"FORGET NOSUCH", FORTH_COMPILE_UNKNOWN, ""},
+      {": X 1", FORTH_COMPILE_UNFINISHED, ""},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    Compiled r = Compile(c.source);
+    EXPECT_EQ(r.code, c.code) << c.source;
+    EXPECT_EQ(r.output, c.output) << c.source;
+    EXPECT_EQ(g_compiling, c.code == FORTH_COMPILE_UNFINISHED) << c.source;
+  }
+  EXPECT_STREQ(ForthCompileText(FORTH_COMPILE_ELSE_WITHOUT_IF), "ELSE without matchin IF");
+  EXPECT_STREQ(ForthCompileText(FORTH_COMPILE_OPEN_IF), "Incomplete IF...THEN structure");
+  EXPECT_STREQ(ForthCompileText(FORTH_COMPILE_UNKNOWN), "Unknown keyword");
+}
+
+TEST_F(ForthTest, DefinitionsConstantsAndShadowing) {
+  EXPECT_EQ(Run(": SQUARE DUP * ; 5 SQUARE .").output, "25 ");
+  EXPECT_EQ(Run(": IF 42 ; IF .").output, "42 ");  // a user word shadows the keyword
+  EXPECT_EQ(Run(": A 1 ; : B A ; : A 2 ; B . A .").output, "1 2 ");
+  EXPECT_EQ(Run("3 CONSTANT THREE THREE 4 + .").output, "7 ");
+  Compiled created = Compile("CREATE BUF 10 ALLOT BUF");
+  const ForthWord* buf = ForthFindWord("BUF");
+  ASSERT_TRUE(buf);
+  EXPECT_EQ(buf->storage.Size(), 10u);
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "0 ADDRLIT 0x%x\n5 EXIT\n", buf->storage.Address());
+  EXPECT_EQ(created.listing, expected);
+  EXPECT_EQ(Run(": V VARIABLE W ; V 5 W ! W @ .").output, "5 ");  // a defining word inside
+}
+
+TEST_F(ForthTest, AnUnfinishedDefinitionContinuesInTheNextCall) {
+  EXPECT_EQ(Compile(": X 100").code, FORTH_COMPILE_UNFINISHED);
+  EXPECT_TRUE(g_compiling);
+  Compiled rest = Compile("2 + ;");
+  EXPECT_EQ(rest.code, 0);
+  EXPECT_FALSE(g_compiling);
+  EXPECT_EQ(Run("5 X .").output, "7 ");  // X holds only what the second call compiled
+}
+
+TEST_F(ForthTest, ForgetRemovesTheWordAndEverythingNewer) {
+  Run(": A ; : B ; : C ;");
+  EXPECT_EQ(Compile("FORGET b").code, 0);
+  EXPECT_EQ(ForthFindWord("C"), nullptr);
+  EXPECT_EQ(ForthFindWord("B"), nullptr);
+  std::string words = Run("WORDS").output;
+  EXPECT_EQ(words.substr(words.size() - 2), "\tA");
+  // Code compiled before the FORGET that still names the forgotten storage fails safely.
+  EXPECT_EQ(Run("VARIABLE V V FORGET V 1 SWAP !").vmCode, FORTH_ADDRESS_FAULT);
+  EXPECT_EQ(Run(": W ; W FORGET W").vmCode, FORTH_JUMP_OUT_OF_CODE);
+}
+
+TEST_F(ForthTest, ImmediateRuns) {
+  // At ":" the top-level code before it runs; its failure ends the compilation with 0.
+  ForthOutcome r = Run("1 0 / : X ; 5 .");
+  EXPECT_EQ(r.compileCode, 0);
+  EXPECT_EQ(r.vmCode, FORTH_DIVISION_BY_ZERO);
+  EXPECT_EQ(r.output, "\nVM error: 4");
+  // ALLOT and CONSTANT run at once: the value is there for the words after them.
+  EXPECT_EQ(Run("CREATE B 4 ALLOT 7 B ! 2 3 + CONSTANT N N B @ + .").output, "12 ");
+  // A stale IF position is dropped when an immediate run empties the buffer.
+  EXPECT_EQ(Compile("CREATE Q 1 IF 4 ALLOT THEN").code, FORTH_COMPILE_THEN_WITHOUT_IF);
+}
+
+TEST_F(ForthTest, LinesCommentsAndStringLiterals) {
+  EXPECT_EQ(Run(".\" Hello\"").output, "Hello");
+  EXPECT_EQ(Run(".\"  two blanks\"").output, " two blanks");
+  EXPECT_EQ(Run("1 . \\ 2 .\n3 .").output, "1 3 ");
+  EXPECT_EQ(Run("1 .\r\n2 .\r\n").output, "1 2 ");
+  // A line longer than 254 characters reads as two lines: the token at the cut splits.
+  std::string longLine(253, ' ');
+  longLine += "12 .";
+  EXPECT_EQ(Run(longLine).output, "2 ");
+  EXPECT_EQ(Stack(), (std::vector<int>{1}));
+  // Text after a string literal on the same line is still compiled.
+  EXPECT_EQ(Run(".\" a\" 5 .").output, "a5 ");
+}
+
+TEST_F(ForthTest, IncludeAppendsTheExtensionNestsAndKeepsTheCaseOfNames) {
+  TempDir dir;
+  dir.Write("LIB.4th", ": DOUBLE 2 * ;\n7 CONSTANT SEVEN\n1 .");
+  dir.Write("Other.TXT", "INCLUDE " + (dir / "LIB") + "\nSEVEN DOUBLE .");
+  ForthOutcome r = Run("INCLUDE " + (dir / "Other.TXT") + " SEVEN .");
+  EXPECT_EQ(r.compileCode, 0);
+  EXPECT_EQ(r.output, "1 14 7 ");
+  dir.Write("self.4th", "INCLUDE " + (dir / "self"));
+  r = Run("INCLUDE " + (dir / "self"));
+  EXPECT_EQ(r.compileCode, FORTH_COMPILE_OPEN_FAILED);  // nesting too deep
+  EXPECT_EQ(r.output, "\n" + (dir / "self.4th") + "\n");
+}
+
+TEST_F(ForthTest, LiteralRecognisers) {
+  double d;
+  std::int32_t n;
+  struct FloatCase {
+    const char* token;
+    bool is;
+    double value;
+  } floats[] = {{"1E0", true, 1},       {"2.5E", true, 2.5},  {"-3.1E-2", true, -0.031},
+                {".5E1", true, 5},      {"2.5", false, 0},    {"E", true, 0},
+                {"+-3E", true, 0},      {"1E999", true, HUGE_VAL}, {"1.2.3E", true, 1.2},
+                {"1X", false, 0}};
+  for (const FloatCase& c : floats) {
+    EXPECT_EQ(ForthParseFloat(c.token, d), c.is) << c.token;
+    if (c.is) {
+      EXPECT_EQ(d, c.value) << c.token;
+    }
+  }
+  struct IntCase {
+    const char* token;
+    bool is;
+    std::int32_t value;
+  } ints[] = {{"0", true, 0},      {"-17", true, -17},         {"-", true, 0},
+              {"+5", false, 0},    {"1-", false, 0},           {"4294967297", true, 1},
+              {"99999999999999999999", true, -1}};
+  for (const IntCase& c : ints) {
+    EXPECT_EQ(ForthParseInt(c.token, n), c.is) << c.token;
+    if (c.is) {
+      EXPECT_EQ(n, c.value) << c.token;
+    }
+  }
+}

@@ -1,0 +1,268 @@
+// The virtual machine: every opcode family, the tag rule, host words and the sandbox.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <regex>
+#include <thread>
+
+#include "ForthTestSupport.h"
+
+namespace {
+
+struct StackCase {
+  const char* source;
+  std::vector<int> stack;  // bottom first
+  const char* tags = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ForthTest, IntegerStackAndComparisonWords) {
+  const StackCase cases[] = {
+      {"-7 2 /", {-3}},
+      {"-7 2 MOD", {-1}},
+      {"7 2 /MOD", {1, 3}},
+      {"-3 2/", {-2}},
+      {"3 2*", {6}},
+      {"2147483647 1 +", {INT32_MIN}},
+      {"-2147483648 -1 /", {INT32_MIN}},
+      {"-2147483648 -1 MOD", {0}},
+      {"-2147483648 ABS", {INT32_MIN}},
+      {"5 NEGATE 3 1+ 3 1- 3 2+ 3 2-", {-5, 4, 2, 5, 1}},
+      {"3 7 MIN 3 7 MAX", {3, 7}},
+      {"12 10 AND 12 10 OR 12 10 XOR 0 NOT 0 INVERT", {8, 14, 6, -1, -1}},
+      {"1 2 < 2 1 < 3 3 = 3 3 <> 2 2 <= 1 2 >= 1 2 >", {-1, 0, -1, 0, -1, 0, 0}},
+      {"-5 0< 0 0= 5 0> 0 0>", {-1, -1, -1, 0}},
+      {"FALSE TRUE", {0, -1}},
+      {"1 2 SWAP", {2, 1}},
+      {"1 2 OVER", {1, 2, 1}},
+      {"1 2 3 ROT", {2, 3, 1}},
+      {"1 2 3 -ROT", {3, 1, 2}},
+      {"1 2 NIP", {2}},
+      {"1 2 TUCK", {2, 1, 2}},
+      {"1 2 3 2 PICK 0 PICK", {1, 2, 3, 1, 1}},
+      {"1 2 3 2 ROLL", {2, 3, 1}},
+      {"1 2 3 1 ROLL 0 ROLL", {1, 3, 2}},
+      {"1 2 2DUP", {1, 2, 1, 2}},
+      {"1 2 3 4 2SWAP", {3, 4, 1, 2}},
+      {"1 2 3 4 2OVER", {1, 2, 3, 4, 1, 2}},
+      {"1 2 3 4 5 6 2ROT", {3, 4, 5, 6, 1, 2}},
+      {"1 2 3 4 2DROP DEPTH", {1, 2, 2}},
+      {"0 ?DUP 5 ?DUP", {0, 5, 5}},
+      {"7 >R 8 R@ R> ", {8, 7, 7}},
+      {"2.5E0 F>S 3.5E0 F>S -2.5E0 F>S 1E300 F>S", {2, 4, -2, INT32_MIN}},
+      {"7 S>F F>S", {7}},
+      {"1E0 2E0 F< 2E0 1E0 F< 1E0 1E0 F<= 1E0 1E0 F>= 1E0 1E0 F<>", {-1, 0, -1, -1, 0}},
+      {"-1E0 FSQRT FDUP FDUP F= >R FDUP FDUP F<> >R FDUP F< R> R>", {0, -1, 0}},  // NaN
+      {"2E0 3E0 F** F>S 10E0 FLOG F>S 1E0 FEXP FLN F>S", {8, 1, 1}},
+      {"1E0 2E0 FMIN F>S 1E0 2E0 FMAX F>S 3E0 FNEGATE FABS F>S", {1, 2, 3}},
+  };
+  for (const StackCase& c : cases) {
+    SetUp();
+    ForthOutcome r = Run(c.source);
+    EXPECT_EQ(r.compileCode, 0) << c.source;
+    EXPECT_EQ(r.vmCode, 0) << c.source;
+    EXPECT_EQ(Stack(), c.stack) << c.source;
+  }
+}
+
+TEST_F(ForthTest, TagsTravelWithCellsAndTheDeeperOperandGivesItsTag) {
+  Run("VARIABLE V 42 V ! V 4 + 4 - @");
+  EXPECT_EQ(Stack(), (std::vector<int>{42}));
+  SetUp();
+  ForthOutcome r = Run("VARIABLE V 4 V + 4 - @");  // the number first: an integer, no address
+  EXPECT_EQ(r.vmCode, FORTH_ADDRESS_FAULT);
+  SetUp();
+  Run("VARIABLE V 1 V SWAP 2.5E0 V 1 + 1 V + V 1 AND");
+  EXPECT_EQ(Tags(), "AIFFAII");
+}
+
+TEST_F(ForthTest, MemoryWords) {
+  const StackCase cases[] = {
+      {"VARIABLE V 7 V ! V @ 5 V +! V @", {7, 12}},
+      {"VARIABLE V V V ! V A@ V =", {-1}},
+      {"CREATE B 8 ALLOT 300 B C! B C@ -2 B 2 + W! B 2 + W@", {44, -2}},
+      {"FVARIABLE F 2.5E0 F F! F F@ F>S", {2}},
+      {"VARIABLE V 0.1E0 V SF! V SF@ 0.1E0 F= V SF@ 0.1E0 F< 0= ", {0, -1}},
+      {"\" abc\" COUNT SWAP C@", {3, 'a'}},
+      {"1 SP@ @ DEPTH", {1, 1, 2}},
+  };
+  for (const StackCase& c : cases) {
+    SetUp();
+    ForthOutcome r = Run(c.source);
+    EXPECT_EQ(r.vmCode, 0) << c.source;
+    EXPECT_EQ(Stack(), c.stack) << c.source;
+  }
+}
+
+TEST_F(ForthTest, AddressCheckRemovesFirstForSomeWordsAndInPlaceForOthers) {
+  struct Case {
+    const char* source;
+    std::vector<int> left;
+  } cases[] = {
+      {"5 @", {}}, {"1 5 !", {1}},   {"5 A@", {}},     {"5 F@", {}},
+      {"5 C@", {5}}, {"5 W@", {5}}, {"1 5 +!", {1, 5}}, {"5 COUNT", {5}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    EXPECT_EQ(Run(c.source).vmCode, FORTH_ADDRESS_FAULT) << c.source;
+    EXPECT_EQ(Stack(), c.left) << c.source;
+  }
+}
+
+TEST_F(ForthTest, HostWordsWriteTheirExactFormats) {
+  struct Case {
+    const char* source;
+    const char* output;
+    int vmCode;
+  } cases[] = {
+      {"10 0 DO I . LOOP", "0 1 2 3 4 5 6 7 8 9 ", 0},
+      {"-5 . 65 EMIT 3 SPACES 0 SPACES -1 SPACES CR", "-5 A   \n", 0},
+      {"2.5E0 F. 1E0 3E0 F/ F. 1E20 F. 180E0 DEG>RAD F.", "2.5 0.333333 1e+20 3.14159 ", 0},
+      {".S", "<empty>\n", 0},
+      {"1 2 .S", "\n\t\t2\n\t\t1\n", 0},
+      {"VARIABLE V V .S DROP", "\n\taddr\t", 0},
+      {".\" Hello\" \" xy\" COUNT TYPE", "Helloxy", 0},
+      {".", "\nStack underflow. ", FORTH_HOST_UNDERFLOW},
+      {"1E0 DROP F.", "\nStack underflow. ", FORTH_HOST_UNDERFLOW},
+      {"5 5 TYPE", "", FORTH_WRONG_TAG},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    ForthOutcome r = Run(c.source);
+    EXPECT_EQ(r.vmCode, c.vmCode) << c.source;
+    EXPECT_EQ(r.output.substr(0, std::string(c.output).size()), c.output) << c.source;
+  }
+  SetUp();
+  ForthOutcome r = Run("VARIABLE V V .");
+  EXPECT_TRUE(std::regex_match(r.output, std::regex("0x[0-9a-f]+ "))) << r.output;
+  EXPECT_EQ(r.output, "0x" + [] {
+    char text[16];
+    std::snprintf(text, sizeof text, "%x ", static_cast<unsigned>(ForthFindWord("V")->storage.Address()));
+    return std::string(text);
+  }());
+  SetUp();
+  EXPECT_EQ(Run(".").output, "\nStack underflow. ");
+  EXPECT_EQ(ForthDepth(), 0);
+}
+
+TEST_F(ForthTest, WordsListsTheDictionaryEightToALine) {
+  ForthOutcome r = Run("WORDS");
+  EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 15);
+  EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\t'), 120);
+  EXPECT_EQ(r.output.back(), '\n');
+  EXPECT_EQ(r.output.substr(0, 14), "\tWORDS\tALLOT\t@");
+  EXPECT_EQ(r.output.substr(r.output.size() - 9), "\tS>F\tF>S\n");
+}
+
+TEST_F(ForthTest, AbortEmptiesTheStackAndEndsTheRunWithSuccess) {
+  ForthOutcome r = Run("1 2 3 ABORT 4 5");
+  EXPECT_EQ(r.vmCode, 0);
+  EXPECT_EQ(ForthDepth(), 0);
+}
+
+TEST_F(ForthTest, DivisionByZeroAndWhatItLeaves) {
+  EXPECT_EQ(Run("1 0 /").vmCode, FORTH_DIVISION_BY_ZERO);
+  EXPECT_EQ(Stack(), (std::vector<int>{1}));
+  SetUp();
+  EXPECT_EQ(Run("7 0 /MOD").vmCode, FORTH_DIVISION_BY_ZERO);
+  EXPECT_EQ(Stack(), (std::vector<int>{7}));
+  SetUp();
+  EXPECT_EQ(Run("1E0 0E0 F/").vmCode, FORTH_DIVISION_BY_ZERO);
+  EXPECT_EQ(ForthDepth(), 4);
+}
+
+TEST_F(ForthTest, LoopsLeaveRollAndTheStackBetweenRuns) {
+  EXPECT_EQ(Run(": T 10 0 DO I DUP 3 = IF LEAVE THEN . LOOP ; T").output, "0 1 2 3 ");
+  EXPECT_EQ(Run(": T 3 0 DO 2 0 DO J I + . LOOP LOOP ; T").output, "0 1 1 2 2 3 ");
+  Run("1 2");
+  Run("3");
+  EXPECT_EQ(Stack(), (std::vector<int>{1, 2, 3}));
+  ForthCode empty;
+  std::ostringstream out;
+  EXPECT_EQ(ForthRun(empty, out), 0);
+}
+
+TEST_F(ForthTest, HostileScriptsEndWithACodeAndLeaveTheEngineHealthy) {
+  struct Case {
+    const char* source;
+    int vmCode;
+  } cases[] = {
+      {"DROP", FORTH_DATA_UNDERFLOW},
+      {"1 + ", FORTH_DATA_UNDERFLOW},
+      {"1 5 PICK", FORTH_DATA_UNDERFLOW},
+      {"1 -1 ROLL", FORTH_DATA_UNDERFLOW},
+      {": F BEGIN 1 AGAIN ; F", FORTH_DATA_OVERFLOW},
+      {": F BEGIN 1E0 AGAIN ; F", FORTH_DATA_OVERFLOW},
+      {"R>", FORTH_RETURN_UNDERFLOW},
+      {"I", FORTH_RETURN_UNDERFLOW},
+      {"1 >R 2 >R J", FORTH_RETURN_UNDERFLOW},
+      {"LOOP", FORTH_RETURN_UNDERFLOW},
+      {": F BEGIN 0 >R AGAIN ; F", FORTH_RETURN_OVERFLOW},
+      {": F 10 0 DO 0 >R LOOP ; F", FORTH_BAD_RETURN},
+      {"5 >R EXIT", FORTH_BAD_RETURN},
+      {"1 2 3 >R >R >R LOOP", FORTH_BAD_RETURN},
+      {"VARIABLE V V >R EXIT", FORTH_JUMP_OUT_OF_CODE},
+      {"VARIABLE V 0 >R 5 >R V >R LOOP", FORTH_JUMP_OUT_OF_CODE},
+      {"VARIABLE V V 1000000 + @", FORTH_ADDRESS_FAULT},
+      {"VARIABLE V V 1 + @", FORTH_ADDRESS_FAULT},  // runs one byte past the block
+      {"VARIABLE V V 1 - C@", FORTH_ADDRESS_FAULT},
+      {"CREATE B B @", FORTH_ADDRESS_FAULT},
+      {"CREATE B 10 ALLOT B 10 + C@", FORTH_ADDRESS_FAULT},
+      {"SP@ 100000 + @", FORTH_ADDRESS_FAULT},
+      {"RP@ 4 + @", FORTH_ADDRESS_FAULT},
+      {"\" ab\" 100 TYPE", FORTH_ADDRESS_FAULT},
+      {"CREATE B 2000000000 ALLOT", FORTH_OUT_OF_MEMORY},
+      {"VARIABLE V 10 ALLOT", FORTH_HAS_STORAGE},
+      {"1E0 ALLOT", FORTH_WRONG_TAG},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    ForthOutcome r = Run(c.source);
+    EXPECT_EQ(r.compileCode, 0) << c.source;
+    EXPECT_EQ(r.vmCode, c.vmCode) << c.source;
+    Run("ABORT");  // what a failed run leaves on the stack stays there until emptied
+    EXPECT_EQ(Run("1 2 + .").output, "3 ") << "after " << c.source;
+  }
+}
+
+TEST_F(ForthTest, ForgedByteCodeCannotLeaveItsBlock) {
+  struct Case {
+    std::vector<std::uint8_t> bytes;
+    int vmCode;
+  } cases[] = {
+      {{OP_BRANCH, 0x00, 0x10, 0x00, 0x00}, FORTH_JUMP_OUT_OF_CODE},
+      {{OP_BRANCH, 0xF0, 0xFF, 0xFF, 0xFF}, FORTH_JUMP_OUT_OF_CODE},
+      {{OP_CALL, 0x01, 0x00, 0x00, 0x00}, FORTH_JUMP_OUT_OF_CODE},
+      {{OP_INTLIT, 1, 0}, FORTH_UNKNOWN_OPCODE},  // its operand runs off the end
+      {{OP_DUP}, FORTH_DATA_UNDERFLOW},
+      {{OP_FALSE}, FORTH_UNKNOWN_OPCODE},  // runs off the end of the code
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    ForthCode code;
+    code.EmitRaw(c.bytes.data(), c.bytes.size());
+    std::ostringstream out;
+    EXPECT_EQ(ForthRun(code, out), c.vmCode) << int(c.bytes[0]);
+  }
+}
+
+TEST_F(ForthTest, TheInterruptFlagStopsARunningProgram) {
+  std::atomic<bool> done{false};
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    g_forthInterrupt = true;
+    done = true;
+  });
+  for (const char* source : {": F BEGIN AGAIN ; F"}) EXPECT_EQ(Run(source).vmCode, FORTH_INTERRUPTED);
+  stopper.join();
+  EXPECT_TRUE(done);
+  for (const char* source : {": F BEGIN AGAIN ; F", "0 0 DO LOOP", ": G ; : F BEGIN G AGAIN ; F"}) {
+    g_forthInterrupt = true;
+    EXPECT_EQ(Run(source).vmCode, FORTH_INTERRUPTED) << source;
+  }
+  g_forthInterrupt = false;
+  EXPECT_EQ(Run("1 .").output, "1 ");
+}
