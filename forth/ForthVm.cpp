@@ -780,11 +780,17 @@ int Host(std::uint8_t opcode, std::ostream& out) {
     case OP_CR:
       Write(out, "\n");
       return FORTH_OK;
-    case OP_SPACES:
+    case OP_SPACES: {
       if (depth < 1) return FORTH_HOST_UNDERFLOW;
-      for (std::int32_t i = 0; i < top(0); ++i) Write(out, " ");
+      // Up to two billion blanks: written in pieces, and stoppable like a loop.
+      static const std::string kBlanks(256, ' ');
+      for (std::int32_t left = top(0); left > 0; left -= 256) {
+        if (g_forthInterrupt.load(std::memory_order_relaxed)) return FORTH_INTERRUPTED;
+        Write(out, std::string_view(kBlanks).substr(0, left < 256 ? left : 256));
+      }
       ++e.sp;
       return FORTH_OK;
+    }
     case OP_DOT: {
       if (depth < 1) return FORTH_HOST_UNDERFLOW;
       char text[24];

@@ -1,0 +1,46 @@
+// A watchdog for the Forth fuzz targets: sets the interrupt flag when a run takes longer
+// than its budget, so that endless loops end as interrupted runs.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "forth/ForthVm.h"
+
+class Watchdog {
+ public:
+  Watchdog() : m_thread([this] { Loop(); }) {}
+  void Arm() {
+    std::lock_guard lock(m_mutex);
+    g_forthInterrupt = false;
+    m_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+    m_armed = true;
+    m_wake.notify_one();
+  }
+  void Disarm() {
+    std::lock_guard lock(m_mutex);
+    m_armed = false;
+  }
+
+ private:
+  void Loop() {
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+      if (!m_armed) {
+        m_wake.wait(lock);
+      } else if (m_wake.wait_until(lock, m_deadline) == std::cv_status::timeout && m_armed &&
+                 std::chrono::steady_clock::now() >= m_deadline) {
+        g_forthInterrupt = true;
+        m_armed = false;
+      }
+    }
+  }
+  std::mutex m_mutex;
+  std::condition_variable m_wake;
+  std::chrono::steady_clock::time_point m_deadline;
+  bool m_armed = false;
+  std::thread m_thread;
+};
+
