@@ -130,9 +130,7 @@ class Compiler {
       g_whileStack.clear();
       return FORTH_COMPILE_OPEN_BEGIN;
     }
-    ForthStorage storage(static_cast<std::uint32_t>(m_code.Size()), ForthBlockKind::Code);
-    if (storage) std::memcpy(storage.Data(), m_code.Data(), m_code.Size());
-    g_pendingWord.storage = std::move(storage);
+    g_pendingWord.storage = ForthPlaceCode(m_code.Data(), m_code.Size());
     g_dictionary.push_back(std::move(g_pendingWord));
     g_pendingWord = ForthWord();
     m_code.Clear();

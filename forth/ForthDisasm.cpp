@@ -13,9 +13,13 @@ const char* OpcodeName(std::uint8_t opcode) {
   case value:                                     \
     return #id;
 #define FORTH_ALIAS(name, id)
+#define FORTH_FUSE(first, second, id, value) \
+  case value:                                \
+    return #id;
 #include "forth/Opcodes.def"
 #undef FORTH_OP
 #undef FORTH_ALIAS
+#undef FORTH_FUSE
   }
   return nullptr;
 }
@@ -40,7 +44,7 @@ std::string ForthDisassemble(const std::uint8_t* code, std::size_t size) {
     } else if (operand == 4) {
       std::int32_t v;
       std::memcpy(&v, code + i + 1, 4);
-      if (op == OP_CALL || op == OP_ADDRLIT)
+      if (op == OP_CALL || op == OP_ADDRLIT || (op >= OP_LIT_FETCH && op <= OP_LIT_PLUSSTORE))
         std::snprintf(line, sizeof line, "%zu %s 0x%x\n", i, name, static_cast<unsigned>(v));
       else
         std::snprintf(line, sizeof line, "%zu %s %d\n", i, name, v);

@@ -28,9 +28,11 @@ struct BuiltIn {
 constexpr BuiltIn kBuiltIns[] = {
 #define FORTH_OP(name, id, value, operand, where) {name, value},
 #define FORTH_ALIAS(name, id) {name, OP_##id},
+#define FORTH_FUSE(first, second, id, value)
 #include "forth/Opcodes.def"
 #undef FORTH_OP
 #undef FORTH_ALIAS
+#undef FORTH_FUSE
 };
 
 constexpr int CountNamed() {
@@ -44,9 +46,11 @@ constexpr Where WhereOf(std::uint8_t opcode) {
 #define FORTH_OP(name, id, value, operand, where) \
   if (opcode == value) return where;
 #define FORTH_ALIAS(name, id)
+#define FORTH_FUSE(first, second, id, value)
 #include "forth/Opcodes.def"
 #undef FORTH_OP
 #undef FORTH_ALIAS
+#undef FORTH_FUSE
   return NONE;
 }
 
@@ -114,9 +118,11 @@ int Core(const ForthBlock* block, const std::uint8_t* ip) {
 #define FORTH_DISPATCH_NONE(id, value)
 #define FORTH_OP(name, id, value, operand, where) FORTH_DISPATCH_##where(id, value)
 #define FORTH_ALIAS(name, id)
+#define FORTH_FUSE(first, second, id, value) table[value] = &&L_##id;
 #include "forth/Opcodes.def"
 #undef FORTH_OP
 #undef FORTH_ALIAS
+#undef FORTH_FUSE
     tableReady = true;
   }
 
@@ -126,8 +132,9 @@ int Core(const ForthBlock* block, const std::uint8_t* ip) {
   std::int32_t* const rcells = e.returnCells;
   std::uint8_t* const rtags = e.returnTags;
   ForthMemory& memory = e.memory;
-  int sp = e.sp;
-  int rsp = e.rsp;
+  // Wide indexes: no sign extension in every stack access.
+  std::ptrdiff_t sp = e.sp;
+  std::ptrdiff_t rsp = e.rsp;
   int code = FORTH_OK;
   std::uint32_t blockBase = block->base;
   std::uint32_t blockSize = block->size;
@@ -532,7 +539,7 @@ L_TWOROT : {
 }
 L_DEPTH : {
   ROOM(1);
-  PUSH(DS0 - sp, FORTH_TAG_INT);
+  PUSH(static_cast<std::int32_t>(DS0 - sp), FORTH_TAG_INT);
   NEXT;
 }
 L_ONEPLUS : INT_UNARY(Wrap(std::int64_t(a) + 1))
@@ -753,11 +760,140 @@ L_BRANCH : {
   BRANCH_BY(offset);
   DISPATCH;
 }
+// Fused literal-then-word steps. The word byte is checked: a fused opcode byte that the
+// fusing pass did not write (forged code) is an unknown opcode.
+#define FUSED(second)                  \
+  if (ip[5] != OP_##second) goto L_HOST; \
+  ROOM(1);
+#define LIT_BINARY(second, expr, tag) \
+  {                                   \
+    FUSED(second);                    \
+    NEED(1);                          \
+    std::int32_t b;                   \
+    OPERAND32(b);                     \
+    std::int32_t a = T(0);            \
+    T(0) = (expr);                    \
+    tag;                              \
+    ip += 5;                          \
+    NEXT;                             \
+  }
+#define KEEP_TAG (void)0
+#define INT_TAG TG(0) = FORTH_TAG_INT
+L_LIT_PLUS : LIT_BINARY(PLUS, Wrap(std::int64_t(a) + b), KEEP_TAG)
+L_LIT_MINUS : LIT_BINARY(MINUS, Wrap(std::int64_t(a) - b), KEEP_TAG)
+L_LIT_STAR : LIT_BINARY(STAR, Wrap(std::int64_t(a) * b), KEEP_TAG)
+L_LIT_AND : LIT_BINARY(AND, a & b, INT_TAG)
+L_LIT_OR : LIT_BINARY(OR, a | b, INT_TAG)
+L_LIT_XOR : LIT_BINARY(XOR, a ^ b, INT_TAG)
+L_LIT_EQ : LIT_BINARY(EQ, a == b ? -1 : 0, INT_TAG)
+L_LIT_NE : LIT_BINARY(NE, a != b ? -1 : 0, INT_TAG)
+L_LIT_LT : LIT_BINARY(LT, a < b ? -1 : 0, INT_TAG)
+L_LIT_GT : LIT_BINARY(GT, a > b ? -1 : 0, INT_TAG)
+L_LIT_LE : LIT_BINARY(LE, a <= b ? -1 : 0, INT_TAG)
+L_LIT_GE : LIT_BINARY(GE, a >= b ? -1 : 0, INT_TAG)
+L_LIT_SLASH : {
+  FUSED(SLASH);
+  NEED(1);
+  std::int32_t b;
+  OPERAND32(b);
+  if (b == 0) FAIL(FORTH_DIVISION_BY_ZERO);
+  std::int32_t a = T(0);
+  T(0) = (a == INT_MIN && b == -1) ? INT_MIN : a / b;
+  ip += 5;
+  NEXT;
+}
+L_LIT_MOD : {
+  FUSED(MOD);
+  NEED(1);
+  std::int32_t b;
+  OPERAND32(b);
+  if (b == 0) FAIL(FORTH_DIVISION_BY_ZERO);
+  T(0) = b == -1 ? 0 : T(0) % b;
+  ip += 5;
+  NEXT;
+}
+L_LIT_FETCH : {
+  FUSED(FETCH);
+  std::uint32_t a;
+  OPERAND32(a);
+  std::uint8_t* p = memory.Data(a, 4);
+  if (!p) FAIL(FORTH_ADDRESS_FAULT);
+  std::int32_t v;
+  std::memcpy(&v, p, 4);
+  PUSH(v, FORTH_TAG_INT);
+  ip += 5;
+  NEXT;
+}
+L_LIT_STORE : {
+  FUSED(STORE);
+  NEED(1);
+  std::uint32_t a;
+  OPERAND32(a);
+  std::uint8_t* p = memory.Data(a, 4);
+  if (!p) FAIL(FORTH_ADDRESS_FAULT);
+  std::memcpy(p, &T(0), 4);
+  ++sp;
+  ip += 5;
+  NEXT;
+}
+L_LIT_CFETCH : {
+  FUSED(CFETCH);
+  std::uint32_t a;
+  OPERAND32(a);
+  std::uint8_t* p = memory.Data(a, 1);
+  if (!p) {
+    PUSH(static_cast<std::int32_t>(a), FORTH_TAG_ADDRESS);  // C@ checks in place
+    FAIL(FORTH_ADDRESS_FAULT);
+  }
+  PUSH(*p, FORTH_TAG_INT);
+  ip += 5;
+  NEXT;
+}
+L_LIT_CSTORE : {
+  FUSED(CSTORE);
+  NEED(1);
+  std::uint32_t a;
+  OPERAND32(a);
+  std::uint8_t* p = memory.Data(a, 1);
+  if (!p) FAIL(FORTH_ADDRESS_FAULT);
+  *p = static_cast<std::uint8_t>(T(0));
+  ++sp;
+  ip += 5;
+  NEXT;
+}
+L_LIT_PLUSSTORE : {
+  FUSED(PLUSSTORE);
+  NEED(1);
+  std::uint32_t a;
+  OPERAND32(a);
+  std::uint8_t* p = memory.Data(a, 4);
+  if (!p) {
+    PUSH(static_cast<std::int32_t>(a), FORTH_TAG_ADDRESS);  // +! checks in place
+    FAIL(FORTH_ADDRESS_FAULT);
+  }
+  std::int32_t v;
+  std::memcpy(&v, p, 4);
+  v = Wrap(std::int64_t(v) + T(0));
+  std::memcpy(p, &v, 4);
+  ++sp;
+  ip += 5;
+  NEXT;
+}
+
+L_OVER_PLUS : {
+  if (ip[1] != OP_PLUS) goto L_HOST;
+  NEED(2);
+  ROOM(1);
+  T(0) = Wrap(std::int64_t(T(0)) + T(1));  // keeps the tag of the deeper operand of +
+  ++ip;
+  NEXT;
+}
+
 L_HOST:
   code = FORTH_UNKNOWN_OPCODE;
 L_STOP:
-  e.sp = sp;
-  e.rsp = rsp;
+  e.sp = static_cast<int>(sp);
+  e.rsp = static_cast<int>(rsp);
   e.block = block;
   e.ip = ip;
   return code;
@@ -882,10 +1018,40 @@ int ForthOperandSize(std::uint8_t opcode) {
 #define FORTH_OP(name, id, value, operand, where) \
   if (opcode == value) return operand;
 #define FORTH_ALIAS(name, id)
+#define FORTH_FUSE(first, second, id, value) \
+  if (opcode == value) return ForthOperandSize(OP_##first);
 #include "forth/Opcodes.def"
 #undef FORTH_OP
 #undef FORTH_ALIAS
+#undef FORTH_FUSE
   return 0;
+}
+
+void ForthFuse(std::uint8_t* code, std::size_t size) {
+  for (std::size_t i = 0; i < size;) {
+    std::size_t next = i + 1 + ForthOperandSize(code[i]);  // before the byte changes
+    if (next >= size) break;
+    std::uint8_t fused = 0;
+#define FORTH_OP(name, id, value, operand, where)
+#define FORTH_ALIAS(name, id)
+#define FORTH_FUSE(first, second, id, value) \
+  if (code[i] == OP_##first && code[next] == OP_##second) fused = OP_##id;
+#include "forth/Opcodes.def"
+#undef FORTH_OP
+#undef FORTH_ALIAS
+#undef FORTH_FUSE
+    if (fused) code[i] = fused;
+    i = next;
+  }
+}
+
+ForthStorage ForthPlaceCode(const std::uint8_t* code, std::size_t size) {
+  ForthStorage block(static_cast<std::uint32_t>(size), ForthBlockKind::Code);
+  if (block) {
+    std::memcpy(block.Data(), code, size);
+    ForthFuse(block.Data(), size);
+  }
+  return block;
 }
 
 ForthStorage::ForthStorage(std::uint32_t size, ForthBlockKind kind) : m_size(size) {
@@ -944,9 +1110,8 @@ int ForthRun(const ForthCode& code, std::ostream& out) {
   if (code.Empty()) return FORTH_OK;
   Engine& e = E();
   e.rsp = RS0;
-  ForthStorage run(static_cast<std::uint32_t>(code.Size()), ForthBlockKind::Code);
+  ForthStorage run = ForthPlaceCode(code.Data(), code.Size());
   if (!run) return FORTH_OUT_OF_MEMORY;
-  std::memcpy(run.Data(), code.Data(), code.Size());
   int r = ForthExecute(run.Address());
   while (r == FORTH_UNKNOWN_OPCODE && WhereOf(*e.ip) == HOST) {
     std::uint8_t opcode = *e.ip;

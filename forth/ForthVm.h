@@ -61,6 +61,10 @@ int ForthRun(const ForthCode& code, std::ostream& out);
 int ForthExecute(std::uint32_t address);
 void ForthDumpStack(std::ostream& out);
 
+// A code block holding a copy of code, fused for running (ForthFuse); empty when no address
+// range is free.
+ForthStorage ForthPlaceCode(const std::uint8_t* code, std::size_t size);
+
 // For the compiler, the expression command and tests.
 ForthMemory& ForthAddressSpace();
 // Keeps a block alive (and mapped) until ForthShutdown: string literals, and storage that

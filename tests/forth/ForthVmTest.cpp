@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "ForthTestSupport.h"
+#include "forth/ForthDisasm.h"
 
 namespace {
 
@@ -77,6 +78,9 @@ TEST_F(ForthTest, TagsTravelWithCellsAndTheDeeperOperandGivesItsTag) {
   SetUp();
   Run("VARIABLE V 1 V SWAP 2.5E0 V 1 + 1 V + V 1 AND");
   EXPECT_EQ(Tags(), "AIFFAII");
+  SetUp();
+  Run("VARIABLE V V 1 OVER + 1 V OVER +");  // OVER + runs as one step
+  EXPECT_EQ(Tags(), "AIIA");
 }
 
 TEST_F(ForthTest, MemoryWords) {
@@ -104,12 +108,30 @@ TEST_F(ForthTest, AddressCheckRemovesFirstForSomeWordsAndInPlaceForOthers) {
   } cases[] = {
       {"5 @", {}}, {"1 5 !", {1}},   {"5 A@", {}},     {"5 F@", {}},
       {"5 C@", {5}}, {"5 W@", {5}}, {"1 5 +!", {1, 5}}, {"5 COUNT", {5}},
+      // The same through a word without storage, whose address literal runs fused with
+      // the memory word.
+      {"CREATE B B @", {}}, {"CREATE B 5 B !", {5}}, {"CREATE B 5 B C!", {5}},
+      {"CREATE B B C@", {0}}, {"CREATE B 5 B +!", {5, 0}},
   };
   for (const Case& c : cases) {
     SetUp();
     EXPECT_EQ(Run(c.source).vmCode, FORTH_ADDRESS_FAULT) << c.source;
     EXPECT_EQ(Stack(), c.left) << c.source;
   }
+}
+
+TEST_F(ForthTest, CodeIsFusedOnlyAtInstructionPositionsWhenItIsPlaced) {
+  ForthCode code;
+  std::istringstream in("73 1 + VARIABLE V V @ 2 DUP");
+  std::ostringstream out;
+  ASSERT_EQ(ForthCompile(code, in, out), 0);
+  ForthStorage placed = ForthPlaceCode(code.Data(), code.Size());
+  std::string listing = ForthDisassemble(placed.Data(), placed.Size());
+  char address[16];
+  std::snprintf(address, sizeof address, "0x%x", ForthFindWord("V")->storage.Address());
+  EXPECT_EQ(listing, std::string("0 INTLIT 73\n5 LIT_PLUS 1\n10 PLUS\n11 LIT_FETCH ") + address +
+                         "\n16 FETCH\n17 INTLIT 2\n22 DUP\n23 EXIT\n");
+  EXPECT_EQ(ForthDisassemble(code.Data(), code.Size()).find("LIT_"), std::string::npos);
 }
 
 TEST_F(ForthTest, HostWordsWriteTheirExactFormats) {
