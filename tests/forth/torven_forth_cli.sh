@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# torven-forth as a user runs it: output, messages and exit statuses.
+set -u
+bin=$1
+dir=$(mktemp -d "${TMPDIR:-/tmp}/torvenXXXXXX")  # no period: names without one get ".4th"
+trap 'rm -rf "$dir"' EXIT
+failures=0
+check() {  # name, expected status, expected stdout, expected stderr, command...
+  local name=$1 status=$2 out=$3 err=$4
+  shift 4
+  "$@" >"$dir/out" 2>"$dir/err"
+  local got=$?
+  if [ "$got" != "$status" ] || [ "$(cat "$dir/out")" != "$out" ] || [ "$(cat "$dir/err")" != "$err" ]; then
+    echo "FAIL $name: status $got, stdout '$(cat "$dir/out")', stderr '$(cat "$dir/err")'"
+    failures=$((failures + 1))
+  fi
+}
+
+printf ': TWICE 2 * ;\n21' >"$dir/lib with blanks.4th"
+printf 'TWICE . CR' >"$dir/main.4th"
+check "text" 0 "3 " "" "$bin" -e '1 2 + .'
+check "files share words, in order" 0 "42 " "" "$bin" "$dir/lib with blanks.4th" "$dir/main.4th"
+check "extension added" 0 "42 " "" "$bin" "$dir/lib with blanks.4th" "$dir/main"
+check "compile error" 1 $'\nFOO' "Forth Compiler error" "$bin" -e 'FOO'
+check "missing file" 1 $'\n'"$dir/none.4th" "Forth Compiler error" "$bin" "$dir/none.4th"
+check "vm error" 1 "" "Forth VM error" "$bin" -e '1 0 /'
+check "immediate run error" 1 $'\nVM error: 4' "Forth VM error" "$bin" -e '1 0 / : X ;'
+"$bin" -e >"$dir/out" 2>"$dir/err"
+if [ $? != 2 ] || [ "$(head -n 1 "$dir/err")" != "usage: torven-forth [FILE | -e TEXT]..." ]; then
+  echo "FAIL usage: $(cat "$dir/err")"
+  failures=$((failures + 1))
+fi
+long=$(printf '/%05000d.4th' 0)
+check "over-long path" 1 $'\n'"$long" "Forth Compiler error" "$bin" "$long"
+
+# Ctrl+C stops an endless loop, and the program reports it and exits.
+"$bin" -e ': F BEGIN AGAIN ; F' >"$dir/out" 2>"$dir/err" &
+pid=$!
+sleep 0.3
+kill -INT $pid
+wait $pid
+status=$?
+if [ "$status" != 1 ] || [ "$(cat "$dir/err")" != "Forth VM error" ]; then
+  echo "FAIL interrupt: status $status, stderr '$(cat "$dir/err")'"
+  failures=$((failures + 1))
+fi
+
+[ $failures -eq 0 ] && echo "torven-forth: all checks passed"
+exit $failures
