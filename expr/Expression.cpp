@@ -1,0 +1,237 @@
+// Formulas in X and Y: compiled into a virtual-machine program that loops over a dataset's
+// points and rewrites X or Y of each in place.
+#include "expr/Expression.h"
+
+#include <charconv>
+#include <cmath>
+#include <vector>
+
+#include "forth/ForthVm.h"
+
+namespace {
+
+void EmitInt(ForthCode& code, std::int32_t v) {
+  code.Emit(OP_INTLIT);
+  code.Emit32(v);
+}
+
+// ( addr k n -- ) into a loop over the points whose return frame holds, above the loop's
+// own cells, the stride 4k and the point address; the loop start comes before the last two
+// >R, so each pass begins by moving the address and the stride back to the return stack.
+void EmitPrologue(ForthCode& code) {
+  code.Emit(OP_SWAP);
+  EmitInt(code, 4);
+  code.Emit(OP_STAR);
+  code.Emit(OP_SWAP);
+  EmitInt(code, 0);
+  code.Emit(OP_TOR);
+  code.Emit(OP_TOR);
+  code.Emit(OP_DOSTART);
+  code.Emit(OP_TOR);
+  code.Emit(OP_TOR);
+}
+constexpr std::size_t kPrologueSize = 18;
+
+void EmitVariable(ForthCode& code, char variable) {
+  code.Emit(OP_RFETCH);
+  if (variable == 'Y') {
+    EmitInt(code, 4);
+    code.Emit(OP_PLUS);
+  }
+  code.Emit(OP_SFFETCH);
+}
+
+// Stores the result into X or Y of the point, advances the address by the stride, loops,
+// and drops address and stride after the last point.
+void EmitEpilogue(ForthCode& code, char target) {
+  code.Emit(OP_RFROM);
+  code.Emit(OP_DUP);
+  code.Emit(OP_TWOSWAP);
+  code.Emit(OP_ROT);
+  if (target == 'Y') {
+    EmitInt(code, 4);
+    code.Emit(OP_PLUS);
+  }
+  code.Emit(OP_SFSTORE);
+  code.Emit(OP_RFETCH);
+  code.Emit(OP_PLUS);
+  code.Emit(OP_RFROM);
+  code.Emit(OP_LOOP);
+  code.Emit(OP_TWODROP);
+  code.Emit(OP_EXIT);
+}
+
+int Precedence(std::uint8_t op) {
+  switch (op) {
+    case OP_FPOW: return 3;
+    case OP_FSTAR:
+    case OP_FSLASH: return 2;
+    default: return 1;
+  }
+}
+
+bool IsSeparator(char c) { return c == ' ' || c == ',' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Reads a formula into code (after the prologue) by operator precedence: each operand is
+// emitted at once, each operator when no tighter or equal one waits to its left.
+class Compiler {
+ public:
+  explicit Compiler(ForthCode& code) : m_code(code) {}
+
+  int Compile(std::string_view text) {
+    if (text.size() > EXPRESSION_MAX) return EXPRESSION_BAD_TEXT;
+    int result = EXPRESSION_OK;
+    for (std::size_t i = 0; i < text.size() && result == EXPRESSION_OK;) {
+      char c = text[i];
+      if (IsSeparator(c)) {
+        ++i;  // separators only end tokens: within a formula they mean nothing
+      } else if (c == '+' || c == '-') {
+        if (m_expectOperand) {
+          if (c == '-') m_signs.push_back(OP_FNEGATE);
+        } else {
+          Operator(c == '+' ? OP_FPLUS : OP_FMINUS);
+        }
+        ++i;
+      } else if (IsDigit(c) || (c == '.' && i + 1 < text.size() && IsDigit(text[i + 1]))) {
+        double value = 0;
+        auto [end, ec] = std::from_chars(text.data() + i, text.data() + text.size(), value);
+        if (ec == std::errc::result_out_of_range) {
+          // Beyond double: a negative exponent underflows to 0, anything else overflows.
+          std::string_view number(text.data() + i, end - (text.data() + i));
+          std::size_t e = number.find_first_of("eE");
+          value = e != std::string_view::npos && e + 1 < number.size() && number[e + 1] == '-'
+                      ? 0.0
+                      : HUGE_VAL;
+        }
+        if (!m_expectOperand) return Stop(EXPRESSION_BAD_TEXT);
+        m_code.Emit(OP_FLOATLIT);
+        m_code.EmitDouble(value);
+        Operand();
+        i = end - text.data();
+      } else if (IsLetter(c)) {
+        if (c != 'X' && c != 'Y') return Stop(EXPRESSION_NO_VARIABLE);
+        if (!m_target) m_target = c;
+        if (!m_expectOperand) return Stop(EXPRESSION_BAD_TEXT);
+        EmitVariable(m_code, c);
+        Operand();
+        ++i;
+      } else if (c == '=') {
+        // What came before only chose the target: drop it, and start a new formula.
+        if (m_expectOperand) return Stop(EXPRESSION_BAD_TEXT);
+        while (m_code.Size() > m_start + kPrologueSize) m_code.Unemit();
+        m_operators.clear();
+        m_expectOperand = true;
+        ++i;
+      } else if (c == '^' || c == '*' || c == '/') {
+        if (m_expectOperand) return Stop(EXPRESSION_BAD_TEXT);
+        Operator(c == '^' ? OP_FPOW : c == '*' ? OP_FSTAR : OP_FSLASH);
+        ++i;
+      } else {
+        return Stop(EXPRESSION_BAD_TEXT);
+      }
+    }
+    if (m_expectOperand) return Stop(EXPRESSION_BAD_TEXT);  // empty, or ends on an operator
+    while (!m_operators.empty()) {
+      m_code.Emit(m_operators.back());
+      m_operators.pop_back();
+    }
+    return Stop(EXPRESSION_OK);
+  }
+
+  void Begin() {
+    m_start = m_code.Size();
+    EmitPrologue(m_code);
+  }
+
+ private:
+  // After an operand: its signs, innermost first.
+  void Operand() {
+    while (!m_signs.empty()) {
+      m_code.Emit(m_signs.back());
+      m_signs.pop_back();
+    }
+    m_expectOperand = false;
+  }
+
+  void Operator(std::uint8_t op) {
+    // All levels are left-associative: an equal or tighter operator to the left goes first.
+    while (!m_operators.empty() && Precedence(m_operators.back()) >= Precedence(op)) {
+      m_code.Emit(m_operators.back());
+      m_operators.pop_back();
+    }
+    m_operators.push_back(op);
+    m_expectOperand = true;
+  }
+
+  int Stop(int result) {
+    if (!m_target) return EXPRESSION_NO_VARIABLE;
+    if (result == EXPRESSION_OK) EmitEpilogue(m_code, m_target);
+    return result;
+  }
+
+  ForthCode& m_code;
+  std::size_t m_start = 0;
+  std::vector<std::uint8_t> m_operators;
+  std::vector<std::uint8_t> m_signs;
+  bool m_expectOperand = true;
+  char m_target = 0;
+};
+
+// Lends the dataset's values to the engine for one run.
+class LentBlock {
+ public:
+  LentBlock(float* values, std::size_t count)
+      : m_address(ForthAddressSpace().Map(reinterpret_cast<std::uint8_t*>(values),
+                                          static_cast<std::uint32_t>(count * sizeof(float)),
+                                          ForthBlockKind::Data)) {}
+  ~LentBlock() {
+    if (m_address) ForthAddressSpace().Unmap(m_address);
+  }
+  std::uint32_t Address() const { return m_address; }
+
+ private:
+  std::uint32_t m_address;
+};
+
+}  // namespace
+
+int CompileExpression(ForthCode& code, std::string_view text) {
+  Compiler compiler(code);
+  compiler.Begin();
+  return compiler.Compile(text);
+}
+
+ExpressionResult ApplyExpression(CDataset* dataset, std::string_view text, std::ostream& out) {
+  ExpressionResult result;
+  if (!dataset || dataset->GetPointCount() == 0) return result;
+  ForthCode program;
+  result.compileCode = CompileExpression(program, text);
+  if (result.compileCode != 0) return result;
+
+  const int k = dataset->GetDimension();
+  const int n = dataset->GetPointCount();
+  // The engine's addresses are 32 bits: a block beyond that cannot be lent.
+  if (static_cast<std::uint64_t>(n) * k * sizeof(float) >= (std::uint64_t(1) << 31)) {
+    result.runCode = FORTH_OUT_OF_MEMORY;
+    return result;
+  }
+  LentBlock block(dataset->GetPoints(), static_cast<std::size_t>(n) * k);
+  result.ran = true;
+  if (!block.Address()) {
+    result.runCode = FORTH_OUT_OF_MEMORY;
+  } else {
+    ForthCode loader;
+    loader.Emit(OP_ADDRLIT);
+    loader.Emit32(static_cast<std::int32_t>(block.Address()));
+    EmitInt(loader, k);
+    EmitInt(loader, n);
+    loader.Emit(OP_EXIT);
+    result.runCode = ForthRun(loader, out);
+    // A loader that could not push its three cells leaves nothing for the program to use.
+    if (result.runCode == 0) result.runCode = ForthRun(program, out);
+  }
+  dataset->ComputeExtrema();
+  return result;
+}

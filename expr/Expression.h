@@ -1,0 +1,35 @@
+// Formulas in X and Y: compiled into a virtual-machine program that loops over a dataset's
+// points and rewrites X or Y of each in place.
+#pragma once
+
+#include <ostream>
+#include <string_view>
+
+#include "data/Dataset.h"
+#include "forth/ForthCode.h"
+
+constexpr std::size_t EXPRESSION_MAX = 255;  // characters; longer text is refused
+
+enum ExpressionCode {
+  EXPRESSION_OK = 0,
+  EXPRESSION_BAD_TEXT = 1,    // a character that fits no element, a malformed formula,
+                              // or a text longer than EXPRESSION_MAX
+  EXPRESSION_NO_VARIABLE = 2, // a letter other than X and Y, or no X or Y at all
+};
+
+// Appends the program for text to code and returns an ExpressionCode. Ordinary precedence:
+// ^ above * and / above + and -, each left-associative; a sign binds tighter than all of
+// them. Text before an "=" only chooses the target (the first X or Y of the text). On a
+// non-zero result the bytes appended must not be run.
+int CompileExpression(ForthCode& code, std::string_view text);
+
+struct ExpressionResult {
+  int compileCode = 0;  // non-zero: "Expression Compiler Error: %d"
+  int runCode = 0;      // non-zero: "Execution Error: %d"
+  bool ran = false;     // false when there was nothing to run it on
+};
+
+// Compiles text and runs it over every point of dataset, in place; the extrema are
+// recomputed whatever the run returned. With no dataset, or none without points, nothing
+// runs and nothing changes. The run can be stopped with g_forthInterrupt.
+ExpressionResult ApplyExpression(CDataset* dataset, std::string_view text, std::ostream& out);

@@ -1,0 +1,149 @@
+// Formulas in X and Y: precedence, targets, codes, datasets, and the byte code emitted.
+#include "expr/Expression.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <sstream>
+
+#include "../forth/ForthTestSupport.h"
+#include "forth/ForthDisasm.h"
+
+namespace {
+
+using Formula = std::function<double(double x, double y)>;
+
+std::unique_ptr<CDataset> Points(std::vector<float> xy) {
+  auto d = std::make_unique<C2D_Real>(static_cast<int>(xy.size() / 2), "D", "");
+  std::copy(xy.begin(), xy.end(), d->GetPoints());
+  d->ComputeExtrema();
+  return d;
+}
+
+class Expression : public ForthTest {
+ protected:
+  ExpressionResult Apply(CDataset* d, std::string_view text) {
+    std::ostringstream out;
+    return ApplyExpression(d, text, out);
+  }
+};
+
+}  // namespace
+
+TEST_F(Expression, PrecedenceTargetsAndSigns) {
+  struct Case {
+    const char* text;
+    char target;
+    Formula f;
+  } cases[] = {
+      {"X*2", 'X', [](double x, double) { return x * 2; }},
+      {"Y=X", 'Y', [](double x, double) { return x; }},
+      {"X=Y*Y", 'X', [](double, double y) { return y * y; }},
+      {"Y*2+X", 'Y', [](double x, double y) { return y * 2 + x; }},
+      {"2*X+1", 'X', [](double x, double) { return 2 * x + 1; }},
+      {"1+2*X", 'X', [](double x, double) { return 1 + 2 * x; }},
+      {"X-2*3", 'X', [](double x, double) { return x - 6; }},
+      {"X*2^3", 'X', [](double x, double) { return x * 8; }},
+      {"X-Y^2", 'X', [](double x, double y) { return x - std::pow(y, 2); }},
+      {"-X^2", 'X', [](double x, double) { return std::pow(-x, 2); }},
+      {"X-2-3", 'X', [](double x, double) { return x - 2 - 3; }},
+      {"X/2/4", 'X', [](double x, double) { return x / 2 / 4; }},
+      {"X^2^3", 'X', [](double x, double) { return std::pow(std::pow(x, 2), 3); }},
+      {"X , * , 2", 'X', [](double x, double) { return x * 2; }},
+      {"1+X*2^3", 'X', [](double x, double) { return 1 + x * 8; }},
+      {"X^-2", 'X', [](double x, double) { return std::pow(x, -2); }},
+      {"2*-X", 'X', [](double x, double) { return 2 * -x; }},
+      {"--X+ +1", 'X', [](double x, double) { return x + 1; }},
+      {"Y=2*X^2-1", 'Y', [](double x, double) { return 2 * std::pow(x, 2) - 1; }},
+      {"Y=X*0+0.0+0E3", 'Y', [](double x, double) { return x * 0; }},  // zeros are numbers
+      {"Y = .5e1 * X", 'Y', [](double x, double) { return 5 * x; }},
+  };
+  const std::vector<float> xy = {1.5f, -2, -3, 0.25f, 7, 3};
+  for (const Case& c : cases) {
+    auto d = Points(xy);
+    ExpressionResult r = Apply(d.get(), c.text);
+    ASSERT_EQ(r.compileCode, 0) << c.text;
+    ASSERT_EQ(r.runCode, 0) << c.text;
+    for (int i = 0; i < 3; ++i) {
+      float x = xy[2 * i], y = xy[2 * i + 1];
+      float expected = static_cast<float>(c.f(x, y));
+      EXPECT_EQ(d->GetPoints()[2 * i + (c.target == 'Y')], expected) << c.text << " at " << i;
+      EXPECT_EQ(d->GetPoints()[2 * i + (c.target == 'X')], c.target == 'X' ? y : x)
+          << c.text << " changed the other value";
+    }
+  }
+}
+
+TEST_F(Expression, RejectedTexts) {
+  struct Case {
+    std::string text;
+    int code;
+  } cases[] = {
+      {"x*2", EXPRESSION_NO_VARIABLE},  {"Z", EXPRESSION_NO_VARIABLE},
+      {"2*3", EXPRESSION_NO_VARIABLE},  {"(X)", EXPRESSION_NO_VARIABLE},
+      {"X*(2)", EXPRESSION_BAD_TEXT},   {"2 3", EXPRESSION_NO_VARIABLE},
+      {"X X", EXPRESSION_BAD_TEXT},     {"X 2", EXPRESSION_BAD_TEXT},
+      {"2X", EXPRESSION_BAD_TEXT},      {"X*", EXPRESSION_BAD_TEXT},
+      {"X**2", EXPRESSION_BAD_TEXT},    {"X*/2", EXPRESSION_BAD_TEXT},
+      {"=", EXPRESSION_NO_VARIABLE},    {"X=", EXPRESSION_BAD_TEXT},
+      {"Y==X", EXPRESSION_BAD_TEXT},    {"=X", EXPRESSION_NO_VARIABLE},
+      {"", EXPRESSION_NO_VARIABLE},     {"X+1e", EXPRESSION_NO_VARIABLE},
+      {"X" + std::string(255, ' '), EXPRESSION_BAD_TEXT},  // 256 characters
+  };
+  for (const Case& c : cases) {
+    ForthCode code;
+    EXPECT_EQ(CompileExpression(code, c.text), c.code) << '"' << c.text << '"';
+  }
+  ForthCode code;
+  EXPECT_EQ(CompileExpression(code, "X" + std::string(254, ' ')), 0);  // 255 characters
+}
+
+TEST_F(Expression, TheProgramItEmits) {
+  ForthCode code;
+  ASSERT_EQ(CompileExpression(code, "Y=2*X"), 0);
+  EXPECT_EQ(ForthDisassemble(code.Data(), code.Size()),
+            "0 SWAP\n1 INTLIT 4\n6 STAR\n7 SWAP\n8 INTLIT 0\n13 TOR\n14 TOR\n15 DOSTART\n"
+            "16 TOR\n17 TOR\n18 FLOATLIT 2\n27 RFETCH\n28 SFFETCH\n29 FSTAR\n30 RFROM\n"
+            "31 DUP\n32 TWOSWAP\n33 ROT\n34 INTLIT 4\n39 PLUS\n40 SFSTORE\n41 RFETCH\n"
+            "42 PLUS\n43 RFROM\n44 LOOP\n45 TWODROP\n46 EXIT\n");
+}
+
+TEST_F(Expression, ComplexDatasetsChangeTheRealPartOnly) {
+  C2D_Complex c(2, "C", "");
+  const float values[] = {1, 2, 3, 4, 5, 6};
+  std::copy(std::begin(values), std::end(values), c.GetPoints());
+  ExpressionResult r = Apply(&c, "Y=Y*10+X");
+  EXPECT_EQ(r.runCode, 0);
+  EXPECT_EQ(std::vector<float>(c.GetPoints(), c.GetPoints() + 6),
+            (std::vector<float>{1, 21, 3, 4, 54, 6}));
+  EXPECT_EQ(c.GetExtrema()[3], 54.0f);
+}
+
+TEST_F(Expression, DivisionByZeroStopsAtThatPoint) {
+  auto d = Points({1, 10, 2, 10, 0, 10, 4, 10});
+  ExpressionResult r = Apply(d.get(), "Y=Y/X");
+  EXPECT_EQ(r.runCode, FORTH_DIVISION_BY_ZERO);
+  EXPECT_EQ(std::vector<float>(d->GetPoints(), d->GetPoints() + 8),
+            (std::vector<float>{1, 10, 2, 5, 0, 10, 4, 10}));
+  EXPECT_EQ(d->GetExtrema()[2], 5.0f);  // recomputed all the same
+}
+
+TEST_F(Expression, RunsAboveTheStackAndOnlyWithPoints) {
+  Run("1 2 3");
+  auto d = Points({1, 1});
+  EXPECT_EQ(Apply(d.get(), "X+1").runCode, 0);
+  EXPECT_EQ(Stack(), (std::vector<int>{1, 2, 3}));
+  EXPECT_FALSE(Apply(nullptr, "X+1").ran);
+  C2D_Real empty(0, "E", "");
+  EXPECT_FALSE(Apply(&empty, "X+1").ran);
+  EXPECT_EQ(Stack(), (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(Expression, ARunCanBeInterrupted) {
+  std::vector<float> xy(20000, 1.0f);
+  auto d = Points(xy);
+  g_forthInterrupt = true;
+  EXPECT_EQ(Apply(d.get(), "X+1").runCode, FORTH_INTERRUPTED);
+  g_forthInterrupt = false;
+}
