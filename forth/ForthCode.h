@@ -8,7 +8,7 @@
 enum ForthOpcode : std::uint8_t {
 #define FORTH_OP(name, id, value, operand, where) OP_##id = value,
 #define FORTH_ALIAS(name, id)
-#define FORTH_FUSE(first, second, id, value) OP_##id = value,
+#define FORTH_FUSE(id, value, ...) OP_##id = value,
 #include "forth/Opcodes.def"
 #undef FORTH_OP
 #undef FORTH_ALIAS
@@ -21,6 +21,8 @@ int ForthOperandSize(std::uint8_t opcode);
 // Replaces the opcode byte of each literal-then-word pair in code by its fused opcode; done
 // on the copy that runs, never on what the compilers emit.
 void ForthFuse(std::uint8_t* code, std::size_t size);
+// The plain opcode that a fused one stands for (the first of its run); others unchanged.
+std::uint8_t ForthUnfuse(std::uint8_t opcode);
 
 class ForthCode {
  public:

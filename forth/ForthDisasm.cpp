@@ -13,8 +13,8 @@ const char* OpcodeName(std::uint8_t opcode) {
   case value:                                     \
     return #id;
 #define FORTH_ALIAS(name, id)
-#define FORTH_FUSE(first, second, id, value) \
-  case value:                                \
+#define FORTH_FUSE(id, value, ...) \
+  case value:                      \
     return #id;
 #include "forth/Opcodes.def"
 #undef FORTH_OP

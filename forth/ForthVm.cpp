@@ -1,6 +1,9 @@
 // The Forth virtual machine: registers, stacks, dictionary, the core loop and the host layer.
 #include "forth/ForthVm.h"
 
+#include "forth/ForthPointLoop.h"
+
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -12,6 +15,8 @@ std::vector<ForthWord> g_dictionary;
 std::atomic<bool> g_forthInterrupt{false};
 
 namespace {
+
+std::size_t g_bytesHeld = 0;  // by all ForthStorage blocks
 
 constexpr int DS0 = FORTH_DATA_CELLS - 1;  // index of the highest data cell
 constexpr int RS0 = FORTH_RETURN_CELLS - 1;
@@ -28,7 +33,7 @@ struct BuiltIn {
 constexpr BuiltIn kBuiltIns[] = {
 #define FORTH_OP(name, id, value, operand, where) {name, value},
 #define FORTH_ALIAS(name, id) {name, OP_##id},
-#define FORTH_FUSE(first, second, id, value)
+#define FORTH_FUSE(id, value, ...)
 #include "forth/Opcodes.def"
 #undef FORTH_OP
 #undef FORTH_ALIAS
@@ -46,7 +51,7 @@ constexpr Where WhereOf(std::uint8_t opcode) {
 #define FORTH_OP(name, id, value, operand, where) \
   if (opcode == value) return where;
 #define FORTH_ALIAS(name, id)
-#define FORTH_FUSE(first, second, id, value)
+#define FORTH_FUSE(id, value, ...)
 #include "forth/Opcodes.def"
 #undef FORTH_OP
 #undef FORTH_ALIAS
@@ -118,7 +123,7 @@ int Core(const ForthBlock* block, const std::uint8_t* ip) {
 #define FORTH_DISPATCH_NONE(id, value)
 #define FORTH_OP(name, id, value, operand, where) FORTH_DISPATCH_##where(id, value)
 #define FORTH_ALIAS(name, id)
-#define FORTH_FUSE(first, second, id, value) table[value] = &&L_##id;
+#define FORTH_FUSE(id, value, ...) table[value] = &&L_##id;
 #include "forth/Opcodes.def"
 #undef FORTH_OP
 #undef FORTH_ALIAS
@@ -760,64 +765,56 @@ L_BRANCH : {
   BRANCH_BY(offset);
   DISPATCH;
 }
-// Fused literal-then-word steps. The word byte is checked: a fused opcode byte that the
-// fusing pass did not write (forged code) is an unknown opcode.
-#define FUSED(second)                  \
-  if (ip[5] != OP_##second) goto L_HOST; \
-  ROOM(1);
-#define LIT_BINARY(second, expr, tag) \
-  {                                   \
-    FUSED(second);                    \
-    NEED(1);                          \
-    std::int32_t b;                   \
-    OPERAND32(b);                     \
-    std::int32_t a = T(0);            \
-    T(0) = (expr);                    \
-    tag;                              \
-    ip += 5;                          \
-    NEXT;                             \
+// Fused runs (see Opcodes.def): each checks what the whole run needs, then does it in one
+// step; when anything is missing, the run's first step runs alone and the rest follow
+// step by step, so that every failure is the one the plain steps would give.
+#define LIT_BINARY(expr, tag)                  \
+  {                                            \
+    if (sp < 0 || sp > DS0 - 1) goto L_INTLIT; \
+    std::int32_t b;                            \
+    OPERAND32(b);                              \
+    std::int32_t a = T(0);                     \
+    T(0) = (expr);                             \
+    tag;                                       \
+    ip += 5;                                   \
+    NEXT;                                      \
   }
 #define KEEP_TAG (void)0
 #define INT_TAG TG(0) = FORTH_TAG_INT
-L_LIT_PLUS : LIT_BINARY(PLUS, Wrap(std::int64_t(a) + b), KEEP_TAG)
-L_LIT_MINUS : LIT_BINARY(MINUS, Wrap(std::int64_t(a) - b), KEEP_TAG)
-L_LIT_STAR : LIT_BINARY(STAR, Wrap(std::int64_t(a) * b), KEEP_TAG)
-L_LIT_AND : LIT_BINARY(AND, a & b, INT_TAG)
-L_LIT_OR : LIT_BINARY(OR, a | b, INT_TAG)
-L_LIT_XOR : LIT_BINARY(XOR, a ^ b, INT_TAG)
-L_LIT_EQ : LIT_BINARY(EQ, a == b ? -1 : 0, INT_TAG)
-L_LIT_NE : LIT_BINARY(NE, a != b ? -1 : 0, INT_TAG)
-L_LIT_LT : LIT_BINARY(LT, a < b ? -1 : 0, INT_TAG)
-L_LIT_GT : LIT_BINARY(GT, a > b ? -1 : 0, INT_TAG)
-L_LIT_LE : LIT_BINARY(LE, a <= b ? -1 : 0, INT_TAG)
-L_LIT_GE : LIT_BINARY(GE, a >= b ? -1 : 0, INT_TAG)
+L_LIT_PLUS : LIT_BINARY(Wrap(std::int64_t(a) + b), KEEP_TAG)
+L_LIT_MINUS : LIT_BINARY(Wrap(std::int64_t(a) - b), KEEP_TAG)
+L_LIT_STAR : LIT_BINARY(Wrap(std::int64_t(a) * b), KEEP_TAG)
+L_LIT_AND : LIT_BINARY(a & b, INT_TAG)
+L_LIT_OR : LIT_BINARY(a | b, INT_TAG)
+L_LIT_XOR : LIT_BINARY(a ^ b, INT_TAG)
+L_LIT_EQ : LIT_BINARY(a == b ? -1 : 0, INT_TAG)
+L_LIT_NE : LIT_BINARY(a != b ? -1 : 0, INT_TAG)
+L_LIT_LT : LIT_BINARY(a < b ? -1 : 0, INT_TAG)
+L_LIT_GT : LIT_BINARY(a > b ? -1 : 0, INT_TAG)
+L_LIT_LE : LIT_BINARY(a <= b ? -1 : 0, INT_TAG)
+L_LIT_GE : LIT_BINARY(a >= b ? -1 : 0, INT_TAG)
 L_LIT_SLASH : {
-  FUSED(SLASH);
-  NEED(1);
   std::int32_t b;
   OPERAND32(b);
-  if (b == 0) FAIL(FORTH_DIVISION_BY_ZERO);
+  if (sp < 0 || sp > DS0 - 1 || b == 0) goto L_INTLIT;
   std::int32_t a = T(0);
   T(0) = (a == INT_MIN && b == -1) ? INT_MIN : a / b;
   ip += 5;
   NEXT;
 }
 L_LIT_MOD : {
-  FUSED(MOD);
-  NEED(1);
   std::int32_t b;
   OPERAND32(b);
-  if (b == 0) FAIL(FORTH_DIVISION_BY_ZERO);
+  if (sp < 0 || sp > DS0 - 1 || b == 0) goto L_INTLIT;
   T(0) = b == -1 ? 0 : T(0) % b;
   ip += 5;
   NEXT;
 }
 L_LIT_FETCH : {
-  FUSED(FETCH);
   std::uint32_t a;
   OPERAND32(a);
   std::uint8_t* p = memory.Data(a, 4);
-  if (!p) FAIL(FORTH_ADDRESS_FAULT);
+  if (sp < 0 || !p) goto L_ADDRLIT;
   std::int32_t v;
   std::memcpy(&v, p, 4);
   PUSH(v, FORTH_TAG_INT);
@@ -825,52 +822,39 @@ L_LIT_FETCH : {
   NEXT;
 }
 L_LIT_STORE : {
-  FUSED(STORE);
-  NEED(1);
   std::uint32_t a;
   OPERAND32(a);
   std::uint8_t* p = memory.Data(a, 4);
-  if (!p) FAIL(FORTH_ADDRESS_FAULT);
+  if (sp < 0 || sp > DS0 - 1 || !p) goto L_ADDRLIT;
   std::memcpy(p, &T(0), 4);
   ++sp;
   ip += 5;
   NEXT;
 }
 L_LIT_CFETCH : {
-  FUSED(CFETCH);
   std::uint32_t a;
   OPERAND32(a);
   std::uint8_t* p = memory.Data(a, 1);
-  if (!p) {
-    PUSH(static_cast<std::int32_t>(a), FORTH_TAG_ADDRESS);  // C@ checks in place
-    FAIL(FORTH_ADDRESS_FAULT);
-  }
+  if (sp < 0 || !p) goto L_ADDRLIT;
   PUSH(*p, FORTH_TAG_INT);
   ip += 5;
   NEXT;
 }
 L_LIT_CSTORE : {
-  FUSED(CSTORE);
-  NEED(1);
   std::uint32_t a;
   OPERAND32(a);
   std::uint8_t* p = memory.Data(a, 1);
-  if (!p) FAIL(FORTH_ADDRESS_FAULT);
+  if (sp < 0 || sp > DS0 - 1 || !p) goto L_ADDRLIT;
   *p = static_cast<std::uint8_t>(T(0));
   ++sp;
   ip += 5;
   NEXT;
 }
 L_LIT_PLUSSTORE : {
-  FUSED(PLUSSTORE);
-  NEED(1);
   std::uint32_t a;
   OPERAND32(a);
   std::uint8_t* p = memory.Data(a, 4);
-  if (!p) {
-    PUSH(static_cast<std::int32_t>(a), FORTH_TAG_ADDRESS);  // +! checks in place
-    FAIL(FORTH_ADDRESS_FAULT);
-  }
+  if (sp < 0 || sp > DS0 - 1 || !p) goto L_ADDRLIT;
   std::int32_t v;
   std::memcpy(&v, p, 4);
   v = Wrap(std::int64_t(v) + T(0));
@@ -879,14 +863,137 @@ L_LIT_PLUSSTORE : {
   ip += 5;
   NEXT;
 }
-
 L_OVER_PLUS : {
-  if (ip[1] != OP_PLUS) goto L_HOST;
-  NEED(2);
-  ROOM(1);
+  if (sp < 0 || sp > DS0 - 2) goto L_OVER;
   T(0) = Wrap(std::int64_t(T(0)) + T(1));  // keeps the tag of the deeper operand of +
   ++ip;
   NEXT;
+}
+L_TOR_TOR : {
+  if (sp > DS0 - 2 || rsp < 1) goto L_TOR;
+  rcells[rsp] = T(0), rtags[rsp] = TG(0);
+  rcells[rsp - 1] = T(1), rtags[rsp - 1] = TG(1);
+  rsp -= 2;
+  sp += 2;
+  ++ip;
+  NEXT;
+}
+// The float at the point address on top of the return stack, plus an offset.
+#define POINT_LOAD(offset, length)                                                       \
+  {                                                                                      \
+    if (rsp > RS0 - 1 || sp < 1 || rtags[rsp + 1] != FORTH_TAG_ADDRESS) goto L_RFETCH;   \
+    std::uint32_t a = static_cast<std::uint32_t>(Wrap(std::int64_t(rcells[rsp + 1]) + (offset))); \
+    std::uint8_t* p = memory.Data(a, 4);                                                 \
+    if (!p) goto L_RFETCH;                                                               \
+    float f;                                                                             \
+    std::memcpy(&f, p, 4);                                                               \
+    sp -= 2;                                                                             \
+    PutFloat(cells, tags, sp + 1, f);                                                    \
+    ip += (length) - 1;                                                                  \
+    NEXT;                                                                                \
+  }
+L_POINT_X : POINT_LOAD(0, 2)
+L_POINT_Y : {
+  std::int32_t offset;
+  std::memcpy(&offset, ip + 2, 4);
+  POINT_LOAD(offset, 8)
+}
+#define FLIT_BINARY(expr)                        \
+  {                                              \
+    if (sp < 1 || sp > DS0 - 2) goto L_FLOATLIT; \
+    double g;                                    \
+    std::memcpy(&g, ip + 1, 8);                  \
+    double f = GetFloat(cells, sp + 1);          \
+    PutFloat(cells, tags, sp + 1, (expr));       \
+    ip += 9;                                     \
+    NEXT;                                        \
+  }
+L_FLIT_PLUS : FLIT_BINARY(f + g)
+L_FLIT_MINUS : FLIT_BINARY(f - g)
+L_FLIT_STAR : FLIT_BINARY(f * g)
+L_FLIT_POW : FLIT_BINARY(std::pow(f, g))
+L_FLIT_SLASH : {
+  double g;
+  std::memcpy(&g, ip + 1, 8);
+  if (g == 0.0) goto L_FLOATLIT;
+  FLIT_BINARY(f / g)
+}
+// ( f -- addr' stride ) R: ( addr stride start limit index -- … ): stores f at the point
+// address plus an offset, advances the address by the stride, and loops.
+#define STORE_LOOP(offset, length)                                                        \
+  {                                                                                       \
+    if (sp < 2 || sp > DS0 - 2 || rsp > RS0 - 5 || rtags[rsp + 1] != FORTH_TAG_ADDRESS ||  \
+        rtags[rsp + 3] != FORTH_TAG_ADDRESS)                                              \
+      goto L_RFROM;                                                                       \
+    std::int32_t address = rcells[rsp + 1];                                               \
+    std::uint8_t* p = memory.Data(                                                        \
+        static_cast<std::uint32_t>(Wrap(std::int64_t(address) + (offset))), 4);           \
+    if (!p) goto L_RFROM;                                                                 \
+    float f = static_cast<float>(GetFloat(cells, sp + 1));                                \
+    std::memcpy(p, &f, 4);                                                                \
+    T(1) = Wrap(std::int64_t(address) + rcells[rsp + 2]);                                 \
+    TG(1) = FORTH_TAG_ADDRESS;                                                            \
+    T(0) = rcells[rsp + 2];                                                               \
+    TG(0) = rtags[rsp + 2];                                                               \
+    rsp += 2;                                                                             \
+    std::int32_t index = Wrap(std::int64_t(rcells[rsp + 3]) + 1);                         \
+    if (index == rcells[rsp + 2]) {                                                       \
+      rsp += 3;                                                                           \
+      ip += (length) - 1;                                                                 \
+      NEXT;                                                                               \
+    }                                                                                     \
+    ip += (length) - 1; /* a stop leaves IP on the LOOP, as the plain steps would */      \
+    CHECK_INTERRUPT;                                                                      \
+    rcells[rsp + 3] = index;                                                              \
+    JUMP_TO(static_cast<std::uint32_t>(rcells[rsp + 1]));                                 \
+    DISPATCH;                                                                             \
+  }
+L_STORE_X_LOOP : STORE_LOOP(0, 9)
+L_STORE_AT_LOOP : {
+  std::int32_t offset;
+  std::memcpy(&offset, ip + 5, 4);
+  STORE_LOOP(offset, 15)
+}
+L_POINT_LOOP : {
+  // ( addr k n -- ): the loop over n points of k values at addr, run natively when the
+  // plain steps would run it without a failure before the end (a point whose division
+  // would fail, and an interrupt, are left to the plain steps from that point on).
+  ForthPointLoop loop;
+  if (!ParseForthPointLoop(ip, blockSize - (ip - blockData), loop)) goto L_SWAP;
+  if (sp > DS0 - 3 || TG(2) != FORTH_TAG_ADDRESS) goto L_SWAP;
+  std::int32_t n = T(0), k = T(1);
+  std::uint32_t address = static_cast<std::uint32_t>(T(2));
+  // Points that never overlap (k >= 2), and room for all the plain steps would push.
+  int need = std::max(2 * loop.maxDepth, 5);
+  if (n < 1 || k < 2 || k > (1 << 20) || sp + 3 - need < -1 || rsp < 4) goto L_SWAP;
+  std::uint64_t stride = 4u * static_cast<std::uint64_t>(k);
+  std::uint64_t span = (n - 1) * stride + (loop.readsY || loop.storeY ? 8 : 4);
+  if (span > 0xFFFFFFFFu) goto L_SWAP;
+  std::uint8_t* base = memory.Data(address, static_cast<std::uint32_t>(span));
+  if (!base) goto L_SWAP;
+  auto overlaps = [&](const void* p, std::size_t bytes) {
+    auto b = reinterpret_cast<std::uintptr_t>(base), q = reinterpret_cast<std::uintptr_t>(p);
+    return b < q + bytes && q < b + span;
+  };
+  if (overlaps(cells, sizeof e.dataCells) || overlaps(rcells, sizeof e.returnCells)) goto L_SWAP;
+  int done = RunForthPointLoop(loop, base, stride, 0, n);
+  if (done == n) {
+    sp += 3;
+    ip += loop.length;
+    DISPATCH;
+  }
+  // The plain steps take over at point `done`, in the state the loop would have reached.
+  std::uint8_t strideTag = TG(1), limitTag = TG(0);
+  sp += 3;
+  rcells[rsp] = done, rtags[rsp] = FORTH_TAG_INT, --rsp;
+  rcells[rsp] = n, rtags[rsp] = limitTag, --rsp;
+  rcells[rsp] = static_cast<std::int32_t>(blockBase + (ip - blockData) + loop.loopStart);
+  rtags[rsp] = FORTH_TAG_ADDRESS, --rsp;
+  PUSH(Wrap(address + static_cast<std::int64_t>(done) * static_cast<std::int64_t>(stride)),
+       FORTH_TAG_ADDRESS);
+  PUSH(static_cast<std::int32_t>(stride), strideTag);
+  ip += loop.loopStart;
+  DISPATCH;
 }
 
 L_HOST:
@@ -958,7 +1065,7 @@ int Host(std::uint8_t opcode, std::ostream& out) {
       } else if (word.storage) {
         return FORTH_HAS_STORAGE;
       } else {
-        if (n > FORTH_ALLOT_MAX) return FORTH_OUT_OF_MEMORY;
+        if (n > FORTH_ALLOT_MAX || g_bytesHeld + n > FORTH_MEMORY_MAX) return FORTH_OUT_OF_MEMORY;
         ForthStorage block(static_cast<std::uint32_t>(n), ForthBlockKind::Data);
         if (!block) return FORTH_OUT_OF_MEMORY;
         word.storage = std::move(block);
@@ -1018,8 +1125,8 @@ int ForthOperandSize(std::uint8_t opcode) {
 #define FORTH_OP(name, id, value, operand, where) \
   if (opcode == value) return operand;
 #define FORTH_ALIAS(name, id)
-#define FORTH_FUSE(first, second, id, value) \
-  if (opcode == value) return ForthOperandSize(OP_##first);
+#define FORTH_FUSE(id, value, first, ...) \
+  if (opcode == value) return ForthOperandSize(first);
 #include "forth/Opcodes.def"
 #undef FORTH_OP
 #undef FORTH_ALIAS
@@ -1027,21 +1134,64 @@ int ForthOperandSize(std::uint8_t opcode) {
   return 0;
 }
 
-void ForthFuse(std::uint8_t* code, std::size_t size) {
-  for (std::size_t i = 0; i < size;) {
-    std::size_t next = i + 1 + ForthOperandSize(code[i]);  // before the byte changes
-    if (next >= size) break;
-    std::uint8_t fused = 0;
+namespace {
+
+struct FusedRun {
+  std::uint8_t opcode;
+  std::uint8_t steps[12];
+  std::size_t length;
+};
+
+template <class... Steps>
+constexpr std::size_t CountSteps(Steps...) {
+  return sizeof...(Steps);
+}
+
+constexpr FusedRun kFusedRuns[] = {
 #define FORTH_OP(name, id, value, operand, where)
 #define FORTH_ALIAS(name, id)
-#define FORTH_FUSE(first, second, id, value) \
-  if (code[i] == OP_##first && code[next] == OP_##second) fused = OP_##id;
+#define FORTH_FUSE(id, value, ...) {value, {__VA_ARGS__}, CountSteps(__VA_ARGS__)},
 #include "forth/Opcodes.def"
 #undef FORTH_OP
 #undef FORTH_ALIAS
 #undef FORTH_FUSE
-    if (fused) code[i] = fused;
-    i = next;
+};
+
+bool IsFusedOpcode(std::uint8_t opcode) { return ForthUnfuse(opcode) != opcode; }
+
+// Whether the instructions from position i are the run's steps.
+bool Matches(const std::uint8_t* code, std::size_t size, std::size_t i, const FusedRun& run) {
+  for (std::size_t s = 0; s < run.length; ++s) {
+    if (i >= size || code[i] != run.steps[s]) return false;
+    i += 1 + ForthOperandSize(code[i]);
+  }
+  return i <= size;
+}
+
+}  // namespace
+
+std::uint8_t ForthUnfuse(std::uint8_t opcode) {
+  for (const FusedRun& run : kFusedRuns)
+    if (run.opcode == opcode) return run.steps[0];
+  return opcode;
+}
+
+void ForthFuse(std::uint8_t* code, std::size_t size) {
+  for (std::size_t i = 0; i < size;) {
+    std::uint8_t opcode = code[i];
+    if (IsFusedOpcode(opcode)) {
+      // Never emitted by a compiler: as in code that was not placed, no routine runs it.
+      code[i] = kNoOpcode;
+      ++i;
+      continue;
+    }
+    for (const FusedRun& run : kFusedRuns) {
+      if (run.steps[0] == opcode && Matches(code, size, i, run)) {
+        code[i] = run.opcode;
+        break;
+      }
+    }
+    i += 1 + ForthOperandSize(opcode);
   }
 }
 
@@ -1058,12 +1208,14 @@ ForthStorage::ForthStorage(std::uint32_t size, ForthBlockKind kind) : m_size(siz
   std::uint32_t padding = kind == ForthBlockKind::Code ? kCodePadding : 0;
   m_data.reset(new (std::nothrow) std::uint8_t[std::size_t(size) + padding]());
   if (!m_data) return;
+  g_bytesHeld += m_size;
   if (padding) std::memset(m_data.get() + size, kNoOpcode, padding);
   m_address = E().memory.Map(m_data.get(), size, kind);
 }
 
 ForthStorage::~ForthStorage() {
   if (m_address) E().memory.Unmap(m_address);
+  if (m_data) g_bytesHeld -= m_size;
 }
 
 ForthStorage::ForthStorage(ForthStorage&& other) noexcept
@@ -1075,6 +1227,7 @@ ForthStorage::ForthStorage(ForthStorage&& other) noexcept
 ForthStorage& ForthStorage::operator=(ForthStorage&& other) noexcept {
   if (this != &other) {
     if (m_address) E().memory.Unmap(m_address);
+    if (m_data) g_bytesHeld -= m_size;
     m_data = std::move(other.m_data);
     m_size = other.m_size;
     m_address = other.m_address;

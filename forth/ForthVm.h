@@ -17,8 +17,10 @@ constexpr int FORTH_RETURN_CELLS = 512;
 constexpr std::uint8_t FORTH_TAG_INT = 'I';
 constexpr std::uint8_t FORTH_TAG_ADDRESS = 'A';
 constexpr std::uint8_t FORTH_TAG_FLOAT = 'F';
-// The largest block ALLOT gives; more ends the run with FORTH_OUT_OF_MEMORY.
+// The largest block ALLOT gives, and the most that all the engine's blocks may hold; more
+// ends the run with FORTH_OUT_OF_MEMORY.
 constexpr std::int32_t FORTH_ALLOT_MAX = 64 << 20;
+constexpr std::size_t FORTH_MEMORY_MAX = std::size_t(1) << 30;
 
 // A block of memory that the engine owns and has given an address.
 class ForthStorage {

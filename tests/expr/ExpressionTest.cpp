@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <sstream>
 
@@ -107,6 +108,62 @@ TEST_F(Expression, TheProgramItEmits) {
             "16 TOR\n17 TOR\n18 FLOATLIT 2\n27 RFETCH\n28 SFFETCH\n29 FSTAR\n30 RFROM\n"
             "31 DUP\n32 TWOSWAP\n33 ROT\n34 INTLIT 4\n39 PLUS\n40 SFSTORE\n41 RFETCH\n"
             "42 PLUS\n43 RFROM\n44 LOOP\n45 TWODROP\n46 EXIT\n");
+}
+
+TEST_F(Expression, PlacedForRunningTheProgramRunsInFusedSteps) {
+  ForthCode code;
+  ASSERT_EQ(CompileExpression(code, "Y=2*X+Y"), 0);
+  ForthStorage placed = ForthPlaceCode(code.Data(), code.Size());
+  std::string listing = ForthDisassemble(placed.Data(), placed.Size());
+  for (const char* step : {"16 TOR_TOR", "27 POINT_X", "29 FSTAR", "30 POINT_Y", "38 FPLUS",
+                           "39 STORE_AT_LOOP"})
+    EXPECT_NE(listing.find(std::string(step) + "\n"), std::string::npos) << step << "\n" << listing;
+}
+
+// Runs the program for text over the dataset step by step: a no-op pair (DUP DROP) before
+// the epilogue keeps the loop from being run natively.
+int RunPlainSteps(CDataset* d, const std::string& text) {
+  ForthCode code;
+  if (CompileExpression(code, text) != 0) return -1;
+  bool storeY = text.find_first_of("XY") != std::string::npos &&
+                text[text.find_first_of("XY")] == 'Y';
+  std::size_t epilogue = code.Size() - (storeY ? 17 : 11);
+  ForthCode plain;
+  plain.EmitRaw(code.Data(), epilogue);
+  plain.Emit(OP_DUP);
+  plain.Emit(OP_DROP);
+  plain.EmitRaw(code.Data() + epilogue, code.Size() - epilogue);
+  std::uint32_t address = ForthAddressSpace().Map(
+      reinterpret_cast<std::uint8_t*>(d->GetPoints()),
+      d->GetPointCount() * d->GetDimension() * 4, ForthBlockKind::Data);
+  ForthCode loader;
+  loader.Emit(OP_ADDRLIT);
+  loader.Emit32(static_cast<std::int32_t>(address));
+  loader.Emit(OP_INTLIT);
+  loader.Emit32(d->GetDimension());
+  loader.Emit(OP_INTLIT);
+  loader.Emit32(d->GetPointCount());
+  loader.Emit(OP_EXIT);
+  std::ostringstream out;
+  int r = ForthRun(loader, out);
+  if (r == 0) r = ForthRun(plain, out);
+  ForthAddressSpace().Unmap(address);
+  return r;
+}
+
+TEST_F(Expression, TheNativeLoopGivesTheBitsOfThePlainSteps) {
+  const float inf = INFINITY, nan = NAN;
+  const std::vector<float> xy = {1.5f, -2,   -3,   0.25f, 7,     3,   0,      0,    -0.0f, 5,
+                                 inf,  -inf, nan,  1,     1e38f, 1e-38f, 3e-45f, -7,  0.1f, 1e20f};
+  for (const char* text : {"Y=2*X^2-1", "Y=X*X+Y", "Y=X/3-Y*2", "X=Y^0.5+X^3", "Y=-X^-2",
+                           "X=(1)", "Y=X^2^2/Y", "X=2^X-Y^2*X/7+1.5E3", "Y=Y/X"}) {
+    auto native = Points(xy), plain = Points(xy);
+    ExpressionResult r = Apply(native.get(), text);
+    if (r.compileCode != 0) continue;
+    EXPECT_EQ(RunPlainSteps(plain.get(), text), r.runCode) << text;
+    EXPECT_EQ(std::memcmp(native->GetPoints(), plain->GetPoints(), xy.size() * 4), 0) << text;
+    Run("ABORT");  // a failed run leaves its operands on the stack
+  }
 }
 
 TEST_F(Expression, ComplexDatasetsChangeTheRealPartOnly) {

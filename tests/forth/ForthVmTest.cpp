@@ -91,6 +91,7 @@ TEST_F(ForthTest, MemoryWords) {
       {"FVARIABLE F 2.5E0 F F! F F@ F>S", {2}},
       {"VARIABLE V 0.1E0 V SF! V SF@ 0.1E0 F= V SF@ 0.1E0 F< 0= ", {0, -1}},
       {"\" abc\" COUNT SWAP C@", {3, 'a'}},
+      {"VARIABLE V 1.5E0 V SF! V >R R@ SF@ F>S R@ 2 + 2 - SF@ F>S R> DROP", {2, 2}},
       {"1 SP@ @ DEPTH", {1, 1, 2}},
   };
   for (const StackCase& c : cases) {
@@ -112,6 +113,7 @@ TEST_F(ForthTest, AddressCheckRemovesFirstForSomeWordsAndInPlaceForOthers) {
       // the memory word.
       {"CREATE B B @", {}}, {"CREATE B 5 B !", {5}}, {"CREATE B 5 B C!", {5}},
       {"CREATE B B C@", {0}}, {"CREATE B 5 B +!", {5, 0}},
+      {"5 >R R@ SF@", {}},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -237,6 +239,9 @@ TEST_F(ForthTest, HostileScriptsEndWithACodeAndLeaveTheEngineHealthy) {
       {"RP@ 4 + @", FORTH_ADDRESS_FAULT},
       {"\" ab\" 100 TYPE", FORTH_ADDRESS_FAULT},
       {"CREATE B 2000000000 ALLOT", FORTH_OUT_OF_MEMORY},
+      // Dropped storage is kept while code may point into it, so it counts against the
+      // engine's limit: a loop that keeps asking ends, and the process stays healthy.
+      {"CREATE B : F BEGIN 0 ALLOT 60000000 ALLOT AGAIN ; F", FORTH_OUT_OF_MEMORY},
       {"VARIABLE V 10 ALLOT", FORTH_HAS_STORAGE},
       {"1E0 ALLOT", FORTH_WRONG_TAG},
   };

@@ -9,13 +9,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static Watchdog* watchdog = new Watchdog;
-  static bool ready = [] {
-    ForthInit();
-    std::ostringstream out;
-    RunForthSource(": W 1 + ; VARIABLE V CREATE B 16 ALLOT \" text\" DROP", out);
-    return true;
-  }();
-  (void)ready;
+  // A fresh engine for each input, holding a few words and blocks, so that findings
+  // reproduce and memory kept by one input does not pile up.
+  std::ostringstream setup;
+  ForthShutdown();
+  ForthInit();
+  RunForthSource(": W 1 + ; VARIABLE V CREATE B 16 ALLOT \" text\" DROP", setup);
   ForthCode code;
   code.EmitRaw(data, size);
   std::ostringstream out;
@@ -23,7 +22,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ForthRun(code, out);
   watchdog->Disarm();
   g_forthInterrupt = false;
-  std::ostringstream drain;
-  RunForthSource("ABORT", drain);
   return 0;
 }

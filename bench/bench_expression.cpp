@@ -1,0 +1,66 @@
+// Times Math > Expression formulas over 1e7-point datasets, against a plain C++ loop doing
+// the same arithmetic in place (the memory-speed floor). Prints ns per point.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <sstream>
+
+#include "expr/Expression.h"
+#include "forth/ForthVm.h"
+
+namespace {
+
+constexpr int kPoints = 10'000'000;
+
+std::unique_ptr<CDataset> Sine() {
+  auto d = std::make_unique<C2D_Real>(kPoints, "S", "");
+  float* p = d->GetPoints();
+  for (int i = 0; i < kPoints; ++i) {
+    p[2 * i] = static_cast<float>(i * 0.01);
+    p[2 * i + 1] = static_cast<float>(std::sin(i * 0.01));
+  }
+  return d;
+}
+
+template <class F>
+double Seconds(F f) {
+  auto start = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int runs = argc > 1 ? std::atoi(argv[1]) : 5;
+  ForthInit();
+  struct Formula {
+    const char* text;
+    std::function<float(float x, float y)> plain;  // what the program computes, in double
+  } formulas[] = {
+      {"Y=2*X^2-1", [](float x, float) { return float(2.0 * std::pow(double(x), 2.0) - 1.0); }},
+      {"Y=X*X+Y", [](float x, float y) { return float(double(x) * x + y); }},
+      {"Y=X/3-Y*2", [](float x, float y) { return float(double(x) / 3.0 - double(y) * 2.0); }},
+  };
+  std::printf("%-12s %12s %12s %8s\n", "formula", "torven ns/pt", "C++ ns/pt", "ratio");
+  for (const Formula& f : formulas) {
+    auto vm = Sine(), plain = Sine();
+    double best = 1e9, bestPlain = 1e9;
+    for (int r = 0; r < runs; ++r) {
+      std::ostringstream out;
+      best = std::min(best, Seconds([&] { ApplyExpression(vm.get(), f.text, out); }));
+      bestPlain = std::min(bestPlain, Seconds([&] {
+        float* p = plain->GetPoints();
+        for (int i = 0; i < kPoints; ++i) p[2 * i + 1] = f.plain(p[2 * i], p[2 * i + 1]);
+        plain->ComputeExtrema();
+      }));
+    }
+    bool same = std::equal(vm->GetPoints(), vm->GetPoints() + 2 * kPoints, plain->GetPoints());
+    std::printf("%-12s %12.2f %12.2f %7.2fx%s\n", f.text, best * 1e9 / kPoints,
+                bestPlain * 1e9 / kPoints, best / bestPlain, same ? "" : "  (results differ!)");
+  }
+  ForthShutdown();
+  return 0;
+}

@@ -1,0 +1,175 @@
+// The loop that an expression program runs over a dataset's points, run natively.
+#include "forth/ForthPointLoop.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "forth/ForthCode.h"
+#include "forth/ForthVm.h"
+
+namespace {
+
+constexpr int kBlock = 256;
+
+class Reader {
+ public:
+  Reader(const std::uint8_t* code, std::size_t size) : m_code(code), m_size(size) {}
+  // Placed code may hold fused opcodes: each stands for the first step of its run.
+  bool At(std::uint8_t opcode) const {
+    return m_pos < m_size && ForthUnfuse(m_code[m_pos]) == opcode;
+  }
+  bool Take(std::uint8_t opcode) {
+    if (!At(opcode)) return false;
+    m_pos += 1 + ForthOperandSize(opcode);
+    return m_pos <= m_size;
+  }
+  // An integer literal with the given value.
+  bool TakeInt(std::int32_t value) {
+    if (!At(OP_INTLIT) || m_pos + 5 > m_size) return false;
+    std::int32_t v;
+    std::memcpy(&v, m_code + m_pos + 1, 4);
+    if (v != value) return false;
+    m_pos += 5;
+    return true;
+  }
+  bool TakeFloat(double& value) {
+    if (!At(OP_FLOATLIT) || m_pos + 9 > m_size) return false;
+    std::memcpy(&value, m_code + m_pos + 1, 8);
+    m_pos += 9;
+    return true;
+  }
+  std::size_t Position() const { return m_pos; }
+
+ private:
+  const std::uint8_t* m_code;
+  std::size_t m_size;
+  std::size_t m_pos = 0;
+};
+
+// x squared as pow gives it: the product, when it is exact (at most 26 significant bits and
+// far from overflow and underflow), since pow returns an exactly representable result
+// exactly; pow itself otherwise.
+double Power(double f, double g) {
+  if (g == 2.0) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &f, 8);
+    int exponent = static_cast<int>((bits >> 52) & 0x7FF);
+    if ((bits & ((std::uint64_t(1) << 27) - 1)) == 0 && exponent > 1023 - 400 &&
+        exponent < 1023 + 400)
+      return f * f;
+  }
+  return std::pow(f, g);
+}
+
+}  // namespace
+
+bool ParseForthPointLoop(const std::uint8_t* code, std::size_t size, ForthPointLoop& loop) {
+  loop = ForthPointLoop();
+  Reader r(code, size);
+  if (!(r.Take(OP_SWAP) && r.TakeInt(4) && r.Take(OP_STAR) && r.Take(OP_SWAP) && r.TakeInt(0) &&
+        r.Take(OP_TOR) && r.Take(OP_TOR) && r.Take(OP_DOSTART)))
+    return false;
+  loop.loopStart = r.Position();
+  if (!(r.Take(OP_TOR) && r.Take(OP_TOR))) return false;
+  int depth = 0;
+  for (;;) {
+    ForthPointLoop::Step step{ForthPointLoop::LITERAL};
+    if (r.At(OP_RFETCH)) {
+      r.Take(OP_RFETCH);
+      if (r.Take(OP_SFFETCH)) {
+        step.kind = ForthPointLoop::LOAD_X;
+      } else if (r.TakeInt(4) && r.Take(OP_PLUS) && r.Take(OP_SFFETCH)) {
+        step.kind = ForthPointLoop::LOAD_Y;
+        loop.readsY = true;
+      } else {
+        return false;
+      }
+      ++depth;
+    } else if (r.TakeFloat(step.literal)) {
+      ++depth;
+    } else if (r.At(OP_FNEGATE)) {
+      r.Take(OP_FNEGATE);
+      step.kind = ForthPointLoop::NEGATE;
+      if (depth < 1) return false;
+    } else {
+      static const std::pair<std::uint8_t, ForthPointLoop::Kind> kBinary[] = {
+          {OP_FPLUS, ForthPointLoop::ADD},      {OP_FMINUS, ForthPointLoop::SUBTRACT},
+          {OP_FSTAR, ForthPointLoop::MULTIPLY}, {OP_FSLASH, ForthPointLoop::DIVIDE},
+          {OP_FPOW, ForthPointLoop::POWER}};
+      bool found = false;
+      for (auto [opcode, kind] : kBinary) {
+        if (r.At(opcode)) {
+          r.Take(opcode);
+          step.kind = kind;
+          found = true;
+        }
+      }
+      if (!found) break;
+      if (depth < 2) return false;
+      --depth;
+    }
+    loop.maxDepth = std::max(loop.maxDepth, depth);
+    loop.steps.push_back(step);
+  }
+  if (depth != 1) return false;
+  if (!(r.Take(OP_RFROM) && r.Take(OP_DUP) && r.Take(OP_TWOSWAP) && r.Take(OP_ROT))) return false;
+  if (r.At(OP_INTLIT)) {
+    if (!(r.TakeInt(4) && r.Take(OP_PLUS))) return false;
+    loop.storeY = true;
+  }
+  if (!(r.Take(OP_SFSTORE) && r.Take(OP_RFETCH) && r.Take(OP_PLUS) && r.Take(OP_RFROM) &&
+        r.Take(OP_LOOP) && r.Take(OP_TWODROP)))
+    return false;
+  loop.length = r.Position();
+  return true;
+}
+
+int RunForthPointLoop(const ForthPointLoop& loop, std::uint8_t* base, std::size_t stride,
+                      int first, int n) {
+  std::vector<double> stack(static_cast<std::size_t>(loop.maxDepth) * kBlock);
+  for (int start = first; start < n; start += kBlock) {
+    if (g_forthInterrupt.load(std::memory_order_relaxed)) return start;
+    int count = std::min(kBlock, n - start);
+    std::uint8_t* points = base + static_cast<std::size_t>(start) * stride;
+    auto load = [&](double* to, std::size_t offset) {
+      for (int j = 0; j < count; ++j) {
+        float f;
+        std::memcpy(&f, points + j * stride + offset, 4);
+        to[j] = f;
+      }
+    };
+    int depth = 0;
+    for (const ForthPointLoop::Step& step : loop.steps) {
+      double* top = stack.data() + static_cast<std::size_t>(depth) * kBlock;  // next free
+      double* a = top - 2 * kBlock;                                            // under the top
+      double* b = top - kBlock;
+      switch (step.kind) {
+        case ForthPointLoop::LOAD_X: load(top, 0), ++depth; break;
+        case ForthPointLoop::LOAD_Y: load(top, 4), ++depth; break;
+        case ForthPointLoop::LITERAL: std::fill(top, top + count, step.literal), ++depth; break;
+        case ForthPointLoop::NEGATE: for (int j = 0; j < count; ++j) b[j] = -b[j]; break;
+        case ForthPointLoop::ADD: for (int j = 0; j < count; ++j) a[j] = a[j] + b[j]; --depth; break;
+        case ForthPointLoop::SUBTRACT: for (int j = 0; j < count; ++j) a[j] = a[j] - b[j]; --depth; break;
+        case ForthPointLoop::MULTIPLY: for (int j = 0; j < count; ++j) a[j] = a[j] * b[j]; --depth; break;
+        case ForthPointLoop::POWER: for (int j = 0; j < count; ++j) a[j] = Power(a[j], b[j]); --depth; break;
+        case ForthPointLoop::DIVIDE: {
+          // A point whose divisor is 0 stops the loop there: the points before it are
+          // finished, and it is left for the plain steps, which fail on it.
+          int zero = static_cast<int>(std::find(b, b + count, 0.0) - b);
+          count = zero;
+          for (int j = 0; j < count; ++j) a[j] = a[j] / b[j];
+          --depth;
+          break;
+        }
+      }
+    }
+    const std::size_t offset = loop.storeY ? 4 : 0;
+    for (int j = 0; j < count; ++j) {
+      float f = static_cast<float>(stack[j]);
+      std::memcpy(points + j * stride + offset, &f, 4);
+    }
+    if (count < std::min(kBlock, n - start)) return start + count;
+  }
+  return n;
+}

@@ -1,0 +1,36 @@
+// The loop that an expression program runs over a dataset's points, recognised in placed
+// code and run natively, block by block, with results identical to the plain steps.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// The shape of the loop:
+//   prologue   SWAP 4 * SWAP 0 >R >R (loop start) >R >R
+//   body       X: R@ SF@ | Y: R@ 4 + SF@ | float literal | F+ F- F* F/ F** FNEGATE,
+//              leaving one float
+//   epilogue   R> DUP 2SWAP ROT [4 +] SF! R@ + R> LOOP 2DROP
+struct ForthPointLoop {
+  enum Kind : std::uint8_t { LOAD_X, LOAD_Y, LITERAL, ADD, SUBTRACT, MULTIPLY, DIVIDE, POWER, NEGATE };
+  struct Step {
+    Kind kind;
+    double literal = 0;
+  };
+  std::vector<Step> steps;
+  bool storeY = false;       // the result goes to Y (else X)
+  bool readsY = false;
+  int maxDepth = 0;          // floats on the stack at the body's deepest
+  std::size_t loopStart = 0; // offset of the loop start (the second >R >R)
+  std::size_t length = 0;    // bytes from the prologue through 2DROP
+};
+
+// Reads the loop that starts at code (plain, or placed with fused opcodes); false when the
+// bytes are not of that shape.
+bool ParseForthPointLoop(const std::uint8_t* code, std::size_t size, ForthPointLoop& loop);
+
+// Runs the body over points first … n − 1 at base (stride bytes apart; X at +0, Y at +4),
+// storing each result narrowed to a float. Stops before a point whose division would fail,
+// or when the interrupt flag is set between blocks; returns the first point not done.
+int RunForthPointLoop(const ForthPointLoop& loop, std::uint8_t* base, std::size_t stride,
+                      int first, int n);
