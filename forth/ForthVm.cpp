@@ -111,6 +111,48 @@ std::int32_t FloatToInt(double d) {
   return static_cast<std::int32_t>(r);
 }
 
+struct PointLoopOutcome {
+  bool ran = false;          // false: the plain steps must run the loop
+  int done = 0;              // the first point not done
+  std::size_t length = 0;    // of the loop's code, through its 2DROP
+  std::size_t loopStart = 0;
+  std::int64_t stride = 0;
+};
+
+// ( addr k n -- ) at ip: the loop over n points of k values at addr, run natively when the
+// plain steps would run it without a failure before the end. A point whose division would
+// fail, and an interrupt, are left to the plain steps from that point on.
+PointLoopOutcome RunPointLoop(Engine& e, const std::uint8_t* ip, std::size_t available,
+                              std::ptrdiff_t sp, std::ptrdiff_t rsp) {
+  PointLoopOutcome outcome;
+  ForthPointLoop loop;
+  if (!ParseForthPointLoop(ip, available, loop)) return outcome;
+  const std::int32_t* top = e.dataCells + sp + 1;
+  if (sp > DS0 - 3 || e.dataTags[sp + 3] != FORTH_TAG_ADDRESS) return outcome;
+  std::int32_t n = top[0], k = top[1];
+  std::uint32_t address = static_cast<std::uint32_t>(top[2]);
+  // Points that never overlap (k >= 2), and room for all the plain steps would push.
+  int need = std::max(2 * loop.maxDepth, 5);
+  if (n < 1 || k < 2 || k > (1 << 20) || sp + 3 - need < -1 || rsp < 4) return outcome;
+  std::uint64_t stride = 4u * static_cast<std::uint64_t>(k);
+  std::uint64_t span = (n - 1) * stride + (loop.readsY || loop.storeY ? 8 : 4);
+  if (span > 0xFFFFFFFFu) return outcome;
+  std::uint8_t* base = e.memory.Data(address, static_cast<std::uint32_t>(span));
+  if (!base) return outcome;
+  auto overlaps = [&](const void* p, std::size_t bytes) {
+    auto b = reinterpret_cast<std::uintptr_t>(base), q = reinterpret_cast<std::uintptr_t>(p);
+    return b < q + bytes && q < b + span;
+  };
+  if (overlaps(e.dataCells, sizeof e.dataCells) || overlaps(e.returnCells, sizeof e.returnCells))
+    return outcome;
+  outcome.ran = true;
+  outcome.done = RunForthPointLoop(loop, base, stride, 0, n);
+  outcome.length = loop.length;
+  outcome.loopStart = loop.loopStart;
+  outcome.stride = static_cast<std::int64_t>(stride);
+  return outcome;
+}
+
 // The core loop: runs from ip in block until a routine ends the run; leaves the stop
 // position in E().ip (on the opcode that stopped it).
 int Core(const ForthBlock* block, const std::uint8_t* ip) {
@@ -955,43 +997,23 @@ L_STORE_AT_LOOP : {
   STORE_LOOP(offset, 15)
 }
 L_POINT_LOOP : {
-  // ( addr k n -- ): the loop over n points of k values at addr, run natively when the
-  // plain steps would run it without a failure before the end (a point whose division
-  // would fail, and an interrupt, are left to the plain steps from that point on).
-  ForthPointLoop loop;
-  if (!ParseForthPointLoop(ip, blockSize - (ip - blockData), loop)) goto L_SWAP;
-  if (sp > DS0 - 3 || TG(2) != FORTH_TAG_ADDRESS) goto L_SWAP;
-  std::int32_t n = T(0), k = T(1);
+  PointLoopOutcome loop = RunPointLoop(e, ip, blockSize - (ip - blockData), sp, rsp);
+  if (!loop.ran) goto L_SWAP;
+  std::int32_t n = T(0);
+  std::uint8_t strideTag = TG(1), limitTag = TG(0);
   std::uint32_t address = static_cast<std::uint32_t>(T(2));
-  // Points that never overlap (k >= 2), and room for all the plain steps would push.
-  int need = std::max(2 * loop.maxDepth, 5);
-  if (n < 1 || k < 2 || k > (1 << 20) || sp + 3 - need < -1 || rsp < 4) goto L_SWAP;
-  std::uint64_t stride = 4u * static_cast<std::uint64_t>(k);
-  std::uint64_t span = (n - 1) * stride + (loop.readsY || loop.storeY ? 8 : 4);
-  if (span > 0xFFFFFFFFu) goto L_SWAP;
-  std::uint8_t* base = memory.Data(address, static_cast<std::uint32_t>(span));
-  if (!base) goto L_SWAP;
-  auto overlaps = [&](const void* p, std::size_t bytes) {
-    auto b = reinterpret_cast<std::uintptr_t>(base), q = reinterpret_cast<std::uintptr_t>(p);
-    return b < q + bytes && q < b + span;
-  };
-  if (overlaps(cells, sizeof e.dataCells) || overlaps(rcells, sizeof e.returnCells)) goto L_SWAP;
-  int done = RunForthPointLoop(loop, base, stride, 0, n);
-  if (done == n) {
-    sp += 3;
+  sp += 3;
+  if (loop.done == n) {
     ip += loop.length;
     DISPATCH;
   }
   // The plain steps take over at point `done`, in the state the loop would have reached.
-  std::uint8_t strideTag = TG(1), limitTag = TG(0);
-  sp += 3;
-  rcells[rsp] = done, rtags[rsp] = FORTH_TAG_INT, --rsp;
+  rcells[rsp] = loop.done, rtags[rsp] = FORTH_TAG_INT, --rsp;
   rcells[rsp] = n, rtags[rsp] = limitTag, --rsp;
   rcells[rsp] = static_cast<std::int32_t>(blockBase + (ip - blockData) + loop.loopStart);
   rtags[rsp] = FORTH_TAG_ADDRESS, --rsp;
-  PUSH(Wrap(address + static_cast<std::int64_t>(done) * static_cast<std::int64_t>(stride)),
-       FORTH_TAG_ADDRESS);
-  PUSH(static_cast<std::int32_t>(stride), strideTag);
+  PUSH(Wrap(address + static_cast<std::int64_t>(loop.done) * loop.stride), FORTH_TAG_ADDRESS);
+  PUSH(static_cast<std::int32_t>(loop.stride), strideTag);
   ip += loop.loopStart;
   DISPATCH;
 }
