@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Expression benchmark: Math > Expression formulas over 1e7-point datasets, against a plain
+# C++ loop (the memory-speed floor) and numpy on float32 arrays, in one run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/build.sh >/dev/null
+dpkg-query -W -f='${Status}' python3-numpy 2>/dev/null | grep -q "install ok installed" || {
+  sudo=""; [ "$(id -u)" -ne 0 ] && sudo=sudo
+  $sudo apt-get update -qq && DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends python3-numpy
+}
+build/bench/bench_expression "${RUNS:-5}"
+/usr/bin/python3 - <<'PY'
+import time
+import numpy as np
+n = 10_000_000
+i = np.arange(n, dtype=np.float64) * 0.01
+formulas = {
+    "Y=2*X^2-1": lambda x, y: 2 * x**2 - 1,
+    "Y=X*X+Y": lambda x, y: x * x + y,
+    "Y=X/3-Y*2": lambda x, y: x / 3 - y * 2,
+}
+print(f"{'formula':<12} {'numpy ns/pt':>12}   (float32 arrays, best of 5, in place)")
+for name, f in formulas.items():
+    x = i.astype(np.float32)
+    y = np.sin(i).astype(np.float32)
+    best = 1e9
+    for _ in range(5):
+        t = time.perf_counter()
+        y[:] = f(x, y)
+        best = min(best, time.perf_counter() - t)
+    print(f"{name:<12} {best * 1e9 / n:12.2f}")
+PY

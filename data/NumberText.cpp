@@ -1,0 +1,71 @@
+// printf-style formatting of one number, independent of the locale, with three-digit exponents.
+#include "data/NumberText.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+std::string FormatNumber(std::string_view format, double value) {
+  if (format.size() < 2 || format[0] != '%') return "";
+  std::size_t i = 1;
+  bool left = false, plus = false, space = false, zero = false;
+  for (; i < format.size(); ++i) {
+    char c = format[i];
+    if (c == '-') left = true;
+    else if (c == '+') plus = true;
+    else if (c == ' ') space = true;
+    else if (c == '0') zero = true;
+    else break;
+  }
+  int width = 0, precision = 6;
+  while (i < format.size() && format[i] >= '0' && format[i] <= '9') width = width * 10 + (format[i++] - '0');
+  if (i < format.size() && format[i] == '.') {
+    precision = 0;
+    for (++i; i < format.size() && format[i] >= '0' && format[i] <= '9'; ++i)
+      precision = precision * 10 + (format[i] - '0');
+  }
+  if (i + 1 != format.size()) return "";
+  char conversion = format[i];
+
+  char body[400];
+  char* end = body;
+  if (conversion == 'd') {
+    long long n = std::isnan(value) ? 0
+                  : value >= 2147483647.0 ? 2147483647LL
+                  : value <= -2147483648.0 ? -2147483648LL
+                                           : static_cast<long long>(std::trunc(value));
+    end = std::to_chars(body, body + sizeof body, n).ptr;
+  } else if (conversion == 'f') {
+    end = std::to_chars(body, body + sizeof body, value, std::chars_format::fixed, precision).ptr;
+  } else if (conversion == 'e') {
+    end = std::to_chars(body, body + sizeof body, value, std::chars_format::scientific, precision)
+              .ptr;
+    // to_chars writes at least two exponent digits; Torven writes three.
+    char* e = static_cast<char*>(std::memchr(body, 'e', end - body));
+    if (e && end - (e + 2) == 2) {
+      std::memmove(e + 3, e + 2, 2);
+      e[2] = '0';
+      ++end;
+    }
+  } else {
+    return "";
+  }
+  std::string text(body, end);
+  bool negative = !text.empty() && text[0] == '-';
+  if (!negative) {
+    if (plus) text.insert(0, 1, '+');
+    else if (space) text.insert(0, 1, ' ');
+  }
+  if (static_cast<int>(text.size()) < width) {
+    std::size_t pad = width - text.size();
+    if (left) {
+      text.append(pad, ' ');
+    } else if (zero && std::isfinite(value)) {
+      std::size_t at = (negative || plus || space) ? 1 : 0;
+      text.insert(at, pad, '0');
+    } else {
+      text.insert(0, pad, ' ');
+    }
+  }
+  return text;
+}
