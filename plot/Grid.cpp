@@ -1,0 +1,118 @@
+// Grids: Cartesian frame, lines, axes and labels; polar circles and radial lines.
+#include "plot/Grid.h"
+
+#include <algorithm>
+
+#include "data/NumberText.h"
+#include "plot/LabelFormat.h"
+#include "plot/Transform.h"
+
+CGrid::CGrid() {
+  SetAttributes(PS_DOT, 1, Rgb(0, 0, 0));
+  m_pFrame = std::make_unique<CGridFrame>(10, 10);
+  m_pFrame->SetAttributes(PS_SOLID, 1, m_color);
+  m_pLines = std::make_unique<CGridLines>();
+  m_pLines->SetAttributes(PS_DOT, 1, m_color);
+  m_pAxes = std::make_unique<CAxes>();
+  m_pAxes->SetAttributes(PS_SOLID, 1, m_color);
+}
+
+void CGrid::SetTicks(int nx, int ny) {
+  if (nx <= 0 || ny <= 0) return;
+  m_pFrame = std::make_unique<CGridFrame>(nx, ny);
+}
+
+void CGrid::GetTicks(int& nx, int& ny) const {
+  nx = g_nXTicks;
+  ny = g_nYTicks;
+}
+
+void CGrid::SetLines(bool on) {
+  if (!on) {
+    m_pLines.reset();
+  } else if (!m_pLines) {
+    m_pLines = std::make_unique<CGridLines>();
+    m_pLines->SetAttributes(PS_DOT, 1, Rgb(0, 0, 0));
+  }
+}
+
+void CCartesianGrid::Draw(Surface& surface) {
+  // The frame computes the tick positions that the lines and the labels use.
+  if (m_pFrame) m_pFrame->Draw(surface);
+  if (m_pLines) m_pLines->Draw(surface);
+  if (m_pAxes) m_pAxes->Draw(surface);
+}
+
+bool CCartesianGrid::DrawLabels(Surface& surface) {
+  if (!g_pTransform) return true;
+  const Font font{m_fontSize, m_fontFace};
+  const bool fontMade = surface.CanCreateFont(font);
+  Font previous;
+  if (fontMade) previous = surface.SelectFont(font);
+  TextMetrics tm = surface.GetTextMetrics();
+  const int h = tm.tmHeight, c = tm.tmAveCharWidth;
+  const RECT& r = g_pTransform->m_rect;
+  const int L = r.left, T = r.top, R = r.right, B = r.bottom;
+  const auto& w = g_pTransform->m_window;
+  const int nx = g_nXTicks, ny = g_nYTicks;
+  const float dx = (w[1] - w[0]) / nx, dy = (w[3] - w[2]) / ny;
+  const std::string xfmt = MakeLabelFormat(w[0], w[1], 'X');
+  const std::string yfmt = MakeLabelFormat(w[2], w[3], 'Y');
+  const int xw = std::max(FormatWidth(xfmt), 6), yw = std::max(FormatWidth(yfmt), 6);
+  auto label = [](const std::string& fmt, float value, int width) {
+    std::string text = FormatNumber(fmt, value);
+    return text.substr(0, static_cast<std::size_t>(width));
+  };
+
+  // The step search needs room: with no width, or less than two lines of height, that
+  // axis gets no labels rather than a search without end.
+  const int lw = xw * c;
+  if (nx > 0 && R - L > 0) {
+    int xstep = 2;
+    while (nx * lw / xstep > R - L) xstep *= 2;
+    xstep = std::min(xstep, nx);
+    for (int i = 0; i <= nx; i += xstep)
+      surface.TextOut(g_xTickPos[i] - lw / 2, B + h / 2, label(xfmt, i * dx + w[0], xw));
+  }
+  if (ny > 0 && (B - T) / 2 > 0) {
+    int ystep = 2;
+    while (ny * h / ystep > (B - T) / 2) ystep *= 2;
+    ystep = std::min(ystep, ny);
+    for (int j = 0; j <= ny; j += ystep)
+      surface.TextOut(L - (yw + 1) * c, g_yTickPos[j] - h / 2, label(yfmt, w[3] - j * dy, yw));
+  }
+  if (fontMade) surface.SelectFont(previous);
+  return fontMade;
+}
+
+CPolarGrid::CPolarGrid() {
+  SetAttributes(PS_SOLID, m_penWidth, Rgb(64, 64, 64));
+  g_nXTicks = 8;
+  g_nYTicks = 10;
+}
+
+void CPolarGrid::Draw(Surface& surface) {
+  if (!g_pTransform) return;
+  Pen previous = surface.SelectPen(MakePen());
+  const float rmax = g_pTransform->m_window[1];
+  const float origin[2] = {0, 0};
+  const POINT centre = g_pTransform->WorldToDevice(origin);
+  const int nx = g_nXTicks, ny = g_nYTicks;
+  constexpr float kPi = 3.1415927f, kHalfPi = 1.5707964f;
+  // Largest circle first: each is filled white, so every outline stays visible.
+  for (int t = ny; t >= 1; --t) {
+    const float r = t * rmax / ny;
+    const float p1[2] = {kPi, r}, p2[2] = {0, r}, p3[2] = {-kHalfPi, r}, p4[2] = {kHalfPi, r};
+    POINT a = g_pTransform->WorldToDevice(p1), b = g_pTransform->WorldToDevice(p2),
+          c = g_pTransform->WorldToDevice(p3), d = g_pTransform->WorldToDevice(p4);
+    surface.Ellipse(a.x, c.y, b.x, d.y);
+  }
+  for (int v = 0; v < nx; ++v) {
+    const float theta = static_cast<float>(v * 6.283185307179586 / nx);
+    const float end[2] = {theta, rmax};
+    POINT e = g_pTransform->WorldToDevice(end);
+    surface.MoveTo(centre.x, centre.y);
+    surface.LineTo(e.x, e.y);
+  }
+  surface.SelectPen(previous);
+}

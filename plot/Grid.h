@@ -1,0 +1,46 @@
+// Grids: the background of a plot. Cartesian: frame, tick marks, grid lines, axes and tick
+// labels; polar: concentric circles and radial lines.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "plot/Decorations.h"
+
+// The message shown when the label font cannot be made; drawing goes on without it.
+constexpr const char* FONT_NOT_AVAILABLE = "Font not available!";
+
+class CGrid : public CPlotObject {
+ public:
+  CGrid();
+  // Draws the tick labels; false when the label font could not be made (the labels are
+  // then drawn in the surface's current font).
+  virtual bool DrawLabels(Surface& surface) = 0;
+  virtual bool IsPolar() const { return false; }
+
+  // Counts of zero or less change nothing; others replace the frame (default attributes).
+  void SetTicks(int nx, int ny);
+  void GetTicks(int& nx, int& ny) const;
+  bool HasLines() const { return m_pLines != nullptr; }
+  void SetLines(bool on);
+
+  std::unique_ptr<CGridFrame> m_pFrame;
+  std::unique_ptr<CGridLines> m_pLines;
+  std::unique_ptr<CAxes> m_pAxes;
+  int m_fontSize = 100;  // tenths of a point
+  std::string m_fontFace = "Courier New";
+};
+
+class CCartesianGrid : public CGrid {
+ public:
+  void Draw(Surface& surface) override;
+  bool DrawLabels(Surface& surface) override;
+};
+
+class CPolarGrid : public CGrid {
+ public:
+  CPolarGrid();
+  void Draw(Surface& surface) override;
+  bool DrawLabels(Surface&) override { return true; }  // a polar view has no labels
+  bool IsPolar() const override { return true; }
+};

@@ -1,0 +1,21 @@
+// The base of every drawable element of the plot: pen style, pen width, colour, Draw.
+#pragma once
+
+#include "plot/Surface.h"
+
+class CPlotObject {
+ public:
+  CPlotObject() = default;
+  virtual ~CPlotObject() = default;
+  virtual void Draw(Surface& surface) = 0;
+  void SetAttributes(int style, int width, Color color) {
+    m_penStyle = style;
+    m_penWidth = width;
+    m_color = color;
+  }
+  Pen MakePen() const { return Pen{m_penStyle, m_penWidth, m_color}; }
+
+  int m_penStyle = PS_SOLID;
+  int m_penWidth = 1;
+  Color m_color = Rgb(0, 0, 0);
+};

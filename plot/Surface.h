@@ -1,0 +1,105 @@
+// The drawing surface the plot engine draws on: device coordinates (x right, y down), pens,
+// brushes, fonts, lines, pixels, ellipses, text, clipping and elliptic regions.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+using Color = std::uint32_t;  // 0x00BBGGRR
+constexpr Color Rgb(int r, int g, int b) {
+  return static_cast<Color>((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
+}
+constexpr int RedOf(Color c) { return c & 0xFF; }
+constexpr int GreenOf(Color c) { return (c >> 8) & 0xFF; }
+constexpr int BlueOf(Color c) { return (c >> 16) & 0xFF; }
+
+struct POINT {
+  int x = 0;
+  int y = 0;
+  bool operator==(const POINT&) const = default;
+};
+
+struct RECT {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+  bool operator==(const RECT&) const = default;
+  int Width() const { return right - left; }
+  int Height() const { return bottom - top; }
+};
+
+// Left and top edges inside, right and bottom edges outside.
+inline bool PtInRect(const RECT& r, POINT p) {
+  return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
+
+constexpr int PS_SOLID = 0;
+constexpr int PS_DOT = 2;
+
+struct Pen {
+  int style = PS_SOLID;
+  int width = 1;
+  Color color = 0;
+  bool operator==(const Pen&) const = default;
+};
+
+struct Brush {
+  Color color = Rgb(255, 255, 255);
+  bool operator==(const Brush&) const = default;
+};
+
+// A font by size in tenths of a point and face name; the default (0, "") is the surface's
+// own font.
+struct Font {
+  int pointSize = 0;
+  std::string face;
+  bool operator==(const Font&) const = default;
+};
+
+struct TextMetrics {
+  int tmHeight = 0;
+  int tmAveCharWidth = 0;
+};
+
+// An elliptic region by its bounding box (right and bottom edges excluded).
+struct EllipticRegion {
+  RECT box;
+  bool Contains(POINT p) const;
+};
+
+class Surface {
+ public:
+  virtual ~Surface() = default;
+
+  // Each Select returns the object it replaces; a drawer selects that back when done.
+  virtual Pen SelectPen(const Pen& pen) = 0;
+  virtual Brush SelectBrush(const Brush& brush) = 0;
+  virtual Font SelectFont(const Font& font) = 0;
+  // Whether a font of that size and face can be made for this surface.
+  virtual bool CanCreateFont(const Font& font) = 0;
+  // Of the selected font.
+  virtual TextMetrics GetTextMetrics() = 0;
+  // The surface's width in pixels (HORZRES).
+  virtual int DeviceWidth() = 0;
+
+  // A line with the selected pen up to, not including, its end point; the current position
+  // moves there and survives between calls.
+  virtual void MoveTo(int x, int y) = 0;
+  virtual void LineTo(int x, int y) = 0;
+  virtual void SetPixel(int x, int y, Color color) = 0;
+  // Outline with the selected pen, inside filled with the selected brush; corners in either
+  // order, right and bottom edges excluded.
+  virtual void Ellipse(int left, int top, int right, int bottom) = 0;
+  // The text's top-left corner at (x, y), in the selected font.
+  virtual void TextOut(int x, int y, std::string_view text) = 0;
+
+  virtual void IntersectClipRect(const RECT& rect) = 0;
+  virtual void RemoveClip() = 0;
+
+  virtual void FillRegion(const EllipticRegion& region, const Brush& brush) = 0;
+  virtual void PaintRegion(const EllipticRegion& region) = 0;  // with the selected brush
+  virtual void FrameRegion(const EllipticRegion& region, const Brush& brush, int width,
+                           int height) = 0;
+};

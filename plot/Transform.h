@@ -1,0 +1,51 @@
+// Views: world coordinates (floats) to device coordinates (ints) and back, Cartesian and
+// polar, and the rule that fits the plot rectangle into the client area.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "plot/Surface.h"
+
+class CTransform {
+ public:
+  virtual ~CTransform() = default;
+  // p points at two consecutive floats, x then y (a dataset's point, in place).
+  virtual POINT WorldToDevice(const float* p) const = 0;
+  virtual void DeviceToWorld(int x, int y, float* out) const = 0;
+};
+
+class C2D_Transform : public CTransform {
+ public:
+  POINT WorldToDevice(const float* p) const override;
+  void DeviceToWorld(int x, int y, float* out) const override;
+
+  std::array<float, 2> DeviceToWorldPair(int x, int y) const;
+  // A normalised device rectangle as a window, through this view's own DeviceToWorld.
+  std::array<float, 4> RectToWindow(int left, int top, int right, int bottom) const;
+  void SetWindow(std::array<float, 4> window);
+  virtual bool IsPolar() const { return false; }
+
+  RECT m_rect;                             // set by the layout before every drawing pass
+  std::array<float, 4> m_window{};         // xmin, xmax, ymin, ymax
+  std::vector<float> m_extent;             // width, height
+
+ protected:
+  // Cartesian mapping of a point given in double.
+  POINT Map(double x, double y) const;
+};
+
+class C2D_PolarTransform : public C2D_Transform {
+ public:
+  POINT WorldToDevice(const float* p) const override;
+  void DeviceToWorld(int x, int y, float* out) const override;
+  bool IsPolar() const override { return true; }
+};
+
+// The current view's transform (owned by the plot state).
+extern C2D_Transform* g_pTransform;
+
+// The plot rectangle within the client rectangle: margins for the labels from the surface's
+// font metrics, the aspect ratio, two free text lines at the top. With no surface, the
+// client rectangle itself.
+RECT ComputePlotRect(const RECT& client, Surface* surface, double aspect);

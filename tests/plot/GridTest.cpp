@@ -1,0 +1,208 @@
+// Grids: frame, tick marks, grid lines, axes, label formats and positions, polar circles.
+#include "plot/Grid.h"
+
+#include <gtest/gtest.h>
+
+#include "plot/LabelFormat.h"
+#include "plot/RecordingSurface.h"
+#include "plot/Transform.h"
+
+namespace {
+
+class GridTest : public ::testing::Test {
+ protected:
+  void View(std::array<float, 4> window, RECT rect, bool polar = false) {
+    m_view = polar ? std::unique_ptr<C2D_Transform>(new C2D_PolarTransform) : std::make_unique<C2D_Transform>();
+    m_view->SetWindow(window);
+    m_view->m_rect = rect;
+    g_pTransform = m_view.get();
+  }
+  void TearDown() override { g_pTransform = nullptr; }
+  std::unique_ptr<C2D_Transform> m_view;
+  RecordingSurface m_surface{{16, 7}};
+};
+
+}  // namespace
+
+TEST_F(GridTest, FrameTicksAndMarks) {
+  View({-1, 1, -1, 1}, {100, 50, 500, 450});
+  CGridFrame frame(10, 10);
+  frame.Draw(m_surface);
+  for (int i = 0; i <= 10; ++i) {
+    EXPECT_EQ(g_xTickPos[i], 100 + 40 * i);
+    EXPECT_EQ(g_yTickPos[i], 50 + 40 * i);
+  }
+  const auto& calls = m_surface.Calls();
+  ASSERT_GE(calls.size(), 6u);
+  EXPECT_EQ(calls[0], "SelectPen 0 1 000000");
+  EXPECT_EQ(std::vector<std::string>(calls.begin() + 1, calls.begin() + 6),
+            (std::vector<std::string>{"MoveTo 100 50", "LineTo 500 50", "LineTo 500 450",
+                                      "LineTo 100 450", "LineTo 100 50"}));
+  // Marks 8 pixels long, at inner ticks only.
+  EXPECT_EQ(calls[6], "MoveTo 140 50");
+  EXPECT_EQ(calls[7], "LineTo 140 58");
+  EXPECT_EQ(calls[8], "MoveTo 140 450");
+  EXPECT_EQ(calls[9], "LineTo 140 442");
+  EXPECT_EQ(m_surface.Calls("LineTo").size(), 4u + 2 * 9 + 2 * 9);
+  EXPECT_EQ(calls.back(), "SelectPen 0 1 000000");  // the previous pen back
+
+  View({0, 1, 0, 1}, {0, 0, 401, 30});
+  CGridFrame three(3, -1);
+  EXPECT_EQ(g_nYTicks, 10);  // a negative count leaves its count alone
+  m_surface.Clear();
+  three.Draw(m_surface);
+  EXPECT_EQ(g_xTickPos[1], 133);
+  EXPECT_EQ(g_xTickPos[2], 267);
+  EXPECT_EQ(g_xTickPos[3], 401);
+  EXPECT_EQ(m_surface.Calls("MoveTo 0 ").size(), 10u - 1 + 1);  // length-0 marks on short edges
+  CGridFrame big(500, 150);
+  EXPECT_EQ(g_nXTicks, TICKS_MAX);
+  EXPECT_EQ(g_nYTicks, TICKS_MAX);
+}
+
+TEST_F(GridTest, GridLinesAreDotsOnOddCoordinates) {
+  View({-1, 1, -1, 1}, {100, 50, 500, 450});
+  CGridFrame(10, 10).Draw(m_surface);
+  m_surface.Clear();
+  CGridLines lines;
+  lines.Draw(m_surface);
+  auto dots = m_surface.Calls("SetPixel 140 ");
+  ASSERT_EQ(dots.size(), 200u);
+  EXPECT_EQ(dots.front(), "SetPixel 140 51 000000");
+  EXPECT_EQ(dots.back(), "SetPixel 140 449 000000");
+  EXPECT_EQ(m_surface.Calls("SetPixel 101 90").size(), 1u);
+  EXPECT_EQ(m_surface.Calls("SetPixel 499 90").size(), 1u);
+  EXPECT_EQ(m_surface.Calls().size(), 9u * 200 + 9u * 200);
+
+  View({-1, 1, -1, 1}, {-7, -7, 3, 3});
+  CGridFrame(2, 1).Draw(m_surface);
+  m_surface.Clear();
+  lines.Draw(m_surface);
+  EXPECT_EQ(m_surface.Calls("SetPixel -2 -7").size(), 1u);  // -7 is odd
+  EXPECT_EQ(m_surface.Calls("SetPixel -2 -6").size(), 0u);
+}
+
+TEST_F(GridTest, AxesOnlyWhereZeroIsStrictlyInside) {
+  struct Case {
+    std::array<float, 4> window;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {{-1, 3, 2, 5}, {"MoveTo 200 50", "LineTo 200 450"}},
+      {{0, 3, -1, 1}, {"MoveTo 100 250", "LineTo 500 250"}},
+      {{-1, 1, -1, 1}, {"MoveTo 300 50", "LineTo 300 450", "MoveTo 100 250", "LineTo 500 250"}},
+      {{1, 2, 1, 2}, {}},
+  };
+  for (const Case& c : cases) {
+    View(c.window, {100, 50, 500, 450});
+    m_surface.Clear();
+    CAxes().Draw(m_surface);
+    EXPECT_EQ(m_surface.Calls(), c.calls);
+  }
+}
+
+TEST(LabelFormat, RangeAndLabelTables) {
+  struct Case {
+    float lo, hi;
+    char axis;
+    const char* format;
+  } cases[] = {
+      {100, 101, 'X', "%7.3f"},     {1000, 1001, 'X', "%8.3f"},  {99990, 100000, 'X', "% 9.2e"},
+      {-50, 50, 'X', "%6.1f"},      {0, 0.005f, 'X', "%12.4e"},  {0, 1000, 'X', "%8.0f"},
+      {-1, 1, 'X', "%6.3f"},        {0, 0.05f, 'X', "%6.5f"},    {3, 3, 'X', "%12.4e"},
+      {0, 0.005f, 'Y', "%6.4f"},    {0, 200000, 'Y', "%9.1e"},   {0, 5000, 'Y', "%6f"},
+      {0, 0.0005f, 'Y', "%9.1e"},   {-1, 1, 'Y', "%6.3f"},       {0, 50, 'Y', "%6.2f"},
+      {0, 500, 'Y', "%6.1f"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(MakeLabelFormat(c.lo, c.hi, c.axis), c.format) << c.lo << " " << c.hi << c.axis;
+  EXPECT_EQ(FormatWidth("% 9.2e"), 9);
+  EXPECT_EQ(FormatWidth("%12.4e"), 12);
+}
+
+TEST_F(GridTest, LabelsStandUnderAndBesideTheirTicks) {
+  View({-1, 1, -1, 1}, {100, 50, 500, 450});
+  CCartesianGrid grid;
+  grid.Draw(m_surface);
+  m_surface.Clear();
+  EXPECT_TRUE(grid.DrawLabels(m_surface));
+  std::vector<std::string> expected = {"SelectFont 100 Courier New"};
+  const char* xs[] = {"-1.000", "-0.600", "-0.200", " 0.200", " 0.600", " 1.000"};
+  for (int i = 0; i <= 10; i += 2)
+    expected.push_back("TextOut " + std::to_string(100 + 40 * i - 21) + " 458 " + xs[i / 2]);
+  // Two lines per label fit (400 / 2 = 200 >= 10 * 16 / 2): every second tick, top down.
+  const char* ys[] = {" 1.000", " 0.600", " 0.200", "-0.200", "-0.600", "-1.000"};
+  for (int j = 0; j <= 10; j += 2)
+    expected.push_back("TextOut 51 " + std::to_string(50 + 40 * j - 8) + " " + ys[j / 2]);
+  expected.push_back("SelectFont 0 ");
+  EXPECT_EQ(m_surface.Calls(), expected);
+
+  // Narrower: 15c <= R - L < 30c labels ticks 0, 4, 8 only.
+  View({-1, 1, -1, 1}, {100, 50, 100 + 20 * 7, 450});
+  grid.Draw(m_surface);
+  m_surface.Clear();
+  grid.DrawLabels(m_surface);
+  auto xLabels = m_surface.Calls("TextOut");
+  EXPECT_EQ(xLabels[0].substr(xLabels[0].rfind(' ') + 1), "-1.000");
+  EXPECT_EQ(xLabels[1].substr(xLabels[1].rfind(' ') + 1), "-0.200");
+  EXPECT_EQ(xLabels[2].substr(xLabels[2].rfind(' ') + 1), "0.600");
+}
+
+TEST_F(GridTest, OneIntervalLabelsBothEndsAndAMissingFontIsReported) {
+  View({0, 10, 0, 10}, {100, 50, 500, 450});
+  CCartesianGrid grid;
+  grid.SetTicks(1, 1);
+  grid.Draw(m_surface);
+  m_surface.Clear();
+  m_surface.RefuseFont("Courier New");
+  EXPECT_FALSE(grid.DrawLabels(m_surface));
+  EXPECT_EQ(m_surface.Calls("SelectFont").size(), 0u);
+  auto labels = m_surface.Calls("TextOut");
+  ASSERT_EQ(labels.size(), 4u);
+  EXPECT_EQ(labels[2], "TextOut 51 42  10.00");  // ymax at the top edge
+  EXPECT_EQ(labels[3], "TextOut 51 442   0.00");
+
+  View({0, 10, 0, 10}, {100, 50, 100, 50});  // no room: no labels, no endless search
+  m_surface.Clear();
+  grid.DrawLabels(m_surface);
+  EXPECT_EQ(m_surface.Calls("TextOut").size(), 0u);
+}
+
+TEST_F(GridTest, TicksAndLinesSettings) {
+  CCartesianGrid grid;
+  int nx, ny;
+  grid.SetTicks(0, 5);
+  grid.GetTicks(nx, ny);
+  EXPECT_EQ(nx, 10);
+  EXPECT_EQ(ny, 10);
+  grid.SetTicks(4, 5);
+  grid.GetTicks(nx, ny);
+  EXPECT_EQ(nx, 4);
+  EXPECT_EQ(ny, 5);
+  EXPECT_TRUE(grid.HasLines());
+  grid.SetLines(false);
+  EXPECT_FALSE(grid.HasLines());
+  grid.SetLines(true);
+  EXPECT_TRUE(grid.HasLines());
+}
+
+TEST_F(GridTest, PolarCirclesLargestFirstAndRadialLines) {
+  View({-2, 2, -2, 2}, {100, 50, 500, 450}, true);
+  CPolarGrid grid;
+  int nx, ny;
+  grid.GetTicks(nx, ny);
+  EXPECT_EQ(nx, 8);
+  EXPECT_EQ(ny, 10);
+  grid.Draw(m_surface);
+  auto ellipses = m_surface.Calls("Ellipse");
+  ASSERT_EQ(ellipses.size(), 10u);
+  // Corners (pi, r), (-pi/2, r), (0, r), (pi/2, r), truncated toward zero: the float
+  // constants put some of them a pixel inside.
+  EXPECT_EQ(ellipses.front(), "Ellipse 100 449 500 50");  // radius 2
+  EXPECT_EQ(ellipses.back(), "Ellipse 279 270 320 229");  // radius 0.2
+  auto lines = m_surface.Calls("LineTo");
+  ASSERT_EQ(lines.size(), 8u);
+  EXPECT_EQ(lines[0], "LineTo 500 250");  // 0 degrees: along +x
+  EXPECT_EQ(lines[2], "LineTo 299 50");   // 90 degrees: up on screen
+  EXPECT_EQ(m_surface.Calls().front(), "SelectPen 0 1 404040");
+  EXPECT_TRUE(grid.DrawLabels(m_surface));
+}
