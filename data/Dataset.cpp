@@ -37,28 +37,66 @@ void CDataset::SetHeader(std::string_view header) {
 }
 
 int CDataset::ComputeExtrema() {
+  m_bSortedX = false;
   if (m_nPoints == 0) return 0;
   const int d = m_nDim;
   for (int k = 0; k < d; ++k) m_extrema[2 * k] = m_extrema[2 * k + 1] = m_pPoints[k];
   const float* p = m_pPoints;
+  bool sorted = std::isfinite(p[0]);
   for (int i = 0; i < m_nPoints; ++i, p += d) {
     for (int k = 0; k < d; ++k) {
       // Ordered comparisons: a NaN never replaces an extreme.
       if (p[k] < m_extrema[2 * k]) m_extrema[2 * k] = p[k];
       if (p[k] > m_extrema[2 * k + 1]) m_extrema[2 * k + 1] = p[k];
     }
+    if (i > 0) sorted = sorted && std::isfinite(p[0]) && p[0] >= p[-d];
   }
+  m_bSortedX = sorted;
   return m_nPoints;
 }
 
+namespace {
+// The distance the nearest-point rule compares: |xi − x| rounded to a float.
+float Distance(float xi, float x) {
+  return static_cast<float>(std::fabs(static_cast<double>(xi) - x));
+}
+}  // namespace
+
 int CDataset::FindNearest(float x) const {
+  if (!m_bSortedX || !std::isfinite(x)) return FindNearestByScan(x);
+  // x never decreases: the distances fall to the nearest point and rise after it (rounding
+  // keeps that order, though it may make neighbours equal). The scan returns the earliest
+  // point of least distance; find the same one.
+  const std::size_t d = m_nDim;
+  auto xAt = [&](int i) { return m_pPoints[i * d]; };
+  int lo = 0, hi = m_nPoints;  // the first point whose x is not below the value
+  while (lo < hi) {
+    int mid = lo + (hi - lo) / 2;
+    if (xAt(mid) < x) lo = mid + 1;
+    else hi = mid;
+  }
+  const int j = lo;
+  if (j == 0) return 0;
+  const float left = Distance(xAt(j - 1), x);
+  if (j < m_nPoints && Distance(xAt(j), x) < left) return j;
+  // The earliest point before j whose distance equals the least one: distances there do
+  // not rise toward j, so the points at that distance end at j − 1.
+  int a = 0, b = j - 1;
+  while (a < b) {
+    int mid = a + (b - a) / 2;
+    if (Distance(xAt(mid), x) <= left) b = mid;
+    else a = mid + 1;
+  }
+  return a;
+}
+
+int CDataset::FindNearestByScan(float x) const {
   if (m_nPoints == 0) return -1;
   const int d = m_nDim;
   int best = 0;
-  float bestDistance = static_cast<float>(std::fabs(static_cast<double>(m_pPoints[0]) - x));
+  float bestDistance = Distance(m_pPoints[0], x);
   for (int i = 1; i < m_nPoints; ++i) {
-    float distance =
-        static_cast<float>(std::fabs(static_cast<double>(m_pPoints[i * std::size_t(d)]) - x));
+    float distance = Distance(m_pPoints[i * std::size_t(d)], x);
     if (distance < bestDistance) {
       bestDistance = distance;
       best = i;
@@ -84,6 +122,11 @@ bool CDataset::GetRange(float a, float b, int& first, int& last) const {
   first = lo;
   last = hi;
   return true;
+}
+
+void CDataset::CopyExtremaFrom(const CDataset& other) {
+  std::memcpy(m_extrema, other.m_extrema, sizeof m_extrema);
+  m_bSortedX = other.m_bSortedX && other.m_nPoints == m_nPoints;
 }
 
 void CDataset::SetRows(const float* source, int first, int last) {
@@ -114,7 +157,7 @@ std::unique_ptr<CDataset> CloneAs(const CDataset& from) {
   if (!copy) return nullptr;
   std::memcpy(copy->GetPoints(), from.GetPoints(),
               std::size_t(from.GetPointCount()) * from.GetDimension() * sizeof(float));
-  std::memcpy(copy->GetExtrema(), from.GetExtrema(), 2 * from.GetDimension() * sizeof(float));
+  copy->CopyExtremaFrom(from);
   return copy;
 }
 }  // namespace

@@ -32,9 +32,16 @@ class CDataset {
   void SetName(std::string_view name);
   void SetHeader(std::string_view header);
 
+  // Also notes whether x never decreases along the points (and is finite), which lets the
+  // range queries search instead of scanning.
   int ComputeExtrema();
   // Index of the point whose x is nearest to x (the earlier one on a tie); -1 without points.
   int FindNearest(float x) const;
+  // The same by a scan of every point, whatever the order of x.
+  int FindNearestByScan(float x) const;
+  bool IsSortedByX() const { return m_bSortedX; }
+  // Takes other's extrema (and what ComputeExtrema noted with them) as they stand.
+  void CopyExtremaFrom(const CDataset& other);
   bool Overlaps(float a, float b) const;
   // The run of points inside [a, b] (a <= b); false when not visible. first can be last + 1.
   bool GetRange(float a, float b, int& first, int& last) const;
@@ -52,6 +59,7 @@ class CDataset {
  private:
   float* m_pPoints = nullptr;  // m_nPoints · m_nDim values, point after point
   float m_extrema[6] = {};
+  bool m_bSortedX = false;  // as of the last ComputeExtrema
   int m_nPoints = 0;
   int m_nDim = 0;
   std::string m_strName;

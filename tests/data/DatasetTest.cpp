@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace {
@@ -162,4 +163,31 @@ TEST(DatasetDeathTest, MemoryThatCannotBeHadEndsTheProcessWithAMessage) {
     huge.GetPoints()[0] = 1;
   };
   EXPECT_EXIT(allocateTooMuch(), ::testing::ExitedWithCode(1), "^out of memory\n$");
+}
+
+TEST(Dataset, TheSearchForSortedXFindsWhatTheScanFinds) {
+  // Sorted x with runs of equal values and values close enough to round to equal distances.
+  std::mt19937 random(7);
+  for (int trial = 0; trial < 200; ++trial) {
+    int n = 1 + trial % 40;
+    std::vector<float> xs(n);
+    float x = -5;
+    for (float& v : xs) {
+      int step = random() % 4;
+      x += step == 0 ? 0.0f : step == 1 ? 1e-7f : static_cast<float>(random() % 100) / 37;
+      v = x;
+    }
+    auto d = MakeReal(xs);
+    ASSERT_TRUE(d->IsSortedByX());
+    for (int q = 0; q < 50; ++q) {
+      float value = xs[random() % n] + static_cast<float>(static_cast<int>(random() % 200) - 100) / 91;
+      if (q % 5 == 0) value = xs[random() % n];
+      ASSERT_EQ(d->FindNearest(value), d->FindNearestByScan(value)) << trial << " " << value;
+    }
+  }
+  auto unsorted = MakeReal({3, 1, 2});
+  EXPECT_FALSE(unsorted->IsSortedByX());
+  auto withNaN = MakeReal({1, NAN, 3});
+  EXPECT_FALSE(withNaN->IsSortedByX());
+  EXPECT_EQ(withNaN->FindNearest(2.9f), 2);
 }
