@@ -1,0 +1,73 @@
+// Plotted datasets: items that draw a dataset of the workspace with a colour and a symbol,
+// and the list of them with the active item, the second selection and selector circles.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "data/Dataset.h"
+#include "plot/PlotObject.h"
+
+constexpr int SYMBOL_LINE = 0;
+constexpr int SYMBOL_POINT = 2;
+constexpr int SYMBOL_LINE_POINT = 4;
+constexpr int SYMBOL_STICK = 5;
+
+extern const Color g_plotColors[32];
+
+class CPlot : public CPlotObject {
+ public:
+  explicit CPlot(CDataset* dataset) : m_pDataset(dataset) {}
+  CDataset* m_pDataset;  // not owned
+  int m_symbol = SYMBOL_LINE;
+};
+
+class CTorven : public CPlot {
+ public:
+  explicit CTorven(CDataset* dataset) : CPlot(dataset) {}
+  void Draw(Surface& surface) override;
+  int m_markerDivisor = 200;
+
+ private:
+  // The points within the current window's x range: first … last; false when none.
+  bool VisibleRange(int& first, int& last) const;
+  void DrawPoints(Surface& surface);
+  void DrawLines(Surface& surface);
+  void DrawSticks(Surface& surface);
+};
+
+class CPlotList {
+ public:
+  // Gives the item its colour, appends it with the next selector circle, makes it active
+  // (and the second selection too when the list was empty). Takes ownership.
+  void Add(std::unique_ptr<CTorven> item);
+  // Takes the item out and hands it back; the circles after it move left.
+  std::unique_ptr<CTorven> Remove(const CTorven* item);
+  CTorven* HitTest(int x, int y) const;
+  bool SetActive(CTorven* item);
+  bool SetSecond(CTorven* item);
+  CTorven* FindByDataset(const CDataset* dataset) const;
+  Color NextColor() const;
+  void PaintSelectors(Surface& surface) const;
+  void DrawAll(Surface& surface) const;
+  // xmin, xmax, ymin, ymax over every item's dataset; [-1, 1, -1, 1] for an empty list.
+  std::array<float, 4> Extrema() const;
+
+  CTorven* Active() const { return m_pActive; }
+  CTorven* Second() const { return m_pSecond; }
+  int Count() const { return static_cast<int>(m_nodes.size()); }
+  CTorven* At(int i) const { return m_nodes.at(i).item.get(); }
+  const EllipticRegion& RegionAt(int i) const { return m_nodes.at(i).region; }
+
+ private:
+  struct Node {
+    std::unique_ptr<CTorven> item;
+    EllipticRegion region;
+  };
+  int IndexOf(const CTorven* item) const;
+
+  std::vector<Node> m_nodes;  // in list order
+  CTorven* m_pActive = nullptr;
+  CTorven* m_pSecond = nullptr;
+};

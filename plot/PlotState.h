@@ -1,0 +1,82 @@
+// The plot state: plotted items with the active and second selection, the history of views
+// with the current one, the grid, the requested aspect ratio and the status readout.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "plot/Grid.h"
+#include "plot/PlotList.h"
+#include "plot/Transform.h"
+
+constexpr int VIEW_CARTESIAN = 0;
+constexpr int VIEW_POLAR = 1;
+
+class CPlotState {
+ public:
+  CPlotState();
+  ~CPlotState();
+  CPlotState(const CPlotState&) = delete;
+  CPlotState& operator=(const CPlotState&) = delete;
+
+  void PushView(int kind, std::array<float, 4> window);
+  void Layout(const RECT& client, Surface* surface);
+  // Grid, labels, then the items clipped to the plot rectangle. false when the label font
+  // could not be made (the caller shows FONT_NOT_AVAILABLE); a plot rectangle without area
+  // draws nothing.
+  bool Draw(Surface& surface);
+
+  void FitHome();
+  void GoHome();
+  void Back();
+  void Forward();
+  void RemoveCurrentView();
+  void SwitchToCartesian();
+  void SwitchToPolar();
+
+  std::array<float, 4> CurrentWindow() const { return CurrentView()->m_window; }
+  C2D_Transform* CurrentView() const { return m_views[m_current].get(); }
+  float CurrentAspect() const;
+  void SetAspect(float ratio) { m_aspect = ratio; }
+  // The x and y readout of a client point: in a polar view the angle and the radius.
+  std::pair<std::string, std::string> TrackMouse(int x, int y);
+
+  void AddPlot(CDataset* dataset);
+  void AddPlotWithSymbol(CDataset* dataset, char letter);
+  void DropActivePlot();
+  void RemoveDataset(const CDataset* dataset);
+  CDataset* ActiveDataset() const;
+  CDataset* SecondDataset() const;
+  void SetActiveColor(Color color);
+  void SetActiveSymbol(int symbol);
+  void ToggleActiveSymbol();
+
+  CPlotList& List() { return *m_pList; }
+  CGrid& Grid() { return *m_pGrid; }
+  int ViewCount() const { return static_cast<int>(m_views.size()); }
+  int CurrentIndex() const { return static_cast<int>(m_current); }
+  C2D_Transform* ViewAt(int i) const { return m_views.at(i).get(); }
+  const std::string& XReadoutFormat() const { return m_xReadoutFormat; }
+  const std::string& YReadoutFormat() const { return m_yReadoutFormat; }
+  POINT m_mouse;
+
+ private:
+  void MakeGrid(bool polar);
+  // After the current view changed: a grid of the view's kind (settings kept when it is).
+  void MatchGridToView();
+
+  std::vector<std::unique_ptr<C2D_Transform>> m_views;  // oldest first; the first is home
+  std::size_t m_current = 0;
+  std::unique_ptr<CPlotList> m_pList;
+  float m_aspect = 1.0f;
+  std::unique_ptr<CGrid> m_pGrid;
+  std::string m_xReadoutFormat;
+  std::string m_yReadoutFormat;
+};
+
+// A window whose width or height is zero, widened around its value (by 1 at zero, else by a
+// tenth of the value's size), so that no view divides by zero.
+std::array<float, 4> WidenedWindow(std::array<float, 4> window);

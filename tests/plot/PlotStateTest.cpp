@@ -1,0 +1,264 @@
+// Plotted items, the list's colours, selections and circles, and the plot state's views.
+#include "plot/PlotState.h"
+
+#include <gtest/gtest.h>
+
+#include "plot/RecordingSurface.h"
+
+namespace {
+
+std::unique_ptr<CDataset> Data(std::vector<float> xy) {
+  auto d = std::make_unique<C2D_Real>(static_cast<int>(xy.size() / 2), "D", "");
+  std::copy(xy.begin(), xy.end(), d->GetPoints());
+  d->ComputeExtrema();
+  return d;
+}
+
+// A dataset whose extrema are the given window.
+std::unique_ptr<CDataset> Spanning(std::array<float, 4> w) { return Data({w[0], w[2], w[1], w[3]}); }
+
+}  // namespace
+
+TEST(PlotList, ColoursInOrderAndAfterARemoval) {
+  CPlotList list;
+  auto d = Data({0, 0});
+  const Color expected[] = {Rgb(0, 0, 255), Rgb(255, 0, 0), Rgb(0, 255, 128), Rgb(128, 0, 255),
+                            Rgb(128, 255, 0), Rgb(0, 0, 0), Rgb(0, 0, 255), Rgb(0, 0, 255)};
+  for (Color c : expected) {
+    list.Add(std::make_unique<CTorven>(d.get()));
+    EXPECT_EQ(list.Active()->m_color, c) << list.Count();
+  }
+  list.Remove(list.At(1));  // the red one
+  list.Add(std::make_unique<CTorven>(d.get()));
+  EXPECT_EQ(list.Active()->m_color, Rgb(255, 0, 0));
+}
+
+TEST(PlotList, SelectionsAndPackedCircles) {
+  CPlotList list;
+  auto d = Data({0, 0});
+  list.Add(std::make_unique<CTorven>(d.get()));
+  CTorven* a = list.At(0);
+  EXPECT_EQ(list.Active(), a);
+  EXPECT_EQ(list.Second(), a);
+  EXPECT_EQ(list.RegionAt(0).box, (RECT{0, 0, 15, 15}));
+  list.Add(std::make_unique<CTorven>(d.get()));
+  list.Add(std::make_unique<CTorven>(d.get()));
+  CTorven *b = list.At(1), *c = list.At(2);
+  EXPECT_EQ(list.RegionAt(1).box, (RECT{15, 0, 30, 15}));
+  EXPECT_EQ(list.Active(), c);
+  EXPECT_EQ(list.Second(), a);
+  EXPECT_EQ(list.HitTest(20, 7), b);
+  EXPECT_EQ(list.HitTest(7, 7), a);
+  EXPECT_EQ(list.HitTest(1, 1), nullptr);  // outside the circle, inside its box
+  EXPECT_EQ(list.HitTest(50, 7), nullptr);
+  list.SetActive(a);
+  list.Remove(a);
+  EXPECT_EQ(list.Active(), b);  // no previous item: the next one
+  EXPECT_EQ(list.Second(), b);
+  EXPECT_EQ(list.RegionAt(0).box, (RECT{0, 0, 15, 15}));
+  EXPECT_EQ(list.RegionAt(1).box, (RECT{15, 0, 30, 15}));
+  CTorven stranger(d.get());
+  EXPECT_FALSE(list.SetActive(&stranger));
+  EXPECT_EQ(list.Remove(&stranger), nullptr);
+  EXPECT_EQ(list.Active(), b);
+
+  RecordingSurface surface;
+  list.SetSecond(c);
+  list.Add(std::make_unique<CTorven>(d.get()));
+  list.SetActive(b);
+  list.PaintSelectors(surface);
+  auto regions = surface.Calls("PaintRegion");
+  EXPECT_EQ(regions, (std::vector<std::string>{"PaintRegion 0 0 15 15"}));
+  EXPECT_EQ(surface.Calls("FrameRegion").size(), 2u);
+  EXPECT_EQ(surface.Calls("FrameRegion 15")[0].substr(surface.Calls("FrameRegion 15")[0].size() - 4), " 3 3");
+  EXPECT_EQ(surface.Calls("FillRegion").size(), 3u);
+}
+
+TEST(PlotList, ExtremaOverEveryItem) {
+  CPlotList list;
+  EXPECT_EQ(list.Extrema(), (std::array<float, 4>{-1, 1, -1, 1}));
+  auto a = Spanning({0, 10, -1, 1}), b = Spanning({5, 20, -3, 0.5f});
+  list.Add(std::make_unique<CTorven>(a.get()));
+  list.Add(std::make_unique<CTorven>(b.get()));
+  EXPECT_EQ(list.Extrema(), (std::array<float, 4>{0, 20, -3, 1}));
+}
+
+TEST(PlotState, NewStateAndHistory) {
+  CPlotState s;
+  EXPECT_EQ(s.ViewCount(), 1);
+  EXPECT_EQ(s.CurrentWindow(), (std::array<float, 4>{-1, 1, -1, 1}));
+  EXPECT_FALSE(s.Grid().IsPolar());
+  EXPECT_EQ(s.XReadoutFormat(), "%6.3f");
+  EXPECT_EQ(s.YReadoutFormat(), "%6.3f");
+  s.Back();
+  EXPECT_EQ(s.CurrentIndex(), 0);
+  s.Forward();
+  EXPECT_EQ(s.CurrentIndex(), 0);
+
+  s.PushView(VIEW_CARTESIAN, {0, 1, 0, 1});   // B
+  s.PushView(VIEW_CARTESIAN, {0, 2, 0, 2});   // C
+  EXPECT_EQ(g_pTransform, s.ViewAt(2));
+  s.Back();
+  EXPECT_EQ(s.CurrentIndex(), 1);
+  s.Back();
+  EXPECT_EQ(s.CurrentIndex(), 0);
+  s.Back();
+  EXPECT_EQ(s.CurrentIndex(), 2);
+  s.Forward();
+  EXPECT_EQ(s.CurrentIndex(), 0);
+  s.Forward();                                // to B
+  s.PushView(VIEW_CARTESIAN, {0, 3, 0, 3});   // D after C, not after B
+  EXPECT_EQ(s.ViewCount(), 4);
+  EXPECT_EQ(s.CurrentIndex(), 3);
+  s.RemoveCurrentView();
+  EXPECT_EQ(s.ViewCount(), 3);
+  EXPECT_EQ(s.CurrentIndex(), 2);
+  s.GoHome();
+  s.RemoveCurrentView();  // at home: nothing
+  EXPECT_EQ(s.ViewCount(), 3);
+}
+
+TEST(PlotState, FitHomeSwitchesAndTheGridFollowsTheView) {
+  CPlotState s;
+  auto a = Spanning({0, 10, -1, 1}), b = Spanning({5, 20, -3, 0.5f});
+  s.AddPlot(a.get());
+  s.AddPlot(b.get());
+  s.PushView(VIEW_CARTESIAN, {2, 3, 0, 1});
+  s.FitHome();
+  EXPECT_EQ(s.ViewAt(0)->m_window, (std::array<float, 4>{0, 20, -3, 1}));
+  EXPECT_EQ(s.CurrentWindow(), (std::array<float, 4>{2, 3, 0, 1}));  // a zoom stays
+
+  CPlotState p;
+  p.PushView(VIEW_CARTESIAN, {0, 10, -5, 2});
+  auto none = Spanning({0, 10, -5, 2});
+  p.AddPlot(none.get());
+  p.SwitchToPolar();
+  EXPECT_EQ(p.CurrentWindow(), (std::array<float, 4>{-5, 5, -5, 5}));
+  EXPECT_TRUE(p.Grid().IsPolar());
+  p.Grid().SetTicks(3, 4);
+  p.Back();  // a Cartesian view again: a Cartesian grid with default ticks
+  EXPECT_FALSE(p.Grid().IsPolar());
+  int nx, ny;
+  p.Grid().GetTicks(nx, ny);
+  EXPECT_EQ(nx, 10);
+  p.Grid().SetTicks(4, 4);
+  p.Back();  // still Cartesian: the settings stay
+  p.Grid().GetTicks(nx, ny);
+  EXPECT_EQ(nx, 4);
+
+  CPlotState q;
+  auto q1 = Spanning({0, 10, -1, 3});
+  q.AddPlot(q1.get());
+  q.SwitchToPolar();
+  EXPECT_EQ(q.CurrentWindow(), (std::array<float, 4>{-3, 3, -3, 3}));
+
+  CPlotState flat;  // every value equal: widened, never a zero extent
+  auto one = Data({0, 0});
+  flat.AddPlot(one.get());
+  flat.FitHome();
+  EXPECT_EQ(flat.ViewAt(0)->m_window, (std::array<float, 4>{-1, 1, -1, 1}));
+  auto five = Data({5, -20});
+  CPlotState flat2;
+  flat2.AddPlot(five.get());
+  flat2.FitHome();
+  EXPECT_EQ(flat2.ViewAt(0)->m_window, (std::array<float, 4>{4.5f, 5.5f, -22, -18}));
+}
+
+TEST(PlotState, SymbolsColoursAndRemovals) {
+  CPlotState s;
+  auto d = Data({0, 0, 1, 1});
+  s.AddPlotWithSymbol(d.get(), 'x');
+  EXPECT_EQ(s.List().Active()->m_symbol, SYMBOL_LINE);
+  struct { int from, to; } toggles[] = {{SYMBOL_LINE, SYMBOL_POINT}, {SYMBOL_POINT, SYMBOL_LINE},
+                                        {SYMBOL_LINE_POINT, SYMBOL_LINE}, {SYMBOL_STICK, SYMBOL_LINE}};
+  for (auto t : toggles) {
+    s.SetActiveSymbol(t.from);
+    s.ToggleActiveSymbol();
+    EXPECT_EQ(s.List().Active()->m_symbol, t.to);
+  }
+  s.SetActiveColor(Rgb(1, 2, 3));
+  EXPECT_EQ(s.List().Active()->m_color, Rgb(1, 2, 3));
+  s.AddPlotWithSymbol(d.get(), 'S');
+  EXPECT_EQ(s.List().Count(), 2);
+  s.RemoveDataset(d.get());  // every item of it goes
+  EXPECT_EQ(s.List().Count(), 0);
+  EXPECT_EQ(s.ActiveDataset(), nullptr);
+  s.DropActivePlot();
+  s.ToggleActiveSymbol();
+}
+
+TEST(PlotState, AspectReadoutAndDrawing) {
+  CPlotState s;
+  RecordingSurface surface({16, 7});
+  s.SetAspect(2);
+  s.Layout({0, 0, 640, 480}, &surface);
+  EXPECT_EQ(s.CurrentView()->m_rect, (RECT{84, 171, 605, 432}));
+  EXPECT_FLOAT_EQ(s.CurrentAspect(), 521.0f / 261.0f);
+  s.SetAspect(0.5f);
+  s.Layout({0, 0, 640, 480}, &surface);
+  EXPECT_LT(s.CurrentAspect(), 2.0f);  // the top margin limit applies
+  auto readout = s.TrackMouse(84, 32);
+  EXPECT_EQ(readout.first, "-1.000");
+  EXPECT_EQ(readout.second, " 1.000");
+
+  auto d = Data({-0.5f, -0.5f, 0.5f, 0.5f});
+  s.AddPlot(d.get());
+  surface.Clear();
+  EXPECT_TRUE(s.Draw(surface));
+  const auto& calls = surface.Calls();
+  auto clip = std::find(calls.begin(), calls.end(), "IntersectClipRect 84 32 605 432");
+  ASSERT_NE(clip, calls.end());
+  EXPECT_EQ(calls.back(), "RemoveClip");
+  EXPECT_LT(std::find(calls.begin(), calls.end(), "SelectFont 100 Courier New"), clip);
+
+  s.Layout({0, 0, 10, 10}, &surface);  // no room: nothing drawn
+  surface.Clear();
+  s.Draw(surface);
+  EXPECT_TRUE(surface.Calls().empty());
+}
+
+TEST(PlotState, ItemsDrawMarkersLinesAndSticks) {
+  CPlotState s;
+  std::vector<float> xy;
+  for (int i = 0; i < 10; ++i) xy.push_back(i), xy.push_back(i);
+  auto d = Data(xy);
+  s.PushView(VIEW_CARTESIAN, {2.4f, 6.6f, -1, 10});
+  s.CurrentView()->m_rect = {0, 0, 420, 110};
+  g_pTransform = s.CurrentView();
+  s.AddPlotWithSymbol(d.get(), 'p');
+  RecordingSurface surface({16, 7}, 1024);
+  s.List().DrawAll(surface);
+  // Points 3 to 6, 5 x 5 markers.
+  EXPECT_EQ(surface.Calls("SetPixel").size(), 4u * 25);
+  s.SetActiveSymbol(SYMBOL_LINE);
+  surface.Clear();
+  s.List().DrawAll(surface);
+  POINT p2 = s.CurrentView()->WorldToDevice(xy.data() + 4);
+  EXPECT_EQ(surface.Calls("MoveTo")[0], "MoveTo " + std::to_string(p2.x) + " " + std::to_string(p2.y));
+  POINT p7 = s.CurrentView()->WorldToDevice(xy.data() + 14);
+  EXPECT_EQ(surface.Calls("LineTo").back(), "LineTo " + std::to_string(p7.x) + " " + std::to_string(p7.y));
+
+  for (int width : {1024, 800, 640, 4800, 100}) {
+    RecordingSurface w({16, 7}, width);
+    s.SetActiveSymbol(SYMBOL_POINT);
+    s.List().DrawAll(w);
+    int expected = width == 4800 ? 25 : width >= 800 ? 5 : 3;
+    EXPECT_EQ(w.Calls("SetPixel").size(), 4u * expected * expected) << width;
+  }
+
+  auto flat = Data({0, 5, 1, 5, 2, 5});  // every point on one pixel
+  CPlotState f;
+  f.PushView(VIEW_CARTESIAN, {0, 1000, 0, 10});
+  f.CurrentView()->m_rect = {0, 0, 100, 100};
+  g_pTransform = f.CurrentView();
+  f.AddPlot(flat.get());
+  RecordingSurface one;
+  f.List().DrawAll(one);
+  EXPECT_EQ(one.Calls("LineTo").size(), 0u);
+  EXPECT_EQ(one.Calls("MoveTo").size(), 1u);
+
+  f.SetActiveSymbol(SYMBOL_STICK);
+  one.Clear();
+  f.List().DrawAll(one);
+  EXPECT_EQ(one.Calls("LineTo").size(), 3u);
+}
