@@ -1,0 +1,76 @@
+// Renders a plot state to an image file (.png, .svg or .pdf by extension) with no display.
+#include "platform/PlotImage.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSvgGenerator>
+
+#include "io/AtomicFile.h"
+#include "platform/QtSurface.h"
+#include "plot/PlotState.h"
+
+namespace {
+
+std::string Extension(const std::string& path) {
+  std::size_t dot = path.rfind('.');
+  std::size_t slash = path.rfind('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+  std::string e = path.substr(dot + 1);
+  for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return e;
+}
+
+void Paint(CPlotState& state, QPainter& painter, int width, int height, int dpi) {
+  QtSurface surface(painter, width, dpi);
+  state.Layout(RECT{0, 0, width, height}, &surface);
+  state.Draw(surface);
+}
+
+}  // namespace
+
+bool RenderPlotToFile(CPlotState& state, const std::string& path, int width, int height,
+                      std::string* error) {
+  const std::string ext = Extension(path);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (ext == "svg") {
+    QSvgGenerator svg;
+    svg.setOutputDevice(&buffer);
+    svg.setSize(QSize(width, height));
+    svg.setViewBox(QRect(0, 0, width, height));
+    svg.setResolution(96);
+    svg.setTitle("Torven plot");
+    QPainter painter(&svg);
+    painter.fillRect(QRect(0, 0, width, height), Qt::white);
+    Paint(state, painter, width, height, 96);
+  } else if (ext == "pdf") {
+    QPdfWriter pdf(&buffer);
+    pdf.setResolution(96);
+    pdf.setPageSize(QPageSize(QSizeF(width, height), QPageSize::Point));
+    pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+    pdf.setTitle("Torven plot");
+    QPainter painter(&pdf);
+    // A point page at 96 dpi holds 4/3 of the pixels: paint at the page's own size.
+    int w = pdf.width(), h = pdf.height();
+    painter.fillRect(QRect(0, 0, w, h), Qt::white);
+    Paint(state, painter, w, h, 96);
+  } else {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+      QPainter painter(&image);
+      Paint(state, painter, width, height, 96);
+    }
+    if (!image.save(&buffer, "PNG")) {
+      if (error) *error = "Cannot encode the image";
+      return false;
+    }
+  }
+  buffer.close();
+  return WriteFileAtomically(path, std::string_view(bytes.constData(), bytes.size()), error);
+}

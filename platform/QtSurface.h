@@ -1,0 +1,59 @@
+// A Surface over a QPainter: non-antialiased, one-pixel pens, with the end point of a line
+// and the right and bottom edges of an ellipse left out, as the plot engine expects.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QLine>
+#include <QPainter>
+#include <QPoint>
+#include <QVector>
+
+#include "plot/Surface.h"
+
+class QtSurface : public Surface {
+ public:
+  // deviceWidth is the surface's width in pixels; dpi gives point sizes their pixels.
+  QtSurface(QPainter& painter, int deviceWidth, int dpi = 96);
+  ~QtSurface() override;
+
+  Pen SelectPen(const Pen& pen) override;
+  Brush SelectBrush(const Brush& brush) override;
+  Font SelectFont(const Font& font) override;
+  bool CanCreateFont(const Font& font) override;
+  TextMetrics GetTextMetrics() override;
+  int DeviceWidth() override { return m_deviceWidth; }
+  void MoveTo(int x, int y) override;
+  void LineTo(int x, int y) override;
+  void SetPixel(int x, int y, Color color) override;
+  void Ellipse(int left, int top, int right, int bottom) override;
+  void TextOut(int x, int y, std::string_view text) override;
+  void IntersectClipRect(const RECT& rect) override;
+  void RemoveClip() override;
+  void FillRegion(const EllipticRegion& region, const Brush& brush) override;
+  void PaintRegion(const EllipticRegion& region) override;
+  void FrameRegion(const EllipticRegion& region, const Brush& brush, int width,
+                   int height) override;
+
+  // The font a Font stands for on this surface: pixel-sized, so that printers and
+  // generators with their own resolution draw it at the same size.
+  QFont QtFont(const Font& font) const;
+  // Draws what is batched (lines, pixels); done before every other kind of call.
+  void Flush();
+
+ private:
+  void ApplyPen();
+
+  QPainter& m_painter;
+  int m_deviceWidth;
+  int m_dpi;
+  Pen m_pen;
+  Brush m_brush;
+  Font m_font;
+  QPoint m_position;
+  QVector<QLine> m_lines;    // with m_pen, not yet drawn
+  QVector<QPoint> m_pixels;  // in m_pixelColor, not yet drawn
+  Color m_pixelColor = 0;
+};
+
+QColor ToQColor(Color color);

@@ -1,0 +1,129 @@
+// The Qt surface draws as the engine expects, and plots render to PNG, SVG and PDF.
+#include "platform/QtSurface.h"
+
+#include <gtest/gtest.h>
+
+#include <QFontInfo>
+#include <QImage>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "TempDir.h"
+#include "platform/PlotImage.h"
+#include "plot/PlotState.h"
+
+namespace {
+
+QImage Blank(int w = 40, int h = 30) {
+  QImage image(w, h, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  return image;
+}
+
+// The pixels that are not white, as "x,y" texts in row order.
+std::vector<std::string> Inked(const QImage& image) {
+  std::vector<std::string> inked;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (image.pixel(x, y) != qRgb(255, 255, 255))
+        inked.push_back(std::to_string(x) + "," + std::to_string(y));
+  return inked;
+}
+
+}  // namespace
+
+TEST(QtSurface, LinesLeaveOutTheirEndPointAndPixelsAreExact) {
+  QImage image = Blank();
+  {
+    QPainter painter(&image);
+    QtSurface s(painter, 40);
+    s.MoveTo(10, 10);
+    s.LineTo(14, 10);
+    s.SetPixel(2, 3, Rgb(255, 0, 0));
+  }
+  EXPECT_EQ(Inked(image), (std::vector<std::string>{"2,3", "10,10", "11,10", "12,10", "13,10"}));
+  EXPECT_EQ(image.pixel(2, 3), qRgb(255, 0, 0));
+}
+
+TEST(QtSurface, EllipsesLeaveOutTheRightAndBottomEdges) {
+  QImage image = Blank();
+  {
+    QPainter painter(&image);
+    QtSurface s(painter, 40);
+    s.Ellipse(30, 20, 10, 10);  // corners in either order
+  }
+  int minX = 99, maxX = -1, minY = 99, maxY = -1;
+  for (const std::string& p : Inked(image)) {
+    int x = std::stoi(p), y = std::stoi(p.substr(p.find(',') + 1));
+    minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+  }
+  EXPECT_EQ(minX, 10);
+  EXPECT_EQ(maxX, 29);
+  EXPECT_EQ(minY, 10);
+  EXPECT_EQ(maxY, 19);
+}
+
+TEST(QtSurface, CourierNewMeasuresLikeLiberationMono) {
+  QImage image = Blank();
+  QPainter painter(&image);
+  QtSurface s(painter, 40);
+  Font courier{100, "Courier New"};
+  EXPECT_EQ(s.QtFont(courier).pixelSize(), 13);
+  EXPECT_EQ(QFontInfo(s.QtFont(courier)).family(), "Liberation Mono");
+  s.SelectFont(courier);
+  TextMetrics tm = s.GetTextMetrics();
+  EXPECT_EQ(tm.tmHeight, 15);
+  EXPECT_EQ(tm.tmAveCharWidth, 8);
+}
+
+TEST(PlotImage, AReferencePlotRendersAsItDid) {
+  auto line = std::make_unique<C2D_Real>(101, "SINE", "");
+  auto dots = std::make_unique<C2D_Real>(21, "DOTS", "");
+  for (int i = 0; i <= 100; ++i) {
+    line->GetPoints()[2 * i] = i * 0.1f;
+    line->GetPoints()[2 * i + 1] = std::sin(i * 0.1f);
+  }
+  for (int i = 0; i <= 20; ++i) {
+    dots->GetPoints()[2 * i] = i * 0.5f;
+    dots->GetPoints()[2 * i + 1] = std::cos(i * 0.5f) * 0.5f;
+  }
+  line->ComputeExtrema();
+  dots->ComputeExtrema();
+  TempDir dir;
+  for (bool polar : {false, true}) {
+    CPlotState state;
+    state.AddPlot(line.get());
+    state.AddPlotWithSymbol(dots.get(), 'p');
+    state.FitHome();
+    if (polar) state.SwitchToPolar();
+    std::string out = dir / "plot.png";
+    std::string error;
+    ASSERT_TRUE(RenderPlotToFile(state, out, 480, 360, &error)) << error;
+    std::string reference = std::string(TORVEN_SOURCE_DIR) + "/tests/data/reference/" +
+                            (polar ? "plot_polar_reference.png" : "plot_reference.png");
+    if (std::getenv("TORVEN_UPDATE_REFERENCE")) QImage(QString::fromStdString(out)).save(QString::fromStdString(reference));
+    QImage got(QString::fromStdString(out)), expected(QString::fromStdString(reference));
+    ASSERT_FALSE(expected.isNull()) << reference;
+    EXPECT_EQ(got.convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32))
+        << "differs from " << reference << " (TORVEN_UPDATE_REFERENCE=1 rewrites it)";
+  }
+}
+
+TEST(PlotImage, SvgAndPdfAndUnwritablePaths) {
+  auto d = std::make_unique<C2D_Real>(3, "D", "");
+  const float xy[] = {0, 0, 1, 2, 2, 1};
+  std::copy(std::begin(xy), std::end(xy), d->GetPoints());
+  d->ComputeExtrema();
+  CPlotState state;
+  state.AddPlot(d.get());
+  state.FitHome();
+  TempDir dir;
+  std::string error;
+  ASSERT_TRUE(RenderPlotToFile(state, dir / "p.svg", 400, 300, &error)) << error;
+  EXPECT_NE(ReadFile(dir / "p.svg").find("<svg"), std::string::npos);
+  ASSERT_TRUE(RenderPlotToFile(state, dir / "p.pdf", 400, 300, &error)) << error;
+  EXPECT_EQ(ReadFile(dir / "p.pdf").substr(0, 5), "%PDF-");
+  EXPECT_FALSE(RenderPlotToFile(state, dir / "no/such/p.png", 400, 300, &error));
+  EXPECT_EQ(error, "Cannot write " + (dir / "no/such/p.png") + ": No such file or directory");
+}
