@@ -1,7 +1,11 @@
 // A Surface over a QPainter, drawing as the plot engine expects of a device.
 #include "platform/QtSurface.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QFontMetrics>
+#include <QImage>
 #include <QPainterPath>
 #include <QString>
 
@@ -22,6 +26,16 @@ QColor ToQColor(Color color) { return QColor(RedOf(color), GreenOf(color), BlueO
 
 QtSurface::QtSurface(QPainter& painter, int deviceWidth, int dpi)
     : m_painter(painter), m_deviceWidth(deviceWidth), m_dpi(dpi) {
+  if (auto* image = dynamic_cast<QImage*>(painter.device());
+      image && painter.worldTransform().isIdentity() &&
+      (image->format() == QImage::Format_RGB32 || image->format() == QImage::Format_ARGB32 ||
+       image->format() == QImage::Format_ARGB32_Premultiplied)) {
+    // constBits does not detach: the painter draws into this same memory.
+    m_direct = true;
+    m_bits = const_cast<std::uint8_t*>(image->constBits());
+    m_stride = image->bytesPerLine();
+    m_image = m_clip = image->rect();
+  }
   m_painter.setRenderHint(QPainter::Antialiasing, false);
   m_painter.setRenderHint(QPainter::TextAntialiasing, true);
   m_painter.setFont(QtFont(m_font));
@@ -50,6 +64,7 @@ void QtSurface::ApplyPen() {
 }
 
 void QtSurface::Flush() {
+  FlushSpan();
   if (!m_lines.isEmpty()) {
     m_painter.drawLines(m_lines);
     m_lines.clear();
@@ -64,7 +79,7 @@ void QtSurface::Flush() {
 }
 
 Pen QtSurface::SelectPen(const Pen& pen) {
-  Flush();
+  Flush();  // the open run is drawn in the pen it was made with
   Pen previous = m_pen;
   m_pen = pen;
   ApplyPen();
@@ -97,16 +112,103 @@ TextMetrics QtSurface::GetTextMetrics() {
 void QtSurface::MoveTo(int x, int y) { m_position = QPoint(x, y); }
 
 void QtSurface::LineTo(int x, int y) {
-  if (!m_pixels.isEmpty()) Flush();
   QPoint to(x, y);
-  if (to != m_position) m_lines.append(QLine(m_position, to));
+  if (m_direct && m_pen.style == PS_SOLID && m_pen.width <= 1) {
+    RasterLine(m_position.x(), m_position.y(), x, y);
+  } else {
+    if (!m_pixels.isEmpty()) Flush();
+    if (to != m_position) m_lines.append(QLine(m_position, to));
+  }
   m_position = to;
 }
 
 void QtSurface::SetPixel(int x, int y, Color color) {
+  if (m_direct) {
+    FlushSpan();
+    Plot(x, y, 0xFF000000u | ToQColor(color).rgb());
+    return;
+  }
   if (!m_lines.isEmpty() || (!m_pixels.isEmpty() && color != m_pixelColor)) Flush();
   m_pixelColor = color;
   m_pixels.append(QPoint(x, y));
+}
+
+void QtSurface::FillPixels(const RECT& rect, Color color) {
+  if (!m_direct) {
+    Surface::FillPixels(rect, color);
+    return;
+  }
+  FlushSpan();
+  QRect r = QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top) & m_clip;
+  const std::uint32_t argb = 0xFF000000u | ToQColor(color).rgb();
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(m_bits + static_cast<std::ptrdiff_t>(y) * m_stride);
+    std::fill(row + r.left(), row + r.right() + 1, argb);
+  }
+}
+
+void QtSurface::FlushSpan() {
+  if (!m_spanOpen) return;
+  m_spanOpen = false;
+  if (m_spanX < m_clip.left() || m_spanX > m_clip.right()) return;
+  const std::uint32_t argb = 0xFF000000u | ToQColor(m_pen.color).rgb();
+  int top = std::max(m_spanTop, m_clip.top()), bottom = std::min(m_spanBottom, m_clip.bottom());
+  for (int y = top; y <= bottom; ++y)
+    reinterpret_cast<std::uint32_t*>(m_bits + static_cast<std::ptrdiff_t>(y) * m_stride)[m_spanX] = argb;
+}
+
+void QtSurface::RasterLine(int x0, int y0, int x1, int y1) {
+  if (x0 == x1 && y0 == y1) return;
+  if (x0 == x1) {
+    // A vertical line leaves out its end: the pixels from y0 toward y1, y1 excluded.
+    int lo = y1 > y0 ? y0 : y1 + 1, hi = y1 > y0 ? y1 - 1 : y0;
+    // Joined to the open run of its column (a chain of lines meets it end to start).
+    if (m_spanOpen && m_spanX == x0 && lo <= m_spanBottom + 1 && hi >= m_spanTop - 1) {
+      m_spanTop = std::min(m_spanTop, lo);
+      m_spanBottom = std::max(m_spanBottom, hi);
+      return;
+    }
+    FlushSpan();
+    m_spanOpen = true;
+    m_spanX = x0, m_spanTop = lo, m_spanBottom = hi;
+    return;
+  }
+  FlushSpan();
+  // A line far outside is first cut to the clip (with a margin), so that no loop runs over
+  // pixels that cannot be drawn.
+  const QRect box = m_clip.adjusted(-2, -2, 2, 2);
+  bool keepEnd = false;  // whether (x1, y1) is the line's own end, left out
+  if (!box.contains(x0, y0) || !box.contains(x1, y1)) {
+    double t0 = 0, t1 = 1, dx = double(x1) - x0, dy = double(y1) - y0;
+    auto cut = [&](double p, double q) {
+      if (p == 0) return q >= 0;
+      double t = q / p;
+      if (p < 0) t0 = std::max(t0, t);
+      else t1 = std::min(t1, t);
+      return t0 <= t1;
+    };
+    if (!(cut(-dx, x0 - box.left()) && cut(dx, box.right() - x0) && cut(-dy, y0 - box.top()) &&
+          cut(dy, box.bottom() - y0)))
+      return;
+    int nx0 = static_cast<int>(std::lround(x0 + t0 * dx)), ny0 = static_cast<int>(std::lround(y0 + t0 * dy));
+    int nx1 = static_cast<int>(std::lround(x0 + t1 * dx)), ny1 = static_cast<int>(std::lround(y0 + t1 * dy));
+    keepEnd = t1 < 1;  // the end lies outside: the cut point is drawn like any other
+    x0 = nx0, y0 = ny0, x1 = nx1, y1 = ny1;
+  }
+  const std::uint32_t argb = 0xFF000000u | ToQColor(m_pen.color).rgb();
+  const int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
+  const int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
+  int error = dx + dy;
+  for (;;) {
+    if (x0 == x1 && y0 == y1) {
+      if (keepEnd) Plot(x0, y0, argb);
+      break;
+    }
+    Plot(x0, y0, argb);
+    int e2 = 2 * error;
+    if (e2 >= dy) error += dy, x0 += sx;
+    if (e2 <= dx) error += dx, y0 += sy;
+  }
 }
 
 void QtSurface::Ellipse(int left, int top, int right, int bottom) {
@@ -126,12 +228,14 @@ void QtSurface::TextOut(int x, int y, std::string_view text) {
 
 void QtSurface::IntersectClipRect(const RECT& r) {
   Flush();
+  m_clip &= QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
   m_painter.setClipRect(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top),
                         m_painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
 }
 
 void QtSurface::RemoveClip() {
   Flush();
+  m_clip = m_image;
   m_painter.setClipping(false);
 }
 

@@ -26,6 +26,7 @@ class QtSurface : public Surface {
   void MoveTo(int x, int y) override;
   void LineTo(int x, int y) override;
   void SetPixel(int x, int y, Color color) override;
+  void FillPixels(const RECT& rect, Color color) override;
   void Ellipse(int left, int top, int right, int bottom) override;
   void TextOut(int x, int y, std::string_view text) override;
   void IntersectClipRect(const RECT& rect) override;
@@ -43,6 +44,14 @@ class QtSurface : public Surface {
 
  private:
   void ApplyPen();
+  // Into the image's memory, within the clip: a pixel, a run of pixels in one column, and
+  // a line without its end point.
+  void Plot(int x, int y, std::uint32_t argb) {
+    if (m_clip.contains(x, y))
+      reinterpret_cast<std::uint32_t*>(m_bits + static_cast<std::ptrdiff_t>(y) * m_stride)[x] = argb;
+  }
+  void FlushSpan();
+  void RasterLine(int x0, int y0, int x1, int y1);
 
   QPainter& m_painter;
   int m_deviceWidth;
@@ -54,6 +63,18 @@ class QtSurface : public Surface {
   QVector<QLine> m_lines;    // with m_pen, not yet drawn
   QVector<QPoint> m_pixels;  // in m_pixelColor, not yet drawn
   Color m_pixelColor = 0;
+
+  // On a 32-bit image with no transformation, solid one-pixel lines and pixels are written
+  // straight into its memory: a plot of millions of points would spend most of its time in
+  // drawing calls otherwise. Vertical runs in one column are merged first: a line through
+  // many points that fall in one column draws each pixel of the column once.
+  bool m_direct = false;
+  std::uint8_t* m_bits = nullptr;
+  std::ptrdiff_t m_stride = 0;
+  QRect m_image;
+  QRect m_clip;
+  bool m_spanOpen = false;
+  int m_spanX = 0, m_spanTop = 0, m_spanBottom = 0;  // pixels m_spanTop … m_spanBottom
 };
 
 QColor ToQColor(Color color);

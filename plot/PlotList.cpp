@@ -2,6 +2,7 @@
 #include "plot/PlotList.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "plot/Transform.h"
 
@@ -48,11 +49,13 @@ void CTorven::DrawPoints(Surface& surface) {
   const RECT& r = g_pTransform->m_rect;
   const float* points = m_pDataset->GetPoints();
   const std::size_t d = m_pDataset->GetDimension();
+  POINT drawn{INT_MIN, INT_MIN};
   for (int k = first; k <= last; ++k) {
     POINT p = g_pTransform->WorldToDevice(points + k * d);
     if (p.x < r.left || p.x > r.right || p.y < r.top || p.y > r.bottom) continue;
-    for (int i = -half; i <= half; ++i)
-      for (int j = -half; j <= half; ++j) surface.SetPixel(p.x + i, p.y + j, m_color);
+    if (p == drawn) continue;  // the same marker again would change no pixel
+    surface.FillPixels({p.x - half, p.y - half, p.x + half + 1, p.y + half + 1}, m_color);
+    drawn = p;
   }
 }
 

@@ -89,6 +89,12 @@ class Surface {
   virtual void MoveTo(int x, int y) = 0;
   virtual void LineTo(int x, int y) = 0;
   virtual void SetPixel(int x, int y, Color color) = 0;
+  // SetPixel on every pixel of the rectangle (right and bottom edges excluded), column by
+  // column; a surface may do it faster with the same result.
+  virtual void FillPixels(const RECT& rect, Color color) {
+    for (int x = rect.left; x < rect.right; ++x)
+      for (int y = rect.top; y < rect.bottom; ++y) SetPixel(x, y, color);
+  }
   // Outline with the selected pen, inside filled with the selected brush; corners in either
   // order, right and bottom edges excluded.
   virtual void Ellipse(int left, int top, int right, int bottom) = 0;

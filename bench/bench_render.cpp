@@ -1,0 +1,86 @@
+// Times a full Layout + Draw of a plot into a 1000×800 image: a line dataset zoomed out,
+// zoomed in to 1 % of x, and as points; and the end-to-end load and render to PNG.
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "io/DataImport.h"
+#include "platform/PlotImage.h"
+#include "platform/QtSurface.h"
+#include "plot/PlotState.h"
+
+namespace {
+
+template <class F>
+double Best(int runs, F f) {
+  double best = 1e9;
+  for (int r = 0; r < runs; ++r) {
+    auto start = std::chrono::steady_clock::now();
+    f();
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  return best;
+}
+
+double Repaint(CPlotState& state, int runs) {
+  QImage image(1000, 800, QImage::Format_RGB32);
+  return Best(runs, [&] {
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QtSurface surface(painter, 1000);
+    state.Layout({0, 0, 1000, 800}, &surface);
+    state.Draw(surface);
+  });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QGuiApplication app(argc, argv);
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: bench_render FILE OUT.png [runs]\n");
+    return 2;
+  }
+  const int runs = argc > 3 ? std::atoi(argv[3]) : 3;
+  std::string name = argv[1];
+  double endToEnd = 0;
+  {
+    // Load and render once, as a script would: the figure to compare with other programs.
+    auto start = std::chrono::steady_clock::now();
+    CWorkspace workspace;
+    CDataset* d = nullptr;
+    std::string n = name;
+    if (ImportDataFile(workspace, n, {}, &d) <= 0 || !d) return 1;
+    CPlotState state;
+    state.AddPlot(d);
+    state.FitHome();
+    std::string error;
+    if (!RenderPlotToFile(state, argv[2], 1000, 800, &error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return 1;
+    }
+    endToEnd = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  CWorkspace workspace;
+  CDataset* d = nullptr;
+  ImportDataFile(workspace, name, {}, &d);
+  CPlotState state;
+  state.AddPlot(d);
+  state.FitHome();
+  double full = Repaint(state, runs);
+  auto w = state.CurrentWindow();
+  state.PushView(VIEW_CARTESIAN, {w[0] + (w[1] - w[0]) * 0.495f, w[0] + (w[1] - w[0]) * 0.505f, w[2], w[3]});
+  double zoomed = Repaint(state, runs);
+  state.GoHome();
+  state.SetActiveSymbol(SYMBOL_POINT);
+  double points = Repaint(state, runs);
+  std::printf("points %d load+render %.3f s | repaint line %.1f ms, zoomed 1%% %.1f ms, points %.1f ms\n",
+              d->GetPointCount(), endToEnd, full * 1e3, zoomed * 1e3, points * 1e3);
+  return 0;
+}
