@@ -125,48 +125,112 @@ bool ParseForthPointLoop(const std::uint8_t* code, std::size_t size, ForthPointL
   return true;
 }
 
+namespace {
+
+// One value of the body for every point of a block: a vector, or one number for all (a
+// literal, or what literals make). A narrow vector holds values read from the points,
+// floats widened, whose squares are exact.
+struct Operand {
+  bool scalar = false;
+  bool narrow = false;
+  double value = 0;
+  double* v = nullptr;
+};
+
+template <class F>
+Operand Binary(const Operand& a, const Operand& b, double* out, int count, F f) {
+  if (a.scalar && b.scalar) return Operand{true, false, f(a.value, b.value), nullptr};
+  if (a.scalar) {
+    for (int j = 0; j < count; ++j) out[j] = f(a.value, b.v[j]);
+  } else if (b.scalar) {
+    for (int j = 0; j < count; ++j) out[j] = f(a.v[j], b.value);
+  } else {
+    for (int j = 0; j < count; ++j) out[j] = f(a.v[j], b.v[j]);
+  }
+  return Operand{false, false, 0, out};
+}
+
+}  // namespace
+
 int RunForthPointLoop(const ForthPointLoop& loop, std::uint8_t* base, std::size_t stride,
                       int first, int n) {
-  std::vector<double> stack(static_cast<std::size_t>(loop.maxDepth) * kBlock);
+  const std::size_t depth = static_cast<std::size_t>(loop.maxDepth) + 1;
+  std::vector<double> storage(depth * kBlock);
+  std::vector<Operand> stack;
+  stack.reserve(depth);
   for (int start = first; start < n; start += kBlock) {
     if (g_forthInterrupt.load(std::memory_order_relaxed)) return start;
     int count = std::min(kBlock, n - start);
     std::uint8_t* points = base + static_cast<std::size_t>(start) * stride;
-    auto load = [&](double* to, std::size_t offset) {
-      for (int j = 0; j < count; ++j) {
-        float f;
-        std::memcpy(&f, points + j * stride + offset, 4);
-        to[j] = f;
-      }
-    };
-    int depth = 0;
+    stack.clear();
+    // Each stack level has its own row of storage, so that a result can replace its left
+    // operand in place.
+    auto row = [&](std::size_t level) { return storage.data() + level * kBlock; };
     for (const ForthPointLoop::Step& step : loop.steps) {
-      double* top = stack.data() + static_cast<std::size_t>(depth) * kBlock;  // next free
-      double* a = top - 2 * kBlock;                                            // under the top
-      double* b = top - kBlock;
+      const std::size_t level = stack.size();
       switch (step.kind) {
-        case ForthPointLoop::LOAD_X: load(top, 0), ++depth; break;
-        case ForthPointLoop::LOAD_Y: load(top, 4), ++depth; break;
-        case ForthPointLoop::LITERAL: std::fill(top, top + count, step.literal), ++depth; break;
-        case ForthPointLoop::NEGATE: for (int j = 0; j < count; ++j) b[j] = -b[j]; break;
-        case ForthPointLoop::ADD: for (int j = 0; j < count; ++j) a[j] = a[j] + b[j]; --depth; break;
-        case ForthPointLoop::SUBTRACT: for (int j = 0; j < count; ++j) a[j] = a[j] - b[j]; --depth; break;
-        case ForthPointLoop::MULTIPLY: for (int j = 0; j < count; ++j) a[j] = a[j] * b[j]; --depth; break;
-        case ForthPointLoop::POWER: for (int j = 0; j < count; ++j) a[j] = Power(a[j], b[j]); --depth; break;
-        case ForthPointLoop::DIVIDE: {
-          // A point whose divisor is 0 stops the loop there: the points before it are
-          // finished, and it is left for the plain steps, which fail on it.
-          int zero = static_cast<int>(std::find(b, b + count, 0.0) - b);
-          count = zero;
-          for (int j = 0; j < count; ++j) a[j] = a[j] / b[j];
-          --depth;
+        case ForthPointLoop::LOAD_X:
+        case ForthPointLoop::LOAD_Y: {
+          double* to = row(level);
+          const std::size_t offset = step.kind == ForthPointLoop::LOAD_Y ? 4 : 0;
+          for (int j = 0; j < count; ++j) {
+            float f;
+            std::memcpy(&f, points + j * stride + offset, 4);
+            to[j] = f;
+          }
+          stack.push_back(Operand{false, true, 0, to});
+          break;
+        }
+        case ForthPointLoop::LITERAL: stack.push_back(Operand{true, false, step.literal, nullptr}); break;
+        case ForthPointLoop::NEGATE: {
+          Operand& a = stack.back();
+          if (a.scalar) {
+            a.value = -a.value;
+          } else {
+            double* to = row(level - 1);
+            for (int j = 0; j < count; ++j) to[j] = -a.v[j];
+            a = Operand{false, a.narrow, 0, to};  // a sign keeps the square exact
+          }
+          break;
+        }
+        default: {
+          Operand b = stack.back();
+          stack.pop_back();
+          Operand a = stack.back();
+          double* out = row(level - 2);
+          switch (step.kind) {
+            case ForthPointLoop::ADD: a = Binary(a, b, out, count, [](double x, double y) { return x + y; }); break;
+            case ForthPointLoop::SUBTRACT: a = Binary(a, b, out, count, [](double x, double y) { return x - y; }); break;
+            case ForthPointLoop::MULTIPLY: a = Binary(a, b, out, count, [](double x, double y) { return x * y; }); break;
+            case ForthPointLoop::POWER:
+              if (!a.scalar && a.narrow && b.scalar && b.value == 2.0) {
+                // A widened float has at most 24 significant bits: its square is exact.
+                for (int j = 0; j < count; ++j) out[j] = a.v[j] * a.v[j];
+                a = Operand{false, false, 0, out};
+              } else {
+                a = Binary(a, b, out, count, Power);
+              }
+              break;
+            case ForthPointLoop::DIVIDE: {
+              // A point whose divisor is 0 stops the loop there: the points before it are
+              // finished, and it is left for the plain steps, which fail on it.
+              int zero = b.scalar ? (b.value == 0.0 ? 0 : count)
+                                  : static_cast<int>(std::find(b.v, b.v + count, 0.0) - b.v);
+              count = zero;
+              a = Binary(a, b, out, count, [](double x, double y) { return x / y; });
+              break;
+            }
+            default: break;
+          }
+          stack.back() = a;
           break;
         }
       }
     }
+    const Operand& result = stack.back();
     const std::size_t offset = loop.storeY ? 4 : 0;
     for (int j = 0; j < count; ++j) {
-      float f = static_cast<float>(stack[j]);
+      float f = static_cast<float>(result.scalar ? result.value : result.v[j]);
       std::memcpy(points + j * stride + offset, &f, 4);
     }
     if (count < std::min(kBlock, n - start)) return start + count;
