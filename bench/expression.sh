@@ -4,10 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh >/dev/null
-dpkg-query -W -f='${Status}' python3-numpy 2>/dev/null | grep -q "install ok installed" || {
-  sudo=""; [ "$(id -u)" -ne 0 ] && sudo=sudo
-  $sudo apt-get update -qq && DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends python3-numpy
-}
+scripts/deps.sh python3-numpy
 build/bench/bench_expression "${RUNS:-5}"
 /usr/bin/python3 - <<'PY'
 import time

@@ -6,14 +6,7 @@ cd "$(dirname "$0")/.."
 runs=${RUNS:-7}
 programs=${FORTH_PROGRAMS:-../shared/bench/forth}
 scripts/build.sh >/dev/null
-missing=""
-for p in gforth hyperfine; do
-  dpkg-query -W -f='${Status}' $p 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
-done
-if [ -n "$missing" ]; then
-  sudo=""; [ "$(id -u)" -ne 0 ] && sudo=sudo
-  $sudo apt-get update -qq && DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
-fi
+scripts/deps.sh gforth hyperfine
 out=$(mktemp -d)
 printf '%-10s %10s %10s %12s %14s %18s\n' program torven gforth gforth-fast "gforth/torven" "torven/gforth-fast"
 for f in "$programs"/*.fs; do

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Torven needs to build and test, when any is missing.
+# Installs the Debian packages Torven needs to build and test, when any is missing; with
+# arguments, those packages instead (the benchmarks' peers).
 set -euo pipefail
 
 packages=(
@@ -10,6 +11,7 @@ packages=(
   fonts-liberation fonts-urw-base35 desktop-file-utils
 )
 
+[ $# -gt 0 ] && packages=("$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
