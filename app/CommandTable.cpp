@@ -1,0 +1,172 @@
+// The command table: ids, menus and accelerator keys.
+#include "app/CommandTable.h"
+
+namespace {
+
+constexpr CommandInfo kCommands[] = {
+    {ID_FILE_NEW, "ID_FILE_NEW", true},
+    {ID_FILE_OPEN, "ID_FILE_OPEN", true},
+    {ID_FILE_SAVE, "ID_FILE_SAVE", true},
+    {ID_SAVE_OPTIONS, "ID_SAVE_OPTIONS", true},
+    {ID_FILE_PRINT, "ID_FILE_PRINT", true},
+    {ID_APP_EXIT, "ID_APP_EXIT", true},
+    {ID_COPY_METAFILE, "ID_COPY_METAFILE", true},
+    {ID_COPY_BITMAP, "ID_COPY_BITMAP", true},
+    {ID_EDIT_PASTE, "ID_EDIT_PASTE", false},
+    {ID_DATA_HEADER, "ID_DATA_HEADER", true},
+    {ID_DATA_DELETE, "ID_DATA_DELETE", true},
+    {ID_DATA_DUPLICATE, "ID_DATA_DUPLICATE", true},
+    {ID_DATA_JOIN, "ID_DATA_JOIN", false},
+    {ID_DATA_PRUNE, "ID_DATA_PRUNE", false},
+    {ID_VIEW_CARTESIAN, "ID_VIEW_CARTESIAN", true},
+    {ID_VIEW_POLAR, "ID_VIEW_POLAR", true},
+    {ID_VIEW_ASPECT, "ID_VIEW_ASPECT", true},
+    {ID_VIEW_BACK, "ID_VIEW_BACK", true},
+    {ID_VIEW_FORWARD, "ID_VIEW_FORWARD", true},
+    {ID_PLOT_EXTREMA, "ID_PLOT_EXTREMA", true},
+    {ID_PLOT_PICK, "ID_PLOT_PICK", true},
+    {ID_PLOT_DROP, "ID_PLOT_DROP", true},
+    {ID_PLOT_GRID, "ID_PLOT_GRID", true},
+    {ID_PLOT_COLOR, "ID_PLOT_COLOR", true},
+    {ID_SYMBOL_LINE, "ID_SYMBOL_LINE", true},
+    {ID_SYMBOL_POINT, "ID_SYMBOL_POINT", true},
+    {ID_SYMBOL_LINE_POINT, "ID_SYMBOL_LINE_POINT", true},
+    {ID_SYMBOL_STICK, "ID_SYMBOL_STICK", true},
+    {ID_SYMBOL_TOGGLE, "ID_SYMBOL_TOGGLE", true},
+    {ID_MATH_TEMPLATE, "ID_MATH_TEMPLATE", true},
+    {ID_MATH_EXPRESSION, "ID_MATH_EXPRESSION", true},
+    {ID_ARITH_ADD, "ID_ARITH_ADD", true},
+    {ID_ARITH_SUBTRACT, "ID_ARITH_SUBTRACT", true},
+    {ID_ARITH_MULTIPLY, "ID_ARITH_MULTIPLY", true},
+    {ID_ARITH_DIVIDE, "ID_ARITH_DIVIDE", true},
+    {ID_FIT_POLYNOMIAL, "ID_FIT_POLYNOMIAL", false},
+    {ID_MATH_DERIV, "ID_MATH_DERIV", false},
+    {ID_MATH_AREA, "ID_MATH_AREA", false},
+    {ID_MATH_BIN, "ID_MATH_BIN", false},
+    {ID_MATH_SORT, "ID_MATH_SORT", false},
+    {ID_MATH_SWAP, "ID_MATH_SWAP", true},
+    {ID_MATH_SMOOTH, "ID_MATH_SMOOTH", true},
+    {ID_FFT_FORWARD, "ID_FFT_FORWARD", false},
+    {ID_FFT_INVERSE, "ID_FFT_INVERSE", false},
+    {ID_COMPLEX_MAGNITUDE, "ID_COMPLEX_MAGNITUDE", false},
+    {ID_COMPLEX_PHASE, "ID_COMPLEX_PHASE", false},
+    {ID_COMPLEX_CONJUGATE, "ID_COMPLEX_CONJUGATE", false},
+    {ID_COMPLEX_REAL, "ID_COMPLEX_REAL", false},
+    {ID_COMPLEX_IMAG, "ID_COMPLEX_IMAG", false},
+    {ID_HELP_ABOUT, "ID_HELP_ABOUT", true},
+    {ID_VIEW_REDRAW, "ID_VIEW_REDRAW", true},
+    {ID_UNDO_ZOOM, "ID_UNDO_ZOOM", true},
+    {ID_EXCHANGE_ATTACH, "ID_EXCHANGE_ATTACH", true},
+    {ID_EXCHANGE_RECEIVE, "ID_EXCHANGE_RECEIVE", true},
+    {ID_EXCHANGE_SEND, "ID_EXCHANGE_SEND", true},
+};
+
+constexpr MenuEntry kMenuBar[] = {
+    {0, "&File", 0},
+    {1, "&New", ID_FILE_NEW},
+    {1, "&Open", ID_FILE_OPEN},
+    {1, "&Save", ID_FILE_SAVE},
+    {1, "Save Op&tions", ID_SAVE_OPTIONS},
+    {1, nullptr, 0},
+    {1, "&Print", ID_FILE_PRINT},
+    {1, nullptr, 0},
+    {1, "E&xit", ID_APP_EXIT},
+    {0, "&Edit", 0},
+    {1, "&Copy", 0},
+    {2, "&Metafile", ID_COPY_METAFILE},
+    {2, "&Bitmap", ID_COPY_BITMAP},
+    {1, "&Paste", ID_EDIT_PASTE},
+    {0, "&Data", 0},
+    {1, "&Header", ID_DATA_HEADER},
+    {1, "&Delete", ID_DATA_DELETE},
+    {1, "D&uplicate", ID_DATA_DUPLICATE},
+    {1, "&Join", ID_DATA_JOIN},
+    {1, "&Prune", ID_DATA_PRUNE},
+    {0, "&Plot", 0},
+    {1, "&View", 0},
+    {2, "&Cartesian", ID_VIEW_CARTESIAN},
+    {2, "&Polar", ID_VIEW_POLAR},
+    {2, nullptr, 0},
+    {2, "&Aspect", ID_VIEW_ASPECT},
+    {2, nullptr, 0},
+    {2, "&Back", ID_VIEW_BACK},
+    {2, "&Forward", ID_VIEW_FORWARD},
+    {1, "&Extrema", ID_PLOT_EXTREMA},
+    {1, "&Pick", ID_PLOT_PICK},
+    {1, "&Drop", ID_PLOT_DROP},
+    {1, "&Grid", ID_PLOT_GRID},
+    {1, "&Color", ID_PLOT_COLOR},
+    {1, "&Symbol", 0},
+    {2, "&Line", ID_SYMBOL_LINE},
+    {2, "&Point", ID_SYMBOL_POINT},
+    {2, "L&ine+Pt", ID_SYMBOL_LINE_POINT},
+    {2, "&Stick", ID_SYMBOL_STICK},
+    {2, "&Toggle", ID_SYMBOL_TOGGLE},
+    {0, "&Math", 0},
+    {1, "&Template", ID_MATH_TEMPLATE},
+    {1, "Exp&ression", ID_MATH_EXPRESSION},
+    {1, "&Arithmetic", 0},
+    {2, "&Add", ID_ARITH_ADD},
+    {2, "&Subtract", ID_ARITH_SUBTRACT},
+    {2, "&Multiply", ID_ARITH_MULTIPLY},
+    {2, "&Divide", ID_ARITH_DIVIDE},
+    {1, "&Fit", 0},
+    {2, "&Polynomial", ID_FIT_POLYNOMIAL},
+    {1, "&Deriv", ID_MATH_DERIV},
+    {1, "&Area", ID_MATH_AREA},
+    {1, "&Bin", ID_MATH_BIN},
+    {1, "S&ort", ID_MATH_SORT},
+    {1, "S&wap x,y", ID_MATH_SWAP},
+    {1, "&Smooth", ID_MATH_SMOOTH},
+    {1, "FF&T", 0},
+    {2, "&Forward", ID_FFT_FORWARD},
+    {2, "&Inverse", ID_FFT_INVERSE},
+    {1, "&Complex", 0},
+    {2, "&Magnitude", ID_COMPLEX_MAGNITUDE},
+    {2, "&Phase", ID_COMPLEX_PHASE},
+    {2, "&Conjugate", ID_COMPLEX_CONJUGATE},
+    {2, "&Real(Y)", ID_COMPLEX_REAL},
+    {2, "&Imag(Y)", ID_COMPLEX_IMAG},
+    {0, "&Help", 0},
+    {1, "&About...", ID_HELP_ABOUT},
+};
+
+constexpr Accelerator Key(char c, int id) { return {AcceleratorKey::Character, c, id}; }
+
+constexpr Accelerator kAccelerators[] = {
+    Key('C', ID_PLOT_COLOR),      Key('c', ID_PLOT_COLOR),
+    Key('D', ID_PLOT_DROP),       Key('d', ID_PLOT_DROP),
+    Key('E', ID_PLOT_EXTREMA),    Key('e', ID_PLOT_EXTREMA),
+    Key('F', ID_FILE_OPEN),       Key('f', ID_FILE_OPEN),
+    Key('G', ID_PLOT_GRID),       Key('g', ID_PLOT_GRID),
+    Key('H', ID_DATA_HEADER),     Key('h', ID_DATA_HEADER),
+    Key('I', ID_PLOT_PICK),       Key('i', ID_PLOT_PICK),
+    Key('R', ID_MATH_EXPRESSION), Key('r', ID_MATH_EXPRESSION),
+    Key('T', ID_MATH_TEMPLATE),   Key('t', ID_MATH_TEMPLATE),
+    Key('+', ID_ARITH_ADD),       Key('-', ID_ARITH_SUBTRACT),
+    Key('*', ID_ARITH_MULTIPLY),  Key('/', ID_ARITH_DIVIDE),
+    Key('.', ID_SYMBOL_TOGGLE),
+    {AcceleratorKey::F1, 0, ID_HELP_ABOUT},
+    {AcceleratorKey::F9, 0, ID_FILE_SAVE},
+    {AcceleratorKey::Tab, 0, ID_VIEW_FORWARD},
+    {AcceleratorKey::Escape, 0, ID_UNDO_ZOOM},
+};
+static_assert(std::size(kAccelerators) == 27, "the accelerator table holds 27 keys");
+
+}  // namespace
+
+std::span<const CommandInfo> Commands() { return kCommands; }
+std::span<const MenuEntry> MenuBar() { return kMenuBar; }
+std::span<const Accelerator> Accelerators() { return kAccelerators; }
+
+const CommandInfo* FindCommand(int id) {
+  for (const CommandInfo& c : kCommands)
+    if (c.id == id) return &c;
+  return nullptr;
+}
+
+int CommandForKey(AcceleratorKey key, char character) {
+  for (const Accelerator& a : kAccelerators)
+    if (a.key == key && (key != AcceleratorKey::Character || a.character == character)) return a.id;
+  return 0;
+}
