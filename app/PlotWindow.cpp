@@ -1,0 +1,202 @@
+// The plot window's logic: commands, painting, readout, File New and opening files.
+#include "app/PlotWindow.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/CommandTable.h"
+#include "forth/ForthHost.h"
+#include "forth/ForthVm.h"
+#include "io/DataImport.h"
+#include "io/ParseLine.h"
+#include "io/WorkspaceFile.h"
+
+namespace {
+
+std::string Upper(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+using Handler = void (*)(CPlotWindow& window, int lParam);
+
+// The commands handled so far, by id; every other id is shown disabled.
+const std::pair<int, Handler> kHandlers[] = {
+    {ID_FILE_NEW, [](CPlotWindow& w, int) { w.OnFileNew(); }},
+    {ID_FILE_OPEN, [](CPlotWindow& w, int lParam) { w.OnFileOpen(lParam); }},
+};
+
+Handler FindHandler(int id) {
+  for (const auto& [handled, handler] : kHandlers)
+    if (handled == id) return handler;
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<std::string> AskInput(WindowServices& services, const std::string& prompt) {
+  CInputDialog dialog(prompt);
+  if (services.RunDialog(dialog) != IDOK) return std::nullopt;
+  return dialog.Answer();
+}
+
+std::vector<std::string> SplitCommandLine(const std::vector<std::string>& arguments) {
+  std::vector<std::string> names;
+  for (const std::string& argument : arguments) {
+    std::size_t start = 0;
+    for (;;) {
+      std::size_t end = argument.find_first_of(",\t\n", start);
+      std::string piece = argument.substr(start, end == std::string::npos ? end : end - start);
+      if (!piece.empty()) names.push_back(piece);
+      if (end == std::string::npos) break;
+      start = end + 1;
+    }
+  }
+  return names;
+}
+
+CPlotWindow::CPlotWindow(WindowServices& services, std::vector<std::string> arguments)
+    : m_services(services), m_arguments(std::move(arguments)) {
+  ForthInit();
+  OnFileNew();
+  OpenCommandLineFiles();
+}
+
+CPlotWindow::~CPlotWindow() {
+  ForthShutdown();
+  delete m_pPlot;  // the plot refers to datasets: it goes first
+  delete m_pWorkspace;
+}
+
+bool CPlotWindow::HasHandler(int id) const {
+  const CommandInfo* command = FindCommand(id);
+  return command && command->handled && FindHandler(id);
+}
+
+void CPlotWindow::OnCommand(int id, int lParam) {
+  if (!HasHandler(id)) return;
+  FindHandler(id)(*this, lParam);
+}
+
+void CPlotWindow::OnPaint(Surface& surface, const RECT& client, bool updateEmpty) {
+  if (updateEmpty) return;
+  m_pPlot->Layout(client, &surface);
+  if (!m_pPlot->Draw(surface)) m_services.MessageBox(FONT_NOT_AVAILABLE);
+  m_pPlot->List().PaintSelectors(surface);
+}
+
+void CPlotWindow::OnMouseMove(int x, int y) {
+  auto [xText, yText] = m_pPlot->TrackMouse(x, y);
+  m_services.SetPaneText(1, xText.substr(0, 63));
+  m_services.SetPaneText(2, yText.substr(0, 63));
+}
+
+void CPlotWindow::ResetView() {
+  m_pPlot->FitHome();
+  m_pPlot->GoHome();
+  m_services.Invalidate();
+}
+
+void CPlotWindow::OnFileNew() {
+  delete m_pPlot;
+  m_pPlot = nullptr;
+  delete m_pWorkspace;
+  m_pWorkspace = new CWorkspace;
+  m_pPlot = new CPlotState;
+  m_services.SetPaneText(0, "Workspace cleared.");
+  ResetView();
+}
+
+void CPlotWindow::OnFileOpen(int lParam) {
+  std::string name;
+  if (lParam == 1) {
+    // The partner's File Open: the name at the start of the exchange block, once attached.
+    if (m_bExchangeReady && m_pExchangeBlock)
+      name.assign(reinterpret_cast<const char*>(m_pExchangeBlock),
+                  strnlen(reinterpret_cast<const char*>(m_pExchangeBlock), 255));
+  } else {
+    std::optional<std::string> chosen = m_services.AskOpenFile(OPEN_FILTERS);
+    if (!chosen) return;
+    name = *chosen;
+  }
+  OpenFile(name);
+}
+
+void CPlotWindow::OpenCommandLineFiles() {
+  for (const std::string& name : SplitCommandLine(m_arguments)) OpenFile(name);
+}
+
+std::vector<int> CPlotWindow::ChooseColumns(int nColumns) {
+  char prompt[80];
+  std::snprintf(prompt, sizeof prompt, "File contains %2d columns\nSelect columns to load:",
+                nColumns);
+  std::optional<std::string> answer = AskInput(m_services, prompt);
+  std::vector<int> columns;
+  if (!answer || answer->empty()) return columns;
+  float values[PARSE_MAX_VALUES];
+  int n = ParseLine(*answer, values);
+  // Typed from 1, truncated toward zero; columns may repeat and come in any order.
+  for (int i = 0; i < n; ++i) columns.push_back(static_cast<int>(values[i]) - 1);
+  return columns;
+}
+
+void CPlotWindow::OpenFile(std::string name) {
+  if (name.empty()) return;
+  // The file is opened under the name as given (file names are case-sensitive here); the
+  // extensions are tested on an upper-case copy, which also names the dataset.
+  const std::string upper = Upper(name);
+  if (upper.find(".TVW") != std::string::npos) {
+    OpenWorkspaceFile(name);
+    return;
+  }
+  if (upper.find(".4TH") != std::string::npos) {
+    RunForthFile(name);
+    return;
+  }
+  const bool appended = name.find('.') == std::string::npos;
+  CDataset* made = nullptr;
+  int r = ImportDataFile(*m_pWorkspace, name,
+                         [this](int n) { return ChooseColumns(n); }, &made);
+  if (r == IMPORT_CANNOT_OPEN) {
+    m_services.MessageBox("Cannot open input file.");
+    return;
+  }
+  if (r <= 0) {
+    m_services.MessageBox("Cannot find first line of data in file.");
+    return;
+  }
+  const std::string datasetName = upper + (appended ? ".dat" : "");
+  char status[320];
+  std::snprintf(status, sizeof status, "%d points read from %s", r,
+                std::string(DatasetNameFor(datasetName)).c_str());
+  m_services.SetPaneText(0, status);
+  if (!made) return;  // more than two columns: counted, not plotted
+  made->SetName(DatasetNameFor(datasetName));
+  m_pPlot->AddPlot(made);
+  ResetView();
+}
+
+void CPlotWindow::OpenWorkspaceFile(const std::string& path) {
+  CWorkspaceFile image;
+  if (LoadWorkspaceFile(*m_pWorkspace, path, image) != WORKSPACE_FILE_READ) {
+    m_services.MessageBox("TVW FILE CORRUPT");
+    return;
+  }
+  for (const CWorkspaceFile::PlotEntry& entry : image.m_plotEntries) {
+    const std::string* name = image.GetEntryName(entry);
+    if (!name) continue;  // a dataset number outside the file's records
+    if (CDataset* d = m_pWorkspace->FindByName(*name)) m_pPlot->AddPlotWithSymbol(d, entry.symbol);
+  }
+  ResetView();
+}
+
+int CPlotWindow::RunForthFile(const std::string& path) {
+  ForthFileResult r = ::RunForthFile(path, m_services.ScriptOutput());
+  if (r.compileCode != 0) {
+    m_services.MessageBox("Forth Compiler error");
+    return r.compileCode;
+  }
+  if (r.vmCode != 0) m_services.MessageBox("Forth VM error");
+  return r.vmCode;
+}

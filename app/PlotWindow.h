@@ -1,0 +1,58 @@
+// The plot window's logic: workspace, plot state and exchange state, the command dispatch,
+// painting, the mouse readout, File New, opening data, workspace and Forth files.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/WindowServices.h"
+#include "data/Workspace.h"
+#include "plot/PlotState.h"
+
+// The filter list of the open-file dialog (string 120).
+constexpr const char* OPEN_FILTERS =
+    "Data files(*.DAT)|*.dat|Workspace files(*.TVW)|*.tvw|Forth files(*.4TH)|*.4th|"
+    "All files(*.*)|*.*|";
+
+class CPlotWindow {
+ public:
+  // Starts the Forth engine, runs File New, then opens the files named by arguments (the
+  // command line after the program's name).
+  CPlotWindow(WindowServices& services, std::vector<std::string> arguments);
+  ~CPlotWindow();
+  CPlotWindow(const CPlotWindow&) = delete;
+  CPlotWindow& operator=(const CPlotWindow&) = delete;
+
+  // A menu command, key or partner command: lParam 1 marks the partner's.
+  void OnCommand(int id, int lParam = 0);
+  // Whether the command has a handler; one without is shown disabled and cannot run.
+  bool HasHandler(int id) const;
+  // Paints everything from the current state; nothing when the update area is empty.
+  void OnPaint(Surface& surface, const RECT& client, bool updateEmpty = false);
+  void OnMouseMove(int x, int y);
+
+  void OnFileNew();
+  void OnFileOpen(int lParam = 0);
+  void OpenFile(std::string name);
+  void OpenCommandLineFiles();
+  std::vector<int> ChooseColumns(int nColumns);
+  int RunForthFile(const std::string& path);
+  void ResetView();
+
+  CWorkspace* m_pWorkspace = nullptr;
+  CPlotState* m_pPlot = nullptr;
+  std::uint8_t* m_pExchangeBlock = nullptr;  // not owned
+  int m_bExchangeReady = 0;
+
+ private:
+  void OpenWorkspaceFile(const std::string& path);
+
+  WindowServices& m_services;
+  std::vector<std::string> m_arguments;
+};
+
+// The names in command-line arguments: each argument is one name, split further only at
+// commas, tabs and line feeds; empty pieces are dropped.
+std::vector<std::string> SplitCommandLine(const std::vector<std::string>& arguments);

@@ -1,0 +1,140 @@
+// The plot window's logic with scripted services: start-up, File New, opening files of
+// every kind, column choice, painting and the mouse readout.
+#include "app/PlotWindow.h"
+
+#include <gtest/gtest.h>
+
+#include "ScriptedServices.h"
+#include "TempDir.h"
+#include "app/CommandTable.h"
+#include "forth/ForthVm.h"
+#include "plot/RecordingSurface.h"
+
+namespace {
+
+class PlotWindowTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<CPlotWindow> Start(std::vector<std::string> arguments = {}) {
+    return std::make_unique<CPlotWindow>(m_services, std::move(arguments));
+  }
+  TempDir m_dir;
+  ScriptedServices m_services;
+};
+
+}  // namespace
+
+TEST_F(PlotWindowTest, StartsEmptyAndFileNewClearsEverything) {
+  auto w = Start();
+  EXPECT_EQ(m_services.panes[0], "Workspace cleared.");
+  EXPECT_EQ(m_services.panes.count(1), 0u);
+  EXPECT_EQ(w->m_pWorkspace->GetCount(), 0);
+  w->OpenFile(m_dir.Write("a.dat", "1 2\n3 4\n"));
+  w->m_pWorkspace->GetSaveOptions().m_nDelimiter = CSaveOptions::DELIMIT_COMMA;
+  w->OnCommand(ID_FILE_NEW);
+  EXPECT_EQ(w->m_pWorkspace->GetCount(), 0);
+  EXPECT_EQ(w->m_pPlot->List().Count(), 0);
+  EXPECT_EQ(w->m_pWorkspace->GetSaveOptions(), CSaveOptions{});
+  EXPECT_EQ(m_services.panes[0], "Workspace cleared.");
+}
+
+TEST_F(PlotWindowTest, CommandLineNamesOpenInOrder) {
+  std::string a = m_dir.Write("a.dat", "1 2\n3 4\n"), b = m_dir.Write("b.dat", "0 -5\n10 5\n");
+  auto w = Start({a + "," + b});
+  ASSERT_EQ(w->m_pWorkspace->GetCount(), 2);
+  EXPECT_EQ(w->m_pWorkspace->GetAt(0)->GetName(), [&] {
+    std::string u = a;
+    for (char& c : u) c = static_cast<char>(std::toupper(c));
+    return u;
+  }());
+  EXPECT_EQ(w->m_pPlot->List().Count(), 2);
+  EXPECT_EQ(w->m_pPlot->CurrentWindow(), (std::array<float, 4>{0, 10, -5, 5}));
+  EXPECT_EQ(SplitCommandLine({"x,y", "p q", "\tz\n"}),
+            (std::vector<std::string>{"x", "y", "p q", "z"}));
+}
+
+TEST_F(PlotWindowTest, DataFilesNamesMessagesAndColumns) {
+  auto w = Start();
+  ASSERT_EQ(chdir(m_dir.path().c_str()), 0);
+  m_dir.Write("data1.dat", "1 2\n3 4\n5 6\n");
+  w->OpenFile("data1");  // opened as data1.dat, named in upper case
+  ASSERT_EQ(w->m_pWorkspace->GetCount(), 1);
+  EXPECT_EQ(w->m_pWorkspace->GetAt(0)->GetName(), "DATA1.dat");
+  EXPECT_EQ(m_services.panes[0], "3 points read from DATA1.dat");
+
+  w->OpenFile("missing.dat");
+  w->OpenFile(m_dir.Write("empty.dat", "\n\n"));
+  EXPECT_EQ(m_services.boxes, (std::vector<std::string>{"Cannot open input file.",
+                                                        "Cannot find first line of data in file."}));
+
+  std::string four = m_dir.Write("four.dat", "1 2 3 4\n5 6 7 8\n");
+  m_services.answers = {"3 1"};
+  w->OpenFile(four);
+  EXPECT_EQ(m_services.prompts.back(), "File contains  4 columns\nSelect columns to load:");
+  CDataset* made = w->m_pWorkspace->GetAt(1);
+  EXPECT_EQ(made->GetPoints()[0], 3.0f);
+  EXPECT_EQ(made->GetPoints()[1], 1.0f);
+  EXPECT_EQ(w->m_pPlot->ActiveDataset(), made);
+
+  m_services.answers = {""};
+  w->OpenFile(four);
+  EXPECT_EQ(m_services.boxes.back(), "Cannot find first line of data in file.");
+  m_services.answers = {"1 2 3"};
+  w->OpenFile(four);  // counted, not plotted
+  EXPECT_EQ(w->m_pWorkspace->GetCount(), 2);
+  EXPECT_EQ(m_services.panes[0].substr(0, 19), "2 points read from ");
+  w->OnFileOpen(1);  // the partner's, before attachment: nothing
+  EXPECT_EQ(w->m_pWorkspace->GetCount(), 2);
+}
+
+TEST_F(PlotWindowTest, FileOpenAsksForAFile) {
+  auto w = Start();
+  m_services.files = {m_dir.Write("c.dat", "1 1\n2 2\n")};
+  w->OnCommand(ID_FILE_OPEN);
+  EXPECT_EQ(w->m_pWorkspace->GetCount(), 1);
+  EXPECT_EQ(m_services.openFilters, OPEN_FILTERS);
+  w->OnCommand(ID_FILE_OPEN);  // Cancel
+  EXPECT_EQ(w->m_pWorkspace->GetCount(), 1);
+}
+
+TEST_F(PlotWindowTest, WorkspaceFiles) {
+  auto w = Start();
+  w->OpenFile(std::string(TORVEN_SOURCE_DIR) + "/examples/workspace.tvw");
+  ASSERT_EQ(w->m_pWorkspace->GetCount(), 3);
+  ASSERT_EQ(w->m_pPlot->List().Count(), 3);
+  EXPECT_EQ(w->m_pPlot->List().At(0)->m_symbol, SYMBOL_LINE);
+  EXPECT_EQ(w->m_pPlot->List().At(1)->m_symbol, SYMBOL_POINT);
+  EXPECT_EQ(w->m_pPlot->List().At(2)->m_symbol, SYMBOL_LINE_POINT);
+  w->OpenFile(m_dir.Write("bad.TVW", "not a workspace"));
+  EXPECT_EQ(m_services.boxes, (std::vector<std::string>{"TVW FILE CORRUPT"}));
+  std::filesystem::create_directory(m_dir / "x.tvw.d");
+  w->OpenFile(m_dir.Write("x.tvw.d/plain.dat", "1 2\n"));  // ".TVW" in a folder name
+  EXPECT_EQ(m_services.boxes.size(), 2u);
+  EXPECT_EQ(w->m_pWorkspace->GetCount(), 3);
+}
+
+TEST_F(PlotWindowTest, ForthFilesReportFailuresAndWriteToTheScriptStream) {
+  auto w = Start();
+  w->OpenFile(m_dir.Write("hello.4th", ".\" hi\" 6 7 * ."));
+  EXPECT_EQ(m_services.output.str(), "hi42 ");
+  EXPECT_TRUE(m_services.boxes.empty());
+  w->OpenFile(m_dir.Write("typo.4TH", "DUPP"));
+  w->OpenFile(m_dir.Write("div.4th", "1 0 /"));
+  EXPECT_EQ(m_services.boxes, (std::vector<std::string>{"Forth Compiler error", "Forth VM error"}));
+}
+
+TEST_F(PlotWindowTest, PaintingReadoutAndDisabledCommands) {
+  auto w = Start({m_dir.Write("p.dat", "-1 -1\n1 1\n")});
+  RecordingSurface surface;
+  w->OnPaint(surface, {0, 0, 640, 480}, true);
+  EXPECT_TRUE(surface.Calls().empty());
+  w->OnPaint(surface, {0, 0, 640, 480});
+  EXPECT_FALSE(surface.Calls("TextOut").empty());
+  EXPECT_EQ(surface.Calls("PaintRegion").size(), 1u);  // the active item's disc
+  w->OnMouseMove(84, 32);
+  EXPECT_EQ(m_services.panes[1], "-1.000");
+  EXPECT_EQ(m_services.panes[2], " 1.000");
+  EXPECT_TRUE(w->HasHandler(ID_FILE_NEW));
+  EXPECT_FALSE(w->HasHandler(ID_EDIT_PASTE));
+  EXPECT_FALSE(w->HasHandler(12345));
+  w->OnCommand(ID_EDIT_PASTE);  // disabled: nothing happens
+}
