@@ -1,7 +1,12 @@
 // Dialog templates and the logic of the dialogs.
 #include "app/Dialog.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
+
+#include "data/SaveOptions.h"
+#include "plot/Grid.h"
 
 namespace {
 
@@ -86,4 +91,124 @@ int CInputDialog::OnOK(DialogControls& controls) {
   text = text.substr(0, text.find_first_of("\r\n"));
   m_answer = text.substr(0, 254);
   return IDOK;
+}
+
+void CPickDataDialog::OnInitDialog(DialogControls& controls) {
+  m_selection = -1;
+  for (const std::string& name : m_names) controls.AddString(132, name);
+  controls.SetFocus(132);
+}
+
+int CPickDataDialog::OnOK(DialogControls& controls) {
+  m_selection = controls.GetCurSel(132);
+  return IDOK;
+}
+
+void CGridDialog::OnInitDialog(DialogControls& controls) {
+  controls.SetCheck(133, m_pGrid->HasLines());
+  int nx, ny;
+  m_pGrid->GetTicks(nx, ny);
+  char text[16];
+  std::snprintf(text, sizeof text, "%3d", nx);
+  controls.SetText(134, text);
+  std::snprintf(text, sizeof text, "%3d", ny);
+  controls.SetText(135, text);
+  controls.SetFocus(133);
+}
+
+namespace {
+// As the standard decimal conversion: blanks, a sign, digits up to the first other
+// character; no digits give 0. Saturates instead of overflowing.
+int TextToInt(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  long long v = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+    if (v < 1000000000LL) v = v * 10 + (text[i] - '0');
+  if (v > 2147483647LL) v = 2147483647LL;
+  return static_cast<int>(negative ? -v : v);
+}
+}  // namespace
+
+int CGridDialog::OnOK(DialogControls& controls) {
+  m_pGrid->SetLines(controls.IsChecked(133));
+  int x = TextToInt(controls.GetText(134).substr(0, 254));
+  int y = TextToInt(controls.GetText(135).substr(0, 254));
+  m_pGrid->SetTicks(x, y);
+  return IDOK;
+}
+
+void CHeaderDialog::SetHeaderText(const std::string& text) {
+  m_text.clear();
+  for (char c : text) {
+    if (c == '\n') {
+      if (m_text.size() + 1 > 8191) break;
+      m_text += '\r';
+    }
+    if (m_text.size() + 1 > 8191) break;
+    m_text += c;
+  }
+}
+
+std::string CHeaderDialog::GetHeaderText() const {
+  std::string text;
+  for (char c : m_text) {
+    if (c == '\r') continue;
+    if (text.size() == 4095) break;
+    text += c;
+  }
+  return text;
+}
+
+std::string CHeaderDialog::GetName() const { return m_name.substr(0, 254); }
+
+void CHeaderDialog::OnInitDialog(DialogControls& controls) {
+  controls.SetText(140, m_name);
+  controls.SetText(141, m_text);
+  m_bNameModified = m_bTextModified = false;
+}
+
+int CHeaderDialog::OnOK(DialogControls& controls) {
+  m_bNameModified = controls.IsModified(140);
+  m_bTextModified = controls.IsModified(141);
+  if (m_bNameModified) m_name = controls.GetText(140).substr(0, 255);
+  if (m_bTextModified) m_text = controls.GetText(141).substr(0, 8195);
+  return IDOK;
+}
+
+namespace {
+// The radio buttons of each group, in id order: header, delimiter, number format, line end.
+constexpr int kGroups[4][3] = {{170, 171, 172}, {173, 174, 175}, {176, 177, 178}, {179, 180, 0}};
+int* Field(CSaveOptions& o, int group) {
+  switch (group) {
+    case 0: return &o.m_nHeader;
+    case 1: return &o.m_nDelimiter;
+    case 2: return &o.m_nFormat;
+    default: return &o.m_nLineEnd;
+  }
+}
+}  // namespace
+
+void CSaveOptionsDialog::OnInitDialog(DialogControls& controls) {
+  for (int g = 0; g < 4; ++g) {
+    int value = *Field(*m_pOptions, g);
+    for (int b = 0; b < 3 && kGroups[g][b]; ++b) controls.SetCheck(kGroups[g][b], b == value);
+  }
+  controls.SetText(181, m_pOptions->m_strUserHeader);
+}
+
+int CSaveOptionsDialog::OnOK(DialogControls& controls) {
+  // The last selected button of a group wins; a group with none leaves its field.
+  for (int g = 0; g < 4; ++g)
+    for (int b = 0; b < 3 && kGroups[g][b]; ++b)
+      if (controls.IsChecked(kGroups[g][b])) *Field(*m_pOptions, g) = b;
+  m_pOptions->m_strUserHeader = controls.GetText(181);
+  return IDOK;
+}
+
+void CVerifyDialog::OnInitDialog(DialogControls& controls) {
+  controls.SetText(160, m_question);
+  controls.SetFocus(IDNO);
 }

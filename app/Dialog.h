@@ -3,6 +3,7 @@
 #pragma once
 
 #include <span>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -68,4 +69,79 @@ class CInputDialog : public CDialogLogic {
  private:
   std::string m_prompt;
   std::string m_answer;
+};
+
+class CGrid;
+struct CSaveOptions;
+
+// Plot Pick: the workspace's datasets by name (every one of them); the choice, -1 for none.
+class CPickDataDialog : public CDialogLogic {
+ public:
+  explicit CPickDataDialog(std::vector<std::string> names) : m_names(std::move(names)) {}
+  const DialogTemplate& Template() const override { return FindDialogTemplate("PickDataDialog"); }
+  void OnInitDialog(DialogControls& controls) override;
+  int OnOK(DialogControls& controls) override;
+  int Selection() const { return m_selection; }
+
+ private:
+  std::vector<std::string> m_names;
+  int m_selection = -1;
+};
+
+// Plot Grid: grid lines on or off and the two tick counts, applied to the grid on OK.
+class CGridDialog : public CDialogLogic {
+ public:
+  explicit CGridDialog(CGrid* grid) : m_pGrid(grid) {}
+  const DialogTemplate& Template() const override { return FindDialogTemplate("GridDialog"); }
+  void OnInitDialog(DialogControls& controls) override;
+  int OnOK(DialogControls& controls) override;
+  CGrid* m_pGrid;
+};
+
+// Data Header: the dataset's name and header, edited with CR LF line breaks; only the
+// boxes the user changed are given back.
+class CHeaderDialog : public CDialogLogic {
+ public:
+  const DialogTemplate& Template() const override { return FindDialogTemplate("HeaderDialog"); }
+  void OnInitDialog(DialogControls& controls) override;
+  int OnOK(DialogControls& controls) override;
+  // A carriage return before every line feed, at most 8191 characters in all.
+  void SetHeaderText(const std::string& text);
+  // Without carriage returns, at most 4095 characters.
+  std::string GetHeaderText() const;
+  // At most 254 characters.
+  std::string GetName() const;
+
+  std::string m_name;
+  std::string m_text;
+  bool m_bNameModified = false;
+  bool m_bTextModified = false;
+};
+
+// File Save Options: on a working copy of the workspace's options.
+class CSaveOptionsDialog : public CDialogLogic {
+ public:
+  explicit CSaveOptionsDialog(CSaveOptions* options) : m_pOptions(options) {}
+  const DialogTemplate& Template() const override { return FindDialogTemplate("SaveOptionsDialog"); }
+  void OnInitDialog(DialogControls& controls) override;
+  int OnOK(DialogControls& controls) override;
+  CSaveOptions* m_pOptions;
+};
+
+constexpr int IDNO = 161;
+
+// A three-way question: Yes (IDOK), No (IDNO), Cancel.
+class CVerifyDialog : public CDialogLogic {
+ public:
+  explicit CVerifyDialog(std::string question) : m_question(std::move(question)) {}
+  const DialogTemplate& Template() const override { return FindDialogTemplate("VerifyDialog"); }
+  void OnInitDialog(DialogControls& controls) override;
+
+ private:
+  std::string m_question;
+};
+
+class CAboutDialog : public CDialogLogic {
+ public:
+  const DialogTemplate& Template() const override { return FindDialogTemplate("AboutBox"); }
 };
