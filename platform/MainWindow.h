@@ -1,0 +1,60 @@
+// The Qt main window: menu bar and keys from the command table, a status bar of three
+// panes, and a plot area whose paint and mouse events go to the plot window's logic.
+#pragma once
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QWidget>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/PlotWindow.h"
+#include "app/WindowServices.h"
+
+class PlotArea;
+
+class MainWindow : public QMainWindow, public WindowServices {
+ public:
+  explicit MainWindow(std::vector<std::string> arguments);
+  ~MainWindow() override;
+
+  // WindowServices.
+  void MessageBox(const std::string& text) override;
+  void SetPaneText(int pane, const std::string& text) override;
+  void Invalidate() override;
+  int RunDialog(CDialogLogic& dialog) override;
+  std::optional<std::string> AskOpenFile(const std::string& filters) override;
+  std::ostream& ScriptOutput() override;
+
+  CPlotWindow& Window() { return *m_window; }
+  PlotArea* Area() const { return m_area; }
+  QString PaneText(int pane) const;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void BuildMenus();
+
+  PlotArea* m_area = nullptr;
+  QLabel* m_panes[3] = {};
+  std::unique_ptr<CPlotWindow> m_window;
+};
+
+// The client area: painted by the plot window, with the cross-hair cursor.
+class PlotArea : public QWidget {
+ public:
+  explicit PlotArea(MainWindow* owner);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+
+ private:
+  MainWindow* m_owner;
+};
+
+// "torven": the program's name, the caption of its message boxes.
+QString ProgramName();

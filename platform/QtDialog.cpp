@@ -1,0 +1,141 @@
+// Real Qt dialogs built from the dialog templates, running a dialog's logic.
+#include "platform/QtDialog.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDialog>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+// The controls of one running dialog, by id.
+class QtControls : public DialogControls {
+ public:
+  void SetText(int id, const std::string& text) override {
+    QString t = QString::fromStdString(text);
+    if (auto* e = Find<QLineEdit>(id)) {
+      e->setText(t);
+      e->setModified(false);
+    } else if (auto* p = Find<QPlainTextEdit>(id)) {
+      p->setPlainText(t);
+      p->document()->setModified(false);
+    } else if (auto* l = Find<QLabel>(id)) {
+      l->setText(t);
+    }
+  }
+  std::string GetText(int id) override {
+    if (auto* e = Find<QLineEdit>(id)) return e->text().toStdString();
+    if (auto* p = Find<QPlainTextEdit>(id)) return p->toPlainText().replace("\n", "\r\n").toStdString();
+    if (auto* l = Find<QLabel>(id)) return l->text().toStdString();
+    return "";
+  }
+  void SetCheck(int id, bool checked) override {
+    if (auto* b = Find<QAbstractButton>(id)) b->setChecked(checked);
+  }
+  bool IsChecked(int id) override {
+    auto* b = Find<QAbstractButton>(id);
+    return b && b->isChecked();
+  }
+  bool IsModified(int id) override {
+    if (auto* e = Find<QLineEdit>(id)) return e->isModified();
+    if (auto* p = Find<QPlainTextEdit>(id)) return p->document()->isModified();
+    return false;
+  }
+  void AddString(int id, const std::string& text) override {
+    if (auto* l = Find<QListWidget>(id)) l->addItem(QString::fromStdString(text));
+  }
+  int GetCurSel(int id) override {
+    auto* l = Find<QListWidget>(id);
+    return l && l->currentItem() && l->currentItem()->isSelected() ? l->currentRow() : -1;
+  }
+  void SetFocus(int id) override {
+    if (QWidget* w = m_widgets[id]) w->setFocus();
+  }
+
+  std::map<int, QWidget*> m_widgets;
+
+ private:
+  template <class W>
+  W* Find(int id) {
+    auto it = m_widgets.find(id);
+    return it == m_widgets.end() ? nullptr : qobject_cast<W*>(it->second);
+  }
+};
+
+}  // namespace
+
+int RunQtDialog(CDialogLogic& logic, QWidget* parent) {
+  const DialogTemplate& t = logic.Template();
+  QDialog dialog(parent);
+  dialog.setWindowTitle(QString::fromUtf8(t.caption));
+  dialog.setModal(true);
+  // Dialog units: a quarter of the average character width across, an eighth of its height.
+  QFontMetrics metrics(dialog.font());
+  const double ux = metrics.averageCharWidth() / 4.0, uy = metrics.height() / 8.0;
+  auto geometry = [&](const ControlTemplate& c) {
+    return QRect(int(c.x * ux), int(c.y * uy), int(c.width * ux), int(c.height * uy));
+  };
+  dialog.setFixedSize(int(t.width * ux), int(t.height * uy));
+  QtControls controls;
+  QButtonGroup* group = nullptr;
+  int result = IDCANCEL;
+  for (const ControlTemplate& c : t.controls) {
+    QWidget* w = nullptr;
+    const QString text = QString::fromUtf8(c.text);
+    switch (c.kind) {
+      case ControlKind::Edit: w = new QLineEdit(text, &dialog); break;
+      case ControlKind::MultiLineEdit: w = new QPlainTextEdit(text, &dialog); break;
+      case ControlKind::Static: {
+        auto* label = new QLabel(text, &dialog);
+        label->setWordWrap(true);
+        label->setAlignment(t.name == std::string("VerifyDialog") || t.name == std::string("AboutBox")
+                                ? Qt::AlignCenter
+                                : Qt::AlignLeft | Qt::AlignTop);
+        w = label;
+        break;
+      }
+      case ControlKind::GroupBox: w = new QGroupBox(text, &dialog); break;
+      case ControlKind::ListBox: w = new QListWidget(&dialog); break;
+      case ControlKind::CheckBox: w = new QCheckBox(text, &dialog); break;
+      case ControlKind::Radio: {
+        auto* radio = new QRadioButton(text, &dialog);
+        if (c.startsGroup || !group) group = new QButtonGroup(&dialog);
+        group->addButton(radio);
+        w = radio;
+        break;
+      }
+      case ControlKind::Button:
+      case ControlKind::DefaultButton: {
+        auto* button = new QPushButton(text, &dialog);
+        button->setDefault(c.kind == ControlKind::DefaultButton);
+        button->setAutoDefault(c.kind == ControlKind::DefaultButton);
+        const int id = c.id;
+        QObject::connect(button, &QPushButton::clicked, &dialog, [&, id] {
+          if (id == IDCANCEL) {
+            dialog.reject();
+          } else {
+            result = id == IDOK ? logic.OnOK(controls) : logic.OnButton(id, controls);
+            dialog.done(result);
+          }
+        });
+        w = button;
+        break;
+      }
+    }
+    w->setGeometry(geometry(c));
+    if (c.id != -1) {
+      w->setObjectName(QString::number(c.id));
+      controls.m_widgets[c.id] = w;
+    }
+  }
+  logic.OnInitDialog(controls);
+  if (dialog.exec() == QDialog::Rejected) return IDCANCEL;
+  return result;
+}
