@@ -1,13 +1,14 @@
-// Test main for code that draws with Qt: an offscreen application when no display is set.
+// Test main for code that draws with Qt or shows widgets: an offscreen application when no
+// platform is chosen.
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
+#include <QApplication>
 
 #include <cstdlib>
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QGuiApplication app(argc, argv);
+  QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -1,0 +1,84 @@
+// The real window, offscreen: menus and keys from the command table, painting, and a real
+// dialog built from its template.
+#include "platform/MainWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "TempDir.h"
+#include "app/CommandTable.h"
+
+namespace {
+QAction* Action(MainWindow& w, int id) {
+  return w.menuBar()->findChild<QAction*>(QString::number(id));
+}
+
+// Answers the next modal dialog: types text into the box with the given id, then clicks
+// the button with the given id. Closes the dialog should anything fail.
+void AnswerNextDialog(int editId, const QString& text, int buttonId) {
+  QTimer::singleShot(0, [=] {
+    QWidget* modal = nullptr;
+    for (int i = 0; i < 200 && !(modal = QApplication::activeModalWidget()); ++i) QTest::qWait(10);
+    ASSERT_NE(modal, nullptr);
+    (void)QTest::qWaitForWindowActive(modal);  // keys typed before it may be lost
+    auto* edit = modal->findChild<QLineEdit*>(QString::number(editId));
+    auto* button = modal->findChild<QPushButton*>(QString::number(buttonId));
+    if (!edit || !button) {
+      modal->close();
+      FAIL() << "controls not found";
+    }
+    edit->setFocus();
+    QTest::keyClicks(edit, text);
+    QTest::mouseClick(button, Qt::LeftButton);
+  });
+}
+}  // namespace
+
+TEST(MainWindow, MenusComeFromTheCommandTable) {
+  MainWindow w({});
+  EXPECT_EQ(w.windowTitle(), "TORVEN");
+  QStringList top;
+  for (QAction* a : w.menuBar()->actions()) top << a->text();
+  EXPECT_EQ(top, (QStringList{"&File", "&Edit", "&Data", "&Plot", "&Math", "&Help"}));
+  ASSERT_NE(Action(w, ID_FILE_NEW), nullptr);
+  EXPECT_TRUE(Action(w, ID_FILE_NEW)->isEnabled());
+  EXPECT_TRUE(Action(w, ID_FILE_OPEN)->isEnabled());
+  for (int id : {ID_EDIT_PASTE, ID_DATA_JOIN, ID_MATH_SORT, ID_COMPLEX_IMAG})
+    EXPECT_FALSE(Action(w, id)->isEnabled()) << id;
+  EXPECT_EQ(w.PaneText(0), "Workspace cleared.");
+}
+
+TEST(MainWindow, KeysWithoutModifiersOnlyAndPainting) {
+  TempDir dir;
+  MainWindow w({dir.Write("k.dat", "0 0\n1 1\n")});
+  w.resize(640, 480);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  // Ctrl+F is not F: no file dialog opens (one would block this test).
+  QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  QImage shot = w.Area()->grab().toImage();
+  int blue = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x) blue += shot.pixel(x, y) == qRgb(0, 0, 255);
+  EXPECT_GT(blue, 100);  // the dataset's line and its selector disc
+  QTest::mouseMove(w.Area(), QPoint(300, 200));
+  EXPECT_FALSE(w.PaneText(1).isEmpty());
+}
+
+TEST(MainWindow, TheInputDialogIsBuiltFromItsTemplate) {
+  MainWindow w({});
+  AnswerNextDialog(130, "3 1", IDOK);
+  std::optional<std::string> answer = AskInput(w, "File contains  4 columns\nSelect columns to load:");
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_EQ(*answer, "3 1");
+  AnswerNextDialog(130, "ignored", IDCANCEL);
+  EXPECT_FALSE(AskInput(w, "Enter x1, x2, dx:").has_value());
+}
