@@ -25,6 +25,7 @@ using Handler = void (*)(CPlotWindow& window, int lParam);
 const std::pair<int, Handler> kHandlers[] = {
     {ID_FILE_NEW, [](CPlotWindow& w, int) { w.OnFileNew(); }},
     {ID_FILE_OPEN, [](CPlotWindow& w, int lParam) { w.OnFileOpen(lParam); }},
+    {ID_HELP_ABOUT, [](CPlotWindow& w, int) { w.OnAbout(); }},
 };
 
 Handler FindHandler(int id) {
@@ -106,6 +107,11 @@ void CPlotWindow::OnFileNew() {
   m_pPlot = new CPlotState;
   m_services.SetPaneText(0, "Workspace cleared.");
   ResetView();
+}
+
+void CPlotWindow::OnAbout() {
+  CAboutDialog about;
+  m_services.RunDialog(about);
 }
 
 void CPlotWindow::OnFileOpen(int lParam) {

@@ -34,6 +34,7 @@ class CPlotWindow {
   void OnMouseMove(int x, int y);
 
   void OnFileNew();
+  void OnAbout();
   void OnFileOpen(int lParam = 0);
   void OpenFile(std::string name);
   void OpenCommandLineFiles();

@@ -11,11 +11,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStatusBar>
+#include <QSvgRenderer>
 
 #include <iostream>
 #include <map>
 
 #include "app/CommandTable.h"
+#include "platform/Icon.h"
 #include "platform/QtDialog.h"
 #include "platform/QtSurface.h"
 
@@ -44,8 +46,26 @@ void PlotArea::mouseMoveEvent(QMouseEvent* event) {
   m_owner->Window().OnMouseMove(p.x(), p.y());
 }
 
+namespace {
+QIcon TorvenIcon() {
+  QSvgRenderer svg{QByteArray(kTorvenIconSvg)};
+  QIcon icon;
+  for (int size : {32, 64}) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    svg.render(&painter);
+    painter.end();
+    icon.addPixmap(pixmap);
+  }
+  return icon;
+}
+}  // namespace
+
 MainWindow::MainWindow(std::vector<std::string> arguments) {
   setWindowTitle("TORVEN");
+  setWindowIcon(TorvenIcon());
   resize(800, 600);
   m_area = new PlotArea(this);
   setCentralWidget(m_area);

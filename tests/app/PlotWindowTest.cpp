@@ -137,4 +137,6 @@ TEST_F(PlotWindowTest, PaintingReadoutAndDisabledCommands) {
   EXPECT_FALSE(w->HasHandler(ID_EDIT_PASTE));
   EXPECT_FALSE(w->HasHandler(12345));
   w->OnCommand(ID_EDIT_PASTE);  // disabled: nothing happens
+  w->OnCommand(CommandForKey(AcceleratorKey::F1, 0));
+  EXPECT_EQ(m_services.dialogs, (std::vector<std::string>{"AboutBox"}));
 }

@@ -41,6 +41,7 @@ class ScriptedServices : public WindowServices {
   void Invalidate() override { ++repaints; }
   // The Input dialog takes the next queued answer (typed, then OK); none left: Cancel.
   int RunDialog(CDialogLogic& dialog) override {
+    dialogs.push_back(dialog.Template().name);
     FakeControls controls;
     dialog.OnInitDialog(controls);
     prompts.push_back(controls.GetText(131));
@@ -63,6 +64,7 @@ class ScriptedServices : public WindowServices {
   std::deque<std::string> files;
   std::vector<std::string> boxes;
   std::vector<std::string> prompts;
+  std::vector<std::string> dialogs;  // the templates run, in order
   std::map<int, std::string> panes;
   std::string openFilters;
   int repaints = 0;
