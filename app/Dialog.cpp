@@ -71,8 +71,6 @@ const std::vector<DialogTemplate>& Templates() {
 
 }  // namespace
 
-std::span<const DialogTemplate> DialogTemplates() { return Templates(); }
-
 const DialogTemplate& FindDialogTemplate(const std::string& name) {
   for (const DialogTemplate& t : Templates())
     if (name == t.name) return t;

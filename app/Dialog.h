@@ -55,7 +55,6 @@ class CDialogLogic {
 };
 
 const DialogTemplate& FindDialogTemplate(const std::string& name);
-std::span<const DialogTemplate> DialogTemplates();
 
 // The one-line question behind every typed answer.
 class CInputDialog : public CDialogLogic {

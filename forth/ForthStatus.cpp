@@ -1,26 +1,5 @@
-// Result codes of the Forth virtual machine and compiler, and their texts.
+// The texts the engine keeps for the compiler's result codes.
 #include "forth/ForthStatus.h"
-
-const char* ForthVmText(int code) {
-  switch (code) {
-    case FORTH_OK: return "";
-    case FORTH_ADDRESS_FAULT: return "Invalid address";
-    case FORTH_WRONG_TAG: return "Wrong operand type";
-    case FORTH_DIVISION_BY_ZERO: return "Division by zero";
-    case FORTH_BAD_RETURN: return "Invalid return address";
-    case FORTH_UNKNOWN_OPCODE: return "Unknown opcode";
-    case FORTH_HOST_UNDERFLOW: return "Stack underflow";
-    case FORTH_HAS_STORAGE: return "Word already has storage";
-    case FORTH_DATA_UNDERFLOW: return "Data stack underflow";
-    case FORTH_DATA_OVERFLOW: return "Data stack overflow";
-    case FORTH_RETURN_UNDERFLOW: return "Return stack underflow";
-    case FORTH_RETURN_OVERFLOW: return "Return stack overflow";
-    case FORTH_JUMP_OUT_OF_CODE: return "Jump outside code";
-    case FORTH_INTERRUPTED: return "Interrupted";
-    case FORTH_OUT_OF_MEMORY: return "Out of memory";
-  }
-  return "Unknown error";
-}
 
 const char* ForthCompileText(int code) {
   switch (code) {

@@ -1,4 +1,4 @@
-// Result codes of the Forth virtual machine and compiler, and their texts.
+// Result codes of the Forth virtual machine and compiler, and the compiler's texts.
 #pragma once
 
 // Results of ForthRun and ForthExecute.
@@ -37,7 +37,5 @@ enum ForthCompileCode {
   FORTH_COMPILE_UNKNOWN = 11,
 };
 
-// The text of a VM code ("" for 0), for messages and tests.
-const char* ForthVmText(int code);
 // The text the engine keeps for a compile code: "End of definition with no beginning" …
 const char* ForthCompileText(int code);

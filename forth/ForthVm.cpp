@@ -1322,13 +1322,3 @@ std::uint32_t ForthKeep(ForthStorage storage) {
 int ForthDepth() { return DS0 - E().sp; }
 std::int32_t ForthCell(int i) { return E().dataCells[E().sp + 1 + i]; }
 std::uint8_t ForthTag(int i) { return E().dataTags[E().sp + 1 + i]; }
-std::uint32_t ForthCellAddress(int i) { return E().dataBase + 4u * (E().sp + 1 + i); }
-
-bool ForthPush(std::int32_t value, std::uint8_t tag) {
-  Engine& e = E();
-  if (e.sp < 0) return false;
-  e.dataCells[e.sp] = value;
-  e.dataTags[e.sp] = tag;
-  --e.sp;
-  return true;
-}

@@ -76,6 +76,3 @@ int ForthDepth();
 // Cell i from the top (0 = top) of the data stack, and its tag.
 std::int32_t ForthCell(int i);
 std::uint8_t ForthTag(int i);
-bool ForthPush(std::int32_t value, std::uint8_t tag);
-// The engine address of data stack cell i from the top.
-std::uint32_t ForthCellAddress(int i);

@@ -26,7 +26,6 @@ class CDataFile {
   // Stores up to ROWS_PER_BLOCK rows of k chosen values into block; returns the rows stored.
   int ReadRows(float* block, int k, const int* columns);
   const std::string& GetHeader() const { return m_strHeader; }
-  const std::string& GetLine() const { return m_strLine; }
   int GetColumnCount() const { return m_nColumns; }
 
   // Writing, through a temporary file that replaces the target only on Close.

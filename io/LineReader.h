@@ -19,7 +19,6 @@ class LineReader {
   // Opens a regular file (or a pipe) for reading; false, with errno set, when it cannot.
   // A directory cannot be opened.
   bool Open(const std::string& path);
-  bool IsOpen() const { return m_fd >= 0; }
   void Close();
 
   // The next line without its line feed (and without a carriage return before it), cut at

@@ -37,8 +37,6 @@ class RecordingSurface : public Surface {
   void Clear() { m_calls.clear(); }
   // Fonts with this face cannot be made.
   void RefuseFont(const std::string& face) { m_refusedFace = face; }
-  const Pen& CurrentPen() const { return m_pen; }
-  const Font& CurrentFont() const { return m_font; }
 
  private:
   void Record(std::string call) { m_calls.push_back(std::move(call)); }
