@@ -3,8 +3,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 
 #include "app/CommandTable.h"
+#include "expr/Expression.h"
 #include "forth/ForthHost.h"
 #include "forth/ForthVm.h"
 #include "io/DataImport.h"
@@ -26,6 +28,7 @@ const std::pair<int, Handler> kHandlers[] = {
     {ID_FILE_NEW, [](CPlotWindow& w, int) { w.OnFileNew(); }},
     {ID_FILE_OPEN, [](CPlotWindow& w, int lParam) { w.OnFileOpen(lParam); }},
     {ID_HELP_ABOUT, [](CPlotWindow& w, int) { w.OnAbout(); }},
+    {ID_MATH_EXPRESSION, [](CPlotWindow& w, int lParam) { w.OnExpression(lParam); }},
 };
 
 Handler FindHandler(int id) {
@@ -112,6 +115,36 @@ void CPlotWindow::OnFileNew() {
 void CPlotWindow::OnAbout() {
   CAboutDialog about;
   m_services.RunDialog(about);
+}
+
+void CPlotWindow::OnExpression(int lParam) {
+  std::string text;
+  if (lParam == 1) {
+    // The partner's: the text at the start of the exchange block, once attached.
+    if (!m_bExchangeReady || !m_pExchangeBlock) return;
+    text.assign(reinterpret_cast<const char*>(m_pExchangeBlock),
+                strnlen(reinterpret_cast<const char*>(m_pExchangeBlock), 256));
+  } else {
+    std::optional<std::string> answer = AskInput(m_services, "Enter the math expression:");
+    if (!answer) return;
+    text = *answer;
+  }
+  if (text.empty()) return;
+  std::ostringstream unseen;  // the runs' output is never shown
+  ExpressionResult r = ApplyExpression(m_pPlot->ActiveDataset(), text, unseen);
+  char message[64];
+  if (r.compileCode != 0) {
+    std::snprintf(message, sizeof message, "%s %d", "Expression Compiler Error:", r.compileCode);
+    m_services.MessageBox(message);
+    return;
+  }
+  if (r.runCode != 0) {
+    std::snprintf(message, sizeof message, "%s %d", "Execution Error:", r.runCode);
+    m_services.MessageBox(message);
+  }
+  // Whatever the run returned: the extrema are new, so is the home view.
+  m_pPlot->FitHome();
+  m_services.Invalidate();
 }
 
 void CPlotWindow::OnFileOpen(int lParam) {

@@ -35,6 +35,7 @@ class CPlotWindow {
 
   void OnFileNew();
   void OnAbout();
+  void OnExpression(int lParam = 0);
   void OnFileOpen(int lParam = 0);
   void OpenFile(std::string name);
   void OpenCommandLineFiles();

@@ -205,10 +205,9 @@ int CompileExpression(ForthCode& code, std::string_view text) {
 
 ExpressionResult ApplyExpression(CDataset* dataset, std::string_view text, std::ostream& out) {
   ExpressionResult result;
-  if (!dataset || dataset->GetPointCount() == 0) return result;
   ForthCode program;
   result.compileCode = CompileExpression(program, text);
-  if (result.compileCode != 0) return result;
+  if (result.compileCode != 0 || !dataset || dataset->GetPointCount() == 0) return result;
 
   const int k = dataset->GetDimension();
   const int n = dataset->GetPointCount();

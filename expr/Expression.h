@@ -30,6 +30,7 @@ struct ExpressionResult {
 };
 
 // Compiles text and runs it over every point of dataset, in place; the extrema are
-// recomputed whatever the run returned. With no dataset, or none without points, nothing
-// runs and nothing changes. The run can be stopped with g_forthInterrupt.
+// recomputed whatever the run returned. With no dataset, or one without points, nothing
+// runs and nothing changes (a text that does not compile is reported all the same). The
+// run can be stopped with g_forthInterrupt.
 ExpressionResult ApplyExpression(CDataset* dataset, std::string_view text, std::ostream& out);

@@ -140,3 +140,24 @@ TEST_F(PlotWindowTest, PaintingReadoutAndDisabledCommands) {
   w->OnCommand(CommandForKey(AcceleratorKey::F1, 0));
   EXPECT_EQ(m_services.dialogs, (std::vector<std::string>{"AboutBox"}));
 }
+
+TEST_F(PlotWindowTest, ExpressionCommandMessagesAndRefit) {
+  auto w = Start({m_dir.Write("e.dat", "1 10\n2 20\n0 30\n")});
+  m_services.answers = {"Y=Y*2"};
+  w->OnCommand(ID_MATH_EXPRESSION);
+  EXPECT_EQ(m_services.prompts.back(), "Enter the math expression:");
+  EXPECT_EQ(w->m_pPlot->ViewAt(0)->m_window, (std::array<float, 4>{0, 2, 20, 60}));
+  m_services.answers = {"Y=(1)"};
+  w->OnCommand(ID_MATH_EXPRESSION);
+  m_services.answers = {"Y=Y/X"};
+  w->OnCommand(ID_MATH_EXPRESSION);
+  EXPECT_EQ(m_services.boxes, (std::vector<std::string>{"Expression Compiler Error: 1",
+                                                        "Execution Error: 4"}));
+  EXPECT_EQ(w->m_pPlot->ActiveDataset()->GetPoints()[1], 20.0f);  // changed before the stop
+  std::size_t boxes = m_services.boxes.size();
+  w->OnCommand(ID_MATH_EXPRESSION);      // Cancel
+  w->OnExpression(1);                    // the partner's, before attachment
+  m_services.answers = {""};
+  w->OnCommand(ID_MATH_EXPRESSION);      // empty
+  EXPECT_EQ(m_services.boxes.size(), boxes);
+}

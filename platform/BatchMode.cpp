@@ -1,0 +1,165 @@
+// The headless batch mode: files, commands and expressions in order, then one output file.
+#include "platform/BatchMode.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <iostream>
+#include <optional>
+
+#include "app/CommandTable.h"
+#include "app/PlotWindow.h"
+#include "io/DataExport.h"
+#include "platform/PlotImage.h"
+
+namespace {
+
+// Window services without a window: boxes to standard error, status texts to standard
+// output, questions answered from the queue (none left: Cancel).
+class BatchServices : public WindowServices {
+ public:
+  explicit BatchServices(std::deque<std::string> answers) : m_answers(std::move(answers)) {}
+
+  void MessageBox(const std::string& text) override {
+    std::fprintf(stderr, "%s\n", text.c_str());
+    m_boxShown = true;
+  }
+  void SetPaneText(int pane, const std::string& text) override {
+    if (pane == 0) std::printf("%s\n", text.c_str());
+  }
+  void Invalidate() override {}
+  int RunDialog(CDialogLogic& dialog) override {
+    const std::string name = dialog.Template().name;
+    if (name == "AboutBox") return IDOK;
+    if (m_answers.empty()) return IDCANCEL;
+    std::string answer = m_answers.front();
+    m_answers.pop_front();
+    if (name == "VerifyDialog") return answer == "yes" ? IDOK : answer == "no" ? 161 : IDCANCEL;
+    if (name != "InputDialog") return IDCANCEL;
+    Controls controls;
+    dialog.OnInitDialog(controls);
+    controls.typed = answer;
+    return dialog.OnOK(controls);
+  }
+  std::optional<std::string> AskOpenFile(const std::string&) override { return std::nullopt; }
+  std::ostream& ScriptOutput() override { return std::cout; }
+  bool BoxShown() const { return m_boxShown; }
+  void AnswerNext(std::string answer) { m_answers.push_front(std::move(answer)); }
+
+ private:
+  // The Input dialog's box, holding the queued answer.
+  struct Controls : DialogControls {
+    void SetText(int, const std::string&) override {}
+    std::string GetText(int id) override { return id == 130 ? typed : ""; }
+    void SetCheck(int, bool) override {}
+    bool IsChecked(int) override { return false; }
+    bool IsModified(int id) override { return id == 130; }
+    void AddString(int, const std::string&) override {}
+    int GetCurSel(int) override { return -1; }
+    void SetFocus(int) override {}
+    std::string typed;
+  };
+  std::deque<std::string> m_answers;
+  bool m_boxShown = false;
+};
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+}  // namespace
+
+bool IsBatchMode(const std::vector<std::string>& arguments) {
+  for (const std::string& a : arguments)
+    if (a == "--export" || a.rfind("--export=", 0) == 0) return true;
+  return false;
+}
+
+int RunBatch(const std::vector<std::string>& arguments) {
+  std::string out;
+  int width = 800, height = 600;
+  std::deque<std::string> answers;
+  struct Step {
+    enum { File, Expression, Command } kind;
+    std::string text;
+  };
+  std::vector<Step> steps;
+  auto value = [&](std::size_t& i, const std::string& option) -> std::optional<std::string> {
+    const std::string& a = arguments[i];
+    if (a.rfind(option + "=", 0) == 0) return a.substr(option.size() + 1);
+    if (a == option && i + 1 < arguments.size()) return arguments[++i];
+    return std::nullopt;
+  };
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& a = arguments[i];
+    std::optional<std::string> v;
+    if ((v = value(i, "--export"))) {
+      out = *v;
+    } else if ((v = value(i, "--size"))) {
+      if (std::sscanf(v->c_str(), "%dx%d", &width, &height) != 2 || width < 1 || height < 1 ||
+          width > 20000 || height > 20000) {
+        std::fprintf(stderr, "torven: --size takes WIDTHxHEIGHT, e.g. 800x600\n");
+        return 2;
+      }
+    } else if ((v = value(i, "--answer"))) {
+      answers.push_back(*v);
+    } else if ((v = value(i, "--expr"))) {
+      steps.push_back({Step::Expression, *v});
+    } else if ((v = value(i, "--cmd"))) {
+      steps.push_back({Step::Command, *v});
+    } else if (a.rfind("--", 0) == 0) {
+      std::fprintf(stderr, "torven: unknown option %s\n", a.c_str());
+      return 2;
+    } else {
+      steps.push_back({Step::File, a});
+    }
+  }
+  if (out.empty()) {
+    std::fprintf(stderr, "torven: --export needs an output file\n");
+    return 2;
+  }
+
+  BatchServices services(std::move(answers));
+  CPlotWindow window(services, {});
+  bool failed = false;
+  for (const Step& step : steps) {
+    switch (step.kind) {
+      case Step::File:
+        for (const std::string& name : SplitCommandLine({step.text})) window.OpenFile(name);
+        break;
+      case Step::Expression:
+        services.AnswerNext(step.text);  // the expression's own question takes it
+        window.OnCommand(ID_MATH_EXPRESSION);
+        break;
+      case Step::Command: {
+        int id = std::atoi(step.text.c_str());
+        if (!window.HasHandler(id)) {
+          std::fprintf(stderr, "torven: command %s is not available\n", step.text.c_str());
+          failed = true;
+          break;
+        }
+        window.OnCommand(id);
+        break;
+      }
+    }
+  }
+
+  std::string ext = Lower(out.substr(out.rfind('.') == std::string::npos ? out.size() : out.rfind('.')));
+  std::string error;
+  bool written;
+  if (ext == ".png" || ext == ".svg" || ext == ".pdf") {
+    written = RenderPlotToFile(*window.m_pPlot, out, width, height, &error);
+  } else {
+    const CDataset* d = window.m_pPlot->ActiveDataset();
+    if (!d) {
+      error = "No active dataset to write to " + out;
+      written = false;
+    } else {
+      written = WriteDataFile(window.m_pWorkspace->GetSaveOptions(), d, 0, d->GetPointCount() - 1,
+                              out, &error) == WRITE_DONE;
+    }
+  }
+  if (!written) std::fprintf(stderr, "torven: %s\n", error.c_str());
+  return !written || failed || services.BoxShown() ? 1 : 0;
+}

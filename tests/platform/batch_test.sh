@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# torven --export as scripts use it: outputs, answers, messages and exit statuses.
+set -u
+bin=$1
+examples=$2
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+cd "$dir"
+unset DISPLAY
+failures=0
+fail() { echo "FAIL $1"; failures=$((failures + 1)); }
+
+"$bin" --export plot.png --size 640x480 "$examples/sine.dat" >out 2>err || fail "png: status $?"
+[ "$(head -c 8 plot.png | od -An -c | tr -d ' ')" = '211PNG\r\n032\n' ] || fail "png: not a PNG"
+grep -q "64 points read from" out || fail "png: status text"
+"$bin" --export plot.svg "$examples/sine.dat" >/dev/null 2>&1 && grep -q "<svg" plot.svg || fail "svg"
+"$bin" --export plot.pdf "$examples/sine.dat" >/dev/null 2>&1 && [ "$(head -c 5 plot.pdf)" = "%PDF-" ] || fail "pdf"
+
+"$bin" --export twice.dat "$examples/sine.dat" --expr=Y=2*Y >/dev/null 2>&1 || fail "expr: status"
+[ "$(sed -n 5p twice.dat | tr -d "\r")" = " 1.000000e-001  1.996668e-001 " ] || fail "expr: $(sed -n 5p twice.dat)"
+"$bin" --export bad.dat "$examples/sine.dat" --expr "Y=(2)" >/dev/null 2>err && fail "bad expr: status 0"
+grep -qx "Expression Compiler Error: 1" err || fail "bad expr: message '$(cat err)'"
+
+printf '1 2 3 4\n5 6 7 8\n' >four.dat
+"$bin" --export cols.dat --answer "3 1" four.dat >/dev/null 2>&1 || fail "answer: status"
+[ "$(sed -n 3p cols.dat | tr -d "\r")" = " 3.000000e+000  1.000000e+000 " ] || fail "answer: $(sed -n 3p cols.dat)"
+"$bin" --export none.dat four.dat >/dev/null 2>err && fail "no answer: status 0"
+grep -qx "Cannot find first line of data in file." err || fail "no answer: message"
+
+"$bin" --export x.png missing.dat >/dev/null 2>err && fail "missing: status 0"
+grep -qx "Cannot open input file." err || fail "missing: message"
+"$bin" --export x.png --cmd 23 >/dev/null 2>err && fail "disabled command: status 0"
+"$bin" --export /no/such/folder/x.png "$examples/sine.dat" >/dev/null 2>err && fail "unwritable: status 0"
+grep -q "Cannot write /no/such/folder/x.png" err || fail "unwritable: message"
+"$bin" --help | grep -q -- "--export OUT" || fail "help"
+"$bin" --version | grep -q "^torven " || fail "version"
+
+[ $failures -eq 0 ] && echo "batch mode: all checks passed"
+exit $failures
