@@ -3,6 +3,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -76,6 +80,17 @@ MainWindow::MainWindow(std::vector<std::string> arguments) {
   }
   m_window = std::make_unique<CPlotWindow>(*this, std::move(arguments));
   BuildMenus();
+  setAcceptDrops(true);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  for (const QUrl& url : event->mimeData()->urls())
+    if (url.isLocalFile()) m_window->OpenFile(url.toLocalFile().toStdString());
+  event->acceptProposedAction();
 }
 
 MainWindow::~MainWindow() = default;

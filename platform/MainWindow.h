@@ -34,6 +34,9 @@ class MainWindow : public QMainWindow, public WindowServices {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  // Files dropped on the window open as File Open opens them.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void BuildMenus();

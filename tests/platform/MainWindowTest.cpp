@@ -8,6 +8,9 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QDropEvent>
+#include <QUrl>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -71,6 +74,21 @@ TEST(MainWindow, KeysWithoutModifiersOnlyAndPainting) {
   EXPECT_GT(blue, 100);  // the dataset's line and its selector disc
   QTest::mouseMove(w.Area(), QPoint(300, 200));
   EXPECT_FALSE(w.PaneText(1).isEmpty());
+}
+
+TEST(MainWindow, DroppedFilesOpen) {
+  TempDir dir;
+  MainWindow w({});
+  auto* data = new QMimeData;
+  data->setUrls({QUrl::fromLocalFile(QString::fromStdString(dir.Write("a.dat", "1 2\n3 4\n"))),
+                 QUrl::fromLocalFile(QString::fromStdString(dir.Write("b.dat", "5 6\n")))});
+  QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&w, &enter);
+  QDropEvent drop(QPointF(100, 100), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&w, &drop);
+  EXPECT_EQ(w.Window().m_pWorkspace->GetCount(), 2);
+  EXPECT_EQ(w.Window().m_pPlot->List().Count(), 2);
+  delete data;
 }
 
 TEST(MainWindow, TheInputDialogIsBuiltFromItsTemplate) {
