@@ -131,7 +131,8 @@ void CPlotWindow::OnExpression(int lParam) {
   }
   if (text.empty()) return;
   std::ostringstream unseen;  // the runs' output is never shown
-  ExpressionResult r = ApplyExpression(m_pPlot->ActiveDataset(), text, unseen);
+  ExpressionResult r;
+  m_services.RunStoppable([&] { r = ApplyExpression(m_pPlot->ActiveDataset(), text, unseen); });
   char message[64];
   if (r.compileCode != 0) {
     std::snprintf(message, sizeof message, "%s %d", "Expression Compiler Error:", r.compileCode);
@@ -231,7 +232,8 @@ void CPlotWindow::OpenWorkspaceFile(const std::string& path) {
 }
 
 int CPlotWindow::RunForthFile(const std::string& path) {
-  ForthFileResult r = ::RunForthFile(path, m_services.ScriptOutput());
+  ForthFileResult r;
+  m_services.RunStoppable([&] { r = ::RunForthFile(path, m_services.ScriptOutput()); });
   if (r.compileCode != 0) {
     m_services.MessageBox("Forth Compiler error");
     return r.compileCode;

@@ -2,6 +2,7 @@
 // repainting, modal dialogs, file dialogs and a stream for script output.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -24,6 +25,10 @@ class WindowServices {
   virtual std::optional<std::string> AskOpenFile(const std::string& filters) = 0;
   // Where Forth scripts write.
   virtual std::ostream& ScriptOutput() = 0;
+  // Runs work that may take long (a script, an expression over many points) so that the
+  // user can stop it through g_forthInterrupt and the window stays painted; no other
+  // command runs meanwhile. The flag is cleared first.
+  virtual void RunStoppable(const std::function<void()>& work) = 0;
 };
 
 // Asks prompt in the Input dialog: the answer, or nothing on Cancel.

@@ -9,6 +9,7 @@
 
 #include "app/CommandTable.h"
 #include "app/PlotWindow.h"
+#include "forth/ForthVm.h"
 #include "io/DataExport.h"
 #include "platform/PlotImage.h"
 
@@ -43,6 +44,10 @@ class BatchServices : public WindowServices {
   }
   std::optional<std::string> AskOpenFile(const std::string&) override { return std::nullopt; }
   std::ostream& ScriptOutput() override { return std::cout; }
+  void RunStoppable(const std::function<void()>& work) override {
+    g_forthInterrupt = false;
+    work();
+  }
   bool BoxShown() const { return m_boxShown; }
   void AnswerNext(std::string answer) { m_answers.push_front(std::move(answer)); }
 

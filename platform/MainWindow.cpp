@@ -17,13 +17,56 @@
 #include <QStatusBar>
 #include <QSvgRenderer>
 
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QEventLoop>
+#include <QPlainTextEdit>
+#include <QTimer>
+
+#include <cstdio>
 #include <iostream>
 #include <map>
+#include <mutex>
+#include <streambuf>
+#include <thread>
+
+#include "forth/ForthVm.h"
 
 #include "app/CommandTable.h"
 #include "platform/Icon.h"
 #include "platform/QtDialog.h"
 #include "platform/QtSurface.h"
+
+// Script output: to standard output at once, and kept for the Forth Output pane, which the
+// window's thread fills (the script may run on another).
+class ScriptStream : public std::ostream {
+ public:
+  ScriptStream() : std::ostream(&m_buffer) {}
+  std::string Take() {
+    std::lock_guard lock(m_buffer.mutex);
+    return std::exchange(m_buffer.kept, {});
+  }
+
+ private:
+  struct Buffer : std::streambuf {
+    std::mutex mutex;
+    std::string kept;
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+      std::fwrite(s, 1, static_cast<std::size_t>(n), stdout);
+      std::fflush(stdout);
+      std::lock_guard lock(mutex);
+      if (kept.size() < (std::size_t(1) << 24)) kept.append(s, static_cast<std::size_t>(n));
+      return n;
+    }
+    int_type overflow(int_type c) override {
+      if (c != traits_type::eof()) {
+        char ch = static_cast<char>(c);
+        xsputn(&ch, 1);
+      }
+      return c;
+    }
+  } m_buffer;
+};
 
 QString ProgramName() {
   QString name = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
@@ -40,6 +83,8 @@ PlotArea::PlotArea(MainWindow* owner) : QWidget(owner), m_owner(owner) {
 }
 
 void PlotArea::paintEvent(QPaintEvent* event) {
+  // While an expression rewrites the points, the plot waits for it to end.
+  if (m_owner->Busy()) return;
   QPainter painter(this);
   QtSurface surface(painter, width(), logicalDpiX());
   m_owner->Window().OnPaint(surface, RECT{0, 0, width(), height()}, event->rect().isEmpty());
@@ -78,9 +123,66 @@ MainWindow::MainWindow(std::vector<std::string> arguments) {
     if (i > 0) m_panes[i]->setFixedWidth(80);
     statusBar()->addWidget(m_panes[i], i == 0 ? 1 : 0);
   }
+  m_scriptOutput = std::make_unique<ScriptStream>();
+  BuildScriptPane();
   m_window = std::make_unique<CPlotWindow>(*this, std::move(arguments));
   BuildMenus();
   setAcceptDrops(true);
+}
+
+void MainWindow::BuildScriptPane() {
+  m_scriptDock = new QDockWidget(tr("Forth Output"), this);
+  m_scriptDock->setObjectName("ForthOutput");
+  m_scriptPane = new QPlainTextEdit(m_scriptDock);
+  m_scriptPane->setReadOnly(true);
+  m_scriptPane->setFont(QFont("Liberation Mono"));
+  m_scriptDock->setWidget(m_scriptPane);
+  addDockWidget(Qt::BottomDockWidgetArea, m_scriptDock);
+  m_scriptDock->hide();
+}
+
+QString MainWindow::ScriptPaneText() const { return m_scriptPane->toPlainText(); }
+
+void MainWindow::FlushScriptOutput() {
+  std::string text = m_scriptOutput->Take();
+  if (text.empty()) return;
+  m_scriptPane->moveCursor(QTextCursor::End);
+  m_scriptPane->insertPlainText(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
+  m_scriptPane->moveCursor(QTextCursor::End);
+}
+
+void MainWindow::RunStoppable(const std::function<void()>& work) {
+  g_forthInterrupt = false;
+  m_busy = true;
+  statusBar()->showMessage(tr("Running… (Esc stops it)"));
+  QEventLoop loop;
+  QTimer flush;
+  connect(&flush, &QTimer::timeout, this, [this] { FlushScriptOutput(); });
+  flush.start(100);
+  // The work runs beside the event loop, which keeps the window painted and takes Esc; the
+  // engine is used by nothing else meanwhile, since every other command waits.
+  std::thread worker([&] {
+    work();
+    QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+  });
+  loop.exec();
+  worker.join();
+  flush.stop();
+  FlushScriptOutput();
+  statusBar()->clearMessage();
+  m_busy = false;
+  if (m_closeRequested) QTimer::singleShot(0, this, &QWidget::close);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (m_busy) {
+    // Stop the run first; the window closes when it has ended.
+    g_forthInterrupt = true;
+    m_closeRequested = true;
+    event->ignore();
+    return;
+  }
+  event->accept();
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
@@ -88,6 +190,7 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
+  if (m_busy) return;
   for (const QUrl& url : event->mimeData()->urls())
     if (url.isLocalFile()) m_window->OpenFile(url.toLocalFile().toStdString());
   event->acceptProposedAction();
@@ -114,14 +217,26 @@ void MainWindow::BuildMenus() {
         connect(action, &QAction::triggered, this, &QWidget::close);
       } else {
         action->setEnabled(m_window->HasHandler(id));
-        connect(action, &QAction::triggered, this, [this, id] { m_window->OnCommand(id); });
+        connect(action, &QAction::triggered, this, [this, id] {
+          if (!m_busy) m_window->OnCommand(id);
+        });
       }
       action->setObjectName(QString::number(id));
     }
   }
+  // Beside the command table's menus: the pane that shows what scripts write.
+  QMenu* window = menuBar()->addMenu(tr("&Window"));
+  QAction* pane = m_scriptDock->toggleViewAction();
+  pane->setText(tr("Forth &Output"));
+  window->addAction(pane);
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {
+  if (m_busy) {
+    // While a script or expression runs, Esc stops it and every other key waits.
+    if (event->key() == Qt::Key_Escape) g_forthInterrupt = true;
+    return;
+  }
   // The accelerators take no modifier: Ctrl+E is not E.
   const auto modifiers = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
   int id = 0;
@@ -171,4 +286,4 @@ std::optional<std::string> MainWindow::AskOpenFile(const std::string& filters) {
   return info.fileName().toStdString();
 }
 
-std::ostream& MainWindow::ScriptOutput() { return std::cout; }
+std::ostream& MainWindow::ScriptOutput() { return *m_scriptOutput; }

@@ -27,8 +27,11 @@ class MainWindow : public QMainWindow, public WindowServices {
   int RunDialog(CDialogLogic& dialog) override;
   std::optional<std::string> AskOpenFile(const std::string& filters) override;
   std::ostream& ScriptOutput() override;
+  void RunStoppable(const std::function<void()>& work) override;
 
   CPlotWindow& Window() { return *m_window; }
+  bool Busy() const { return m_busy; }
+  QString ScriptPaneText() const;
   PlotArea* Area() const { return m_area; }
   QString PaneText(int pane) const;
 
@@ -37,12 +40,21 @@ class MainWindow : public QMainWindow, public WindowServices {
   // Files dropped on the window open as File Open opens them.
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void BuildMenus();
+  void BuildScriptPane();
+  // Moves what scripts wrote (from any thread) into the Forth Output pane.
+  void FlushScriptOutput();
 
   PlotArea* m_area = nullptr;
   QLabel* m_panes[3] = {};
+  class QPlainTextEdit* m_scriptPane = nullptr;
+  class QDockWidget* m_scriptDock = nullptr;
+  std::unique_ptr<class ScriptStream> m_scriptOutput;
+  bool m_busy = false;            // a stoppable run is under way
+  bool m_closeRequested = false;  // closing waits for it
   std::unique_ptr<CPlotWindow> m_window;
 };
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/WindowServices.h"
+#include "forth/ForthVm.h"
 
 // Controls held as texts and flags by id.
 class FakeControls : public DialogControls {
@@ -59,6 +60,11 @@ class ScriptedServices : public WindowServices {
     return f;
   }
   std::ostream& ScriptOutput() override { return output; }
+  void RunStoppable(const std::function<void()>& work) override {
+    ++stoppableRuns;
+    g_forthInterrupt = false;
+    work();
+  }
 
   std::deque<std::string> answers;
   std::deque<std::string> files;
@@ -68,5 +74,6 @@ class ScriptedServices : public WindowServices {
   std::map<int, std::string> panes;
   std::string openFilters;
   int repaints = 0;
+  int stoppableRuns = 0;
   std::ostringstream output;
 };

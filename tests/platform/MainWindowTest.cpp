@@ -49,7 +49,8 @@ TEST(MainWindow, MenusComeFromTheCommandTable) {
   EXPECT_EQ(w.windowTitle(), "TORVEN");
   QStringList top;
   for (QAction* a : w.menuBar()->actions()) top << a->text();
-  EXPECT_EQ(top, (QStringList{"&File", "&Edit", "&Data", "&Plot", "&Math", "&Help"}));
+  // The command table's six menus, then the window's own for the Forth Output pane.
+  EXPECT_EQ(top, (QStringList{"&File", "&Edit", "&Data", "&Plot", "&Math", "&Help", "&Window"}));
   ASSERT_NE(Action(w, ID_FILE_NEW), nullptr);
   EXPECT_TRUE(Action(w, ID_FILE_NEW)->isEnabled());
   EXPECT_TRUE(Action(w, ID_FILE_OPEN)->isEnabled());
@@ -74,6 +75,31 @@ TEST(MainWindow, KeysWithoutModifiersOnlyAndPainting) {
   EXPECT_GT(blue, 100);  // the dataset's line and its selector disc
   QTest::mouseMove(w.Area(), QPoint(300, 200));
   EXPECT_FALSE(w.PaneText(1).isEmpty());
+}
+
+TEST(MainWindow, ScriptsWriteToTheirPaneAndEscStopsThem) {
+  TempDir dir;
+  MainWindow w({dir.Write("hello.4th", ".\" hello\" 6 7 * .")});
+  EXPECT_EQ(w.ScriptPaneText(), "hello42 ");
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  // An endless loop: Esc stops it, and the failure shows in a box, which is closed here.
+  QTimer::singleShot(300, [&] { QTest::keyClick(&w, Qt::Key_Escape); });
+  bool boxSeen = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      boxSeen = true;
+      modal->close();
+    }
+  });
+  poll.start(50);
+  w.Window().OpenFile(dir.Write("loop.4th", ": F BEGIN AGAIN ; F"));
+  poll.stop();
+  EXPECT_TRUE(boxSeen);
+  EXPECT_FALSE(w.Busy());
+  w.Window().OpenFile(dir.Write("after.4th", "1 2 + ."));  // the engine is healthy
+  EXPECT_EQ(w.ScriptPaneText(), "hello42 3 ");
 }
 
 TEST(MainWindow, DroppedFilesOpen) {
