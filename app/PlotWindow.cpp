@@ -29,6 +29,23 @@ const std::pair<int, Handler> kHandlers[] = {
     {ID_FILE_OPEN, [](CPlotWindow& w, int lParam) { w.OnFileOpen(lParam); }},
     {ID_HELP_ABOUT, [](CPlotWindow& w, int) { w.OnAbout(); }},
     {ID_MATH_EXPRESSION, [](CPlotWindow& w, int lParam) { w.OnExpression(lParam); }},
+    {ID_VIEW_REDRAW, [](CPlotWindow& w, int) { w.OnRedraw(); }},
+    {ID_VIEW_BACK, [](CPlotWindow& w, int) { w.OnBack(); }},
+    {ID_VIEW_FORWARD, [](CPlotWindow& w, int) { w.OnForward(); }},
+    {ID_UNDO_ZOOM, [](CPlotWindow& w, int) { w.OnUndoZoom(); }},
+    {ID_PLOT_EXTREMA, [](CPlotWindow& w, int lParam) { w.OnExtrema(lParam); }},
+    {ID_VIEW_ASPECT, [](CPlotWindow& w, int lParam) { w.OnAspect(lParam); }},
+    {ID_VIEW_CARTESIAN, [](CPlotWindow& w, int) { w.OnCartesian(); }},
+    {ID_VIEW_POLAR, [](CPlotWindow& w, int) { w.OnPolar(); }},
+    {ID_PLOT_PICK, [](CPlotWindow& w, int) { w.OnPick(); }},
+    {ID_PLOT_DROP, [](CPlotWindow& w, int) { w.OnDrop(); }},
+    {ID_PLOT_GRID, [](CPlotWindow& w, int lParam) { w.OnGrid(lParam); }},
+    {ID_PLOT_COLOR, [](CPlotWindow& w, int lParam) { w.OnColor(lParam); }},
+    {ID_SYMBOL_LINE, [](CPlotWindow& w, int) { w.OnSymbol(SYMBOL_LINE); }},
+    {ID_SYMBOL_POINT, [](CPlotWindow& w, int) { w.OnSymbol(SYMBOL_POINT); }},
+    {ID_SYMBOL_LINE_POINT, [](CPlotWindow& w, int) { w.OnSymbol(SYMBOL_LINE_POINT); }},
+    {ID_SYMBOL_STICK, [](CPlotWindow& w, int) { w.OnSymbol(SYMBOL_STICK); }},
+    {ID_SYMBOL_TOGGLE, [](CPlotWindow& w, int) { w.OnSymbolToggle(); }},
 };
 
 Handler FindHandler(int id) {
@@ -240,4 +257,140 @@ int CPlotWindow::RunForthFile(const std::string& path) {
   }
   if (r.vmCode != 0) m_services.MessageBox("Forth VM error");
   return r.vmCode;
+}
+
+bool CPlotWindow::ReadBlock(std::size_t offset, void* out, std::size_t n) const {
+  if (!m_bExchangeReady || !m_pExchangeBlock || offset + n > m_nExchangeSize) return false;
+  std::memcpy(out, m_pExchangeBlock + offset, n);
+  return true;
+}
+
+void CPlotWindow::OnRedraw() { m_services.Invalidate(); }
+
+void CPlotWindow::OnBack() {
+  m_pPlot->Back();
+  m_services.Invalidate();
+}
+
+void CPlotWindow::OnForward() {
+  m_pPlot->Forward();
+  m_services.Invalidate();
+}
+
+void CPlotWindow::OnUndoZoom() {
+  m_pPlot->RemoveCurrentView();
+  m_services.Invalidate();
+}
+
+void CPlotWindow::OnExtrema(int lParam) {
+  // Typed and partner values come as xmin, ymin, xmax, ymax.
+  float slots[4];
+  if (lParam == 1) {
+    double values[4];
+    if (!ReadBlock(0, values, sizeof values)) return;
+    for (int i = 0; i < 4; ++i) slots[i] = static_cast<float>(values[i]);
+  } else {
+    const auto w = m_pPlot->CurrentWindow();
+    slots[0] = w[0], slots[1] = w[2], slots[2] = w[1], slots[3] = w[3];
+    std::optional<std::string> answer = AskInput(m_services, "Enter xmin, ymin, xmax, ymax:");
+    if (!answer || answer->empty()) return;
+    float values[PARSE_MAX_VALUES];
+    bool filled[PARSE_MAX_VALUES];
+    int n = ParseLine(*answer, values, filled);
+    // A slot that the answer does not fill (also an empty field) keeps its default.
+    for (int i = 0; i < 4 && i < n; ++i)
+      if (filled[i]) slots[i] = values[i];
+  }
+  m_pPlot->PushView(VIEW_CARTESIAN, {slots[0], slots[2], slots[1], slots[3]});
+  m_services.Invalidate();
+}
+
+void CPlotWindow::OnAspect(int lParam) {
+  float ratio;
+  if (lParam == 1) {
+    double value;
+    if (!ReadBlock(0, &value, sizeof value)) return;
+    ratio = static_cast<float>(value);
+  } else {
+    char prompt[256];
+    std::snprintf(prompt, sizeof prompt, "Current aspect ratio = %4.2f\nEnter desired ratio:",
+                  static_cast<double>(m_pPlot->CurrentAspect()));
+    std::optional<std::string> answer = AskInput(m_services, prompt);
+    if (!answer || answer->empty()) return;
+    float values[PARSE_MAX_VALUES];
+    if (ParseLine(*answer, values) < 1) return;
+    ratio = values[0];
+  }
+  if (!(ratio >= 0.1f && ratio <= 10.0f)) {
+    m_services.MessageBox("Illegal aspect ratio");
+    return;
+  }
+  m_pPlot->SetAspect(ratio);
+  m_services.Invalidate();
+}
+
+void CPlotWindow::OnCartesian() {
+  m_pPlot->SwitchToCartesian();
+  m_services.Invalidate();
+}
+
+void CPlotWindow::OnPolar() {
+  m_pPlot->SwitchToPolar();
+  m_services.Invalidate();
+}
+
+void CPlotWindow::OnPick() {
+  if (m_pWorkspace->GetCount() == 0) {
+    m_services.MessageBox("There are no datasets in the database.");
+    return;
+  }
+  std::vector<std::string> names;
+  m_pWorkspace->GetNames(names);
+  CPickDataDialog pick(names);  // every dataset, not only the first 32
+  if (m_services.RunDialog(pick) == IDCANCEL || pick.Selection() < 0) return;
+  if (CDataset* d = m_pWorkspace->FindByName(names.at(pick.Selection()))) {
+    m_pPlot->AddPlot(d);
+    ResetView();
+  }
+}
+
+void CPlotWindow::OnDrop() {
+  m_pPlot->DropActivePlot();
+  m_pPlot->FitHome();
+  m_services.Invalidate();
+}
+
+void CPlotWindow::OnGrid(int lParam) {
+  if (lParam == 1) {
+    std::int16_t ticks[2];
+    if (!ReadBlock(0, ticks, sizeof ticks)) return;
+    m_pPlot->Grid().SetTicks(ticks[0], ticks[1]);
+    m_services.Invalidate();
+    return;
+  }
+  CGridDialog dialog(&m_pPlot->Grid());
+  if (m_services.RunDialog(dialog) == IDOK) m_services.Invalidate();
+}
+
+void CPlotWindow::OnColor(int lParam) {
+  Color color = 0;
+  if (lParam == 1) {
+    std::uint32_t value;
+    if (ReadBlock(0, &value, sizeof value)) color = value;
+  } else if (std::optional<Color> chosen = m_services.AskColor()) {
+    color = *chosen;
+  }
+  if (color == 0) return;  // black changes nothing
+  m_pPlot->SetActiveColor(color);
+  m_services.Invalidate();
+}
+
+void CPlotWindow::OnSymbol(int symbol) {
+  m_pPlot->SetActiveSymbol(symbol);
+  m_services.Invalidate();
+}
+
+void CPlotWindow::OnSymbolToggle() {
+  m_pPlot->ToggleActiveSymbol();
+  m_services.Invalidate();
 }

@@ -36,6 +36,20 @@ class CPlotWindow {
   void OnFileNew();
   void OnAbout();
   void OnExpression(int lParam = 0);
+  void OnRedraw();
+  void OnBack();
+  void OnForward();
+  void OnUndoZoom();
+  void OnExtrema(int lParam = 0);
+  void OnAspect(int lParam = 0);
+  void OnCartesian();
+  void OnPolar();
+  void OnPick();
+  void OnDrop();
+  void OnGrid(int lParam = 0);
+  void OnColor(int lParam = 0);
+  void OnSymbol(int symbol);
+  void OnSymbolToggle();
   void OnFileOpen(int lParam = 0);
   void OpenFile(std::string name);
   void OpenCommandLineFiles();
@@ -47,9 +61,12 @@ class CPlotWindow {
   CPlotState* m_pPlot = nullptr;
   std::uint8_t* m_pExchangeBlock = nullptr;  // not owned
   int m_bExchangeReady = 0;
+  std::size_t m_nExchangeSize = 0;  // bytes of the block that may be read, as last checked
 
  private:
   void OpenWorkspaceFile(const std::string& path);
+  // n bytes at offset of the exchange block, when it is attached and holds them.
+  bool ReadBlock(std::size_t offset, void* out, std::size_t n) const;
 
   WindowServices& m_services;
   std::vector<std::string> m_arguments;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/Dialog.h"
+#include "plot/Surface.h"
 
 class WindowServices {
  public:
@@ -23,6 +24,8 @@ class WindowServices {
   // without its folder, the chosen folder having become the current directory; nothing
   // on Cancel.
   virtual std::optional<std::string> AskOpenFile(const std::string& filters) = 0;
+  // The colour dialog, starting at black: the chosen colour, or nothing on Cancel.
+  virtual std::optional<Color> AskColor() = 0;
   // Where Forth scripts write.
   virtual std::ostream& ScriptOutput() = 0;
   // Runs work that may take long (a script, an expression over many points) so that the

@@ -147,7 +147,9 @@ bool IsBlank(std::string_view text) {
   return true;
 }
 
-int ParseLine(std::string_view text, float* values) {
+int ParseLine(std::string_view text, float* values) { return ParseLine(text, values, nullptr); }
+
+int ParseLine(std::string_view text, float* values, bool* filled) {
   if (const void* nul = std::memchr(text.data(), '\0', text.size()))
     text = text.substr(0, static_cast<const char*>(nul) - text.data());
   if (text.empty() || text[0] == '\r' || text[0] == 27 || IsBlank(text)) return 0;
@@ -170,13 +172,18 @@ int ParseLine(std::string_view text, float* values) {
     const char* delimiter = comma ? comma : tab;
     if (!delimiter) delimiter = static_cast<const char*>(std::memchr(cursor, ' ', rest));
     if (!delimiter) {
+      if (filled) filled[count] = true;
       values[count] = static_cast<float>(ConvertNumber({cursor, rest}));
       return count + 1;
     }
     if (delimiter == cursor) {
-      if (*cursor != ' ') values[count++] = 0.0f;  // an empty comma or tab field
+      if (*cursor != ' ') {  // an empty comma or tab field
+        if (filled) filled[count] = false;
+        values[count++] = 0.0f;
+      }
       ++cursor;
     } else {
+      if (filled) filled[count] = true;
       values[count++] = static_cast<float>(ConvertNumber({cursor, rest}));
       cursor = delimiter + 1;
     }

@@ -43,6 +43,7 @@ class BatchServices : public WindowServices {
     return dialog.OnOK(controls);
   }
   std::optional<std::string> AskOpenFile(const std::string&) override { return std::nullopt; }
+  std::optional<Color> AskColor() override { return std::nullopt; }
   std::ostream& ScriptOutput() override { return std::cout; }
   void RunStoppable(const std::function<void()>& work) override {
     g_forthInterrupt = false;

@@ -18,6 +18,7 @@
 #include <QSvgRenderer>
 
 #include <QCloseEvent>
+#include <QColorDialog>
 #include <QDockWidget>
 #include <QEventLoop>
 #include <QPlainTextEdit>
@@ -284,6 +285,12 @@ std::optional<std::string> MainWindow::AskOpenFile(const std::string& filters) {
   QFileInfo info(path);
   QDir::setCurrent(info.absolutePath());  // the chosen folder becomes the current directory
   return info.fileName().toStdString();
+}
+
+std::optional<Color> MainWindow::AskColor() {
+  QColor c = QColorDialog::getColor(Qt::black, this);
+  if (!c.isValid()) return std::nullopt;
+  return Rgb(c.red(), c.green(), c.blue());
 }
 
 std::ostream& MainWindow::ScriptOutput() { return *m_scriptOutput; }

@@ -26,6 +26,7 @@ class MainWindow : public QMainWindow, public WindowServices {
   void Invalidate() override;
   int RunDialog(CDialogLogic& dialog) override;
   std::optional<std::string> AskOpenFile(const std::string& filters) override;
+  std::optional<Color> AskColor() override;
   std::ostream& ScriptOutput() override;
   void RunStoppable(const std::function<void()>& work) override;
 

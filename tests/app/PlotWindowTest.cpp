@@ -161,3 +161,133 @@ TEST_F(PlotWindowTest, ExpressionCommandMessagesAndRefit) {
   w->OnCommand(ID_MATH_EXPRESSION);      // empty
   EXPECT_EQ(m_services.boxes.size(), boxes);
 }
+
+TEST_F(PlotWindowTest, ViewCommands) {
+  auto w = Start({m_dir.Write("v.dat", "0 -1\n10 1\n")});
+  // Extrema: typed as xmin, ymin, xmax, ymax; unfilled slots keep the current window.
+  struct Case {
+    const char* answer;
+    std::array<float, 4> window;
+  } cases[] = {
+      {"0,10", {0, 10, 10, 1}},
+      {",,5", {0, 5, -1, 1}},
+      {"   ", {0, 10, -1, 1}},
+      {"8 7 2 3", {8, 2, 7, 3}},  // passed on unchecked
+  };
+  for (const Case& c : cases) {
+    w->OnCommand(ID_VIEW_FORWARD);  // from the newest view back to home
+    while (w->m_pPlot->CurrentIndex() != 0) w->OnCommand(ID_VIEW_FORWARD);
+    m_services.answers = {c.answer};
+    int views = w->m_pPlot->ViewCount();
+    w->OnCommand(ID_PLOT_EXTREMA);
+    EXPECT_EQ(w->m_pPlot->ViewCount(), views + 1) << c.answer;
+    EXPECT_EQ(w->m_pPlot->CurrentWindow(), c.window) << c.answer;
+  }
+  m_services.answers = {""};
+  int views = w->m_pPlot->ViewCount();
+  w->OnCommand(ID_PLOT_EXTREMA);  // empty: nothing
+  EXPECT_EQ(w->m_pPlot->ViewCount(), views);
+
+  // Aspect: 0.1 to 10 accepted, the first number of the answer.
+  m_services.answers = {"0.05", "10", "2 3"};
+  w->OnCommand(ID_VIEW_ASPECT);
+  EXPECT_EQ(m_services.boxes, (std::vector<std::string>{"Illegal aspect ratio"}));
+  EXPECT_EQ(m_services.prompts.back().substr(0, 23), "Current aspect ratio = ");
+  w->OnCommand(ID_VIEW_ASPECT);
+  w->OnCommand(ID_VIEW_ASPECT);
+  RecordingSurface surface;
+  w->OnPaint(surface, {0, 0, 2000, 2000});
+  EXPECT_NEAR(w->m_pPlot->CurrentAspect(), 2.0f, 0.01f);  // "2 3" set 2 (whole pixels)
+
+  // Back, Forward and Esc through the history.
+  w->OnCommand(ID_VIEW_BACK);
+  int at = w->m_pPlot->CurrentIndex();
+  w->OnCommand(ID_UNDO_ZOOM);
+  EXPECT_EQ(w->m_pPlot->CurrentIndex(), at - 1);
+  while (w->m_pPlot->CurrentIndex() != 0) w->OnCommand(ID_UNDO_ZOOM);
+  views = w->m_pPlot->ViewCount();
+  w->OnCommand(ID_UNDO_ZOOM);  // at home: nothing
+  EXPECT_EQ(w->m_pPlot->ViewCount(), views);
+  w->OnCommand(ID_VIEW_POLAR);
+  EXPECT_TRUE(w->m_pPlot->CurrentView()->IsPolar());
+  w->OnCommand(ID_VIEW_CARTESIAN);
+  EXPECT_FALSE(w->m_pPlot->CurrentView()->IsPolar());
+}
+
+TEST_F(PlotWindowTest, PickDropGridColourAndSymbols) {
+  auto w = Start();
+  w->OnCommand(ID_PLOT_PICK);
+  EXPECT_EQ(m_services.boxes, (std::vector<std::string>{"There are no datasets in the database."}));
+  w->OpenFile(m_dir.Write("p.dat", "1 1\n2 2\n"));
+  m_services.actions = {[](FakeControls& c) {
+    c.m_selection[132] = 0;
+    return IDOK;
+  }};
+  w->OnCommand(ID_PLOT_PICK);  // plotted a second time, with its own selector
+  EXPECT_EQ(w->m_pPlot->List().Count(), 2);
+  w->OnCommand(ID_PLOT_PICK);  // Cancel
+  EXPECT_EQ(w->m_pPlot->List().Count(), 2);
+
+  m_services.colors = {Rgb(0, 0, 0), Rgb(10, 20, 30)};
+  Color before = w->m_pPlot->List().Active()->m_color;
+  w->OnCommand(ID_PLOT_COLOR);  // black changes nothing
+  EXPECT_EQ(w->m_pPlot->List().Active()->m_color, before);
+  w->OnCommand(ID_PLOT_COLOR);
+  EXPECT_EQ(w->m_pPlot->List().Active()->m_color, Rgb(10, 20, 30));
+
+  w->OnCommand(ID_SYMBOL_STICK);
+  EXPECT_EQ(w->m_pPlot->List().Active()->m_symbol, SYMBOL_STICK);
+  w->OnCommand(ID_SYMBOL_TOGGLE);
+  EXPECT_EQ(w->m_pPlot->List().Active()->m_symbol, SYMBOL_LINE);
+
+  m_services.actions = {[](FakeControls& c) {
+    c.Type(134, "4");
+    c.Type(135, "6");
+    return IDOK;
+  }};
+  w->OnCommand(ID_PLOT_GRID);
+  int nx, ny;
+  w->m_pPlot->Grid().GetTicks(nx, ny);
+  EXPECT_EQ(nx, 4);
+  EXPECT_EQ(ny, 6);
+
+  w->OnCommand(ID_PLOT_DROP);
+  w->OnCommand(ID_PLOT_DROP);
+  EXPECT_EQ(w->m_pPlot->List().Count(), 0);
+  EXPECT_EQ(w->m_pWorkspace->GetCount(), 1);  // the dataset stays
+  w->OnCommand(ID_SYMBOL_TOGGLE);             // nothing plotted: nothing changes
+}
+
+TEST_F(PlotWindowTest, PartnerVariantsReadTheBlockOnlyWhenAttached) {
+  auto w = Start({m_dir.Write("q.dat", "0 0\n1 1\n")});
+  std::vector<std::uint8_t> block(256);
+  const double window[4] = {1, 2, 3, 4};  // xmin, ymin, xmax, ymax
+  std::memcpy(block.data(), window, sizeof window);
+  w->m_pExchangeBlock = block.data();
+  w->m_nExchangeSize = block.size();
+  int views = w->m_pPlot->ViewCount();
+  w->OnCommand(ID_PLOT_EXTREMA, 1);  // not attached yet
+  EXPECT_EQ(w->m_pPlot->ViewCount(), views);
+  w->m_bExchangeReady = 1;
+  w->OnCommand(ID_PLOT_EXTREMA, 1);
+  EXPECT_EQ(w->m_pPlot->CurrentWindow(), (std::array<float, 4>{1, 3, 2, 4}));
+  const std::int16_t ticks[2] = {3, 5};
+  std::memcpy(block.data(), ticks, sizeof ticks);
+  w->OnCommand(ID_PLOT_GRID, 1);
+  int nx, ny;
+  w->m_pPlot->Grid().GetTicks(nx, ny);
+  EXPECT_EQ(nx, 3);
+  EXPECT_EQ(ny, 5);
+  const std::uint32_t colour = Rgb(1, 2, 3);
+  std::memcpy(block.data(), &colour, sizeof colour);
+  w->OnCommand(ID_PLOT_COLOR, 1);
+  EXPECT_EQ(w->m_pPlot->List().Active()->m_color, Rgb(1, 2, 3));
+  const double ratio = 20;
+  std::memcpy(block.data(), &ratio, sizeof ratio);
+  w->OnCommand(ID_VIEW_ASPECT, 1);
+  EXPECT_EQ(m_services.boxes.back(), "Illegal aspect ratio");
+  w->m_nExchangeSize = 4;  // too small for the four doubles: nothing
+  views = w->m_pPlot->ViewCount();
+  w->OnCommand(ID_PLOT_EXTREMA, 1);
+  EXPECT_EQ(w->m_pPlot->ViewCount(), views);
+}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -45,6 +46,14 @@ class ScriptedServices : public WindowServices {
     dialogs.push_back(dialog.Template().name);
     FakeControls controls;
     dialog.OnInitDialog(controls);
+    if (std::string(dialog.Template().name) != "InputDialog") {
+      // Other dialogs: the next scripted user action sets controls and gives the button.
+      if (actions.empty()) return IDCANCEL;
+      auto action = actions.front();
+      actions.pop_front();
+      int button = action(controls);
+      return button == IDOK ? dialog.OnOK(controls) : button;
+    }
     prompts.push_back(controls.GetText(131));
     if (answers.empty()) return IDCANCEL;
     std::string answer = answers.front();
@@ -59,6 +68,12 @@ class ScriptedServices : public WindowServices {
     files.pop_front();
     return f;
   }
+  std::optional<Color> AskColor() override {
+    if (colors.empty()) return std::nullopt;
+    Color c = colors.front();
+    colors.pop_front();
+    return c;
+  }
   std::ostream& ScriptOutput() override { return output; }
   void RunStoppable(const std::function<void()>& work) override {
     ++stoppableRuns;
@@ -67,7 +82,9 @@ class ScriptedServices : public WindowServices {
   }
 
   std::deque<std::string> answers;
+  std::deque<std::function<int(FakeControls&)>> actions;
   std::deque<std::string> files;
+  std::deque<Color> colors;
   std::vector<std::string> boxes;
   std::vector<std::string> prompts;
   std::vector<std::string> dialogs;  // the templates run, in order

@@ -53,6 +53,16 @@ TEST(ParseLine, LinesThatHoldNoNumbers) {
     EXPECT_EQ(Parse(text).size(), 0u) << '"' << text << '"';
 }
 
+TEST(ParseLine, TellsWhichFieldsHeldANumber) {
+  float values[PARSE_MAX_VALUES];
+  bool filled[PARSE_MAX_VALUES];
+  ASSERT_EQ(ParseLine(",,5", values, filled), 3);
+  EXPECT_FALSE(filled[0]);
+  EXPECT_FALSE(filled[1]);
+  EXPECT_TRUE(filled[2]);
+  EXPECT_EQ(values[2], 5.0f);
+}
+
 TEST(ParseLine, KeepsAtMost64Numbers) {
   std::string text;
   for (int i = 1; i <= 100; ++i) text += std::to_string(i) + " ";
