@@ -5,7 +5,6 @@
 #include "io/NumberFormat.h"
 
 void CDataFile::OpenRead(const std::string& name) {
-  m_strFileName = name;
   m_bFailed = !m_input.Open(name);
 }
 
@@ -88,7 +87,6 @@ int CDataFile::ReadRows(float* block, int k, const int* columns) {
 }
 
 bool CDataFile::OpenWrite(const std::string& path) {
-  m_strFileName = path;
   m_pOutput = std::make_unique<AtomicFile>(path);
   m_bWriteFailed = !m_pOutput->Open();
   if (m_bWriteFailed) m_strError = m_pOutput->Error();

@@ -41,7 +41,6 @@ class CDataFile {
   void AppendLine(std::string_view text);  // text, then the chosen line end
   void Flush();
 
-  std::string m_strFileName;
   std::string m_strLine;  // the first data line, held until the first ReadRows
   CSaveOptions m_saveOptions;
   LineReader m_input;

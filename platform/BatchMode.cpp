@@ -69,11 +69,6 @@ class BatchServices : public WindowServices {
   bool m_boxShown = false;
 };
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 }  // namespace
 
 bool IsBatchMode(const std::vector<std::string>& arguments) {
@@ -151,10 +146,9 @@ int RunBatch(const std::vector<std::string>& arguments) {
     }
   }
 
-  std::string ext = Lower(out.substr(out.rfind('.') == std::string::npos ? out.size() : out.rfind('.')));
   std::string error;
   bool written;
-  if (ext == ".png" || ext == ".svg" || ext == ".pdf") {
+  if (IsPlotImagePath(out)) {
     written = RenderPlotToFile(*window.m_pPlot, out, width, height, &error);
   } else {
     const CDataset* d = window.m_pPlot->ActiveDataset();

@@ -32,6 +32,11 @@ void Paint(CPlotState& state, QPainter& painter, int width, int height, int dpi)
 
 }  // namespace
 
+bool IsPlotImagePath(const std::string& path) {
+  const std::string ext = Extension(path);
+  return ext == "png" || ext == "svg" || ext == "pdf";
+}
+
 bool RenderPlotToFile(CPlotState& state, const std::string& path, int width, int height,
                       std::string* error) {
   const std::string ext = Extension(path);

@@ -5,6 +5,9 @@
 
 class CPlotState;
 
+// Whether path names an image RenderPlotToFile writes (.png, .svg, .pdf; any case).
+bool IsPlotImagePath(const std::string& path);
+
 // The plot as the window would paint it in a client area of width × height, without the
 // selector circles. false, with *error set, when the file cannot be written.
 bool RenderPlotToFile(CPlotState& state, const std::string& path, int width, int height,
