@@ -1,6 +1,7 @@
 // The plot window's logic: commands, painting, readout, File New and opening files.
 #include "app/PlotWindow.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -46,6 +47,21 @@ const std::pair<int, Handler> kHandlers[] = {
     {ID_SYMBOL_LINE_POINT, [](CPlotWindow& w, int) { w.OnSymbol(SYMBOL_LINE_POINT); }},
     {ID_SYMBOL_STICK, [](CPlotWindow& w, int) { w.OnSymbol(SYMBOL_STICK); }},
     {ID_SYMBOL_TOGGLE, [](CPlotWindow& w, int) { w.OnSymbolToggle(); }},
+    {ID_DATA_HEADER, [](CPlotWindow& w, int) { w.OnDataHeader(); }},
+    {ID_DATA_DELETE, [](CPlotWindow& w, int) { w.OnDataDelete(); }},
+    {ID_DATA_DUPLICATE, [](CPlotWindow& w, int) { w.OnDataDuplicate(); }},
+    {ID_MATH_TEMPLATE, [](CPlotWindow& w, int) { w.OnTemplate(); }},
+    {ID_ARITH_ADD, [](CPlotWindow& w, int) { w.OnArithmetic(ID_ARITH_ADD); }},
+    {ID_ARITH_SUBTRACT, [](CPlotWindow& w, int) { w.OnArithmetic(ID_ARITH_SUBTRACT); }},
+    {ID_ARITH_MULTIPLY, [](CPlotWindow& w, int) { w.OnArithmetic(ID_ARITH_MULTIPLY); }},
+    {ID_ARITH_DIVIDE, [](CPlotWindow& w, int) { w.OnArithmetic(ID_ARITH_DIVIDE); }},
+    {ID_MATH_SWAP, [](CPlotWindow& w, int) { w.OnSwapXY(); }},
+    {ID_MATH_SMOOTH, [](CPlotWindow& w, int) { w.OnSmooth(); }},
+    {ID_FILE_SAVE, [](CPlotWindow& w, int) { w.OnFileSave(); }},
+    {ID_SAVE_OPTIONS, [](CPlotWindow& w, int) { w.OnSaveOptions(); }},
+    {ID_FILE_PRINT, [](CPlotWindow& w, int) { w.OnFilePrint(); }},
+    {ID_COPY_BITMAP, [](CPlotWindow& w, int) { w.OnCopyBitmap(); }},
+    {ID_COPY_METAFILE, [](CPlotWindow& w, int) { w.OnCopyMetafile(); }},
 };
 
 Handler FindHandler(int id) {
@@ -96,7 +112,8 @@ bool CPlotWindow::HasHandler(int id) const {
 }
 
 void CPlotWindow::OnCommand(int id, int lParam) {
-  if (!HasHandler(id)) return;
+  // During a zoom drag every command is dropped.
+  if (m_bDragging || !HasHandler(id)) return;
   FindHandler(id)(*this, lParam);
 }
 
@@ -111,6 +128,48 @@ void CPlotWindow::OnMouseMove(int x, int y) {
   auto [xText, yText] = m_pPlot->TrackMouse(x, y);
   m_services.SetPaneText(1, xText.substr(0, 63));
   m_services.SetPaneText(2, yText.substr(0, 63));
+  if (m_bDragging) m_services.SetRubberBand(RubberBand());
+}
+
+RECT CPlotWindow::RubberBand() const {
+  const POINT last = m_pPlot->m_mouse;
+  return RECT{std::min(m_anchor.x, last.x), std::min(m_anchor.y, last.y),
+              std::max(m_anchor.x, last.x), std::max(m_anchor.y, last.y)};
+}
+
+void CPlotWindow::OnLButtonDown(int x, int y) {
+  if (m_bDragging) return;
+  if (CTorven* item = m_pPlot->List().HitTest(x, y)) {
+    m_pPlot->List().SetActive(item);
+    m_services.DrawOnClient([this](Surface& s) { m_pPlot->List().PaintSelectors(s); });
+    return;
+  }
+  // A zoom drag: the band runs from here to the last mouse position, empty at the start.
+  m_bDragging = true;
+  m_anchor = POINT{x, y};
+  m_pPlot->m_mouse = m_anchor;
+  m_services.SetRubberBand(RubberBand());
+}
+
+void CPlotWindow::OnLButtonUp() {
+  if (!m_bDragging) return;
+  m_bDragging = false;
+  m_services.SetRubberBand(std::nullopt);
+  // The band ends at the last position the mouse reported, not where the button rose.
+  const RECT r = RubberBand();
+  if (r.Width() > 9 && r.Height() > 9) {
+    m_pPlot->PushView(VIEW_CARTESIAN,
+                      m_pPlot->CurrentView()->RectToWindow(r.left, r.top, r.right, r.bottom));
+    m_services.Invalidate();
+  }
+}
+
+void CPlotWindow::OnRButtonDown(int x, int y) {
+  if (m_bDragging) return;
+  CTorven* item = m_pPlot->List().HitTest(x, y);
+  if (!item) return;
+  m_pPlot->List().SetSecond(item);
+  m_services.DrawOnClient([this](Surface& s) { m_pPlot->List().PaintSelectors(s); });
 }
 
 void CPlotWindow::ResetView() {

@@ -15,6 +15,10 @@
 constexpr const char* OPEN_FILTERS =
     "Data files(*.DAT)|*.dat|Workspace files(*.TVW)|*.tvw|Forth files(*.4TH)|*.4th|"
     "All files(*.*)|*.*|";
+// The filter list of the save-file dialog (string 121), then the image formats.
+constexpr const char* SAVE_FILTERS =
+    "Dataset (.DAT)|*.dat|Workspace (.TVW)|*.tvw|Metafile (.WMF)|*.wmf|"
+    "PNG image (.PNG)|*.png|SVG drawing (.SVG)|*.svg|PDF document (.PDF)|*.pdf|";
 
 class CPlotWindow {
  public:
@@ -31,7 +35,14 @@ class CPlotWindow {
   bool HasHandler(int id) const;
   // Paints everything from the current state; nothing when the update area is empty.
   void OnPaint(Surface& surface, const RECT& client, bool updateEmpty = false);
+  // The readout; during a zoom drag also the rubber band.
   void OnMouseMove(int x, int y);
+  // A click on a selector makes its item active; elsewhere a zoom drag starts, which the
+  // button's release ends. Until then every command and key is dropped.
+  void OnLButtonDown(int x, int y);
+  void OnLButtonUp();
+  void OnRButtonDown(int x, int y);
+  bool Dragging() const { return m_bDragging; }
 
   void OnFileNew();
   void OnAbout();
@@ -50,6 +61,22 @@ class CPlotWindow {
   void OnColor(int lParam = 0);
   void OnSymbol(int symbol);
   void OnSymbolToggle();
+  void OnDataHeader();
+  void OnDataDelete();
+  void OnDataDuplicate();
+  void OnTemplate();
+  void OnArithmetic(int id);
+  void OnSwapXY();
+  void OnSmooth();
+  void OnFileSave();
+  // 1 when a file was written.
+  int SaveDataFile(const std::string& path);
+  void OnSaveOptions();
+  void OnFilePrint();
+  void OnCopyBitmap();
+  void OnCopyMetafile();
+  // 0 when the metafile cannot be made, else 1 (also after a file that cannot be written).
+  int WriteMetafile(const std::string& path);
   void OnFileOpen(int lParam = 0);
   void OpenFile(std::string name);
   void OpenCommandLineFiles();
@@ -68,7 +95,12 @@ class CPlotWindow {
   // n bytes at offset of the exchange block, when it is attached and holds them.
   bool ReadBlock(std::size_t offset, void* out, std::size_t n) const;
 
+  // The rubber-band rectangle from the anchor to the last mouse position.
+  RECT RubberBand() const;
+
   WindowServices& m_services;
+  bool m_bDragging = false;
+  POINT m_anchor;
   std::vector<std::string> m_arguments;
 };
 

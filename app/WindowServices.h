@@ -2,13 +2,48 @@
 // repainting, modal dialogs, file dialogs and a stream for script output.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "app/Dialog.h"
+#include "plot/PlotState.h"
 #include "plot/Surface.h"
+
+// A print job on the printer chosen in the print dialog. Each step reports whether it worked.
+class PrintJob {
+ public:
+  virtual ~PrintJob() = default;
+  // The surface that draws on the printer; null when the printer cannot be drawn on.
+  virtual Surface* PrinterSurface() = 0;
+  // The printable page in printer pixels.
+  virtual int PageWidth() = 0;
+  virtual int PageHeight() = 0;
+  virtual bool StartDoc() = 0;
+  virtual bool StartPage() = 0;
+  virtual bool EndPage() = 0;
+  virtual bool EndDoc() = 0;
+};
+
+// A metafile recorded in memory; its text metrics are those of the screen.
+class MetafileRecorder {
+ public:
+  virtual ~MetafileRecorder() = default;
+  virtual Surface& Drawing() = 0;
+  // Ends the recording: the metafile's bytes (no placeable header).
+  virtual std::vector<std::uint8_t> Finish() = 0;
+};
+
+// How a copy to the clipboard went.
+struct ClipboardOutcome {
+  bool inUse = false;        // another program holds the clipboard: nothing was done
+  bool captureFailed = false;  // the screen could not be read; the picture was still handed over
+  bool refused = false;      // the clipboard did not take the data
+};
 
 class WindowServices {
  public:
@@ -24,8 +59,34 @@ class WindowServices {
   // without its folder, the chosen folder having become the current directory; nothing
   // on Cancel.
   virtual std::optional<std::string> AskOpenFile(const std::string& filters) = 0;
+  // The save-file dialog (the overwrite question included) with a filter list: the full
+  // path chosen, the chosen folder having become the current directory; nothing on Cancel.
+  virtual std::optional<std::string> AskSaveFile(const std::string& filters) = 0;
   // The colour dialog, starting at black: the chosen colour, or nothing on Cancel.
   virtual std::optional<Color> AskColor() = 0;
+  // Draws on the client area as it is now, without repainting the rest.
+  virtual void DrawOnClient(const std::function<void(Surface&)>& draw) = 0;
+  // The rubber band of a zoom drag, drawn in focus-rectangle style over the plot; nothing
+  // ends the drag and removes it.
+  virtual void SetRubberBand(const std::optional<RECT>& rect) = 0;
+  // The client area's size in pixels.
+  virtual RECT ClientRect() = 0;
+  // The screen's width in pixels.
+  virtual int ScreenWidth() = 0;
+  // The print dialog: a job named jobName on the chosen printer, or nothing when the
+  // dialog did not end with OK.
+  virtual std::unique_ptr<PrintJob> AskPrinter(const std::string& jobName) = 0;
+  // A new metafile in memory for a picture of window, or nothing when none can be made.
+  virtual std::unique_ptr<MetafileRecorder> CreateMetafile(const RECT& window) = 0;
+  // The client area as it is on the screen (status bar included) as a bitmap.
+  virtual ClipboardOutcome CopyClientBitmap() = 0;
+  // The metafile file's bytes, and the same drawing (draw on a surface of box's size) as SVG.
+  virtual ClipboardOutcome CopyMetafile(const std::vector<std::uint8_t>& metafile,
+                                        const std::function<void(Surface&)>& draw,
+                                        const RECT& box) = 0;
+  // The plot, as the client area shows it without selectors, as an image file (.png, .svg
+  // or .pdf); false with *error set when it cannot be written.
+  virtual bool ExportImage(CPlotState& plot, const std::string& path, std::string* error) = 0;
   // Where Forth scripts write.
   virtual std::ostream& ScriptOutput() = 0;
   // Runs work that may take long (a script, an expression over many points) so that the

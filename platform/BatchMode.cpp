@@ -19,7 +19,8 @@ namespace {
 // output, questions answered from the queue (none left: Cancel).
 class BatchServices : public WindowServices {
  public:
-  explicit BatchServices(std::deque<std::string> answers) : m_answers(std::move(answers)) {}
+  BatchServices(std::deque<std::string> answers, int width, int height)
+      : m_answers(std::move(answers)), m_width(width), m_height(height) {}
 
   void MessageBox(const std::string& text) override {
     std::fprintf(stderr, "%s\n", text.c_str());
@@ -44,6 +45,30 @@ class BatchServices : public WindowServices {
   }
   std::optional<std::string> AskOpenFile(const std::string&) override { return std::nullopt; }
   std::optional<Color> AskColor() override { return std::nullopt; }
+  // The save dialog takes the next answer as the path.
+  std::optional<std::string> AskSaveFile(const std::string&) override {
+    if (m_answers.empty()) return std::nullopt;
+    std::string path = m_answers.front();
+    m_answers.pop_front();
+    return path;
+  }
+  void DrawOnClient(const std::function<void(Surface&)>&) override {}
+  void SetRubberBand(const std::optional<RECT>&) override {}
+  RECT ClientRect() override { return RECT{0, 0, m_width, m_height}; }
+  int ScreenWidth() override { return m_width; }
+  std::unique_ptr<PrintJob> AskPrinter(const std::string&) override { return nullptr; }
+  std::unique_ptr<MetafileRecorder> CreateMetafile(const RECT& window) override {
+    return NewScreenMetafile(window);
+  }
+  // No clipboard without a display.
+  ClipboardOutcome CopyClientBitmap() override { return {.refused = true}; }
+  ClipboardOutcome CopyMetafile(const std::vector<std::uint8_t>&,
+                                const std::function<void(Surface&)>&, const RECT&) override {
+    return {.refused = true};
+  }
+  bool ExportImage(CPlotState& plot, const std::string& path, std::string* error) override {
+    return RenderPlotToFile(plot, path, m_width, m_height, error);
+  }
   std::ostream& ScriptOutput() override { return std::cout; }
   void RunStoppable(const std::function<void()>& work) override {
     g_forthInterrupt = false;
@@ -66,8 +91,16 @@ class BatchServices : public WindowServices {
     std::string typed;
   };
   std::deque<std::string> m_answers;
+  int m_width, m_height;
   bool m_boxShown = false;
 };
+
+bool IsMetafilePath(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string ext = path.substr(path.size() - 4);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == ".wmf";
+}
 
 }  // namespace
 
@@ -121,7 +154,7 @@ int RunBatch(const std::vector<std::string>& arguments) {
     return 2;
   }
 
-  BatchServices services(std::move(answers));
+  BatchServices services(std::move(answers), width, height);
   CPlotWindow window(services, {});
   bool failed = false;
   for (const Step& step : steps) {
@@ -150,6 +183,9 @@ int RunBatch(const std::vector<std::string>& arguments) {
   bool written;
   if (IsPlotImagePath(out)) {
     written = RenderPlotToFile(*window.m_pPlot, out, width, height, &error);
+  } else if (IsMetafilePath(out)) {
+    // Through the window's own metafile writer: its failures are boxes on standard error.
+    written = window.WriteMetafile(out) == 1;
   } else {
     const CDataset* d = window.m_pPlot->ActiveDataset();
     if (!d) {

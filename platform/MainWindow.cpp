@@ -17,7 +17,12 @@
 #include <QStatusBar>
 #include <QSvgRenderer>
 
+#include <QBuffer>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QPrintDialog>
+#include <QScreen>
 #include <QColorDialog>
 #include <QDockWidget>
 #include <QEventLoop>
@@ -35,7 +40,9 @@
 
 #include "app/CommandTable.h"
 #include "platform/Icon.h"
+#include "platform/PlotImage.h"
 #include "platform/QtDialog.h"
+#include "platform/QtPrintJob.h"
 #include "platform/QtSurface.h"
 
 // Script output: to standard output at once, and kept for the Forth Output pane, which the
@@ -83,17 +90,74 @@ PlotArea::PlotArea(MainWindow* owner) : QWidget(owner), m_owner(owner) {
   setPalette(p);
 }
 
+void PlotArea::Invalidate() {
+  m_stale = true;
+  update();
+}
+
+void PlotArea::DrawOnImage(const std::function<void(Surface&)>& draw) {
+  if (m_stale || m_image.size() != size()) return update();  // the next paint draws all
+  {
+    QPainter painter(&m_image);
+    QtSurface surface(painter, width(), logicalDpiX());
+    draw(surface);
+  }
+  update();
+}
+
+void PlotArea::SetRubberBand(const std::optional<RECT>& rect) {
+  m_band = rect;
+  update();
+}
+
 void PlotArea::paintEvent(QPaintEvent* event) {
-  // While an expression rewrites the points, the plot waits for it to end.
-  if (m_owner->Busy()) return;
+  if (event->rect().isEmpty()) return;
+  // While an expression rewrites the points, the plot waits for it to end: the picture
+  // drawn before stays.
+  if (!m_owner->Busy() && (m_stale || m_image.size() != size())) {
+    m_image = QImage(size(), QImage::Format_RGB32);
+    m_image.fill(Qt::white);
+    m_stale = false;
+    QPainter painter(&m_image);
+    QtSurface surface(painter, width(), logicalDpiX());
+    m_owner->Window().OnPaint(surface, RECT{0, 0, width(), height()});
+  }
   QPainter painter(this);
-  QtSurface surface(painter, width(), logicalDpiX());
-  m_owner->Window().OnPaint(surface, RECT{0, 0, width(), height()}, event->rect().isEmpty());
+  painter.fillRect(rect(), Qt::white);
+  painter.drawImage(0, 0, m_image);
+  if (m_band && m_band->right > m_band->left && m_band->bottom > m_band->top) {
+    // The focus-rectangle style: a dotted outline that inverts what it covers.
+    painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    QPen pen(Qt::white);
+    pen.setStyle(Qt::DotLine);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(m_band->left, m_band->top, m_band->right - m_band->left - 1,
+                     m_band->bottom - m_band->top - 1);
+  }
 }
 
 void PlotArea::mouseMoveEvent(QMouseEvent* event) {
   QPoint p = event->position().toPoint();
   m_owner->Window().OnMouseMove(p.x(), p.y());
+}
+
+void PlotArea::mousePressEvent(QMouseEvent* event) {
+  if (m_owner->Busy()) return;
+  QPoint p = event->position().toPoint();
+  if (event->button() == Qt::LeftButton) {
+    m_owner->Window().OnLButtonDown(p.x(), p.y());
+    // The pointer stays with the window until the button rises, wherever that happens.
+    if (m_owner->Window().Dragging()) grabMouse();
+  } else if (event->button() == Qt::RightButton) {
+    m_owner->Window().OnRButtonDown(p.x(), p.y());
+  }
+}
+
+void PlotArea::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || !m_owner->Window().Dragging()) return;
+  releaseMouse();
+  m_owner->Window().OnLButtonUp();
 }
 
 namespace {
@@ -233,6 +297,7 @@ void MainWindow::BuildMenus() {
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {
+  if (m_window->Dragging()) return;  // keys pressed during a zoom drag are lost
   if (m_busy) {
     // While a script or expression runs, Esc stops it and every other key waits.
     if (event->key() == Qt::Key_Escape) g_forthInterrupt = true;
@@ -270,17 +335,24 @@ void MainWindow::SetPaneText(int pane, const std::string& text) {
 QString MainWindow::PaneText(int pane) const { return m_panes[pane]->text(); }
 
 void MainWindow::Invalidate() {
-  if (m_area) m_area->update();
+  if (m_area) m_area->Invalidate();
 }
 
 int MainWindow::RunDialog(CDialogLogic& dialog) { return RunQtDialog(dialog, this); }
 
-std::optional<std::string> MainWindow::AskOpenFile(const std::string& filters) {
-  // "Name|*.ext|Name|*.ext|" as Qt's "Name (*.ext);;Name (*.ext)".
+namespace {
+// "Name|*.ext|Name|*.ext|" as Qt's "Name (*.ext);;Name (*.ext)".
+QString QtFilterList(const std::string& filters) {
   QStringList parts = QString::fromStdString(filters).split('|', Qt::SkipEmptyParts);
   QStringList list;
   for (int i = 0; i + 1 < parts.size(); i += 2) list << parts[i] + " (" + parts[i + 1] + ")";
-  QString path = QFileDialog::getOpenFileName(this, tr("Open"), QDir::currentPath(), list.join(";;"));
+  return list.join(";;");
+}
+}  // namespace
+
+std::optional<std::string> MainWindow::AskOpenFile(const std::string& filters) {
+  QString path = QFileDialog::getOpenFileName(this, tr("Open"), QDir::currentPath(),
+                                              QtFilterList(filters));
   if (path.isEmpty()) return std::nullopt;
   QFileInfo info(path);
   QDir::setCurrent(info.absolutePath());  // the chosen folder becomes the current directory
@@ -291,6 +363,78 @@ std::optional<Color> MainWindow::AskColor() {
   QColor c = QColorDialog::getColor(Qt::black, this);
   if (!c.isValid()) return std::nullopt;
   return Rgb(c.red(), c.green(), c.blue());
+}
+
+std::optional<std::string> MainWindow::AskSaveFile(const std::string& filters) {
+  QString path = QFileDialog::getSaveFileName(this, tr("Save"), QDir::currentPath(),
+                                              QtFilterList(filters));
+  if (path.isEmpty()) return std::nullopt;
+  QDir::setCurrent(QFileInfo(path).absolutePath());  // the chosen folder becomes current
+  return path.toStdString();
+}
+
+void MainWindow::DrawOnClient(const std::function<void(Surface&)>& draw) {
+  m_area->DrawOnImage(draw);
+}
+
+void MainWindow::SetRubberBand(const std::optional<RECT>& rect) { m_area->SetRubberBand(rect); }
+
+RECT MainWindow::ClientRect() { return RECT{0, 0, m_area->width(), m_area->height()}; }
+
+int MainWindow::ScreenWidth() {
+  QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+  return s ? s->geometry().width() : m_area->width();
+}
+
+std::unique_ptr<PrintJob> MainWindow::AskPrinter(const std::string& jobName) {
+  std::unique_ptr<QPrinter> printer = NewPrinter(jobName);
+  QPrintDialog dialog(printer.get(), this);
+  dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);  // one page: no page numbers
+  if (dialog.exec() != QDialog::Accepted) return nullptr;
+  return std::make_unique<QtPrintJob>(std::move(printer));
+}
+
+std::unique_ptr<MetafileRecorder> MainWindow::CreateMetafile(const RECT& window) {
+  return NewScreenMetafile(window);
+}
+
+ClipboardOutcome MainWindow::CopyClientBitmap() {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (!clipboard) return {.refused = true};
+  // The client area of the frame: everything below the menu bar, the status bar included.
+  const int top = menuBar()->isVisible() ? menuBar()->height() : 0;
+  QImage image = grab(QRect(0, top, width(), height() - top)).toImage();
+  ClipboardOutcome outcome;
+  outcome.captureFailed = image.isNull();
+  auto* data = new QMimeData;
+  data->setImageData(image);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  data->setData("image/png", png);
+  clipboard->setMimeData(data);
+  outcome.refused = !clipboard->mimeData() || !clipboard->mimeData()->hasFormat("image/png");
+  return outcome;
+}
+
+ClipboardOutcome MainWindow::CopyMetafile(const std::vector<std::uint8_t>& metafile,
+                                          const std::function<void(Surface&)>& draw,
+                                          const RECT& box) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (!clipboard) return {.refused = true};
+  auto* data = new QMimeData;
+  data->setData("image/x-wmf", QByteArray(reinterpret_cast<const char*>(metafile.data()),
+                                          static_cast<qsizetype>(metafile.size())));
+  data->setData("image/svg+xml", DrawingAsSvg(draw, box));
+  clipboard->setMimeData(data);
+  ClipboardOutcome outcome;
+  outcome.refused = !clipboard->mimeData() || !clipboard->mimeData()->hasFormat("image/x-wmf");
+  return outcome;
+}
+
+bool MainWindow::ExportImage(CPlotState& plot, const std::string& path, std::string* error) {
+  return RenderPlotToFile(plot, path, m_area->width(), m_area->height(), error);
 }
 
 std::ostream& MainWindow::ScriptOutput() { return *m_scriptOutput; }

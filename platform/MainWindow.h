@@ -2,6 +2,7 @@
 // panes, and a plot area whose paint and mouse events go to the plot window's logic.
 #pragma once
 
+#include <QImage>
 #include <QLabel>
 #include <QMainWindow>
 #include <QWidget>
@@ -27,6 +28,18 @@ class MainWindow : public QMainWindow, public WindowServices {
   int RunDialog(CDialogLogic& dialog) override;
   std::optional<std::string> AskOpenFile(const std::string& filters) override;
   std::optional<Color> AskColor() override;
+  std::optional<std::string> AskSaveFile(const std::string& filters) override;
+  void DrawOnClient(const std::function<void(Surface&)>& draw) override;
+  void SetRubberBand(const std::optional<RECT>& rect) override;
+  RECT ClientRect() override;
+  int ScreenWidth() override;
+  std::unique_ptr<PrintJob> AskPrinter(const std::string& jobName) override;
+  std::unique_ptr<MetafileRecorder> CreateMetafile(const RECT& window) override;
+  ClipboardOutcome CopyClientBitmap() override;
+  ClipboardOutcome CopyMetafile(const std::vector<std::uint8_t>& metafile,
+                                const std::function<void(Surface&)>& draw,
+                                const RECT& box) override;
+  bool ExportImage(CPlotState& plot, const std::string& path, std::string* error) override;
   std::ostream& ScriptOutput() override;
   void RunStoppable(const std::function<void()>& work) override;
 
@@ -59,17 +72,29 @@ class MainWindow : public QMainWindow, public WindowServices {
   std::unique_ptr<CPlotWindow> m_window;
 };
 
-// The client area: painted by the plot window, with the cross-hair cursor.
+// The client area: painted by the plot window into an image kept between repaints (so a
+// rubber band or a selector costs no full redraw), with the cross-hair cursor.
 class PlotArea : public QWidget {
  public:
   explicit PlotArea(MainWindow* owner);
+  // The next paint draws the plot again.
+  void Invalidate();
+  // Draws on the kept image, then shows it.
+  void DrawOnImage(const std::function<void(Surface&)>& draw);
+  void SetRubberBand(const std::optional<RECT>& rect);
+  const std::optional<RECT>& RubberBand() const { return m_band; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   MainWindow* m_owner;
+  QImage m_image;
+  bool m_stale = true;
+  std::optional<RECT> m_band;
 };
 
 // "torven": the program's name, the caption of its message boxes.

@@ -11,6 +11,7 @@
 
 #include "io/AtomicFile.h"
 #include "platform/QtSurface.h"
+#include "platform/WmfSurface.h"
 #include "plot/PlotState.h"
 
 namespace {
@@ -78,4 +79,48 @@ bool RenderPlotToFile(CPlotState& state, const std::string& path, int width, int
   }
   buffer.close();
   return WriteFileAtomically(path, std::string_view(bytes.constData(), bytes.size()), error);
+}
+
+namespace {
+// The attribute surface is a painter on a small screen-like image: fonts and metrics only.
+class ScreenMetafile : public MetafileRecorder {
+ public:
+  explicit ScreenMetafile(const RECT& window)
+      : m_image(8, 8, QImage::Format_RGB32),
+        m_painter(&m_image),
+        m_screen(m_painter, window.Width(), 96),
+        m_wmf(m_screen, window, 96) {}
+  Surface& Drawing() override { return m_wmf; }
+  std::vector<std::uint8_t> Finish() override { return m_wmf.Finish(); }
+
+ private:
+  QImage m_image;
+  QPainter m_painter;
+  QtSurface m_screen;
+  WmfSurface m_wmf;
+};
+}  // namespace
+
+std::unique_ptr<MetafileRecorder> NewScreenMetafile(const RECT& window) {
+  return std::make_unique<ScreenMetafile>(window);
+}
+
+QByteArray DrawingAsSvg(const std::function<void(Surface&)>& draw, const RECT& box) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QSvgGenerator svg;
+  svg.setOutputDevice(&buffer);
+  svg.setSize(QSize(box.Width(), box.Height()));
+  svg.setViewBox(QRect(box.left, box.top, box.Width(), box.Height()));
+  svg.setResolution(96);
+  svg.setTitle("Torven plot");
+  {
+    QPainter painter(&svg);
+    painter.fillRect(QRect(box.left, box.top, box.Width(), box.Height()), Qt::white);
+    QtSurface surface(painter, box.Width(), 96);
+    draw(surface);
+  }
+  buffer.close();
+  return bytes;
 }

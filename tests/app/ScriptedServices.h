@@ -11,6 +11,7 @@
 
 #include "app/WindowServices.h"
 #include "forth/ForthVm.h"
+#include "plot/RecordingSurface.h"
 
 // Controls held as texts and flags by id.
 class FakeControls : public DialogControls {
@@ -74,6 +75,72 @@ class ScriptedServices : public WindowServices {
     colors.pop_front();
     return c;
   }
+  std::optional<std::string> AskSaveFile(const std::string& filters) override {
+    saveFilters = filters;
+    if (saveFiles.empty()) return std::nullopt;
+    std::string f = saveFiles.front();
+    saveFiles.pop_front();
+    return f;
+  }
+  void DrawOnClient(const std::function<void(Surface&)>& draw) override {
+    ++clientDrawings;
+    draw(client);
+  }
+  void SetRubberBand(const std::optional<RECT>& rect) override { bands.push_back(rect); }
+  RECT ClientRect() override { return clientRect; }
+  int ScreenWidth() override { return screenWidth; }
+
+  // A printer that records the job's steps; failAt names the step that fails.
+  struct Printer : PrintJob {
+    explicit Printer(ScriptedServices& s) : owner(s) {}
+    Surface* PrinterSurface() override { return owner.failAt == "attach" ? nullptr : &owner.paper; }
+    int PageWidth() override { return owner.pageWidth; }
+    int PageHeight() override { return owner.pageHeight; }
+    bool Step(const std::string& name) {
+      owner.printSteps.push_back(name);
+      return owner.failAt != name;
+    }
+    bool StartDoc() override { return Step("StartDoc"); }
+    bool StartPage() override { return Step("StartPage"); }
+    bool EndPage() override { return Step("EndPage"); }
+    bool EndDoc() override { return Step("EndDoc"); }
+    ScriptedServices& owner;
+  };
+  std::unique_ptr<PrintJob> AskPrinter(const std::string& name) override {
+    jobName = name;
+    if (!printerChosen) return nullptr;
+    return std::make_unique<Printer>(*this);
+  }
+  // A metafile that keeps what was drawn; its bytes are the number of calls.
+  struct Metafile : MetafileRecorder {
+    Surface& Drawing() override { return recording; }
+    std::vector<std::uint8_t> Finish() override { return {1, 2, 3}; }
+    RecordingSurface recording;
+  };
+  std::unique_ptr<MetafileRecorder> CreateMetafile(const RECT& window) override {
+    metafileWindow = window;
+    if (!metafilesWork) return nullptr;
+    return std::make_unique<Metafile>();
+  }
+  ClipboardOutcome CopyClientBitmap() override {
+    ++bitmapCopies;
+    return clipboard;
+  }
+  ClipboardOutcome CopyMetafile(const std::vector<std::uint8_t>& bytes,
+                                const std::function<void(Surface&)>& draw,
+                                const RECT& box) override {
+    clipboardMetafile = bytes;
+    RecordingSurface svg;
+    draw(svg);
+    svgCalls = svg.Calls().size();
+    svgBox = box;
+    return clipboard;
+  }
+  bool ExportImage(CPlotState&, const std::string& path, std::string* error) override {
+    exported.push_back(path);
+    if (error) *error = "Cannot write " + path;
+    return exportWorks;
+  }
   std::ostream& ScriptOutput() override { return output; }
   void RunStoppable(const std::function<void()>& work) override {
     ++stoppableRuns;
@@ -84,6 +151,28 @@ class ScriptedServices : public WindowServices {
   std::deque<std::string> answers;
   std::deque<std::function<int(FakeControls&)>> actions;
   std::deque<std::string> files;
+  std::deque<std::string> saveFiles;
+  std::string saveFilters;
+  RecordingSurface client;  // what DrawOnClient drew
+  int clientDrawings = 0;
+  std::vector<std::optional<RECT>> bands;
+  RECT clientRect{0, 0, 640, 480};
+  int screenWidth = 1024;
+  bool printerChosen = false;
+  std::string failAt;  // "attach", "StartDoc", "StartPage", "EndPage" or "EndDoc"
+  int pageWidth = 4800, pageHeight = 6000;
+  RecordingSurface paper;
+  std::vector<std::string> printSteps;
+  std::string jobName;
+  bool metafilesWork = true;
+  RECT metafileWindow;
+  ClipboardOutcome clipboard;
+  int bitmapCopies = 0;
+  std::vector<std::uint8_t> clipboardMetafile;
+  std::size_t svgCalls = 0;
+  RECT svgBox;
+  bool exportWorks = true;
+  std::vector<std::string> exported;
   std::deque<Color> colors;
   std::vector<std::string> boxes;
   std::vector<std::string> prompts;

@@ -126,3 +126,38 @@ TEST(MainWindow, TheInputDialogIsBuiltFromItsTemplate) {
   AnswerNextDialog(130, "ignored", IDCANCEL);
   EXPECT_FALSE(AskInput(w, "Enter x1, x2, dx:").has_value());
 }
+
+TEST(MainWindow, ZoomDragWithTheMouseAndTheHistoryKeys) {
+  TempDir dir;
+  MainWindow w({dir.Write("z.dat", "0 0\n10 10\n")});
+  w.resize(640, 480);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  CPlotState& plot = *w.Window().m_pPlot;
+  const RECT r = plot.CurrentView()->m_rect;
+  const QPoint from(r.left + 150, r.top + 120), to(r.left + 40, r.top + 30);  // up and left
+  QTest::mouseMove(w.Area(), from);
+  QTest::mousePress(w.Area(), Qt::LeftButton, {}, from);
+  ASSERT_TRUE(w.Window().Dragging());
+  QTest::mouseMove(w.Area(), to);
+  EXPECT_EQ(w.Area()->RubberBand(), (RECT{to.x(), to.y(), from.x(), from.y()}));
+  QTest::keyClick(&w, Qt::Key_E);  // lost during the drag: no dialog
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  QTest::mouseRelease(w.Area(), Qt::LeftButton, {}, to);
+  EXPECT_FALSE(w.Window().Dragging());
+  ASSERT_EQ(plot.ViewCount(), 2);
+  EXPECT_EQ(plot.CurrentWindow(), plot.ViewAt(0)->RectToWindow(to.x(), to.y(), from.x(), from.y()));
+
+  QTest::keyClick(&w, Qt::Key_Tab);  // from the newest view Forward wraps to home
+  EXPECT_EQ(plot.CurrentIndex(), 0);
+  QTest::keyClick(&w, Qt::Key_Escape);  // at home: nothing
+  EXPECT_EQ(plot.ViewCount(), 2);
+  QTest::keyClick(&w, Qt::Key_Tab);
+  EXPECT_EQ(plot.CurrentIndex(), 1);
+  QTest::keyClick(&w, Qt::Key_Escape);
+  EXPECT_EQ(plot.ViewCount(), 1);
+
+  // A click without moving does not zoom.
+  QTest::mouseClick(w.Area(), Qt::LeftButton, {}, from);
+  EXPECT_EQ(plot.ViewCount(), 1);
+}

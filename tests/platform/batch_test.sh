@@ -27,6 +27,25 @@ printf '1 2 3 4\n5 6 7 8\n' >four.dat
 "$bin" --export none.dat four.dat >/dev/null 2>err && fail "no answer: status 0"
 grep -qx "Cannot find first line of data in file." err || fail "no answer: message"
 
+"$bin" --cmd 60 --answer 0,10,1 --export t.dat >/dev/null 2>&1 || fail "template: status"
+[ "$(grep -c e+ t.dat)" = 11 ] && [ "$(tail -1 t.dat | tr -d "\r")" = " 1.000000e+001  1.000000e+001 " ] ||
+  fail "template: $(tail -1 t.dat)"
+"$bin" --cmd 60 --answer 0,10,1 --cmd 60 --answer 0,10,2 --cmd 71 --export diff.dat >/dev/null 2>&1 ||
+  fail "difference: status"
+[ "$(tr -d '\r' <diff.dat | grep -c ' 0.000000e+000 $')" = 6 ] || fail "difference: $(cat diff.dat)"
+
+# The metafile, read by an independent reader: its lines and label texts come through.
+"$bin" --export plot.wmf --size 640x480 "$examples/sine.dat" >/dev/null 2>&1 || fail "wmf: status"
+[ "$(head -c 4 plot.wmf | od -An -tx1 | tr -d ' ')" = d7cdc69a ] || fail "wmf: placeable key"
+[ "$(od -An -tx1 -j20 -N2 plot.wmf | tr -d ' ')" = 3156 ] || fail "wmf: checksum"
+if command -v wmf2svg >/dev/null; then
+  wmf2svg -o plot-wmf.svg plot.wmf 2>wmf.err || fail "wmf2svg: $(cat wmf.err)"
+  [ "$(grep -c '<line' plot-wmf.svg)" -gt 50 ] || fail "wmf2svg: lines"
+  grep -q '> 0.000</text>' plot-wmf.svg && grep -q '>-1.000</text>' plot-wmf.svg || fail "wmf2svg: labels"
+else
+  fail "wmf2svg is not installed"
+fi
+
 "$bin" --export x.png missing.dat >/dev/null 2>err && fail "missing: status 0"
 grep -qx "Cannot open input file." err || fail "missing: message"
 "$bin" --export x.png --cmd 23 >/dev/null 2>err && fail "disabled command: status 0"

@@ -1,0 +1,138 @@
+// Printing, the clipboard copies and metafile files.
+#include "app/Output.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "app/PlotWindow.h"
+#include "io/AtomicFile.h"
+
+RECT PrintRectangle(int plotWidth, int plotHeight, int screenWidth, int pageWidth, int pageHeight) {
+  const float aspect = static_cast<float>(plotWidth) / static_cast<float>(plotHeight);
+  const float fraction = static_cast<float>(plotWidth) / static_cast<float>(screenWidth);
+  const float width = static_cast<float>(pageWidth) * fraction;
+  int ow = std::isfinite(width) && width > 0 ? static_cast<int>(width) : 0;
+  if (ow > pageWidth) ow = pageWidth;
+  const float height = static_cast<float>(ow) / aspect;
+  int oh = std::isfinite(height) && height > 0 ? static_cast<int>(height) : 0;
+  if (oh > pageHeight) oh = pageHeight;
+  const int left = (pageWidth - ow) / 2, top = (pageHeight - oh) / 2;
+  return RECT{left, top, left + ow, top + oh};
+}
+
+std::array<std::uint8_t, PLACEABLE_HEADER_SIZE> PlaceableHeader(const RECT& box) {
+  const std::uint16_t words[10] = {
+      0xCDD7, 0x9AC6,  // key 0x9AC6CDD7
+      0,               // metafile handle
+      static_cast<std::uint16_t>(box.left), static_cast<std::uint16_t>(box.top),
+      static_cast<std::uint16_t>(box.right), static_cast<std::uint16_t>(box.bottom),
+      576,             // units per inch
+      0, 0};           // reserved
+  std::uint16_t checksum = 0;
+  for (std::uint16_t w : words) checksum ^= w;
+  std::array<std::uint8_t, PLACEABLE_HEADER_SIZE> header{};
+  for (int i = 0; i < 10; ++i) {
+    header[2 * i] = static_cast<std::uint8_t>(words[i] & 0xFF);
+    header[2 * i + 1] = static_cast<std::uint8_t>(words[i] >> 8);
+  }
+  header[20] = static_cast<std::uint8_t>(checksum & 0xFF);
+  header[21] = static_cast<std::uint8_t>(checksum >> 8);
+  return header;
+}
+
+std::vector<std::uint8_t> MetafileFile(const RECT& box, const std::vector<std::uint8_t>& metafile) {
+  const auto header = PlaceableHeader(box);
+  std::vector<std::uint8_t> file(header.size() + metafile.size());
+  std::memcpy(file.data(), header.data(), header.size());
+  if (!metafile.empty()) std::memcpy(file.data() + header.size(), metafile.data(), metafile.size());
+  return file;
+}
+
+void CPlotWindow::OnFilePrint() {
+  std::unique_ptr<PrintJob> job = m_services.AskPrinter("Torven Output");
+  if (!job) return;
+  Surface* printer = job->PrinterSurface();
+  if (!printer) {
+    m_services.MessageBox("Unable to attach to printer DC!");
+    return;
+  }
+  const RECT plot = m_pPlot->CurrentView()->m_rect;  // of the last screen layout
+  const RECT r = PrintRectangle(plot.Width(), plot.Height(), m_services.ScreenWidth(),
+                                job->PageWidth(), job->PageHeight());
+  m_pPlot->Layout(r, printer);
+  if (!job->StartDoc()) {
+    m_services.MessageBox("StartDoc error");
+    return;
+  }
+  if (!job->StartPage()) {
+    m_services.MessageBox("StartPage error");
+    return;
+  }
+  if (!m_pPlot->Draw(*printer)) m_services.MessageBox(FONT_NOT_AVAILABLE);
+  if (!job->EndPage()) {
+    m_services.MessageBox("EndPage error");
+    return;
+  }
+  if (!job->EndDoc()) {
+    m_services.MessageBox("EndDoc error");
+    return;
+  }
+  m_services.Invalidate();
+}
+
+void CPlotWindow::OnCopyBitmap() {
+  const ClipboardOutcome r = m_services.CopyClientBitmap();
+  if (r.inUse) {
+    m_services.MessageBox("Clipboard in use by another application");
+    return;
+  }
+  if (r.captureFailed) m_services.MessageBox("Error creating bitmap");
+  if (r.refused)
+    m_services.MessageBox("Error copying to clipboard");
+  else
+    m_services.SetPaneText(0, "Plot copied to clipboard as a bitmap");
+}
+
+void CPlotWindow::OnCopyMetafile() {
+  const RECT square{0, 0, 1000, 1000};
+  std::unique_ptr<MetafileRecorder> metafile = m_services.CreateMetafile(square);
+  if (!metafile) {
+    m_services.MessageBox("Metafile creation failed!");
+    return;
+  }
+  m_pPlot->Layout(square, nullptr);
+  m_pPlot->Draw(metafile->Drawing());
+  // As a file with its placeable header, which is what programs here paste; and the same
+  // picture as SVG: the same layout, drawn again.
+  const ClipboardOutcome r = m_services.CopyMetafile(
+      MetafileFile(square, metafile->Finish()), [this](Surface& s) { m_pPlot->Draw(s); },
+      square);
+  if (r.inUse)
+    m_services.MessageBox("Clipboard in use by another application");
+  else if (r.refused)
+    m_services.MessageBox("Error copying to clipboard");
+  else
+    m_services.SetPaneText(0, "Display copied to clipboard as a metafile");
+  m_services.Invalidate();  // lays the plot out for the screen again
+}
+
+int CPlotWindow::WriteMetafile(const std::string& path) {
+  const RECT client = m_services.ClientRect();
+  std::unique_ptr<MetafileRecorder> metafile = m_services.CreateMetafile(client);
+  if (!metafile) {
+    m_services.MessageBox("Metafile creation failed!");
+    return 0;
+  }
+  m_pPlot->Layout(client, nullptr);
+  m_pPlot->Draw(metafile->Drawing());
+  const std::vector<std::uint8_t> bytes = MetafileFile(client, metafile->Finish());
+  const std::string_view file(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  // Encoded in memory and written beside the target, then renamed over it: no intermediate
+  // file is left anywhere, and a failed write keeps the old file.
+  std::string error;
+  if (!WriteFileAtomically(path, file, &error))
+    m_services.MessageBox("Error opening output file!\n" + error);
+  m_services.Invalidate();
+  return 1;
+}

@@ -1,0 +1,68 @@
+// Datasets made from others: template and arithmetic.
+#include "data/DatasetOperations.h"
+
+#include <climits>
+#include <cmath>
+#include <unistd.h>
+
+namespace {
+bool IsReal(const CDataset* d) { return d && d->GetDimension() == 2; }
+}  // namespace
+
+bool CanHoldPoints(double n, int d) {
+  if (!(n >= 0) || n > INT_MAX / d) return false;
+  const double pages = static_cast<double>(sysconf(_SC_PHYS_PAGES));
+  const double pageSize = static_cast<double>(sysconf(_SC_PAGESIZE));
+  return pages <= 0 || pageSize <= 0 || n * d * sizeof(float) <= pages * pageSize;
+}
+
+double TemplatePointCount(float x1, float x2, float dx) {
+  if (dx == 0.0f) return 1;
+  return std::trunc((static_cast<double>(x2) - x1) / dx + 1);
+}
+
+std::unique_ptr<CDataset> MakeTemplate(float x1, float dx, double n) {
+  if (!(n >= 1) || !CanHoldPoints(n, 2)) return nullptr;
+  const int count = static_cast<int>(n);
+  auto d = std::make_unique<C2D_Real>(count, "Template", "");
+  float* p = d->GetPoints();
+  float v = x1;
+  for (int i = 0; i < count; ++i) {
+    p[2 * i] = v;
+    p[2 * i + 1] = v;
+    v = v + dx;  // rounded to a float at every step: the rounding accumulates
+  }
+  d->ComputeExtrema();
+  return d;
+}
+
+std::unique_ptr<CDataset> CombineDatasets(const CDataset* a, const CDataset* b, Arithmetic op) {
+  if (!IsReal(a) || !IsReal(b)) return nullptr;
+  if (a->GetPointCount() == 0 || b->GetPointCount() == 0) return nullptr;
+  const float x1 = std::fmax(a->GetExtrema()[0], b->GetExtrema()[0]);
+  const float x2 = std::fmin(a->GetExtrema()[1], b->GetExtrema()[1]);
+  if (!(x1 <= x2)) return nullptr;
+  int lo = a->FindNearest(x1), hi = a->FindNearest(x2);
+  if (hi < lo) std::swap(lo, hi);
+  const int n = hi - lo + 1;
+  if (!CanHoldPoints(n, 2)) return nullptr;
+  auto r = std::make_unique<C2D_Real>(n, "", "");
+  const float* pa = a->GetPoints();
+  const float* pb = b->GetPoints();
+  float* out = r->GetPoints();
+  for (int i = 0; i < n; ++i) {
+    const float x = pa[2 * (lo + i)], ya = pa[2 * (lo + i) + 1];
+    const float yb = pb[2 * b->FindNearest(x) + 1];
+    float y = 0;
+    switch (op) {
+      case Arithmetic::Sum: y = ya + yb; break;
+      case Arithmetic::Difference: y = ya - yb; break;
+      case Arithmetic::Product: y = ya * yb; break;
+      case Arithmetic::Quotient: y = (yb != 0 && !std::isnan(yb)) ? ya / yb : 0.0f; break;
+    }
+    out[2 * i] = x;
+    out[2 * i + 1] = y;
+  }
+  r->ComputeExtrema();
+  return r;
+}

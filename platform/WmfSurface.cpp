@@ -1,0 +1,249 @@
+// The metafile encoder. Records are: a size in 16-bit words (4 bytes, the 3-word record
+// header included), a function number (2 bytes), then parameter words, all little-endian;
+// coordinates are given y before x, as the format stores them.
+#include "platform/WmfSurface.h"
+
+#include <algorithm>
+
+namespace {
+
+// Function numbers of the records written.
+enum : std::uint16_t {
+  META_EOF = 0x0000,
+  META_SAVEDC = 0x001E,
+  META_SETBKMODE = 0x0102,
+  META_SETTEXTALIGN = 0x012E,
+  META_RESTOREDC = 0x0127,
+  META_SELECTOBJECT = 0x012D,
+  META_DELETEOBJECT = 0x01F0,
+  META_SETTEXTCOLOR = 0x0209,
+  META_SETWINDOWORG = 0x020B,
+  META_SETWINDOWEXT = 0x020C,
+  META_LINETO = 0x0213,
+  META_MOVETO = 0x0214,
+  META_CREATEPENINDIRECT = 0x02FA,
+  META_CREATEFONTINDIRECT = 0x02FB,
+  META_CREATEBRUSHINDIRECT = 0x02FC,
+  META_INTERSECTCLIPRECT = 0x0416,
+  META_ELLIPSE = 0x0418,
+  META_SETPIXEL = 0x041F,
+  META_TEXTOUT = 0x0521,
+};
+
+constexpr std::uint16_t TRANSPARENT = 1;
+constexpr std::uint16_t PS_NULL = 5;
+constexpr std::uint16_t BS_SOLID = 0, BS_NULL = 1;
+constexpr const char* kDefaultFace = "Liberation Sans";
+constexpr int kDefaultPointSize = 100;
+
+std::uint16_t W(int value) { return static_cast<std::uint16_t>(static_cast<std::int16_t>(value)); }
+std::uint16_t Lo(Color c) { return static_cast<std::uint16_t>(c & 0xFFFF); }
+std::uint16_t Hi(Color c) { return static_cast<std::uint16_t>((c >> 16) & 0xFF); }
+
+// Bytes packed two to a word, low byte first, padded with zeros.
+void AppendBytes(std::vector<std::uint16_t>& words, std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size(); i += 2) {
+    const auto lo = static_cast<std::uint8_t>(bytes[i]);
+    const auto hi = i + 1 < bytes.size() ? static_cast<std::uint8_t>(bytes[i + 1]) : 0;
+    words.push_back(static_cast<std::uint16_t>(lo | (hi << 8)));
+  }
+}
+
+}  // namespace
+
+WmfSurface::WmfSurface(Surface& attribute, const RECT& window, int dpi)
+    : m_attribute(attribute), m_dpi(dpi) {
+  Record(META_SETWINDOWORG, {W(window.top), W(window.left)});
+  Record(META_SETWINDOWEXT, {W(window.Height()), W(window.Width())});
+  Record(META_SETBKMODE, {TRANSPARENT});
+  Record(META_SETTEXTALIGN, {0});  // top-left
+  Record(META_SETTEXTCOLOR, {Lo(0), Hi(0)});
+  // The defaults the other surfaces start from: a black one-pixel pen, a white brush.
+  Replace(PEN, META_CREATEPENINDIRECT, PenParams(m_pen));
+  Replace(BRUSH, META_CREATEBRUSHINDIRECT, BrushParams(m_brush));
+}
+
+void WmfSurface::Record(std::uint16_t function, const std::vector<std::uint16_t>& params) {
+  const auto size = static_cast<std::uint32_t>(3 + params.size());
+  m_records.push_back(static_cast<std::uint16_t>(size & 0xFFFF));
+  m_records.push_back(static_cast<std::uint16_t>(size >> 16));
+  m_records.push_back(function);
+  m_records.insert(m_records.end(), params.begin(), params.end());
+  m_maxRecord = std::max(m_maxRecord, size);
+}
+
+int WmfSurface::FreeIndex() {
+  auto it = std::find(m_used.begin(), m_used.end(), false);
+  const int index = static_cast<int>(it - m_used.begin());
+  if (it == m_used.end()) m_used.push_back(true);
+  else *it = true;
+  return index;
+}
+
+void WmfSurface::DeleteObject(int index) {
+  Record(META_DELETEOBJECT, {W(index)});
+  m_used[index] = false;
+}
+
+void WmfSurface::Replace(Slot kind, std::uint16_t function,
+                         const std::vector<std::uint16_t>& params) {
+  const int index = FreeIndex();  // a creation record takes the lowest free index
+  Record(function, params);
+  Record(META_SELECTOBJECT, {W(index)});
+  const int old = m_selected[kind];
+  m_selected[kind] = index;
+  if (old < 0) return;
+  // A saved state may still refer to the old object: it goes when the clip does.
+  if (m_clipped) m_pending.push_back(old);
+  else DeleteObject(old);
+}
+
+std::vector<std::uint16_t> WmfSurface::PenParams(const Pen& pen) const {
+  // Style, width as a point (x, y), colour.
+  return {W(pen.style), W(std::max(1, pen.width)), 0, Lo(pen.color), Hi(pen.color)};
+}
+
+std::vector<std::uint16_t> WmfSurface::BrushParams(const Brush& brush) const {
+  // Style, colour, hatch.
+  return {BS_SOLID, Lo(brush.color), Hi(brush.color), 0};
+}
+
+std::vector<std::uint16_t> WmfSurface::FontParams(const Font& font) const {
+  const int tenths = font.pointSize > 0 ? font.pointSize : kDefaultPointSize;
+  const int height = -std::max(1, (tenths * m_dpi + 360) / 720);  // character height in pixels
+  // Height, width, escapement, orientation, weight (normal), then the bytes italic,
+  // underline, strike-out, charset (ANSI), out precision, clip precision, quality and
+  // pitch and family, then the face name ended by a NUL (at most 32 bytes).
+  std::vector<std::uint16_t> p = {W(height), 0, 0, 0, 400, 0, 0, 0, 0};
+  std::string face = font.face.empty() ? kDefaultFace : font.face;
+  face.resize(std::min<std::size_t>(face.size(), 31));
+  face.push_back('\0');
+  AppendBytes(p, face);
+  return p;
+}
+
+Pen WmfSurface::SelectPen(const Pen& pen) {
+  Pen previous = m_pen;
+  if (!(pen == m_pen)) {
+    m_pen = pen;
+    Replace(PEN, META_CREATEPENINDIRECT, PenParams(pen));
+  }
+  return previous;
+}
+
+Brush WmfSurface::SelectBrush(const Brush& brush) {
+  Brush previous = m_brush;
+  if (!(brush == m_brush)) {
+    m_brush = brush;
+    Replace(BRUSH, META_CREATEBRUSHINDIRECT, BrushParams(brush));
+  }
+  return previous;
+}
+
+Font WmfSurface::SelectFont(const Font& font) {
+  m_attribute.SelectFont(font);  // so that the metrics are of this font
+  Font previous = m_font;
+  if (!(font == m_font) || m_selected[FONT] < 0) {
+    m_font = font;
+    Replace(FONT, META_CREATEFONTINDIRECT, FontParams(font));
+  }
+  return previous;
+}
+
+void WmfSurface::MoveTo(int x, int y) { Record(META_MOVETO, {W(y), W(x)}); }
+void WmfSurface::LineTo(int x, int y) { Record(META_LINETO, {W(y), W(x)}); }
+
+void WmfSurface::SetPixel(int x, int y, Color color) {
+  Record(META_SETPIXEL, {Lo(color), Hi(color), W(y), W(x)});
+}
+
+void WmfSurface::Ellipse(int left, int top, int right, int bottom) {
+  Record(META_ELLIPSE, {W(bottom), W(right), W(top), W(left)});
+}
+
+void WmfSurface::TextOut(int x, int y, std::string_view text) {
+  // Without a font of its own the text takes the surface's default one, as on screen.
+  if (m_selected[FONT] < 0) Replace(FONT, META_CREATEFONTINDIRECT, FontParams(m_font));
+  text = text.substr(0, 0x7FFF);
+  std::vector<std::uint16_t> p = {W(static_cast<int>(text.size()))};
+  AppendBytes(p, text);
+  p.push_back(W(y));
+  p.push_back(W(x));
+  Record(META_TEXTOUT, p);
+}
+
+void WmfSurface::IntersectClipRect(const RECT& r) {
+  if (!m_clipped) {
+    Record(META_SAVEDC, {});
+    m_clipped = true;
+  }
+  Record(META_INTERSECTCLIPRECT, {W(r.bottom), W(r.right), W(r.top), W(r.left)});
+}
+
+void WmfSurface::RemoveClip() {
+  if (!m_clipped) return;
+  Record(META_RESTOREDC, {W(-1)});
+  m_clipped = false;
+  // The restored state selects the objects of the save: select the current ones again.
+  for (int index : m_selected)
+    if (index >= 0) Record(META_SELECTOBJECT, {W(index)});
+  for (int index : m_pending) DeleteObject(index);
+  m_pending.clear();
+}
+
+void WmfSurface::DrawEllipseWith(const Pen& pen, const Brush& brush, const RECT& box) {
+  // Temporary objects for one ellipse; the current pen and brush are selected again after.
+  const int penIndex = FreeIndex();
+  if (pen.style == PS_NULL) Record(META_CREATEPENINDIRECT, {PS_NULL, 0, 0, 0, 0});
+  else Record(META_CREATEPENINDIRECT, PenParams(pen));
+  const int brushIndex = FreeIndex();
+  if (brush.color == 0xFFFFFFFF) Record(META_CREATEBRUSHINDIRECT, {BS_NULL, 0, 0, 0});
+  else Record(META_CREATEBRUSHINDIRECT, BrushParams(brush));
+  Record(META_SELECTOBJECT, {W(penIndex)});
+  Record(META_SELECTOBJECT, {W(brushIndex)});
+  Ellipse(box.left, box.top, box.right, box.bottom);
+  Record(META_SELECTOBJECT, {W(m_selected[PEN])});
+  Record(META_SELECTOBJECT, {W(m_selected[BRUSH])});
+  DeleteObject(penIndex);
+  DeleteObject(brushIndex);
+}
+
+void WmfSurface::FillRegion(const EllipticRegion& region, const Brush& brush) {
+  DrawEllipseWith(Pen{PS_NULL, 0, 0}, brush, region.box);
+}
+
+void WmfSurface::PaintRegion(const EllipticRegion& region) {
+  DrawEllipseWith(Pen{PS_NULL, 0, 0}, m_brush, region.box);
+}
+
+void WmfSurface::FrameRegion(const EllipticRegion& region, const Brush& brush, int width, int) {
+  DrawEllipseWith(Pen{PS_SOLID, width, brush.color}, Brush{0xFFFFFFFF}, region.box);
+}
+
+std::vector<std::uint8_t> WmfSurface::Finish() {
+  RemoveClip();
+  std::vector<std::uint16_t> words = m_records;
+  words.insert(words.end(), {3, 0, META_EOF});
+  m_maxRecord = std::max<std::uint32_t>(m_maxRecord, 3);
+  const std::uint32_t total = static_cast<std::uint32_t>(words.size()) + 9;
+  // The header: type (in memory), its size in words, version 3.0, the total size in words,
+  // the object table's size, the largest record in words, and no parameters.
+  const std::uint16_t header[9] = {1,
+                                   9,
+                                   0x0300,
+                                   static_cast<std::uint16_t>(total & 0xFFFF),
+                                   static_cast<std::uint16_t>(total >> 16),
+                                   static_cast<std::uint16_t>(m_used.size()),
+                                   static_cast<std::uint16_t>(m_maxRecord & 0xFFFF),
+                                   static_cast<std::uint16_t>(m_maxRecord >> 16),
+                                   0};
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(2 * total);
+  auto put = [&bytes](std::uint16_t w) {
+    bytes.push_back(static_cast<std::uint8_t>(w & 0xFF));
+    bytes.push_back(static_cast<std::uint8_t>(w >> 8));
+  };
+  for (std::uint16_t w : header) put(w);
+  for (std::uint16_t w : words) put(w);
+  return bytes;
+}

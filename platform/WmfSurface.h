@@ -1,0 +1,64 @@
+// A Surface that records standard Windows metafile records in memory: pens, brushes and
+// fonts as objects, lines, pixels, ellipses, text and the clip rectangle. Text metrics
+// and font availability come from an attribute surface (the screen's).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "plot/Surface.h"
+
+class WmfSurface : public Surface {
+ public:
+  // window: the picture's logical window (its origin and extent are recorded first); dpi:
+  // the attribute surface's resolution, which gives point sizes their heights.
+  WmfSurface(Surface& attribute, const RECT& window, int dpi);
+
+  Pen SelectPen(const Pen& pen) override;
+  Brush SelectBrush(const Brush& brush) override;
+  Font SelectFont(const Font& font) override;
+  bool CanCreateFont(const Font& font) override { return m_attribute.CanCreateFont(font); }
+  TextMetrics GetTextMetrics() override { return m_attribute.GetTextMetrics(); }
+  int DeviceWidth() override { return m_attribute.DeviceWidth(); }
+  void MoveTo(int x, int y) override;
+  void LineTo(int x, int y) override;
+  void SetPixel(int x, int y, Color color) override;
+  void Ellipse(int left, int top, int right, int bottom) override;
+  void TextOut(int x, int y, std::string_view text) override;
+  void IntersectClipRect(const RECT& rect) override;
+  void RemoveClip() override;
+  // Regions are drawn as the ellipses they stand for.
+  void FillRegion(const EllipticRegion& region, const Brush& brush) override;
+  void PaintRegion(const EllipticRegion& region) override;
+  void FrameRegion(const EllipticRegion& region, const Brush& brush, int width,
+                   int height) override;
+
+  // Ends the recording: the metafile header, the records and the end record.
+  std::vector<std::uint8_t> Finish();
+
+ private:
+  enum Slot { PEN, BRUSH, FONT };
+  // One record: its function number and parameter words.
+  void Record(std::uint16_t function, const std::vector<std::uint16_t>& params);
+  // A new object from its creation record, selected in place of the kind's previous one.
+  void Replace(Slot kind, std::uint16_t function, const std::vector<std::uint16_t>& params);
+  int FreeIndex();
+  void DeleteObject(int index);
+  std::vector<std::uint16_t> PenParams(const Pen& pen) const;
+  std::vector<std::uint16_t> BrushParams(const Brush& brush) const;
+  std::vector<std::uint16_t> FontParams(const Font& font) const;
+  void DrawEllipseWith(const Pen& pen, const Brush& brush, const RECT& box);
+
+  Surface& m_attribute;
+  int m_dpi;
+  std::vector<std::uint16_t> m_records;  // every record after the header
+  std::uint32_t m_maxRecord = 0;         // in words
+  std::vector<bool> m_used;              // the object table
+  int m_selected[3] = {-1, -1, -1};      // object index of the selected pen, brush, font
+  std::vector<int> m_pending;            // replaced while clipped: deleted after the clip
+  bool m_clipped = false;
+  Pen m_pen;
+  Brush m_brush;
+  Font m_font;
+};

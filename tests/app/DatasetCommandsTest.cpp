@@ -1,0 +1,300 @@
+// The dataset commands and the mouse, through the plot window with scripted services.
+#include <gtest/gtest.h>
+
+#include "ScriptedServices.h"
+#include "TempDir.h"
+#include "app/CommandTable.h"
+#include "app/PlotWindow.h"
+#include "data/Dataset.h"
+
+namespace {
+
+class DatasetCommandsTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<CPlotWindow> Start(std::vector<std::string> files = {}) {
+    auto w = std::make_unique<CPlotWindow>(m_services, std::move(files));
+    Paint(*w);
+    return w;
+  }
+  void Paint(CPlotWindow& w) {
+    RecordingSurface surface;
+    w.OnPaint(surface, {0, 0, 640, 480});
+  }
+  // x and y of every point.
+  static std::vector<std::pair<float, float>> Points(const CDataset* d) {
+    std::vector<std::pair<float, float>> points;
+    for (int i = 0; i < d->GetPointCount(); ++i)
+      points.emplace_back(d->GetPoints()[2 * i], d->GetPoints()[2 * i + 1]);
+    return points;
+  }
+  CDataset* Add(CPlotWindow& w, const std::vector<std::pair<float, float>>& points,
+                const char* name) {
+    auto d = std::make_unique<C2D_Real>(static_cast<int>(points.size()), name, "");
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      d->GetPoints()[2 * i] = points[i].first;
+      d->GetPoints()[2 * i + 1] = points[i].second;
+    }
+    d->ComputeExtrema();
+    CDataset* added = w.m_pWorkspace->Add(std::move(d));
+    w.m_pPlot->AddPlot(added);
+    w.ResetView();
+    return added;
+  }
+  POINT SelectorCentre(CPlotWindow& w, int item) {
+    const RECT& box = w.m_pPlot->List().RegionAt(item).box;
+    return {(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+  }
+  TempDir m_dir;
+  ScriptedServices m_services;
+};
+
+}  // namespace
+
+TEST_F(DatasetCommandsTest, TemplateCases) {
+  struct Case {
+    const char* answer;
+    int points;
+    float first, last;
+  } cases[] = {
+      {"", 101, -1.0f, 1.0f},   // the empty plot's view, by 0.02 (rounding accumulates)
+      {"0 10 1", 11, 0, 10},
+      {"10 0 1", 11, 0, 10},    // ends exchanged
+      {"3 7 0", 1, 3, 3},       // dx 0: one point at x1
+      {"3 7 -0", 1, 3, 3},
+      {", 5", 301, -1, 5},      // an empty first field keeps its default, so does dx
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    auto w = Start();
+    m_services.answers = {c.answer};
+    w->OnCommand(ID_MATH_TEMPLATE);
+    ASSERT_EQ(m_services.prompts.back(), "Enter x1, x2, dx:");
+    CDataset* d = w->m_pPlot->ActiveDataset();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->GetName(), "Template");
+    ASSERT_EQ(d->GetPointCount(), c.points);
+    EXPECT_EQ(d->GetPoints()[0], c.first);
+    EXPECT_NEAR(d->GetPoints()[2 * (c.points - 1)], c.last, 1e-4);
+    for (auto [x, y] : Points(d)) EXPECT_EQ(x, y);
+  }
+  // The running value is rounded at every step, as a float sum is.
+  auto w = Start();
+  m_services.answers = {""};
+  w->OnCommand(ID_MATH_TEMPLATE);
+  float v = -1.0f;
+  for (auto [x, y] : Points(w->m_pPlot->ActiveDataset())) {
+    EXPECT_EQ(x, v);
+    v += 0.02f;
+  }
+}
+
+TEST_F(DatasetCommandsTest, TemplateDefaultsComeFromTheViewAndBadSpacingIsRefused) {
+  auto w = Start();
+  w->m_pPlot->PushView(VIEW_CARTESIAN, {0, 1, 0, 1});
+  m_services.answers = {"0 10"};  // dx stays the view's 0.01
+  w->OnCommand(ID_MATH_TEMPLATE);
+  EXPECT_EQ(w->m_pPlot->ActiveDataset()->GetPointCount(), 1001);
+  EXPECT_EQ(w->m_pPlot->CurrentIndex(), 0);  // the view was reset to home
+
+  for (const char* answer : {"0 10 -1", "0 1 1e-30", "-1e30 1e30 1"}) {
+    SCOPED_TRACE(answer);
+    m_services.boxes.clear();
+    m_services.answers = {answer};
+    w->OnCommand(ID_MATH_TEMPLATE);
+    EXPECT_EQ(m_services.boxes, (std::vector<std::string>{"Unable to create template data set."}));
+  }
+  EXPECT_EQ(w->m_pWorkspace->GetCount(), 1);
+  w->OnCommand(ID_MATH_TEMPLATE);  // Cancel: nothing
+  EXPECT_EQ(w->m_pWorkspace->GetCount(), 1);
+}
+
+TEST_F(DatasetCommandsTest, ArithmeticOnOnePlottedDatasetUsesItTwice) {
+  const std::pair<int, std::vector<float>> cases[] = {
+      {ID_ARITH_ADD, {0, 4, -6}},
+      {ID_ARITH_SUBTRACT, {0, 0, 0}},
+      {ID_ARITH_MULTIPLY, {0, 4, 9}},
+      {ID_ARITH_DIVIDE, {0, 1, 1}},  // 0 / 0 gives 0
+  };
+  const char* words[] = {"Sum", "Difference", "Product", "Quotient"};
+  for (const auto& [id, ys] : cases) {
+    auto w = Start();
+    Add(*w, {{0, 0}, {1, 2}, {2, -3}}, "A");
+    w->OnCommand(id);
+    const char* word = words[id - ID_ARITH_ADD];
+    SCOPED_TRACE(word);
+    CDataset* r = w->m_pPlot->ActiveDataset();
+    ASSERT_EQ(r->GetName(), word);
+    EXPECT_EQ(Points(r), (std::vector<std::pair<float, float>>{{0, ys[0]}, {1, ys[1]}, {2, ys[2]}}));
+    EXPECT_EQ(m_services.panes[0], std::string(word) + " of A and A");
+    EXPECT_EQ(w->m_pWorkspace->GetCount(), 2);
+  }
+}
+
+TEST_F(DatasetCommandsTest, ArithmeticPairsNearestPointsOverTheCommonRange) {
+  auto w = Start();
+  std::vector<std::pair<float, float>> a, b;
+  for (int x = 0; x <= 10; ++x) a.push_back({float(x), float(10 * x)});
+  for (int x = 5; x <= 20; x += 2) b.push_back({x + 0.4f, float(x)});  // 5.4, 7.4, …
+  CDataset* da = Add(*w, a, "A");
+  CDataset* db = Add(*w, b, "B");
+  // A active, B second.
+  w->m_pPlot->List().SetActive(w->m_pPlot->List().FindByDataset(da));
+  w->m_pPlot->List().SetSecond(w->m_pPlot->List().FindByDataset(db));
+  w->OnCommand(ID_ARITH_SUBTRACT);
+  // A's points from the one nearest 5.4 to the one nearest 10, each minus B's nearest y.
+  EXPECT_EQ(Points(w->m_pPlot->ActiveDataset()),
+            (std::vector<std::pair<float, float>>{
+                {5, 45}, {6, 55}, {7, 63}, {8, 73}, {9, 81}, {10, 91}}));
+  EXPECT_EQ(m_services.panes[0], "Difference of A and B");
+
+  // A quotient by a zero y gives 0 there.
+  CDataset* zero = Add(*w, {{0, 0}, {10, 2}}, "Z");
+  w->m_pPlot->List().SetActive(w->m_pPlot->List().FindByDataset(da));
+  w->m_pPlot->List().SetSecond(w->m_pPlot->List().FindByDataset(zero));
+  w->OnCommand(ID_ARITH_DIVIDE);
+  const auto q = Points(w->m_pPlot->ActiveDataset());
+  EXPECT_EQ(q.front(), (std::pair<float, float>{0, 0}));
+  EXPECT_EQ(q.back(), (std::pair<float, float>{10, 50}));
+}
+
+TEST_F(DatasetCommandsTest, ArithmeticFailures) {
+  auto w = Start();
+  w->OnCommand(ID_ARITH_ADD);  // nothing plotted
+  EXPECT_EQ(m_services.boxes,
+            (std::vector<std::string>{"NULL Operand in CPlotWindow::OnArithmetic()",
+                                      "Data set arithmetic failed!"}));
+  m_services.boxes.clear();
+  auto complex = std::make_unique<C2D_Complex>(2, "C", "");
+  complex->ComputeExtrema();
+  w->m_pPlot->AddPlot(w->m_pWorkspace->Add(std::move(complex)));
+  w->OnCommand(ID_ARITH_ADD);
+  EXPECT_EQ(m_services.boxes, (std::vector<std::string>{"Data set arithmetic failed!"}));
+  m_services.boxes.clear();
+  // Two real datasets whose x ranges do not meet.
+  CDataset* a = Add(*w, {{0, 1}, {1, 1}}, "A");
+  CDataset* b = Add(*w, {{5, 1}, {6, 1}}, "B");
+  w->m_pPlot->List().SetActive(w->m_pPlot->List().FindByDataset(a));
+  w->m_pPlot->List().SetSecond(w->m_pPlot->List().FindByDataset(b));
+  w->OnCommand(ID_ARITH_MULTIPLY);
+  EXPECT_EQ(m_services.boxes, (std::vector<std::string>{"Data set arithmetic failed!"}));
+  EXPECT_EQ(w->m_pWorkspace->GetCount(), 3);
+}
+
+TEST_F(DatasetCommandsTest, DuplicateThenDeleteTheCopy) {
+  auto w = Start();
+  CDataset* original = Add(*w, {{0, 1}, {1, 2}}, "SAME");
+  const auto home = w->m_pPlot->CurrentWindow();
+  w->m_pPlot->PushView(VIEW_CARTESIAN, {0, 0.5f, 0, 1});
+  w->OnCommand(ID_DATA_DUPLICATE);
+  CDataset* copy = w->m_pPlot->ActiveDataset();
+  ASSERT_NE(copy, original);
+  EXPECT_EQ(copy->GetName(), "SAME");
+  EXPECT_EQ(Points(copy), Points(original));
+  EXPECT_EQ(w->m_pPlot->CurrentIndex(), 1);  // the view stays
+  w->OnCommand(ID_DATA_DELETE);
+  EXPECT_EQ(m_services.panes[0], "Dataset SAME deleted from workspace");
+  ASSERT_EQ(w->m_pWorkspace->GetCount(), 1);
+  EXPECT_EQ(w->m_pWorkspace->GetAt(0), original);
+  EXPECT_EQ(w->m_pPlot->List().Count(), 1);
+  EXPECT_EQ(w->m_pPlot->ViewAt(0)->m_window, home);
+  w->OnCommand(ID_DATA_DELETE);
+  EXPECT_EQ(w->m_pWorkspace->GetCount(), 0);
+  // With nothing active these do nothing.
+  m_services.panes.clear();
+  for (int id : {ID_DATA_DELETE, ID_DATA_DUPLICATE, ID_DATA_HEADER, ID_MATH_SWAP, ID_MATH_SMOOTH})
+    w->OnCommand(id);
+  EXPECT_TRUE(m_services.panes.empty());
+  EXPECT_TRUE(m_services.dialogs.empty());
+}
+
+TEST_F(DatasetCommandsTest, HeaderEditsOnlyWhatWasChanged) {
+  auto w = Start();
+  CDataset* d = Add(*w, {{0, 1}}, "NAME");
+  d->SetHeader("line one\nline two\n");
+  std::string shown;
+  m_services.actions = {[&](FakeControls& c) {
+    shown = c.GetText(141);
+    c.Type(141, "new\r\nheader\r\n");
+    return IDOK;
+  }};
+  w->OnCommand(ID_DATA_HEADER);
+  EXPECT_EQ(shown, "line one\r\nline two\r\n");
+  EXPECT_EQ(d->GetHeader(), "new\nheader\n");
+  EXPECT_EQ(d->GetName(), "NAME");
+  m_services.actions = {[&](FakeControls& c) {
+    c.Type(140, "OTHER");
+    c.Type(141, "dropped");
+    return IDCANCEL;
+  }};
+  w->OnCommand(ID_DATA_HEADER);
+  EXPECT_EQ(d->GetName(), "NAME");
+  EXPECT_EQ(d->GetHeader(), "new\nheader\n");
+}
+
+TEST_F(DatasetCommandsTest, ZoomDragSizesAndDirections) {
+  struct Case {
+    int dx, dy;
+    bool zooms;
+  } cases[] = {{10, 10, true}, {10, 9, false}, {9, 50, false}, {-40, -30, true}, {0, 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.dx << "x" << c.dy);
+    auto w = Start({m_dir.Write("z.dat", "0 0\n10 10\n")});
+    const RECT plot = w->m_pPlot->CurrentView()->m_rect;
+    const POINT start{plot.left + 100, plot.top + 100};
+    w->OnLButtonDown(start.x, start.y);
+    ASSERT_TRUE(w->Dragging());
+    w->OnMouseMove(start.x + c.dx, start.y + c.dy);
+    w->OnCommand(ID_VIEW_POLAR);  // commands during the drag are lost
+    w->OnLButtonUp();
+    EXPECT_FALSE(w->Dragging());
+    EXPECT_EQ(w->m_pPlot->ViewCount(), c.zooms ? 2 : 1);
+    EXPECT_FALSE(m_services.bands.back().has_value());  // the band is gone
+    if (!c.zooms) continue;
+    const RECT r{std::min(start.x, start.x + c.dx), std::min(start.y, start.y + c.dy),
+                 std::max(start.x, start.x + c.dx), std::max(start.y, start.y + c.dy)};
+    EXPECT_EQ(w->m_pPlot->CurrentWindow(),
+              w->m_pPlot->ViewAt(0)->RectToWindow(r.left, r.top, r.right, r.bottom));
+  }
+}
+
+TEST_F(DatasetCommandsTest, DragShowsTheBandAndZoomsPolarToCartesian) {
+  auto w = Start({m_dir.Write("z.dat", "0 0\n10 10\n")});
+  w->OnCommand(ID_VIEW_POLAR);
+  Paint(*w);
+  const RECT plot = w->m_pPlot->CurrentView()->m_rect;
+  const int views = w->m_pPlot->ViewCount();
+  w->OnLButtonDown(plot.left + 50, plot.top + 60);
+  w->OnMouseMove(plot.left + 20, plot.top + 90);
+  ASSERT_TRUE(m_services.bands.back().has_value());
+  EXPECT_EQ(*m_services.bands.back(), (RECT{plot.left + 20, plot.top + 60, plot.left + 50, plot.top + 90}));
+  EXPECT_FALSE(m_services.panes[1].empty());  // the readout goes on
+  w->OnLButtonUp();
+  EXPECT_EQ(w->m_pPlot->ViewCount(), views + 1);
+  EXPECT_FALSE(w->m_pPlot->CurrentView()->IsPolar());
+}
+
+TEST_F(DatasetCommandsTest, ClicksOnSelectorsChooseActiveAndSecond) {
+  auto w = Start();
+  CDataset* a = Add(*w, {{0, 0}, {1, 1}}, "A");
+  CDataset* b = Add(*w, {{0, 1}, {1, 0}}, "B");
+  Paint(*w);
+  ASSERT_EQ(w->m_pPlot->ActiveDataset(), b);
+  const POINT first = SelectorCentre(*w, 0);
+  const int repaints = m_services.repaints;
+  w->OnLButtonDown(first.x, first.y);
+  EXPECT_FALSE(w->Dragging());  // no zoom from a selector
+  w->OnLButtonUp();
+  EXPECT_EQ(w->m_pPlot->ActiveDataset(), a);
+  EXPECT_EQ(m_services.clientDrawings, 1);
+  EXPECT_FALSE(m_services.client.Calls("PaintRegion").empty());  // only the selectors drawn
+  EXPECT_EQ(m_services.repaints, repaints);
+  EXPECT_EQ(w->m_pPlot->ViewCount(), 1);
+
+  const POINT second = SelectorCentre(*w, 1);
+  w->OnRButtonDown(second.x, second.y);
+  EXPECT_EQ(w->m_pPlot->SecondDataset(), b);
+  EXPECT_EQ(m_services.clientDrawings, 2);
+  w->OnRButtonDown(5, 470);  // not on a selector: nothing
+  EXPECT_EQ(w->m_pPlot->SecondDataset(), b);
+  EXPECT_EQ(m_services.clientDrawings, 2);
+}

@@ -1,0 +1,198 @@
+// File Save, Save Options, printing, the clipboard copies and metafile files, through the
+// plot window with scripted services.
+#include "app/Output.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "ScriptedServices.h"
+#include "TempDir.h"
+#include "app/CommandTable.h"
+#include "app/PlotWindow.h"
+
+namespace {
+
+class OutputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(chdir(m_dir.path().c_str()), 0);
+    m_window = std::make_unique<CPlotWindow>(
+        m_services, std::vector<std::string>{m_dir.Write("d.dat", "/*\nhead\n*/\n1 2\n3 4\n5 6\n")});
+    RecordingSurface screen;
+    m_window->OnPaint(screen, {0, 0, 640, 480});
+  }
+  void Save(const std::string& name) {
+    m_services.saveFiles = {m_dir / name};
+    m_window->OnCommand(ID_FILE_SAVE);
+  }
+  TempDir m_dir;
+  ScriptedServices m_services;
+  std::unique_ptr<CPlotWindow> m_window;
+};
+
+}  // namespace
+
+TEST_F(OutputTest, SaveWritesTheWholeDatasetWithoutAsking) {
+  Save("out.txt");  // any extension: a data file under exactly that name
+  EXPECT_EQ(m_services.saveFilters,
+            "Dataset (.DAT)|*.dat|Workspace (.TVW)|*.tvw|Metafile (.WMF)|*.wmf|"
+            "PNG image (.PNG)|*.png|SVG drawing (.SVG)|*.svg|PDF document (.PDF)|*.pdf|");
+  EXPECT_TRUE(m_services.dialogs.empty());
+  EXPECT_EQ(ReadFile(m_dir / "out.txt"),
+            "/*\r\nhead\r\n*/\r\n 1.000000e+000  2.000000e+000 \r\n 3.000000e+000  4.000000e+000 \r\n"
+            " 5.000000e+000  6.000000e+000 \r\n");
+}
+
+TEST_F(OutputTest, SaveOfAZoomedViewAsks) {
+  m_window->m_pPlot->PushView(VIEW_CARTESIAN, {2, 4, 0, 10});
+  m_services.actions = {[](FakeControls& c) {
+    EXPECT_EQ(c.GetText(160), "Save only data in window domain?");
+    return IDOK;
+  }};
+  Save("yes.dat");
+  EXPECT_EQ(ReadFile(m_dir / "yes.dat"), "/*\r\nhead\r\n*/\r\n 3.000000e+000  4.000000e+000 \r\n");
+  m_services.actions = {[](FakeControls&) { return IDNO; }};
+  Save("no.dat");
+  const std::string all = ReadFile(m_dir / "no.dat");
+  EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 6);
+  m_services.actions = {[](FakeControls&) { return IDCANCEL; }};
+  Save("cancel.dat");
+  EXPECT_EQ(m_services.panes[0], "Save cancelled.");
+  EXPECT_FALSE(std::filesystem::exists(m_dir / "cancel.dat"));
+
+  // Between two points: visible, but the chosen range is empty: the header only.
+  m_window->m_pPlot->PushView(VIEW_CARTESIAN, {3.5f, 4.5f, 0, 10});
+  m_services.actions = {[](FakeControls&) { return IDOK; }};
+  Save("between.dat");
+  EXPECT_EQ(ReadFile(m_dir / "between.dat"), "/*\r\nhead\r\n*/\r\n");
+
+  m_window->m_pPlot->PushView(VIEW_CARTESIAN, {7, 9, 0, 10});
+  Save("outside.dat");
+  EXPECT_EQ(m_services.boxes.back(), "Active dataset not visible in plot window.");
+  EXPECT_FALSE(std::filesystem::exists(m_dir / "outside.dat"));
+}
+
+TEST_F(OutputTest, SaveDispatchesOnTheExtension) {
+  Save("w.tvw");
+  EXPECT_FALSE(std::filesystem::exists(m_dir / "w.tvw"));
+  EXPECT_EQ(m_services.panes[0], "Workspace files cannot be written; nothing was saved.");
+
+  Save("pic.WMF");
+  const std::string wmf = ReadFile(m_dir / "pic.WMF");
+  ASSERT_EQ(wmf.size(), PLACEABLE_HEADER_SIZE + 3);  // the scripted metafile's three bytes
+  EXPECT_EQ(m_services.metafileWindow, (RECT{0, 0, 640, 480}));
+
+  Save("plot.svg");
+  EXPECT_EQ(m_services.exported, (std::vector<std::string>{m_dir / "plot.svg"}));
+  m_services.exportWorks = false;
+  Save("plot.png");
+  EXPECT_EQ(m_services.boxes.back(), "Cannot write " + (m_dir / "plot.png"));
+
+  // A file that cannot be written is reported.
+  Save("no-such-folder/x.dat");
+  EXPECT_NE(m_services.boxes.back().find("no-such-folder/x.dat"), std::string::npos);
+
+  m_services.saveFiles.clear();
+  m_window->OnCommand(ID_FILE_SAVE);  // Cancel: nothing
+  m_window->OnCommand(ID_FILE_NEW);
+  m_services.saveFilters.clear();
+  m_window->OnCommand(ID_FILE_SAVE);  // an empty workspace: no dialog
+  EXPECT_TRUE(m_services.saveFilters.empty());
+}
+
+TEST_F(OutputTest, SaveOptionsWorkOnACopy) {
+  // User with its text, comma, %f, Unix; then the given button.
+  auto choose = [](int button) {
+    return [button](FakeControls& c) {
+      for (int id : {170, 173, 176, 179}) c.SetCheck(id, false);
+      for (int id : {171, 175, 177, 180}) c.SetCheck(id, true);
+      c.Type(181, "my header");
+      return button;
+    };
+  };
+  m_services.actions = {choose(IDCANCEL)};
+  m_window->OnCommand(ID_SAVE_OPTIONS);
+  EXPECT_EQ(m_window->m_pWorkspace->GetSaveOptions(), CSaveOptions{});
+  m_services.actions = {choose(IDOK)};
+  m_window->OnCommand(ID_SAVE_OPTIONS);
+  Save("opt.dat");
+  EXPECT_EQ(ReadFile(m_dir / "opt.dat"),
+            "/*\nmy header\n*/\n1.000000,2.000000,\n3.000000,4.000000,\n5.000000,6.000000,\n");
+  m_window->OnCommand(ID_FILE_NEW);
+  EXPECT_EQ(m_window->m_pWorkspace->GetSaveOptions(), CSaveOptions{});
+}
+
+TEST(OutputRules, PrintRectangleAndPlaceableHeader) {
+  EXPECT_EQ(PrintRectangle(800, 500, 1024, 4800, 6000), (RECT{525, 1828, 525 + 3750, 1828 + 2343}));
+  EXPECT_EQ(PrintRectangle(1024, 768, 1024, 4800, 6000), (RECT{0, 1200, 4800, 4800}));
+  // A plot without height or width gives an empty rectangle, never a division by zero.
+  EXPECT_EQ(PrintRectangle(800, 0, 1024, 4800, 6000), (RECT{525, 3000, 4275, 3000}));
+  EXPECT_EQ(PrintRectangle(0, 0, 1024, 4800, 6000), (RECT{2400, 3000, 2400, 3000}));
+
+  const auto h = PlaceableHeader({0, 0, 640, 480});
+  const std::array<std::uint8_t, 22> expected = {0xD7, 0xCD, 0xC6, 0x9A, 0, 0, 0, 0, 0, 0, 0x80, 0x02,
+                                                 0xE0, 0x01, 0x40, 0x02, 0, 0, 0, 0, 0x31, 0x56};
+  EXPECT_EQ(h, expected);
+}
+
+TEST_F(OutputTest, PrintLaysOutTheRuleRectangleAndReportsEachStep) {
+  m_window->OnCommand(ID_FILE_PRINT);  // the dialog cancelled: nothing
+  EXPECT_TRUE(m_services.printSteps.empty());
+  EXPECT_EQ(m_services.jobName, "Torven Output");
+
+  m_services.printerChosen = true;
+  const RECT screenPlot = m_window->m_pPlot->CurrentView()->m_rect;
+  const int repaints = m_services.repaints;
+  m_window->OnCommand(ID_FILE_PRINT);
+  EXPECT_EQ(m_services.printSteps,
+            (std::vector<std::string>{"StartDoc", "StartPage", "EndPage", "EndDoc"}));
+  EXPECT_FALSE(m_services.paper.Calls("LineTo").empty());
+  EXPECT_TRUE(m_services.paper.Calls("PaintRegion").empty());  // no selectors on paper
+  EXPECT_EQ(m_services.repaints, repaints + 1);
+  // The rectangle given to the layout follows the rule (the plot keeps its margins in it).
+  const RECT outer = PrintRectangle(screenPlot.Width(), screenPlot.Height(), 1024, 4800, 6000);
+  const RECT printed = m_window->m_pPlot->CurrentView()->m_rect;
+  EXPECT_EQ(printed, ComputePlotRect(outer, &m_services.paper, 1.0));
+
+  const std::pair<const char*, const char*> failures[] = {
+      {"attach", "Unable to attach to printer DC!"}, {"StartDoc", "StartDoc error"},
+      {"StartPage", "StartPage error"}, {"EndPage", "EndPage error"}, {"EndDoc", "EndDoc error"}};
+  for (const auto& [step, message] : failures) {
+    m_services.failAt = step;
+    const int before = m_services.repaints;
+    m_window->OnCommand(ID_FILE_PRINT);
+    EXPECT_EQ(m_services.boxes.back(), message);
+    EXPECT_EQ(m_services.repaints, before);  // a failed print does not repaint
+  }
+}
+
+TEST_F(OutputTest, ClipboardCopies) {
+  m_window->OnCommand(ID_COPY_BITMAP);
+  EXPECT_EQ(m_services.panes[0], "Plot copied to clipboard as a bitmap");
+  m_window->OnCommand(ID_COPY_METAFILE);
+  EXPECT_EQ(m_services.panes[0], "Display copied to clipboard as a metafile");
+  EXPECT_EQ(m_services.metafileWindow, (RECT{0, 0, 1000, 1000}));
+  ASSERT_EQ(m_services.clipboardMetafile.size(), PLACEABLE_HEADER_SIZE + 3);
+  EXPECT_EQ(m_services.clipboardMetafile[0], 0xD7);
+  EXPECT_GT(m_services.svgCalls, 0u);
+  EXPECT_EQ(m_services.svgBox, (RECT{0, 0, 1000, 1000}));
+  EXPECT_TRUE(m_services.boxes.empty());
+
+  const std::pair<ClipboardOutcome, std::vector<std::string>> cases[] = {
+      {{.inUse = true}, {"Clipboard in use by another application"}},
+      {{.captureFailed = true}, {"Error creating bitmap"}},
+      {{.captureFailed = true, .refused = true}, {"Error creating bitmap", "Error copying to clipboard"}},
+      {{.refused = true}, {"Error copying to clipboard"}}};
+  for (const auto& [outcome, messages] : cases) {
+    m_services.boxes.clear();
+    m_services.clipboard = outcome;
+    m_window->OnCommand(ID_COPY_BITMAP);
+    EXPECT_EQ(m_services.boxes, messages);
+  }
+  m_services.metafilesWork = false;
+  m_services.boxes.clear();
+  m_window->OnCommand(ID_COPY_METAFILE);
+  EXPECT_EQ(m_services.boxes, (std::vector<std::string>{"Metafile creation failed!"}));
+  EXPECT_EQ(m_window->WriteMetafile(m_dir / "none.wmf"), 0);
+  EXPECT_FALSE(std::filesystem::exists(m_dir / "none.wmf"));
+}
