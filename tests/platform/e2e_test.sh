@@ -4,7 +4,7 @@
 set -u
 bin=$1
 examples=$2
-for tool in Xvfb xdotool import convert; do
+for tool in Xvfb xdotool import convert compare xclip; do
   command -v $tool >/dev/null || { echo "FAIL $tool is not installed"; exit 1; }
 done
 dir=$(mktemp -d)
@@ -36,6 +36,52 @@ about=$(xdotool search --sync --onlyvisible --name '^About TORVEN$' 2>/dev/null 
 [ -n "$about" ] && { xdotool windowfocus --sync "$about" 2>/dev/null; xdotool key Return; }
 sleep 0.3
 xdotool search --onlyvisible --name '^About TORVEN$' >/dev/null 2>&1 && fail "the About box stayed open"
+
+# Pixels of one colour in the plot area of a screenshot.
+count() {
+  convert "$1" -crop 600x400+100+60 -fill black +opaque "$2" -fill white -opaque "$2" \
+    -format '%[fx:int(mean*w*h)]' info:
+}
+eval "$(xdotool getwindowgeometry --shell "$window")"  # X, Y: the window's corner
+
+# A zoom: press, drag, release inside the plot; the picture changes and the curve grows.
+xdotool mousemove $((X + 300)) $((Y + 150)) mousedown 1
+xdotool mousemove $((X + 340)) $((Y + 200))
+xdotool mousemove $((X + 420)) $((Y + 300)) mouseup 1
+sleep 0.5
+import -window root "$dir/zoomed.png"
+changed=$(compare -metric AE "$dir/shot.png" "$dir/zoomed.png" null: 2>&1)
+[ "${changed%% *}" -gt 1000 ] 2>/dev/null || fail "the zoom changed ${changed} pixels"
+xdotool key Escape  # back to the whole plot
+sleep 0.3
+
+# Math Template with "t": the new dataset is drawn in the second plot colour, red.
+xdotool windowfocus --sync "$window" 2>/dev/null
+xdotool key t
+input=$(xdotool search --sync --onlyvisible --name '^Input$' 2>/dev/null | head -n 1)
+[ -n "$input" ] || fail "t showed no Input dialog"
+if [ -n "$input" ]; then
+  xdotool windowfocus --sync "$input" 2>/dev/null
+  xdotool type --delay 20 "0 10 1"
+  xdotool key Return
+  sleep 0.5
+  import -window root "$dir/template.png"
+  red=$(count "$dir/template.png" 'rgb(255,0,0)')
+  [ "${red:-0}" -gt 200 ] || fail "the template shows ${red:-0} red pixels"
+fi
+
+# Edit > Copy > Metafile: another program sees the clipboard's formats.
+xdotool windowfocus --sync "$window" 2>/dev/null
+xdotool key alt+e c m
+sleep 0.5
+targets=$(timeout 5 xclip -selection clipboard -t TARGETS -o 2>/dev/null)
+for t in image/x-wmf image/svg+xml; do
+  echo "$targets" | grep -qx "$t" || fail "the clipboard lacks $t (has: $(echo $targets))"
+done
+xdotool key alt+e c b
+sleep 0.5
+timeout 5 xclip -selection clipboard -t TARGETS -o 2>/dev/null | grep -qx image/png ||
+  fail "the bitmap copy left no image/png"
 
 kill -TERM $torven 2>/dev/null
 wait $torven 2>/dev/null
