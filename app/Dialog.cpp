@@ -61,10 +61,11 @@ const std::vector<DialogTemplate>& Templates() {
         {K::Button, 161, "No", 81, 44, 50, 14},
         {K::Button, IDCANCEL, "Cancel", 142, 44, 50, 14},
         {K::Static, 160, "", 7, 10, 198, 25}}},
-      {"AboutBox", "About TORVEN", 144, 75,
+      {"AboutBox", "About TORVEN", 220, 90,
        {{K::Static, -1, "TORVEN for Linux", 7, 10, 130, 10},
         {K::Static, -1, "Version 1.0", 7, 25, 130, 10},
-        {K::DefaultButton, IDOK, "OK", 47, 54, 50, 14}}},
+        {K::Static, 190, "", 7, 40, 206, 20},
+        {K::DefaultButton, IDOK, "OK", 85, 68, 50, 14}}},
   };
   return templates;
 }
@@ -209,4 +210,8 @@ int CSaveOptionsDialog::OnOK(DialogControls& controls) {
 void CVerifyDialog::OnInitDialog(DialogControls& controls) {
   controls.SetText(160, m_question);
   controls.SetFocus(IDNO);
+}
+
+void CAboutDialog::OnInitDialog(DialogControls& controls) {
+  controls.SetText(190, m_socketPath.empty() ? "" : "Partner programs connect at " + m_socketPath);
 }

@@ -140,7 +140,13 @@ class CVerifyDialog : public CDialogLogic {
   std::string m_question;
 };
 
+// About: the program, its version, and where partner programs connect.
 class CAboutDialog : public CDialogLogic {
  public:
+  explicit CAboutDialog(std::string socketPath = "") : m_socketPath(std::move(socketPath)) {}
   const DialogTemplate& Template() const override { return FindDialogTemplate("AboutBox"); }
+  void OnInitDialog(DialogControls& controls) override;
+
+ private:
+  std::string m_socketPath;
 };

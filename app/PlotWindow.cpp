@@ -58,6 +58,9 @@ const std::pair<int, Handler> kHandlers[] = {
     {ID_MATH_SWAP, [](CPlotWindow& w, int) { w.OnSwapXY(); }},
     {ID_MATH_SMOOTH, [](CPlotWindow& w, int) { w.OnSmooth(); }},
     {ID_FILE_SAVE, [](CPlotWindow& w, int) { w.OnFileSave(); }},
+    {ID_EXCHANGE_ATTACH, [](CPlotWindow& w, int lParam) { w.OnExchangeAttach(lParam); }},
+    {ID_EXCHANGE_RECEIVE, [](CPlotWindow& w, int) { w.OnExchangeReceive(); }},
+    {ID_EXCHANGE_SEND, [](CPlotWindow& w, int) { w.OnExchangeSend(); }},
     {ID_SAVE_OPTIONS, [](CPlotWindow& w, int) { w.OnSaveOptions(); }},
     {ID_FILE_PRINT, [](CPlotWindow& w, int) { w.OnFilePrint(); }},
     {ID_COPY_BITMAP, [](CPlotWindow& w, int) { w.OnCopyBitmap(); }},
@@ -189,7 +192,7 @@ void CPlotWindow::OnFileNew() {
 }
 
 void CPlotWindow::OnAbout() {
-  CAboutDialog about;
+  CAboutDialog about(m_strExchangeSocket);
   m_services.RunDialog(about);
 }
 
@@ -197,9 +200,7 @@ void CPlotWindow::OnExpression(int lParam) {
   std::string text;
   if (lParam == 1) {
     // The partner's: the text at the start of the exchange block, once attached.
-    if (!m_bExchangeReady || !m_pExchangeBlock) return;
-    text.assign(reinterpret_cast<const char*>(m_pExchangeBlock),
-                strnlen(reinterpret_cast<const char*>(m_pExchangeBlock), 256));
+    text = BlockText(EXCHANGE_VALUES);
   } else {
     std::optional<std::string> answer = AskInput(m_services, "Enter the math expression:");
     if (!answer) return;
@@ -228,9 +229,7 @@ void CPlotWindow::OnFileOpen(int lParam) {
   std::string name;
   if (lParam == 1) {
     // The partner's File Open: the name at the start of the exchange block, once attached.
-    if (m_bExchangeReady && m_pExchangeBlock)
-      name.assign(reinterpret_cast<const char*>(m_pExchangeBlock),
-                  strnlen(reinterpret_cast<const char*>(m_pExchangeBlock), 255));
+    name = BlockText(EXCHANGE_VALUES - 1);
   } else {
     std::optional<std::string> chosen = m_services.AskOpenFile(OPEN_FILTERS);
     if (!chosen) return;
@@ -319,9 +318,54 @@ int CPlotWindow::RunForthFile(const std::string& path) {
 }
 
 bool CPlotWindow::ReadBlock(std::size_t offset, void* out, std::size_t n) const {
-  if (!m_bExchangeReady || !m_pExchangeBlock || offset + n > m_nExchangeSize) return false;
-  std::memcpy(out, m_pExchangeBlock + offset, n);
-  return true;
+  return m_bExchangeReady && m_pExchangeBlock && m_pExchangeBlock->Read(offset, out, n);
+}
+
+std::string CPlotWindow::BlockText(std::size_t max) const {
+  char text[EXCHANGE_VALUES];
+  if (max > sizeof text || !ReadBlock(0, text, max)) return "";
+  return std::string(text, strnlen(text, max));
+}
+
+void CPlotWindow::OnExchangeAttach(int lParam) {
+  if (m_bExchangeReady) {
+    // A new attachment begins: the old block is let go.
+    m_nExchangeKey = 0;
+    m_bExchangeReady = 0;
+    m_pExchangeBlock.reset();
+  }
+  const std::uint32_t half = static_cast<std::uint32_t>(lParam) & 0xFFFF;
+  if (m_nExchangeKey == 0) {
+    m_nExchangeKey = half;  // the low half
+    return;
+  }
+  m_nExchangeKey |= half << 16;
+  // A key that names no block of this user's, or too small a one, attaches nothing.
+  m_pExchangeBlock = m_openExchangeBlock(m_nExchangeKey);
+  if (!m_pExchangeBlock || !m_pExchangeBlock->Write(0, EXCHANGE_IDENTIFICATION,
+                                                    sizeof EXCHANGE_IDENTIFICATION)) {
+    m_pExchangeBlock.reset();
+    m_nExchangeKey = 0;
+    return;
+  }
+  m_bExchangeReady = 1;
+}
+
+void CPlotWindow::OnExchangeReceive() {
+  if (!m_bExchangeReady) return;
+  CDataset* d = ImportBlock(*m_pWorkspace, *m_pExchangeBlock);
+  if (!d) return;
+  m_pPlot->AddPlot(d);
+  m_pPlot->FitHome();
+  m_pPlot->GoHome();
+  m_services.SetPaneText(0, "Dataset received from Rav Ara.");
+  // No repaint of its own: the partner asks for one (Redraw) when it wants it.
+}
+
+void CPlotWindow::OnExchangeSend() {
+  const CDataset* d = m_pPlot->ActiveDataset();
+  if (!d || !m_bExchangeReady) return;
+  if (ExportBlock(*d, *m_pExchangeBlock)) m_services.SetPaneText(0, "Dataset sent to Rav Ara.");
 }
 
 void CPlotWindow::OnRedraw() { m_services.Invalidate(); }

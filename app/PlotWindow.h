@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/WindowServices.h"
 #include "data/Workspace.h"
+#include "io/ExchangeBlock.h"
 #include "plot/PlotState.h"
 
 // The filter list of the open-file dialog (string 120).
@@ -77,6 +79,9 @@ class CPlotWindow {
   void OnCopyMetafile();
   // 0 when the metafile cannot be made, else 1 (also after a file that cannot be written).
   int WriteMetafile(const std::string& path);
+  void OnExchangeAttach(int lParam);
+  void OnExchangeReceive();
+  void OnExchangeSend();
   void OnFileOpen(int lParam = 0);
   void OpenFile(std::string name);
   void OpenCommandLineFiles();
@@ -86,14 +91,24 @@ class CPlotWindow {
 
   CWorkspace* m_pWorkspace = nullptr;
   CPlotState* m_pPlot = nullptr;
-  std::uint8_t* m_pExchangeBlock = nullptr;  // not owned
+  // The partner's exchange: the key formed by the two halves of command 150, the block
+  // it names once attached, and whether both halves have arrived.
+  std::uint32_t m_nExchangeKey = 0;
+  std::unique_ptr<ExchangeBlock> m_pExchangeBlock;
   int m_bExchangeReady = 0;
-  std::size_t m_nExchangeSize = 0;  // bytes of the block that may be read, as last checked
+  // How a key becomes a block (the shared memory object of that key).
+  std::function<std::unique_ptr<ExchangeBlock>(std::uint32_t key)> m_openExchangeBlock =
+      OpenSharedBlock;
+  // Where partners connect, for the About box.
+  std::string m_strExchangeSocket;
 
  private:
   void OpenWorkspaceFile(const std::string& path);
   // n bytes at offset of the exchange block, when it is attached and holds them.
   bool ReadBlock(std::size_t offset, void* out, std::size_t n) const;
+  // The text at the start of the exchange block (at most max characters); empty when the
+  // block is not attached.
+  std::string BlockText(std::size_t max) const;
 
   // The rubber-band rectangle from the anchor to the last mouse position.
   RECT RubberBand() const;

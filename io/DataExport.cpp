@@ -20,3 +20,12 @@ int WriteDataFile(const CSaveOptions& options, const CDataset* dataset, int firs
   if (error) *error = file.GetError();
   return WRITE_FAILED;
 }
+
+std::string FormatDataFile(const CSaveOptions& options, const CDataset& dataset) {
+  CDataFile file;
+  file.OpenWriteMemory();
+  file.SetSaveOptions(options);
+  file.WriteHeader(dataset.GetHeader());
+  file.WriteRows(dataset.GetPoints(), dataset.GetPointCount(), dataset.GetDimension());
+  return file.TakeText();
+}

@@ -14,3 +14,6 @@ constexpr int WRITE_FAILED = -1;  // the file could not be written; the old one 
 // WRITE_NO_DATASET or WRITE_FAILED with *error naming the file and the reason.
 int WriteDataFile(const CSaveOptions& options, const CDataset* dataset, int first, int last,
                   const std::string& path, std::string* error = nullptr);
+
+// The text WriteDataFile writes for all points of dataset.
+std::string FormatDataFile(const CSaveOptions& options, const CDataset& dataset);

@@ -133,6 +133,7 @@ void CDataFile::WriteRows(const float* values, int rows, int columns) {
 }
 
 void CDataFile::Flush() {
+  if (m_bMemory) return;  // the text stays in the buffer
   if (!m_bWriteFailed && m_pOutput && !m_pOutput->Write(m_outBuffer)) {
     m_bWriteFailed = true;
     m_strError = m_pOutput->Error();

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <string_view>
 
 #include "data/SaveOptions.h"
@@ -35,6 +36,9 @@ class CDataFile {
   void WriteRows(const float* values, int rows, int columns);
   // Finishes a write; false when any part of it failed (the old file is then untouched).
   bool Close();
+  // Writing into memory instead: everything written since, taken at once.
+  void OpenWriteMemory() { m_bMemory = true; }
+  std::string TakeText() { return std::exchange(m_outBuffer, {}); }
   const std::string& GetError() const { return m_strError; }
 
  private:
@@ -48,6 +52,7 @@ class CDataFile {
   std::string m_outBuffer;
   bool m_bFailed = false;
   bool m_bWriteFailed = false;
+  bool m_bMemory = false;
   int m_nColumns = 0;
   bool m_bFirstLineUsed = false;
   float m_values[PARSE_MAX_VALUES] = {};

@@ -40,6 +40,7 @@
 
 #include "app/CommandTable.h"
 #include "platform/Icon.h"
+#include "platform/ExchangeServer.h"
 #include "platform/PlotImage.h"
 #include "platform/QtDialog.h"
 #include "platform/QtPrintJob.h"
@@ -262,6 +263,20 @@ void MainWindow::dropEvent(QDropEvent* event) {
 }
 
 MainWindow::~MainWindow() = default;
+
+bool MainWindow::StartExchange(const std::string& path, std::string* error) {
+  auto server = std::make_unique<ExchangeServer>(
+      this,
+      [this] {
+        // A partner's command waits for dialogs, drags and scripts to end.
+        return !m_busy && !m_window->Dragging() && !QApplication::activeModalWidget();
+      },
+      [this](const ExchangeRecord& r) { m_window->OnCommand(r.id, r.lParam); });
+  if (!server->Listen(path, error)) return false;
+  m_exchange = std::move(server);
+  m_window->m_strExchangeSocket = path;
+  return true;
+}
 
 void MainWindow::BuildMenus() {
   // Menus and submenus by depth, each item enabled when the window has its handler.

@@ -43,6 +43,8 @@ class MainWindow : public QMainWindow, public WindowServices {
   std::ostream& ScriptOutput() override;
   void RunStoppable(const std::function<void()>& work) override;
 
+  // Listens for partner programs at path; false, with *error set, when it cannot.
+  bool StartExchange(const std::string& path, std::string* error);
   CPlotWindow& Window() { return *m_window; }
   bool Busy() const { return m_busy; }
   QString ScriptPaneText() const;
@@ -70,6 +72,7 @@ class MainWindow : public QMainWindow, public WindowServices {
   bool m_busy = false;            // a stoppable run is under way
   bool m_closeRequested = false;  // closing waits for it
   std::unique_ptr<CPlotWindow> m_window;
+  std::unique_ptr<class ExchangeServer> m_exchange;
 };
 
 // The client area: painted by the plot window into an image kept between repaints (so a

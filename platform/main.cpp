@@ -1,6 +1,11 @@
 // torven: the plot window, started with the files named on the command line.
 #include <QApplication>
 #include <QGuiApplication>
+#include <QSocketNotifier>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,13 +13,35 @@
 #include <string>
 #include <vector>
 
+#include "forth/ForthVm.h"
+#include "io/ExchangeSocket.h"
 #include "platform/BatchMode.h"
 #include "platform/MainWindow.h"
 
 namespace {
+int g_quitPipe[2] = {-1, -1};
+
+// SIGTERM, SIGINT and SIGHUP end the program as closing the window does, so that what it
+// leaves behind (the partner socket) is removed.
+void QuitOnSignals(QApplication& app) {
+  if (pipe2(g_quitPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  auto* notifier = new QSocketNotifier(g_quitPipe[0], QSocketNotifier::Read, &app);
+  QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
+    g_forthInterrupt = true;  // a running script ends first
+    QApplication::quit();
+  });
+  struct sigaction action {};
+  action.sa_handler = [](int) {
+    const char byte = 1;
+    (void)!write(g_quitPipe[1], &byte, 1);
+  };
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
 void Usage(std::FILE* to) {
   std::fprintf(to,
-               "usage: torven [FILE]...\n"
+               "usage: torven [--exchange-socket PATH] [FILE]...\n"
                "       torven --export OUT [--size WxH] [--answer TEXT]... [FILE | --expr TEXT |\n"
                "              --cmd ID]...\n"
                "Opens each FILE in order: workspace files (.tvw), Forth files (.4th) and\n"
@@ -27,13 +54,29 @@ void Usage(std::FILE* to) {
                "Then writes OUT: .png, .svg or .pdf the plot (default 800x600), any other\n"
                "extension the active dataset as File Save writes it. Message boxes go to\n"
                "standard error, status texts to standard output; the exit status is 1 when a\n"
-               "message box was shown or OUT could not be written.\n");
+               "message box was shown or OUT could not be written.\n"
+               "\n"
+               "Partner programs of the same user drive the window through a Unix domain\n"
+               "socket, $XDG_RUNTIME_DIR/torven-PID.sock (else torven-UID/ in the temporary\n"
+               "folder), or the path given with --exchange-socket PATH. Each command is an\n"
+               "8-byte record, little-endian: the command id (4 bytes) and lParam (4 bytes);\n"
+               "when it has been handled, the window writes the id (4 bytes) back. Command 150\n"
+               "twice (the low, then the high 16 bits of a key) attaches the shared memory\n"
+               "object /torven-KEY (8 lowercase hex digits, at least 256 bytes, this user's);\n"
+               "151 plots the dataset in it, 152 writes the active dataset into it; with\n"
+               "lParam 1, commands 30, 33, 34, 48, 57601 and 61 read their parameters from\n"
+               "it. build/torven-partner is a client for the shell.\n");
 }
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> files;
+  std::string socketPath;
   for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--exchange-socket") && i + 1 < argc) {
+      socketPath = argv[++i];
+      continue;
+    }
     if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
       Usage(stdout);
       return 0;
@@ -55,7 +98,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   QApplication app(argc, argv);
+  QuitOnSignals(app);
   MainWindow window(files);
+  std::string error;
+  if (socketPath.empty()) socketPath = DefaultExchangeSocketPath(&error);
+  if (socketPath.empty() || !window.StartExchange(socketPath, &error))
+    std::fprintf(stderr, "torven: no exchange with partner programs: %s\n", error.c_str());
   window.show();
   return app.exec();
 }

@@ -19,7 +19,7 @@ TEST(Dialog, TemplatesHaveTheirCaptionsAndControls) {
       {"HeaderDialog", "View/Edit Dataset Header", {141, 140, 1, 2}},
       {"SaveOptionsDialog", "Save Options", {170, 171, 181, 172, 173, 174, 175, 176, 177, 178, 179, 180, 1, 2}},
       {"VerifyDialog", "Verify", {1, 161, 2, 160}},
-      {"AboutBox", "About TORVEN", {1}},
+      {"AboutBox", "About TORVEN", {190, 1}},
   };
   for (const Case& c : cases) {
     const DialogTemplate& t = FindDialogTemplate(c.name);
@@ -136,4 +136,12 @@ TEST(Dialog, VerifyAsksWithTheFocusOnNo) {
   EXPECT_EQ(controls.GetText(160), "Save only data in window domain?");
   EXPECT_EQ(controls.m_focus, IDNO);
   EXPECT_EQ(verify.OnButton(IDNO, controls), IDNO);
+}
+
+TEST(Dialog, AboutShowsWherePartnersConnect) {
+  FakeControls controls;
+  CAboutDialog("/run/user/1000/torven-42.sock").OnInitDialog(controls);
+  EXPECT_EQ(controls.GetText(190), "Partner programs connect at /run/user/1000/torven-42.sock");
+  CAboutDialog().OnInitDialog(controls);
+  EXPECT_EQ(controls.GetText(190), "");
 }

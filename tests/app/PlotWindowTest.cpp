@@ -257,37 +257,3 @@ TEST_F(PlotWindowTest, PickDropGridColourAndSymbols) {
   EXPECT_EQ(w->m_pWorkspace->GetCount(), 1);  // the dataset stays
   w->OnCommand(ID_SYMBOL_TOGGLE);             // nothing plotted: nothing changes
 }
-
-TEST_F(PlotWindowTest, PartnerVariantsReadTheBlockOnlyWhenAttached) {
-  auto w = Start({m_dir.Write("q.dat", "0 0\n1 1\n")});
-  std::vector<std::uint8_t> block(256);
-  const double window[4] = {1, 2, 3, 4};  // xmin, ymin, xmax, ymax
-  std::memcpy(block.data(), window, sizeof window);
-  w->m_pExchangeBlock = block.data();
-  w->m_nExchangeSize = block.size();
-  int views = w->m_pPlot->ViewCount();
-  w->OnCommand(ID_PLOT_EXTREMA, 1);  // not attached yet
-  EXPECT_EQ(w->m_pPlot->ViewCount(), views);
-  w->m_bExchangeReady = 1;
-  w->OnCommand(ID_PLOT_EXTREMA, 1);
-  EXPECT_EQ(w->m_pPlot->CurrentWindow(), (std::array<float, 4>{1, 3, 2, 4}));
-  const std::int16_t ticks[2] = {3, 5};
-  std::memcpy(block.data(), ticks, sizeof ticks);
-  w->OnCommand(ID_PLOT_GRID, 1);
-  int nx, ny;
-  w->m_pPlot->Grid().GetTicks(nx, ny);
-  EXPECT_EQ(nx, 3);
-  EXPECT_EQ(ny, 5);
-  const std::uint32_t colour = Rgb(1, 2, 3);
-  std::memcpy(block.data(), &colour, sizeof colour);
-  w->OnCommand(ID_PLOT_COLOR, 1);
-  EXPECT_EQ(w->m_pPlot->List().Active()->m_color, Rgb(1, 2, 3));
-  const double ratio = 20;
-  std::memcpy(block.data(), &ratio, sizeof ratio);
-  w->OnCommand(ID_VIEW_ASPECT, 1);
-  EXPECT_EQ(m_services.boxes.back(), "Illegal aspect ratio");
-  w->m_nExchangeSize = 4;  // too small for the four doubles: nothing
-  views = w->m_pPlot->ViewCount();
-  w->OnCommand(ID_PLOT_EXTREMA, 1);
-  EXPECT_EQ(w->m_pPlot->ViewCount(), views);
-}

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The real torven (offscreen) driven by the partner client and by the Python example, each
+# its own process; the socket is private and goes when torven ends.
+set -u
+bin=$1
+partner=$2
+examples=$3
+dir=$(mktemp -d)
+sock="$dir/t.sock"
+QT_QPA_PLATFORM=offscreen "$bin" --exchange-socket "$sock" >"$dir/out" 2>&1 &
+torven=$!
+trap 'kill $torven 2>/dev/null; wait 2>/dev/null; rm -rf "$dir"' EXIT
+failures=0
+fail() { echo "FAIL $1"; failures=$((failures + 1)); }
+for _ in $(seq 100); do [ -S "$sock" ] && break; sleep 0.05; done
+[ -S "$sock" ] || { echo "FAIL no socket: $(cat "$dir/out")"; exit 1; }
+[ "$(stat -c %a "$sock")" = 600 ] || fail "socket mode $(stat -c %a "$sock")"
+
+printf '0 1\n1 3\n2 5\n' >"$dir/in.dat"
+got=$("$partner" --socket "$sock" send "$dir/in.dat" expr 'Y=Y*10' get 2>&1) || fail "partner: $got"
+[ "$(echo "$got" | tr -d '\r' | tail -1)" = " 2.000000e+000  5.000000e+001 " ] || fail "get: $got"
+"$partner" --socket "$sock" aspect 0.5 extrema 0 0 1 1 grid 2 2 color 0 128 0 redraw ||
+  fail "parameter commands"
+"$partner" --socket "$sock" frobnicate 2>/dev/null && fail "an unknown command succeeded"
+"$partner" --pid 1 redraw 2>/dev/null && fail "a missing torven was reached"
+
+if command -v python3 >/dev/null; then
+  out=$(python3 "$examples/partner.py" "$sock" 2>&1) || fail "python partner: $out"
+  [ "$out" = "50 points; last: (4.900000095367432, 24.010000228881836)" ] || fail "python: $out"
+fi
+
+"$bin" --help | grep -q "8-byte record" || fail "--help does not document the protocol"
+kill -TERM $torven
+wait $torven 2>/dev/null
+[ -e "$sock" ] && fail "the socket stayed after torven ended"
+[ $failures -eq 0 ] && echo "partner: all checks passed"
+exit $failures
