@@ -26,33 +26,29 @@ class SharedBlock : public ExchangeBlock {
     return fstat(m_fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
   }
   bool Read(std::size_t offset, void* out, std::size_t n) override {
-    if (!Holds(offset, n)) return false;
-    auto* p = static_cast<std::uint8_t*>(out);
-    while (n > 0) {
-      const ssize_t got = pread(m_fd, p, n, static_cast<off_t>(offset));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) return false;
-      p += got, offset += static_cast<std::size_t>(got), n -= static_cast<std::size_t>(got);
-    }
-    return true;
+    return Transfer(offset, static_cast<std::uint8_t*>(out), n, pread);
   }
   bool Write(std::size_t offset, const void* in, std::size_t n) override {
     // Never past the end: a write there would grow the partner's object.
-    if (!Holds(offset, n)) return false;
-    const auto* p = static_cast<const std::uint8_t*>(in);
-    while (n > 0) {
-      const ssize_t put = pwrite(m_fd, p, n, static_cast<off_t>(offset));
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) return false;
-      p += put, offset += static_cast<std::size_t>(put), n -= static_cast<std::size_t>(put);
-    }
-    return true;
+    return Transfer(offset, static_cast<const std::uint8_t*>(in), n, pwrite);
   }
 
  private:
   bool Holds(std::size_t offset, std::size_t n) {
     const std::size_t size = Size();
     return offset <= size && n <= size - offset;
+  }
+  // n bytes at offset through pread or pwrite, within the object as it is now.
+  template <typename Bytes, typename Io>
+  bool Transfer(std::size_t offset, Bytes* p, std::size_t n, Io io) {
+    if (!Holds(offset, n)) return false;
+    while (n > 0) {
+      const ssize_t done = io(m_fd, p, n, static_cast<off_t>(offset));
+      if (done < 0 && errno == EINTR) continue;
+      if (done <= 0) return false;
+      p += done, offset += static_cast<std::size_t>(done), n -= static_cast<std::size_t>(done);
+    }
+    return true;
   }
   int m_fd;
 };

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "ShownWindow.h"
 #include "TempDir.h"
 #include "app/CommandTable.h"
 
@@ -62,9 +63,7 @@ TEST(MainWindow, MenusComeFromTheCommandTable) {
 TEST(MainWindow, KeysWithoutModifiersOnlyAndPainting) {
   TempDir dir;
   MainWindow w({dir.Write("k.dat", "0 0\n1 1\n")});
-  w.resize(640, 480);
-  w.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  ASSERT_TRUE(Shown(w));
   // Ctrl+F is not F: no file dialog opens (one would block this test).
   QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
@@ -130,9 +129,7 @@ TEST(MainWindow, TheInputDialogIsBuiltFromItsTemplate) {
 TEST(MainWindow, ZoomDragWithTheMouseAndTheHistoryKeys) {
   TempDir dir;
   MainWindow w({dir.Write("z.dat", "0 0\n10 10\n")});
-  w.resize(640, 480);
-  w.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  ASSERT_TRUE(Shown(w));
   CPlotState& plot = *w.Window().m_pPlot;
   const RECT r = plot.CurrentView()->m_rect;
   const QPoint from(r.left + 150, r.top + 120), to(r.left + 40, r.top + 30);  // up and left

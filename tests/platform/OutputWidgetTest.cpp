@@ -8,6 +8,7 @@
 #include <QTest>
 #include <cstdlib>
 
+#include "ShownWindow.h"
 #include "TempDir.h"
 #include "app/CommandTable.h"
 #include "platform/MainWindow.h"
@@ -45,9 +46,7 @@ class PdfWindow : public MainWindow {
 TEST(OutputWidget, CopiesPutTheirFormatsOnTheClipboard) {
   TempDir dir;
   MainWindow w({dir.Write("c.dat", "0 0\n1 1\n")});
-  w.resize(640, 480);
-  w.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  ASSERT_TRUE(Shown(w));
   w.Window().OnCommand(ID_COPY_BITMAP);
   EXPECT_EQ(w.PaneText(0), "Plot copied to clipboard as a bitmap");
   const QMimeData* data = QApplication::clipboard()->mimeData();
@@ -76,9 +75,7 @@ TEST(OutputWidget, PrintToAPdfFile) {
   TempDir dir;
   const std::string pdf = dir / "printed.pdf";
   PdfWindow w({dir.Write("p.dat", "0 0\n1 1\n2 0\n")}, pdf);
-  w.resize(640, 480);
-  w.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  ASSERT_TRUE(Shown(w));
   w.Window().OnCommand(ID_FILE_PRINT);
   EXPECT_EQ(w.m_docName, "Torven Output");
   ASSERT_TRUE(std::filesystem::exists(pdf));
