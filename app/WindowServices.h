@@ -1,5 +1,6 @@
 // What the plot window needs of the windowing platform: message boxes, status panes,
-// repainting, modal dialogs, file dialogs and a stream for script output.
+// repainting, modal dialogs, file and colour dialogs, the rubber band, printing, the
+// clipboard, metafiles and images, and a stream for script output.
 #pragma once
 
 #include <cstdint>
@@ -67,7 +68,7 @@ class WindowServices {
   // Draws on the client area as it is now, without repainting the rest.
   virtual void DrawOnClient(const std::function<void(Surface&)>& draw) = 0;
   // The rubber band of a zoom drag, drawn in focus-rectangle style over the plot; nothing
-  // ends the drag and removes it.
+  // (at the end of the drag) removes it.
   virtual void SetRubberBand(const std::optional<RECT>& rect) = 0;
   // The client area's size in pixels.
   virtual RECT ClientRect() = 0;
@@ -78,9 +79,11 @@ class WindowServices {
   virtual std::unique_ptr<PrintJob> AskPrinter(const std::string& jobName) = 0;
   // A new metafile in memory for a picture of window, or nothing when none can be made.
   virtual std::unique_ptr<MetafileRecorder> CreateMetafile(const RECT& window) = 0;
-  // The client area as it is on the screen (status bar included) as a bitmap.
+  // The client area as it is on the screen (status bar included) as a bitmap on the
+  // clipboard.
   virtual ClipboardOutcome CopyClientBitmap() = 0;
-  // The metafile file's bytes, and the same drawing (draw on a surface of box's size) as SVG.
+  // The metafile file's bytes on the clipboard, and the same drawing (draw on a surface of
+  // box's size) as SVG.
   virtual ClipboardOutcome CopyMetafile(const std::vector<std::uint8_t>& metafile,
                                         const std::function<void(Surface&)>& draw,
                                         const RECT& box) = 0;
