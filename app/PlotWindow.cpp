@@ -11,16 +11,11 @@
 #include "forth/ForthHost.h"
 #include "forth/ForthVm.h"
 #include "io/DataImport.h"
+#include "io/FileName.h"
 #include "io/ParseLine.h"
 #include "io/WorkspaceFile.h"
 
 namespace {
-
-std::string Upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
 
 using Handler = void (*)(CPlotWindow& window, int lParam);
 
@@ -144,7 +139,7 @@ void CPlotWindow::OnLButtonDown(int x, int y) {
   if (m_bDragging) return;
   if (CTorven* item = m_pPlot->List().HitTest(x, y)) {
     m_pPlot->List().SetActive(item);
-    m_services.DrawOnClient([this](Surface& s) { m_pPlot->List().PaintSelectors(s); });
+    PaintSelectors();
     return;
   }
   // A zoom drag: the band runs from here to the last mouse position, empty at the start.
@@ -167,12 +162,16 @@ void CPlotWindow::OnLButtonUp() {
   }
 }
 
+void CPlotWindow::PaintSelectors() {
+  m_services.DrawOnClient([this](Surface& s) { m_pPlot->List().PaintSelectors(s); });
+}
+
 void CPlotWindow::OnRButtonDown(int x, int y) {
   if (m_bDragging) return;
   CTorven* item = m_pPlot->List().HitTest(x, y);
   if (!item) return;
   m_pPlot->List().SetSecond(item);
-  m_services.DrawOnClient([this](Surface& s) { m_pPlot->List().PaintSelectors(s); });
+  PaintSelectors();
 }
 
 void CPlotWindow::ResetView() {
@@ -260,7 +259,7 @@ void CPlotWindow::OpenFile(std::string name) {
   if (name.empty()) return;
   // The file is opened under the name as given (file names are case-sensitive here); the
   // extensions are tested on an upper-case copy, which also names the dataset.
-  const std::string upper = Upper(name);
+  const std::string upper = UpperCase(name);
   if (upper.find(".TVW") != std::string::npos) {
     OpenWorkspaceFile(name);
     return;

@@ -110,6 +110,8 @@ class CPlotWindow {
   // block is not attached.
   std::string BlockText(std::size_t max) const;
 
+  // The selector circles drawn again over the picture, nothing else.
+  void PaintSelectors();
   // The rubber-band rectangle from the anchor to the last mouse position.
   RECT RubberBand() const;
 

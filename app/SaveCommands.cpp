@@ -1,19 +1,7 @@
 // File Save and Save Options.
 #include "app/PlotWindow.h"
 #include "io/DataExport.h"
-
-namespace {
-// The extension in upper case: the text after the last period of the file's name.
-std::string UpperExtension(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  const std::size_t dot = path.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-  std::string ext = path.substr(dot + 1);
-  for (char& c : ext)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return ext;
-}
-}  // namespace
+#include "io/FileName.h"
 
 void CPlotWindow::OnFileSave() {
   if (m_pWorkspace->GetCount() == 0) return;

@@ -11,6 +11,7 @@
 #include "app/PlotWindow.h"
 #include "forth/ForthVm.h"
 #include "io/DataExport.h"
+#include "io/FileName.h"
 #include "platform/PlotImage.h"
 
 namespace {
@@ -95,12 +96,7 @@ class BatchServices : public WindowServices {
   bool m_boxShown = false;
 };
 
-bool IsMetafilePath(const std::string& path) {
-  if (path.size() < 4) return false;
-  std::string ext = path.substr(path.size() - 4);
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext == ".wmf";
-}
+bool IsMetafilePath(const std::string& path) { return UpperExtension(path) == "WMF"; }
 
 }  // namespace
 

@@ -10,20 +10,12 @@
 #include <QSvgGenerator>
 
 #include "io/AtomicFile.h"
+#include "io/FileName.h"
 #include "platform/QtSurface.h"
 #include "platform/WmfSurface.h"
 #include "plot/PlotState.h"
 
 namespace {
-
-std::string Extension(const std::string& path) {
-  std::size_t dot = path.rfind('.');
-  std::size_t slash = path.rfind('/');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-  std::string e = path.substr(dot + 1);
-  for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return e;
-}
 
 void Paint(CPlotState& state, QPainter& painter, int width, int height, int dpi) {
   QtSurface surface(painter, width, dpi);
@@ -34,17 +26,17 @@ void Paint(CPlotState& state, QPainter& painter, int width, int height, int dpi)
 }  // namespace
 
 bool IsPlotImagePath(const std::string& path) {
-  const std::string ext = Extension(path);
-  return ext == "png" || ext == "svg" || ext == "pdf";
+  const std::string ext = UpperExtension(path);
+  return ext == "PNG" || ext == "SVG" || ext == "PDF";
 }
 
 bool RenderPlotToFile(CPlotState& state, const std::string& path, int width, int height,
                       std::string* error) {
-  const std::string ext = Extension(path);
+  const std::string ext = UpperExtension(path);
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
-  if (ext == "svg") {
+  if (ext == "SVG") {
     QSvgGenerator svg;
     svg.setOutputDevice(&buffer);
     svg.setSize(QSize(width, height));
@@ -54,7 +46,7 @@ bool RenderPlotToFile(CPlotState& state, const std::string& path, int width, int
     QPainter painter(&svg);
     painter.fillRect(QRect(0, 0, width, height), Qt::white);
     Paint(state, painter, width, height, 96);
-  } else if (ext == "pdf") {
+  } else if (ext == "PDF") {
     QPdfWriter pdf(&buffer);
     pdf.setResolution(96);
     pdf.setPageSize(QPageSize(QSizeF(width, height), QPageSize::Point));
