@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "data/Dataset.h"
 #include "data/SaveOptions.h"
 #include "plot/Grid.h"
 
@@ -58,7 +59,7 @@ const std::vector<DialogTemplate>& Templates() {
         {K::Button, IDCANCEL, "Cancel", 137, 152, 50, 14}}},
       {"VerifyDialog", "Verify", 212, 65,
        {{K::Button, IDOK, "Yes", 20, 44, 50, 14},
-        {K::Button, 161, "No", 81, 44, 50, 14},
+        {K::DefaultButton, 161, "No", 81, 44, 50, 14},
         {K::Button, IDCANCEL, "Cancel", 142, 44, 50, 14},
         {K::Static, 160, "", 7, 10, 198, 25}}},
       {"AboutBox", "About TORVEN", 220, 90,
@@ -155,13 +156,12 @@ std::string CHeaderDialog::GetHeaderText() const {
   std::string text;
   for (char c : m_text) {
     if (c == '\r') continue;
-    if (text.size() == 4095) break;
     text += c;
   }
-  return text;
+  return std::string(CutText(text, 4095));
 }
 
-std::string CHeaderDialog::GetName() const { return m_name.substr(0, 254); }
+std::string CHeaderDialog::GetName() const { return std::string(CutText(m_name, 254)); }
 
 void CHeaderDialog::OnInitDialog(DialogControls& controls) {
   controls.SetText(140, m_name);
@@ -172,8 +172,9 @@ void CHeaderDialog::OnInitDialog(DialogControls& controls) {
 int CHeaderDialog::OnOK(DialogControls& controls) {
   m_bNameModified = controls.IsModified(140);
   m_bTextModified = controls.IsModified(141);
-  if (m_bNameModified) m_name = controls.GetText(140).substr(0, 255);
-  if (m_bTextModified) m_text = controls.GetText(141).substr(0, 8195);
+  // Cut to the fields' sizes at a character boundary, never inside a UTF-8 character.
+  if (m_bNameModified) m_name = CutText(controls.GetText(140), 255);
+  if (m_bTextModified) m_text = CutText(controls.GetText(141), 8195);
   return IDOK;
 }
 

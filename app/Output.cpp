@@ -101,7 +101,8 @@ void CPlotWindow::OnCopyMetafile() {
     m_services.MessageBox("Metafile creation failed!");
     return;
   }
-  m_pPlot->Layout(square, nullptr);
+  // Laid out with the margins the labels' font needs, as on the screen.
+  m_pPlot->Layout(square, &metafile->Drawing());
   m_pPlot->Draw(metafile->Drawing());
   // As a file with its placeable header, which is what programs here paste; and the same
   // picture as SVG: the same layout, drawn again.
@@ -124,7 +125,7 @@ int CPlotWindow::WriteMetafile(const std::string& path) {
     m_services.MessageBox("Metafile creation failed!");
     return 0;
   }
-  m_pPlot->Layout(client, nullptr);
+  m_pPlot->Layout(client, &metafile->Drawing());
   m_pPlot->Draw(metafile->Drawing());
   const std::vector<std::uint8_t> bytes = MetafileFile(client, metafile->Finish());
   const std::string_view file(reinterpret_cast<const char*>(bytes.data()), bytes.size());

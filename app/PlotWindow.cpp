@@ -250,8 +250,12 @@ std::vector<int> CPlotWindow::ChooseColumns(int nColumns) {
   if (!answer || answer->empty()) return columns;
   float values[PARSE_MAX_VALUES];
   int n = ParseLine(*answer, values);
-  // Typed from 1, truncated toward zero; columns may repeat and come in any order.
-  for (int i = 0; i < n; ++i) columns.push_back(static_cast<int>(values[i]) - 1);
+  // Typed from 1, truncated toward zero; columns may repeat and come in any order. A number
+  // beyond any column count (or not a number) names no column.
+  for (int i = 0; i < n; ++i) {
+    const float v = values[i];
+    columns.push_back(v >= 0 && v < 1e6f ? static_cast<int>(v) - 1 : -1);
+  }
   return columns;
 }
 
@@ -479,7 +483,8 @@ void CPlotWindow::OnColor(int lParam) {
   if (lParam == 1) {
     std::uint32_t value;
     if (ReadBlock(0, &value, sizeof value)) color = value;
-  } else if (std::optional<Color> chosen = m_services.AskColor()) {
+  } else if (std::optional<Color> chosen = m_services.AskColor(
+                 m_pPlot->List().Active() ? m_pPlot->List().Active()->m_color : Color{0})) {
     color = *chosen;
   }
   if (color == 0) return;  // black changes nothing

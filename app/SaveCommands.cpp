@@ -13,7 +13,7 @@ void CPlotWindow::OnFileSave() {
     m_services.SetPaneText(0, "Workspace files cannot be written; nothing was saved.");
   } else if (ext == "WMF") {
     WriteMetafile(path);
-  } else if (ext == "PNG" || ext == "SVG" || ext == "PDF") {
+  } else if (IsImagePath(path)) {
     std::string error;
     if (m_services.ExportImage(*m_pPlot, path, &error))
       m_services.SetPaneText(0, "Plot written to " + path);
@@ -29,24 +29,44 @@ int CPlotWindow::SaveDataFile(const std::string& path) {
   const CDataset* d = m_pPlot->ActiveDataset();
   if (!d) return 0;
   const auto w = m_pPlot->CurrentWindow();
-  int first = 0, last = -1;
-  if (!d->GetRange(w[0], w[1], first, last)) {
+  const int n = d->GetPointCount();
+  // What the plot shows: a polar view draws every point; a Cartesian one the points whose x
+  // lies in the view, which for x in order are one run and otherwise any of them, kept in
+  // their order.
+  const bool polar = m_pPlot->CurrentView()->IsPolar();
+  const bool sorted = d->IsSortedByX();
+  int first = 0, last = n - 1;
+  bool visible = true, whole = true;
+  if (!polar && sorted) {
+    // A view between two points is visible with an empty run: the header alone is saved.
+    visible = d->GetRange(w[0], w[1], first, last);
+    whole = first == 0 && last == n - 1;
+  } else if (!polar) {
+    const int inView = CountPointsInRange(*d, w[0], w[1]);
+    visible = inView > 0;
+    whole = inView == n;
+  }
+  if (!visible) {
     m_services.MessageBox("Active dataset not visible in plot window.");
     return 0;
   }
-  if (first != 0 || last < d->GetPointCount() - 1) {
+  bool part = false;
+  if (!whole) {
     CVerifyDialog verify("Save only data in window domain?");
     const int answer = m_services.RunDialog(verify);
-    if (answer == IDNO) {
-      first = 0;
-      last = d->GetPointCount() - 1;
-    } else if (answer != IDOK) {
+    if (answer == IDOK) {
+      part = true;
+    } else if (answer != IDNO) {
       m_services.SetPaneText(0, "Save cancelled.");
       return 0;
     }
   }
   std::string error;
-  const int r = WriteDataFile(m_pWorkspace->GetSaveOptions(), d, first, last, path, &error);
+  const CSaveOptions& options = m_pWorkspace->GetSaveOptions();
+  int r;
+  if (!part) r = WriteDataFile(options, d, 0, n - 1, path, &error);
+  else if (sorted) r = WriteDataFile(options, d, first, last, path, &error);
+  else r = WriteDataFileInRange(options, d, w[0], w[1], path, &error);
   if (r == WRITE_FAILED) m_services.MessageBox(error);
   return r == WRITE_DONE ? 1 : 0;
 }

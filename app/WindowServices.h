@@ -63,8 +63,8 @@ class WindowServices {
   // The save-file dialog (the overwrite question included) with a filter list: the full
   // path chosen, the chosen folder having become the current directory; nothing on Cancel.
   virtual std::optional<std::string> AskSaveFile(const std::string& filters) = 0;
-  // The colour dialog, starting at black: the chosen colour, or nothing on Cancel.
-  virtual std::optional<Color> AskColor() = 0;
+  // The colour dialog, starting at initial: the chosen colour, or nothing on Cancel.
+  virtual std::optional<Color> AskColor(Color initial) = 0;
   // Draws on the client area as it is now, without repainting the rest.
   virtual void DrawOnClient(const std::function<void(Surface&)>& draw) = 0;
   // The rubber band of a zoom drag, drawn in focus-rectangle style over the plot; nothing

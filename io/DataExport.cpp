@@ -21,6 +21,44 @@ int WriteDataFile(const CSaveOptions& options, const CDataset* dataset, int firs
   return WRITE_FAILED;
 }
 
+namespace {
+bool InRange(const float* point, float a, float b) { return point[0] >= a && point[0] <= b; }
+}  // namespace
+
+int CountPointsInRange(const CDataset& dataset, float a, float b) {
+  const int d = dataset.GetDimension();
+  int count = 0;
+  for (int i = 0; i < dataset.GetPointCount(); ++i)
+    count += InRange(dataset.GetPoints() + static_cast<std::size_t>(i) * d, a, b);
+  return count;
+}
+
+int WriteDataFileInRange(const CSaveOptions& options, const CDataset* dataset, float a, float b,
+                         const std::string& path, std::string* error) {
+  if (!dataset) return WRITE_NO_DATASET;
+  CDataFile file;
+  if (file.OpenWrite(path)) {
+    file.SetSaveOptions(options);
+    file.WriteHeader(dataset->GetHeader());
+    const int d = dataset->GetDimension(), n = dataset->GetPointCount();
+    const float* points = dataset->GetPoints();
+    // Run by run of consecutive points inside.
+    for (int i = 0; i < n;) {
+      if (!InRange(points + static_cast<std::size_t>(i) * d, a, b)) {
+        ++i;
+        continue;
+      }
+      int j = i + 1;
+      while (j < n && InRange(points + static_cast<std::size_t>(j) * d, a, b)) ++j;
+      file.WriteRows(points + static_cast<std::size_t>(i) * d, j - i, d);
+      i = j;
+    }
+  }
+  if (file.Close()) return WRITE_DONE;
+  if (error) *error = file.GetError();
+  return WRITE_FAILED;
+}
+
 std::string FormatDataFile(const CSaveOptions& options, const CDataset& dataset) {
   CDataFile file;
   file.OpenWriteMemory();

@@ -28,24 +28,27 @@ class BatchServices : public WindowServices {
     m_boxShown = true;
   }
   void SetPaneText(int pane, const std::string& text) override {
-    if (pane == 0) std::printf("%s\n", text.c_str());
+    if (pane == 0 && !m_quiet) std::printf("%s\n", text.c_str());
   }
+  // While set, status texts are not printed (the window's start-up says nothing of the work).
+  void SetQuiet(bool quiet) { m_quiet = quiet; }
   void Invalidate() override {}
   int RunDialog(CDialogLogic& dialog) override {
     const std::string name = dialog.Template().name;
     if (name == "AboutBox") return IDOK;
+    // Only the questions that use an answer take one; the others answer Cancel.
+    if (name != "VerifyDialog" && name != "InputDialog") return IDCANCEL;
     if (m_answers.empty()) return IDCANCEL;
     std::string answer = m_answers.front();
     m_answers.pop_front();
     if (name == "VerifyDialog") return answer == "yes" ? IDOK : answer == "no" ? 161 : IDCANCEL;
-    if (name != "InputDialog") return IDCANCEL;
     Controls controls;
     dialog.OnInitDialog(controls);
     controls.typed = answer;
     return dialog.OnOK(controls);
   }
   std::optional<std::string> AskOpenFile(const std::string&) override { return std::nullopt; }
-  std::optional<Color> AskColor() override { return std::nullopt; }
+  std::optional<Color> AskColor(Color) override { return std::nullopt; }
   // The save dialog takes the next answer as the path.
   std::optional<std::string> AskSaveFile(const std::string&) override {
     if (m_answers.empty()) return std::nullopt;
@@ -94,6 +97,7 @@ class BatchServices : public WindowServices {
   std::deque<std::string> m_answers;
   int m_width, m_height;
   bool m_boxShown = false;
+  bool m_quiet = false;
 };
 
 bool IsMetafilePath(const std::string& path) { return UpperExtension(path) == "WMF"; }
@@ -115,10 +119,12 @@ int RunBatch(const std::vector<std::string>& arguments) {
     std::string text;
   };
   std::vector<Step> steps;
+  std::string missing;  // an option found without its value
   auto value = [&](std::size_t& i, const std::string& option) -> std::optional<std::string> {
     const std::string& a = arguments[i];
     if (a.rfind(option + "=", 0) == 0) return a.substr(option.size() + 1);
     if (a == option && i + 1 < arguments.size()) return arguments[++i];
+    if (a == option) missing = option;
     return std::nullopt;
   };
   for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -138,6 +144,9 @@ int RunBatch(const std::vector<std::string>& arguments) {
       steps.push_back({Step::Expression, *v});
     } else if ((v = value(i, "--cmd"))) {
       steps.push_back({Step::Command, *v});
+    } else if (!missing.empty()) {
+      std::fprintf(stderr, "torven: %s needs a value\n", missing.c_str());
+      return 2;
     } else if (a.rfind("--", 0) == 0) {
       std::fprintf(stderr, "torven: unknown option %s\n", a.c_str());
       return 2;
@@ -150,8 +159,16 @@ int RunBatch(const std::vector<std::string>& arguments) {
     return 2;
   }
 
+  if (UpperExtension(out) == "TVW") {
+    std::fprintf(stderr, "torven: cannot write %s: workspace files cannot be written\n",
+                 out.c_str());
+    return 1;
+  }
+
   BatchServices services(std::move(answers), width, height);
+  services.SetQuiet(true);
   CPlotWindow window(services, {});
+  services.SetQuiet(false);
   bool failed = false;
   for (const Step& step : steps) {
     switch (step.kind) {
@@ -177,7 +194,7 @@ int RunBatch(const std::vector<std::string>& arguments) {
 
   std::string error;
   bool written;
-  if (IsPlotImagePath(out)) {
+  if (IsImagePath(out)) {
     written = RenderPlotToFile(*window.m_pPlot, out, width, height, &error);
   } else if (IsMetafilePath(out)) {
     // Through the window's own metafile writer: its failures are boxes on standard error.

@@ -85,6 +85,9 @@ QString ProgramName() {
 PlotArea::PlotArea(MainWindow* owner) : QWidget(owner), m_owner(owner) {
   setMouseTracking(true);
   setCursor(Qt::CrossCursor);
+  // The plot takes the keyboard focus and gets it back on a click, so that the single-letter
+  // keys are commands again after the menu bar had the focus.
+  setFocusPolicy(Qt::StrongFocus);
   setAutoFillBackground(true);
   QPalette p = palette();
   p.setColor(QPalette::Window, Qt::white);
@@ -144,6 +147,7 @@ void PlotArea::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void PlotArea::mousePressEvent(QMouseEvent* event) {
+  setFocus(Qt::MouseFocusReason);
   if (m_owner->Busy()) return;
   QPoint p = event->position().toPoint();
   if (event->button() == Qt::LeftButton) {
@@ -184,6 +188,7 @@ MainWindow::MainWindow(std::vector<std::string> arguments) {
   resize(800, 600);
   m_area = new PlotArea(this);
   setCentralWidget(m_area);
+  m_area->setFocus();
   for (int i = 0; i < 3; ++i) {
     m_panes[i] = new QLabel(this);
     if (i > 0) m_panes[i]->setFixedWidth(80);
@@ -344,7 +349,16 @@ void MainWindow::MessageBox(const std::string& text) {
 }
 
 void MainWindow::SetPaneText(int pane, const std::string& text) {
-  if (pane >= 0 && pane < 3) m_panes[pane]->setText(QString::fromStdString(text));
+  if (pane < 0 || pane >= 3) return;
+  QString shown = QString::fromStdString(text);
+  if (pane > 0) shown = shown.trimmed();
+  m_panes[pane]->setText(shown);
+  // The readout panes grow to hold the widest text their formats make (never shrinking,
+  // so that they do not jump while the mouse moves).
+  if (pane > 0) {
+    const int needed = m_panes[pane]->fontMetrics().horizontalAdvance(shown) + 12;
+    if (needed > m_panes[pane]->width()) m_panes[pane]->setFixedWidth(needed);
+  }
 }
 
 QString MainWindow::PaneText(int pane) const { return m_panes[pane]->text(); }
@@ -374,8 +388,8 @@ std::optional<std::string> MainWindow::AskOpenFile(const std::string& filters) {
   return info.fileName().toStdString();
 }
 
-std::optional<Color> MainWindow::AskColor() {
-  QColor c = QColorDialog::getColor(Qt::black, this);
+std::optional<Color> MainWindow::AskColor(Color initial) {
+  QColor c = QColorDialog::getColor(ToQColor(initial), this);
   if (!c.isValid()) return std::nullopt;
   return Rgb(c.red(), c.green(), c.blue());
 }

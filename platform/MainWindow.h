@@ -27,7 +27,7 @@ class MainWindow : public QMainWindow, public WindowServices {
   void Invalidate() override;
   int RunDialog(CDialogLogic& dialog) override;
   std::optional<std::string> AskOpenFile(const std::string& filters) override;
-  std::optional<Color> AskColor() override;
+  std::optional<Color> AskColor(Color initial) override;
   std::optional<std::string> AskSaveFile(const std::string& filters) override;
   void DrawOnClient(const std::function<void(Surface&)>& draw) override;
   void SetRubberBand(const std::optional<RECT>& rect) override;
@@ -92,6 +92,8 @@ class PlotArea : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  // Tab is a command key here (Forward), not a move to the next widget.
+  bool focusNextPrevChild(bool) override { return false; }
 
  private:
   MainWindow* m_owner;

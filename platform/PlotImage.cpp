@@ -1,9 +1,10 @@
-// Renders a plot state to an image file (.png, .svg or .pdf by extension) with no display.
+// Renders a plot state to an image file (by extension) with no display.
 #include "platform/PlotImage.h"
 
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
+#include <QImageWriter>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -24,11 +25,6 @@ void Paint(CPlotState& state, QPainter& painter, int width, int height, int dpi)
 }
 
 }  // namespace
-
-bool IsPlotImagePath(const std::string& path) {
-  const std::string ext = UpperExtension(path);
-  return ext == "PNG" || ext == "SVG" || ext == "PDF";
-}
 
 bool RenderPlotToFile(CPlotState& state, const std::string& path, int width, int height,
                       std::string* error) {
@@ -58,13 +54,18 @@ bool RenderPlotToFile(CPlotState& state, const std::string& path, int width, int
     painter.fillRect(QRect(0, 0, w, h), Qt::white);
     Paint(state, painter, w, h, 96);
   } else {
+    const QByteArray format = QByteArray::fromStdString(ext).toLower();
+    if (!QImageWriter::supportedImageFormats().contains(format)) {
+      if (error) *error = "Cannot write " + path + ": no image writer for ." + ext + " files";
+      return false;
+    }
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(Qt::white);
     {
       QPainter painter(&image);
       Paint(state, painter, width, height, 96);
     }
-    if (!image.save(&buffer, "PNG")) {
+    if (!image.save(&buffer, format.constData())) {
       if (error) *error = "Cannot encode the image";
       return false;
     }

@@ -1,4 +1,4 @@
-// Renders a plot state to an image file (.png, .svg or .pdf by extension) with no display.
+// Renders a plot state to an image file (by extension) with no display.
 #pragma once
 
 #include <functional>
@@ -10,11 +10,10 @@
 class CPlotState;
 class QByteArray;
 
-// Whether path names an image RenderPlotToFile writes (.png, .svg, .pdf; any case).
-bool IsPlotImagePath(const std::string& path);
-
 // The plot as the window would paint it in a client area of width × height, without the
-// selector circles. false, with *error set, when the file cannot be written.
+// selector circles, as .svg, .pdf or any image kind Qt's image writer has here (by the
+// extension, any case). false, with *error set, when the file cannot be written or this
+// machine has no writer for its kind.
 bool RenderPlotToFile(CPlotState& state, const std::string& path, int width, int height,
                       std::string* error);
 

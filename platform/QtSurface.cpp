@@ -9,10 +9,18 @@
 #include <QPainterPath>
 #include <QString>
 
+#include "plot/Clip.h"
+
 namespace {
 // The surface's own font, when none is selected: the measures of a system font.
 const char* kDefaultFace = "Liberation Sans";
 constexpr int kDefaultPointSize = 100;
+
+// A clip rectangle as the box that segments are cut to: its pixels' outer edges.
+DBOX ClipBox(const QRect& r) {
+  return {double(r.left()), double(r.top()), double(r.left() + r.width()),
+          double(r.top() + r.height())};
+}
 
 QRectF Box(int left, int top, int right, int bottom) {
   // Right and bottom edges are outside, as in the engine. Aliased, Qt's ellipse through
@@ -115,9 +123,11 @@ void QtSurface::LineTo(int x, int y) {
   QPoint to(x, y);
   if (m_direct && m_pen.style == PS_SOLID && m_pen.width <= 1) {
     RasterLine(m_position.x(), m_position.y(), x, y);
-  } else {
+  } else if (to != m_position) {
     if (!m_pixels.isEmpty()) Flush();
-    if (to != m_position) m_lines.append(QLine(m_position, to));
+    DPOINT a{double(m_position.x()), double(m_position.y())}, b{double(x), double(y)};
+    if (!m_hasUserClip || ClipSegment(a, b, ClipBox(m_userClip)))
+      m_lines.append(QLineF(a.x, a.y, b.x, b.y));
   }
   m_position = to;
 }
@@ -135,7 +145,11 @@ void QtSurface::SetPixel(int x, int y, Color color) {
 
 void QtSurface::FillPixels(const RECT& rect, Color color) {
   if (!m_direct) {
-    Surface::FillPixels(rect, color);
+    // One rectangle on a vector device, not a point per pixel.
+    Flush();
+    QRect r(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    if (m_hasUserClip) r &= m_userClip;
+    if (!r.isEmpty()) m_painter.fillRect(r, ToQColor(color));
     return;
   }
   FlushSpan();
@@ -179,21 +193,13 @@ void QtSurface::RasterLine(int x0, int y0, int x1, int y1) {
   const QRect box = m_clip.adjusted(-2, -2, 2, 2);
   bool keepEnd = false;  // whether (x1, y1) is the line's own end, left out
   if (!box.contains(x0, y0) || !box.contains(x1, y1)) {
-    double t0 = 0, t1 = 1, dx = double(x1) - x0, dy = double(y1) - y0;
-    auto cut = [&](double p, double q) {
-      if (p == 0) return q >= 0;
-      double t = q / p;
-      if (p < 0) t0 = std::max(t0, t);
-      else t1 = std::min(t1, t);
-      return t0 <= t1;
-    };
-    if (!(cut(-dx, x0 - box.left()) && cut(dx, box.right() - x0) && cut(-dy, y0 - box.top()) &&
-          cut(dy, box.bottom() - y0)))
+    DPOINT a{double(x0), double(y0)}, b{double(x1), double(y1)};
+    if (!ClipSegment(a, b, {double(box.left()), double(box.top()), double(box.right()),
+                            double(box.bottom())}))
       return;
-    int nx0 = static_cast<int>(std::lround(x0 + t0 * dx)), ny0 = static_cast<int>(std::lround(y0 + t0 * dy));
-    int nx1 = static_cast<int>(std::lround(x0 + t1 * dx)), ny1 = static_cast<int>(std::lround(y0 + t1 * dy));
-    keepEnd = t1 < 1;  // the end lies outside: the cut point is drawn like any other
-    x0 = nx0, y0 = ny0, x1 = nx1, y1 = ny1;
+    keepEnd = b.x != x1 || b.y != y1;  // the end lies outside: the cut point is drawn like any other
+    x0 = static_cast<int>(std::lround(a.x)), y0 = static_cast<int>(std::lround(a.y));
+    x1 = static_cast<int>(std::lround(b.x)), y1 = static_cast<int>(std::lround(b.y));
   }
   const std::uint32_t argb = 0xFF000000u | ToQColor(m_pen.color).rgb();
   const int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
@@ -226,8 +232,38 @@ void QtSurface::TextOut(int x, int y, std::string_view text) {
   m_painter.setPen(saved);
 }
 
+int QtSurface::TextWidth(std::string_view text) {
+  QFontMetrics metrics(m_painter.font(), m_painter.device());
+  return metrics.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
+}
+
+void QtSurface::DottedLine(int x, int y, int length, bool vertical, Color color) {
+  if (m_direct) {
+    Surface::DottedLine(x, y, length, vertical, color);
+    return;
+  }
+  // One dashed line: dashes of one pixel on the odd coordinates along it.
+  if (length <= 0) return;
+  Flush();
+  DPOINT a{double(x), double(y)};
+  DPOINT b{vertical ? double(x) : double(x + length), vertical ? double(y + length) : double(y)};
+  if (m_hasUserClip && !ClipSegment(a, b, ClipBox(m_userClip))) return;
+  const double start = vertical ? a.y : a.x;
+  QPen pen(ToQColor(color), 1);
+  pen.setCapStyle(Qt::FlatCap);
+  pen.setDashPattern({1, 1});
+  pen.setDashOffset(std::fmod(std::floor(start), 2.0) == 0 ? 1 : 0);
+  QPen saved = m_painter.pen();
+  m_painter.setPen(pen);
+  m_painter.drawLine(QLineF(a.x, a.y, b.x, b.y));
+  m_painter.setPen(saved);
+}
+
 void QtSurface::IntersectClipRect(const RECT& r) {
   Flush();
+  const QRect rect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+  m_userClip = m_hasUserClip ? m_userClip & rect : rect;
+  m_hasUserClip = true;
   m_clip &= QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
   m_painter.setClipRect(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top),
                         m_painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
@@ -235,6 +271,7 @@ void QtSurface::IntersectClipRect(const RECT& r) {
 
 void QtSurface::RemoveClip() {
   Flush();
+  m_hasUserClip = false;
   m_clip = m_image;
   m_painter.setClipping(false);
 }

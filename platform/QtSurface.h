@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QFont>
 #include <QLine>
+#include <QLineF>
 #include <QPainter>
 #include <QPoint>
 #include <QVector>
@@ -29,6 +30,8 @@ class QtSurface : public Surface {
   void FillPixels(const RECT& rect, Color color) override;
   void Ellipse(int left, int top, int right, int bottom) override;
   void TextOut(int x, int y, std::string_view text) override;
+  int TextWidth(std::string_view text) override;
+  void DottedLine(int x, int y, int length, bool vertical, Color color) override;
   void IntersectClipRect(const RECT& rect) override;
   void RemoveClip() override;
   void FillRegion(const EllipticRegion& region, const Brush& brush) override;
@@ -60,7 +63,7 @@ class QtSurface : public Surface {
   Brush m_brush;
   Font m_font;
   QPoint m_position;
-  QVector<QLine> m_lines;    // with m_pen, not yet drawn
+  QVector<QLineF> m_lines;   // with m_pen, not yet drawn
   QVector<QPoint> m_pixels;  // in m_pixelColor, not yet drawn
   Color m_pixelColor = 0;
 
@@ -73,6 +76,10 @@ class QtSurface : public Surface {
   std::ptrdiff_t m_stride = 0;
   QRect m_image;
   QRect m_clip;
+  // The clip the engine asked for, which vector devices (SVG, PDF, printers) are given as
+  // geometry already cut to it: not every reader honours a clip path.
+  bool m_hasUserClip = false;
+  QRect m_userClip;
   bool m_spanOpen = false;
   int m_spanX = 0, m_spanTop = 0, m_spanBottom = 0;  // pixels m_spanTop … m_spanBottom
 };

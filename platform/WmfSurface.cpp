@@ -4,6 +4,7 @@
 #include "platform/WmfSurface.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -36,7 +37,11 @@ constexpr std::uint16_t BS_SOLID = 0, BS_NULL = 1;
 constexpr const char* kDefaultFace = "Liberation Sans";
 constexpr int kDefaultPointSize = 100;
 
-std::uint16_t W(int value) { return static_cast<std::uint16_t>(static_cast<std::int16_t>(value)); }
+// A coordinate or size as a 16-bit word; values beyond its range are held at its ends
+// rather than wrapped.
+std::uint16_t W(int value) {
+  return static_cast<std::uint16_t>(static_cast<std::int16_t>(std::clamp(value, -32768, 32767)));
+}
 std::uint16_t Lo(Color c) { return static_cast<std::uint16_t>(c & 0xFFFF); }
 std::uint16_t Hi(Color c) { return static_cast<std::uint16_t>((c >> 16) & 0xFF); }
 
@@ -52,7 +57,7 @@ void AppendBytes(std::vector<std::uint16_t>& words, std::string_view bytes) {
 }  // namespace
 
 WmfSurface::WmfSurface(Surface& attribute, const RECT& window, int dpi)
-    : m_attribute(attribute), m_dpi(dpi) {
+    : m_attribute(attribute), m_dpi(dpi), m_window(window) {
   Record(META_SETWINDOWORG, {W(window.top), W(window.left)});
   Record(META_SETWINDOWEXT, {W(window.Height()), W(window.Width())});
   Record(META_SETBKMODE, {TRANSPARENT});
@@ -150,11 +155,47 @@ Font WmfSurface::SelectFont(const Font& font) {
   return previous;
 }
 
-void WmfSurface::MoveTo(int x, int y) { Record(META_MOVETO, {W(y), W(x)}); }
-void WmfSurface::LineTo(int x, int y) { Record(META_LINETO, {W(y), W(x)}); }
+DBOX WmfSurface::DrawableBox() const {
+  if (m_clipped) return {double(m_clip.left), double(m_clip.top), double(m_clip.right),
+                         double(m_clip.bottom)};
+  constexpr double kMargin = 16;
+  return {m_window.left - kMargin, m_window.top - kMargin, m_window.right + kMargin,
+          m_window.bottom + kMargin};
+}
+
+void WmfSurface::MoveTo(int x, int y) {
+  m_position = {x, y};
+  const DBOX box = DrawableBox();
+  if (x < box.left || x > box.right || y < box.top || y > box.bottom) return;
+  Record(META_MOVETO, {W(y), W(x)});
+  m_recorded = m_position;
+  m_recordedKnown = true;
+}
+
+void WmfSurface::LineTo(int x, int y) {
+  DPOINT a{double(m_position.x), double(m_position.y)}, b{double(x), double(y)};
+  m_position = {x, y};
+  if (!ClipSegment(a, b, DrawableBox())) return;
+  const POINT from{static_cast<int>(std::lround(a.x)), static_cast<int>(std::lround(a.y))};
+  const POINT to{static_cast<int>(std::lround(b.x)), static_cast<int>(std::lround(b.y))};
+  if (!m_recordedKnown || !(from == m_recorded)) Record(META_MOVETO, {W(from.y), W(from.x)});
+  Record(META_LINETO, {W(to.y), W(to.x)});
+  m_recorded = to;
+  m_recordedKnown = true;
+}
 
 void WmfSurface::SetPixel(int x, int y, Color color) {
+  const DBOX box = DrawableBox();
+  if (x < box.left || x >= box.right || y < box.top || y >= box.bottom) return;
   Record(META_SETPIXEL, {Lo(color), Hi(color), W(y), W(x)});
+}
+
+void WmfSurface::DottedLine(int x, int y, int length, bool vertical, Color color) {
+  if (length <= 0) return;
+  const Pen previous = SelectPen(Pen{PS_DOT, 1, color});
+  MoveTo(x, y);
+  LineTo(vertical ? x : x + length, vertical ? y + length : y);
+  SelectPen(previous);
 }
 
 void WmfSurface::Ellipse(int left, int top, int right, int bottom) {
@@ -176,6 +217,10 @@ void WmfSurface::IntersectClipRect(const RECT& r) {
   if (!m_clipped) {
     Record(META_SAVEDC, {});
     m_clipped = true;
+    m_clip = r;
+  } else {
+    m_clip = {std::max(m_clip.left, r.left), std::max(m_clip.top, r.top),
+              std::min(m_clip.right, r.right), std::min(m_clip.bottom, r.bottom)};
   }
   Record(META_INTERSECTCLIPRECT, {W(r.bottom), W(r.right), W(r.top), W(r.left)});
 }

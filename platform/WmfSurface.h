@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "plot/Clip.h"
 #include "plot/Surface.h"
 
 class WmfSurface : public Surface {
@@ -26,6 +27,9 @@ class WmfSurface : public Surface {
   void SetPixel(int x, int y, Color color) override;
   void Ellipse(int left, int top, int right, int bottom) override;
   void TextOut(int x, int y, std::string_view text) override;
+  int TextWidth(std::string_view text) override { return m_attribute.TextWidth(text); }
+  // A line with a dotted pen of the colour.
+  void DottedLine(int x, int y, int length, bool vertical, Color color) override;
   void IntersectClipRect(const RECT& rect) override;
   void RemoveClip() override;
   // Regions are drawn as the ellipses they stand for.
@@ -49,6 +53,9 @@ class WmfSurface : public Surface {
   std::vector<std::uint16_t> BrushParams(const Brush& brush) const;
   std::vector<std::uint16_t> FontParams(const Font& font) const;
   void DrawEllipseWith(const Pen& pen, const Brush& brush, const RECT& box);
+  // What lines and pixels are cut to: the clip rectangle while there is one, else the
+  // picture with a small margin; so no coordinate leaves the 16 bits a record holds.
+  DBOX DrawableBox() const;
 
   Surface& m_attribute;
   int m_dpi;
@@ -58,6 +65,11 @@ class WmfSurface : public Surface {
   int m_selected[3] = {-1, -1, -1};      // object index of the selected pen, brush, font
   std::vector<int> m_pending;            // replaced while clipped: deleted after the clip
   bool m_clipped = false;
+  RECT m_window;
+  RECT m_clip;          // while m_clipped
+  POINT m_position;     // where the engine's current position is
+  POINT m_recorded;     // where the recorded one is
+  bool m_recordedKnown = false;
   Pen m_pen;
   Brush m_brush;
   Font m_font;

@@ -51,10 +51,11 @@ void Usage(std::FILE* to) {
                "With --export, runs without a window: files, expressions (Math > Expression)\n"
                "and commands (by id) in order; each question asked on the way takes the next\n"
                "--answer (none left: Cancel; the Verify question takes yes, no or cancel).\n"
-               "Then writes OUT: .png, .svg or .pdf the plot (default 800x600), any other\n"
-               "extension the active dataset as File Save writes it. Message boxes go to\n"
-               "standard error, status texts to standard output; the exit status is 1 when a\n"
-               "message box was shown or OUT could not be written.\n"
+               "Then writes OUT: .svg, .pdf, .png or another image kind Qt writes here (.jpg,\n"
+               ".bmp, .tiff, .webp, ...) the plot (default 800x600), .wmf a metafile, any\n"
+               "other extension but .tvw the active dataset as File Save writes it. Message\n"
+               "boxes go to standard error, status texts to standard output; the exit status\n"
+               "is 1 when a message box was shown or OUT could not be written.\n"
                "\n"
                "Partner programs of the same user drive the window through a Unix domain\n"
                "socket, $XDG_RUNTIME_DIR/torven-PID.sock (else torven-UID/ in the temporary\n"
@@ -89,6 +90,14 @@ int main(int argc, char** argv) {
   }
   if (IsBatchMode(files)) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);  // fonts and images, no display
+    // A batch run prints only what concerns its work: not Qt's note that the runtime
+    // folder is missing (cron, CI), which changes nothing here.
+    static QtMessageHandler qtHandler = qInstallMessageHandler(nullptr);
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+      if (text.startsWith("QStandardPaths: ")) return;
+      if (qtHandler) qtHandler(type, context, text);
+      else std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+    });
     QGuiApplication app(argc, argv);
     return RunBatch(files);
   }

@@ -52,13 +52,10 @@ void CGridFrame::Draw(Surface& surface) {
 void CGridLines::Draw(Surface& surface) {
   if (!g_pTransform) return;
   const RECT& r = g_pTransform->m_rect;
-  // Odd in absolute device coordinates, so the pattern does not depend on the rectangle.
   for (int i = 1; i < g_nXTicks; ++i)
-    for (int y = r.top; y < r.bottom; ++y)
-      if (y % 2 != 0) surface.SetPixel(g_xTickPos[i], y, m_color);
+    surface.DottedLine(g_xTickPos[i], r.top, r.bottom - r.top, true, m_color);
   for (int j = 1; j < g_nYTicks; ++j)
-    for (int x = r.left; x < r.right; ++x)
-      if (x % 2 != 0) surface.SetPixel(x, g_yTickPos[j], m_color);
+    surface.DottedLine(r.left, g_yTickPos[j], r.right - r.left, false, m_color);
 }
 
 void CAxes::Draw(Surface& surface) {

@@ -2,6 +2,7 @@
 #include "plot/Grid.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "data/NumberText.h"
 #include "plot/LabelFormat.h"
@@ -55,31 +56,43 @@ bool CCartesianGrid::DrawLabels(Surface& surface) {
   const int L = r.left, T = r.top, R = r.right, B = r.bottom;
   const auto& w = g_pTransform->m_window;
   const int nx = g_nXTicks, ny = g_nYTicks;
-  const float dx = (w[1] - w[0]) / nx, dy = (w[3] - w[2]) / ny;
-  const std::string xfmt = MakeLabelFormat(w[0], w[1], 'X');
-  const std::string yfmt = MakeLabelFormat(w[2], w[3], 'Y');
+  // In double: the window's extent may overflow a float.
+  const double dx = (double(w[1]) - w[0]) / nx, dy = (double(w[3]) - w[2]) / ny;
+  std::vector<double> xs, ys;
+  for (int i = 0; i <= nx; ++i) xs.push_back(w[0] + i * dx);
+  for (int j = 0; j <= ny; ++j) ys.push_back(w[3] - j * dy);
+  const std::string xfmt = DistinctFormat(MakeLabelFormat(w[0], w[1], 'X'), xs);
+  const std::string yfmt = DistinctFormat(MakeLabelFormat(w[2], w[3], 'Y'), ys);
   const int xw = std::max(FormatWidth(xfmt), 6), yw = std::max(FormatWidth(yfmt), 6);
-  auto label = [](const std::string& fmt, float value, int width) {
-    std::string text = FormatNumber(fmt, value);
-    return text.substr(0, static_cast<std::size_t>(width));
-  };
 
-  // The step search needs room: with no width, or less than two lines of height, that
-  // axis gets no labels rather than a search without end.
-  const int lw = xw * c;
+  // Every label shows its whole number; each axis makes room for its widest label. The step
+  // search needs room: with no width, or less than two lines of height, that axis gets no
+  // labels rather than a search without end.
   if (nx > 0 && R - L > 0) {
+    std::vector<std::string> texts;
+    int lw = xw * c;
+    for (int i = 0; i <= nx; ++i) {
+      texts.push_back(LabelText(xfmt, xs[i]));
+      lw = std::max(lw, surface.TextWidth(texts.back()));
+    }
     int xstep = 2;
-    while (nx * lw / xstep > R - L) xstep *= 2;
+    while (xstep < nx && nx * lw / xstep > R - L) xstep *= 2;
     xstep = std::min(xstep, nx);
+    // Centred under its tick, but kept on the surface when wider than the margin there.
+    const int rightmost = surface.DeviceWidth() - lw;
     for (int i = 0; i <= nx; i += xstep)
-      surface.TextOut(g_xTickPos[i] - lw / 2, B + h / 2, label(xfmt, i * dx + w[0], xw));
+      surface.TextOut(std::max(0, std::min(g_xTickPos[i] - lw / 2, rightmost)), B + h / 2,
+                      texts[i]);
   }
   if (ny > 0 && (B - T) / 2 > 0) {
     int ystep = 2;
     while (ny * h / ystep > (B - T) / 2) ystep *= 2;
     ystep = std::min(ystep, ny);
-    for (int j = 0; j <= ny; j += ystep)
-      surface.TextOut(L - (yw + 1) * c, g_yTickPos[j] - h / 2, label(yfmt, w[3] - j * dy, yw));
+    for (int j = 0; j <= ny; j += ystep) {
+      const std::string text = LabelText(yfmt, ys[j]);
+      const int width = std::max(yw * c, surface.TextWidth(text));
+      surface.TextOut(L - c - width, g_yTickPos[j] - h / 2, text);
+    }
   }
   if (fontMade) surface.SelectFont(previous);
   return fontMade;
@@ -94,7 +107,7 @@ CPolarGrid::CPolarGrid() {
 void CPolarGrid::Draw(Surface& surface) {
   if (!g_pTransform) return;
   Pen previous = surface.SelectPen(MakePen());
-  const float rmax = g_pTransform->m_window[1];
+  const float rmax = g_pTransform->RequestedWindow()[1];
   const float origin[2] = {0, 0};
   const POINT centre = g_pTransform->WorldToDevice(origin);
   const int nx = g_nXTicks, ny = g_nYTicks;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 #include "plot/Transform.h"
 
@@ -15,8 +16,10 @@ EllipticRegion SelectorRegion(int k) { return {{15 * k, 0, 15 * k + 15, 15}}; }
 
 bool CTorven::VisibleRange(int& first, int& last) const {
   if (!m_pDataset || m_pDataset->GetPointCount() == 0 || !g_pTransform) return false;
-  if (g_pTransform->IsPolar()) {
-    // x is an angle there: the x range of the window says nothing about it.
+  // x is an angle in a polar view, and where x goes back and forth (a closed curve, a
+  // hysteresis loop) the points in the window's x range are no run: every point takes part
+  // and the clipping does the rest.
+  if (g_pTransform->IsPolar() || !m_pDataset->IsSortedByX()) {
     first = 0;
     last = m_pDataset->GetPointCount() - 1;
     return true;
@@ -24,6 +27,45 @@ bool CTorven::VisibleRange(int& first, int& last) const {
   const auto& w = g_pTransform->m_window;
   return m_pDataset->GetRange(w[0], w[1], first, last);
 }
+
+namespace {
+
+bool IsFinite(const DPOINT& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+bool Inside(const DBOX& box, const DPOINT& p) {
+  return p.x >= box.left && p.x <= box.right && p.y >= box.top && p.y <= box.bottom;
+}
+
+POINT Rounded(const DPOINT& p) { return {ToDevice(p.x), ToDevice(p.y)}; }
+
+// The plot rectangle widened by its own size on every side (at least 64 pixels): segments
+// are cut to it in double before they become device integers, so that no coordinate is
+// clamped (which would bend a line) or leaves the 16 bits of a metafile.
+DBOX GuardBox(const RECT& r) {
+  const double g = std::max({r.right - r.left, r.bottom - r.top, 64});
+  return {r.left - g, r.top - g, r.right + g, r.bottom + g};
+}
+
+// Draws a → b as a line whose visible part lies where the mathematics puts it; pen is the
+// surface's current position, kept up to date.
+void DrawSegment(Surface& surface, const RECT& r, const DBOX& guard, DPOINT a, DPOINT b,
+                 POINT& pen) {
+  POINT pa = Rounded(a), pb = Rounded(b);
+  if (!Inside(guard, a) || !Inside(guard, b)) {
+    if (!ClipSegment(a, b, guard)) return;
+    pa = Rounded(a);
+    pb = Rounded(b);
+  } else if (!PtInRect(r, pa) && !PtInRect(r, pb) &&
+             (std::max(pa.x, pb.x) < r.left || std::min(pa.x, pb.x) >= r.right ||
+              std::max(pa.y, pb.y) < r.top || std::min(pa.y, pb.y) >= r.bottom)) {
+    return;  // both ends outside, on one side of the rectangle
+  }
+  if (!(pen == pa)) surface.MoveTo(pa.x, pa.y);
+  surface.LineTo(pb.x, pb.y);
+  pen = pb;
+}
+
+}  // namespace
 
 void CTorven::Draw(Surface& surface) {
   Pen previous = surface.SelectPen(MakePen());
@@ -51,7 +93,9 @@ void CTorven::DrawPoints(Surface& surface) {
   const std::size_t d = m_pDataset->GetDimension();
   POINT drawn{INT_MIN, INT_MIN};
   for (int k = first; k <= last; ++k) {
-    POINT p = g_pTransform->WorldToDevice(points + k * d);
+    const DPOINT e = g_pTransform->WorldToDeviceExact(points + k * d);
+    if (!IsFinite(e)) continue;  // a missing value has no marker
+    const POINT p = Rounded(e);
     if (p.x < r.left || p.x > r.right || p.y < r.top || p.y > r.bottom) continue;
     if (p == drawn) continue;  // the same marker again would change no pixel
     surface.FillPixels({p.x - half, p.y - half, p.x + half + 1, p.y + half + 1}, m_color);
@@ -66,34 +110,47 @@ void CTorven::DrawLines(Surface& surface) {
   if (first > 0) --first;
   if (last < m_pDataset->GetPointCount() - 1) ++last;
   const RECT& r = g_pTransform->m_rect;
+  const DBOX guard = GuardBox(r);
   const float* points = m_pDataset->GetPoints();
   const std::size_t d = m_pDataset->GetDimension();
-  POINT prev = g_pTransform->WorldToDevice(points + first * d);
-  surface.MoveTo(prev.x, prev.y);
-  // A segment with both ends outside is skipped, and so is one that stays on its pixel.
-  for (int k = first + 1; k <= last; ++k) {
-    POINT p = g_pTransform->WorldToDevice(points + k * d);
-    if (p == prev) continue;
-    bool a = PtInRect(r, prev), b = PtInRect(r, p);
-    if (a || b) {
-      if (!a) surface.MoveTo(prev.x, prev.y);
-      surface.LineTo(p.x, p.y);
+  bool started = false;  // a finite point came before, since the last missing one
+  DPOINT prevExact;
+  POINT prev{}, pen{INT_MIN, INT_MIN};
+  // A segment that stays on its pixel is skipped; a missing value (NaN) leaves a gap.
+  for (int k = first; k <= last; ++k) {
+    const DPOINT e = g_pTransform->WorldToDeviceExact(points + k * d);
+    if (!IsFinite(e)) {
+      started = false;
+      continue;
+    }
+    const POINT p = Rounded(e);
+    if (!started) {
+      started = true;
+      if (Inside(guard, e)) {
+        surface.MoveTo(p.x, p.y);
+        pen = p;
+      }
+    } else {
+      if (p == prev) continue;
+      DrawSegment(surface, r, guard, prevExact, e, pen);
     }
     prev = p;
+    prevExact = e;
   }
 }
 
 void CTorven::DrawSticks(Surface& surface) {
   int first, last;
   if (!VisibleRange(first, last)) return;
+  const RECT& r = g_pTransform->m_rect;
+  const DBOX guard = GuardBox(r);
   const float* points = m_pDataset->GetPoints();
   const std::size_t d = m_pDataset->GetDimension();
+  POINT pen{INT_MIN, INT_MIN};
   for (int k = first; k <= last; ++k) {
     const float base[2] = {points[k * d], 0};
-    POINT from = g_pTransform->WorldToDevice(base);
-    POINT to = g_pTransform->WorldToDevice(points + k * d);
-    surface.MoveTo(from.x, from.y);
-    surface.LineTo(to.x, to.y);
+    DrawSegment(surface, r, guard, g_pTransform->WorldToDeviceExact(base),
+                g_pTransform->WorldToDeviceExact(points + k * d), pen);
   }
 }
 

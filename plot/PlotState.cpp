@@ -57,6 +57,7 @@ void CPlotState::PushView(int kind, std::array<float, 4> window) {
 
 void CPlotState::Layout(const RECT& client, Surface* surface) {
   CurrentView()->m_rect = ComputePlotRect(client, surface, m_aspect);
+  CurrentView()->FitToRect();
   g_pTransform = CurrentView();
 }
 

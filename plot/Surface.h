@@ -100,6 +100,21 @@ class Surface {
   virtual void Ellipse(int left, int top, int right, int bottom) = 0;
   // The text's top-left corner at (x, y), in the selected font.
   virtual void TextOut(int x, int y, std::string_view text) = 0;
+  // The width of text in the selected font, in pixels.
+  virtual int TextWidth(std::string_view text) {
+    return static_cast<int>(text.size()) * GetTextMetrics().tmAveCharWidth;
+  }
+  // A dotted grid line of length pixels from (x, y) to the right or downward: the pixels
+  // whose coordinate along the line is odd, so that the pattern does not depend on where
+  // the line starts. Vector surfaces draw it as one dotted line.
+  virtual void DottedLine(int x, int y, int length, bool vertical, Color color) {
+    for (int i = 0; i < length; ++i) {
+      const int along = vertical ? y + i : x + i;
+      if (along % 2 == 0) continue;
+      if (vertical) SetPixel(x, along, color);
+      else SetPixel(along, y, color);
+    }
+  }
 
   virtual void IntersectClipRect(const RECT& rect) = 0;
   virtual void RemoveClip() = 0;

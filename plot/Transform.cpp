@@ -7,34 +7,28 @@ C2D_Transform* g_pTransform = nullptr;
 
 namespace {
 
-// A device coordinate from a mapped value: truncated toward zero. Values far beyond any
-// device (a point far outside the view, or no extent to map by) are held inside the int
-// range, where the conversion is defined; NaN maps to 0.
-int ToDevice(double v) {
-  constexpr double kLimit = 1 << 30;
-  if (!(v == v)) return 0;
-  if (v > kLimit) return static_cast<int>(kLimit);
-  if (v < -kLimit) return -static_cast<int>(kLimit);
-  return static_cast<int>(v);  // truncation toward zero
-}
-
-double Extent(const std::vector<float>& extent, std::size_t i) {
+double Extent(const std::vector<double>& extent, std::size_t i) {
   return i < extent.size() ? extent[i] : 0.0;
 }
 
 }  // namespace
 
-POINT C2D_Transform::Map(double x, double y) const {
+DPOINT C2D_Transform::Map(double x, double y) const {
   const double L = m_rect.left, T = m_rect.top, R = m_rect.right, B = m_rect.bottom;
   const double width = Extent(m_extent, 0), height = Extent(m_extent, 1);
   // A window without width or height maps everything to the rectangle's edge instead of
   // dividing by zero.
   double xd = width != 0 ? (x - m_window[0]) * (R - L) / width + L : L;
   double yd = height != 0 ? B - (y - m_window[2]) * (B - T) / height : B;
-  return {ToDevice(xd), ToDevice(yd)};
+  return {xd, yd};
 }
 
-POINT C2D_Transform::WorldToDevice(const float* p) const { return Map(p[0], p[1]); }
+POINT C2D_Transform::WorldToDevice(const float* p) const {
+  const DPOINT d = Map(p[0], p[1]);
+  return {ToDevice(d.x), ToDevice(d.y)};
+}
+
+DPOINT C2D_Transform::WorldToDeviceExact(const float* p) const { return Map(p[0], p[1]); }
 
 void C2D_Transform::DeviceToWorld(int x, int y, float* out) const {
   const double L = m_rect.left, T = m_rect.top, R = m_rect.right, B = m_rect.bottom;
@@ -57,14 +51,34 @@ std::array<float, 4> C2D_Transform::RectToWindow(int left, int top, int right,
 }
 
 void C2D_Transform::SetWindow(std::array<float, 4> window) {
-  m_window = window;
+  m_requested = m_window = window;
   m_extent.clear();
-  for (std::size_t i = 0; i < window.size(); i += 2) m_extent.push_back(window[i + 1] - window[i]);
+  for (std::size_t i = 0; i < window.size(); i += 2)
+    m_extent.push_back(double(window[i + 1]) - double(window[i]));
+}
+
+DPOINT C2D_PolarTransform::WorldToDeviceExact(const float* p) const {
+  double theta = p[0], r = p[1];
+  return Map(std::cos(theta) * r, std::sin(theta) * r);
 }
 
 POINT C2D_PolarTransform::WorldToDevice(const float* p) const {
-  double theta = p[0], r = p[1];
-  return Map(std::cos(theta) * r, std::sin(theta) * r);
+  const DPOINT d = WorldToDeviceExact(p);
+  return {ToDevice(d.x), ToDevice(d.y)};
+}
+
+void C2D_PolarTransform::FitToRect() {
+  const std::array<float, 4> w = m_requested;
+  const double width = m_rect.right - m_rect.left, height = m_rect.bottom - m_rect.top;
+  double ww = double(w[1]) - w[0], wh = double(w[3]) - w[2];
+  if (width <= 0 || height <= 0 || ww <= 0 || wh <= 0) return;
+  // Units per pixel made equal by widening the axis that has more pixels per unit.
+  if (ww / width < wh / height) ww = wh * width / height;
+  else wh = ww * height / width;
+  const double cx = (double(w[0]) + w[1]) / 2, cy = (double(w[2]) + w[3]) / 2;
+  m_window = {static_cast<float>(cx - ww / 2), static_cast<float>(cx + ww / 2),
+              static_cast<float>(cy - wh / 2), static_cast<float>(cy + wh / 2)};
+  m_extent = {double(m_window[1]) - m_window[0], double(m_window[3]) - m_window[2]};
 }
 
 void C2D_PolarTransform::DeviceToWorld(int x, int y, float* out) const {

@@ -5,6 +5,7 @@
 #include <array>
 #include <vector>
 
+#include "plot/Clip.h"
 #include "plot/Surface.h"
 
 class CTransform {
@@ -12,12 +13,15 @@ class CTransform {
   virtual ~CTransform() = default;
   // p points at two consecutive floats, x then y (a dataset's point, in place).
   virtual POINT WorldToDevice(const float* p) const = 0;
+  // The same before rounding to device integers: no clamping, NaN stays NaN.
+  virtual DPOINT WorldToDeviceExact(const float* p) const = 0;
   virtual void DeviceToWorld(int x, int y, float* out) const = 0;
 };
 
 class C2D_Transform : public CTransform {
  public:
   POINT WorldToDevice(const float* p) const override;
+  DPOINT WorldToDeviceExact(const float* p) const override;
   void DeviceToWorld(int x, int y, float* out) const override;
 
   std::array<float, 2> DeviceToWorldPair(int x, int y) const;
@@ -26,18 +30,27 @@ class C2D_Transform : public CTransform {
   void SetWindow(std::array<float, 4> window);
   virtual bool IsPolar() const { return false; }
 
+  // After the layout set m_rect: a view that keeps equal units on both axes (polar) widens
+  // the window it was given about its centre to the rectangle's proportions.
+  virtual void FitToRect() {}
+  // The window as given, before FitToRect widened it.
+  const std::array<float, 4>& RequestedWindow() const { return m_requested; }
+
   RECT m_rect;                             // set by the layout before every drawing pass
   std::array<float, 4> m_window{};         // xmin, xmax, ymin, ymax
-  std::vector<float> m_extent;             // width, height
+  std::vector<double> m_extent;            // width, height, in double: no overflow to inf
 
  protected:
   // Cartesian mapping of a point given in double.
-  POINT Map(double x, double y) const;
+  DPOINT Map(double x, double y) const;
+  std::array<float, 4> m_requested{};  // the window as given to SetWindow
 };
 
 class C2D_PolarTransform : public C2D_Transform {
  public:
   POINT WorldToDevice(const float* p) const override;
+  DPOINT WorldToDeviceExact(const float* p) const override;
+  void FitToRect() override;
   void DeviceToWorld(int x, int y, float* out) const override;
   bool IsPolar() const override { return true; }
 };

@@ -102,6 +102,13 @@ TEST(Dialog, HeaderGivesBackOnlyWhatWasChanged) {
   EXPECT_FALSE(header.m_bTextModified);
   EXPECT_EQ(header.GetName().size(), 254u);
   EXPECT_EQ(header.GetHeaderText(), "one\ntwo\n");
+  // A name cut at its field's size keeps whole UTF-8 characters.
+  std::string accented = "a";
+  for (int i = 0; i < 150; ++i) accented += "\xC3\xA9";  // é, two bytes each
+  controls.Type(140, accented);
+  header.OnOK(controls);
+  EXPECT_EQ(header.GetName().size(), 253u);
+  EXPECT_EQ(header.GetName().back(), '\xA9');
   header.SetHeaderText(std::string(5000, '\n'));
   EXPECT_EQ(header.m_text.size(), 8191u);  // copying stops once 8191 characters are stored
   EXPECT_EQ(header.GetHeaderText().size(), 4095u);

@@ -72,6 +72,28 @@ TEST_F(OutputTest, SaveOfAZoomedViewAsks) {
   EXPECT_FALSE(std::filesystem::exists(m_dir / "outside.dat"));
 }
 
+TEST_F(OutputTest, SaveOfTheVisiblePartOfUnsortedAndPolarViews) {
+  m_window->OpenFile(m_dir.Write("loop.dat", "0 0\n2 1\n1 2\n3 3\n1.5 4\n"));
+  m_window->m_pPlot->PushView(VIEW_CARTESIAN, {0.8f, 2.2f, 0, 10});
+  m_services.actions = {[](FakeControls&) { return IDOK; }};
+  Save("part.dat");
+  // The points whose x lies in the view, in file order, whatever the order of x.
+  EXPECT_EQ(ReadFile(m_dir / "part.dat"),
+            "/*\r\n*/\r\n 2.000000e+000  1.000000e+000 \r\n 1.000000e+000  2.000000e+000 \r\n"
+            " 1.500000e+000  4.000000e+000 \r\n");
+  m_window->m_pPlot->PushView(VIEW_CARTESIAN, {5, 6, 0, 10});
+  Save("none.dat");
+  EXPECT_EQ(m_services.boxes.back(), "Active dataset not visible in plot window.");
+
+  // A polar view draws every point: all of them are saved, without the question.
+  m_window->OnCommand(ID_VIEW_POLAR);
+  m_window->m_pPlot->PushView(VIEW_POLAR, {-0.5f, 0.5f, -0.5f, 0.5f});
+  m_services.actions.clear();
+  Save("polar.dat");
+  const std::string all = ReadFile(m_dir / "polar.dat");
+  EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 7);
+}
+
 TEST_F(OutputTest, SaveDispatchesOnTheExtension) {
   Save("w.tvw");
   EXPECT_FALSE(std::filesystem::exists(m_dir / "w.tvw"));

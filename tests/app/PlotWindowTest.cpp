@@ -78,6 +78,13 @@ TEST_F(PlotWindowTest, DataFilesNamesMessagesAndColumns) {
   m_services.answers = {""};
   w->OpenFile(four);
   EXPECT_EQ(m_services.boxes.back(), "Cannot find first line of data in file.");
+  // Column numbers beyond any count name no column (and are no undefined conversion).
+  for (const char* typed : {"2147483648 1", "1e30 2", "-5 1"}) {
+    m_services.answers = {typed};
+    w->OpenFile(four);
+    EXPECT_EQ(m_services.boxes.back(), "Cannot find first line of data in file.") << typed;
+  }
+  EXPECT_EQ(w->m_pWorkspace->GetCount(), 2);
   m_services.answers = {"1 2 3"};
   w->OpenFile(four);  // counted, not plotted
   EXPECT_EQ(w->m_pWorkspace->GetCount(), 2);
@@ -234,6 +241,8 @@ TEST_F(PlotWindowTest, PickDropGridColourAndSymbols) {
   EXPECT_EQ(w->m_pPlot->List().Active()->m_color, before);
   w->OnCommand(ID_PLOT_COLOR);
   EXPECT_EQ(w->m_pPlot->List().Active()->m_color, Rgb(10, 20, 30));
+  // The dialog opens at the dataset's colour.
+  EXPECT_EQ(m_services.colorAskedAt, (std::vector<Color>{before, before}));
 
   w->OnCommand(ID_SYMBOL_STICK);
   EXPECT_EQ(w->m_pPlot->List().Active()->m_symbol, SYMBOL_STICK);

@@ -69,7 +69,8 @@ class ScriptedServices : public WindowServices {
     files.pop_front();
     return f;
   }
-  std::optional<Color> AskColor() override {
+  std::optional<Color> AskColor(Color initial) override {
+    colorAskedAt.push_back(initial);
     if (colors.empty()) return std::nullopt;
     Color c = colors.front();
     colors.pop_front();
@@ -174,6 +175,7 @@ class ScriptedServices : public WindowServices {
   bool exportWorks = true;
   std::vector<std::string> exported;
   std::deque<Color> colors;
+  std::vector<Color> colorAskedAt;  // the colour each colour dialog started at
   std::vector<std::string> boxes;
   std::vector<std::string> prompts;
   std::vector<std::string> dialogs;  // the templates run, in order

@@ -158,3 +158,31 @@ TEST(MainWindow, ZoomDragWithTheMouseAndTheHistoryKeys) {
   QTest::mouseClick(w.Area(), Qt::LeftButton, {}, from);
   EXPECT_EQ(plot.ViewCount(), 1);
 }
+
+TEST(MainWindow, ThePlotKeepsTheKeysAndTheVerifyQuestionHasADefault) {
+  MainWindow w({TORVEN_SOURCE_DIR "/examples/sine.dat"});
+  ASSERT_TRUE(Shown(w));
+  w.activateWindow();
+  (void)QTest::qWaitForWindowActive(&w);
+  auto* area = reinterpret_cast<QWidget*>(w.Area());
+  EXPECT_EQ(area->focusPolicy(), Qt::StrongFocus);
+  // The menu bar had the focus; a click in the plot takes it back, and "." is a key again.
+  w.menuBar()->setFocus();
+  QTest::mouseClick(area, Qt::LeftButton, {}, QPoint(300, 200));
+  EXPECT_TRUE(area->hasFocus());
+  ASSERT_NE(w.Window().m_pPlot->List().Active(), nullptr);
+  QTest::keyClick(area, Qt::Key_Period);
+  EXPECT_EQ(w.Window().m_pPlot->List().Active()->m_symbol, SYMBOL_POINT);
+
+  // Enter in the Verify question answers its default button, No.
+  CVerifyDialog verify("Save only data in window domain?");
+  QTimer::singleShot(0, [] {
+    QWidget* modal = nullptr;
+    for (int i = 0; i < 200 && !(modal = QApplication::activeModalWidget()); ++i) QTest::qWait(10);
+    ASSERT_NE(modal, nullptr);
+    (void)QTest::qWaitForWindowActive(modal);
+    QTest::keyClick(modal, Qt::Key_Return);
+    if (QApplication::activeModalWidget() == modal) modal->close();
+  });
+  EXPECT_EQ(w.RunDialog(verify), IDNO);
+}

@@ -3,6 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include <filesystem>
+
+#include "TempDir.h"
+#include "platform/PlotImage.h"
+#include "plot/PlotState.h"
 #include "plot/RecordingSurface.h"
 
 namespace {
@@ -115,4 +124,85 @@ TEST(WmfSurface, ObjectsReplacedWhileClippedGoAfterTheClip) {
     if (r.function == 0x01F0 || r.function == 0x0127) order.push_back(r.function);
   // The default pen is deleted only after RESTOREDC: the saved state referred to it.
   EXPECT_EQ(order, (std::vector<std::uint16_t>{0x0127, 0x01F0}));
+}
+
+namespace {
+// The line y = x over 0 … 1000, zoomed to a hundredth of a unit around 500.
+struct ZoomedLine {
+  ZoomedLine() : data(1001, "LIN", "") {
+    for (int i = 0; i <= 1000; ++i) data.GetPoints()[2 * i] = data.GetPoints()[2 * i + 1] = i;
+    data.ComputeExtrema();
+    state.AddPlot(&data);
+    state.PushView(VIEW_CARTESIAN, {499.995f, 500.005f, 499.995f, 500.005f});
+  }
+  C2D_Real data;
+  CPlotState state;
+};
+}  // namespace
+
+TEST(WmfSurface, ZoomedPlotsStayInsideThePictureAndRunTheRightWay) {
+  ZoomedLine zoomed;
+  const RECT box{0, 0, 640, 480};
+  auto metafile = NewScreenMetafile(box);
+  zoomed.state.Layout(box, &metafile->Drawing());  // as File Save lays it out
+  zoomed.state.Draw(metafile->Drawing());
+  const RECT plot = zoomed.state.CurrentView()->m_rect;
+  std::uint16_t objects;
+  const auto records = Records(metafile->Finish(), &objects);
+  auto s16 = [](std::uint16_t w) { return static_cast<int>(static_cast<std::int16_t>(w)); };
+  int lines = 0, texts = 0, pixels = 0;
+  POINT at{};
+  bool inItems = false;  // after the clip to the plot rectangle
+  for (const Record& r : records) {
+    if (r.function == 0x0416) inItems = true;
+    if (r.function == 0x041F) ++pixels;
+    if (r.function == 0x0214) at = {s16(r.params[1]), s16(r.params[0])};
+    if (r.function == 0x0213) {
+      const POINT to{s16(r.params[1]), s16(r.params[0])};
+      EXPECT_TRUE(to.x >= -16 && to.x <= 656 && to.y >= -16 && to.y <= 496) << to.x << "," << to.y;
+      if (inItems) {
+        ++lines;
+        EXPECT_TRUE(PtInRect({plot.left, plot.top, plot.right + 1, plot.bottom + 1}, to));
+        EXPECT_GT(to.x, at.x);  // y = x runs up and to the right
+        EXPECT_LT(to.y, at.y);
+      }
+      at = to;
+    }
+    if (r.function == 0x0521) {
+      ++texts;
+      const std::size_t n = r.params[0], words = 1 + (n + 1) / 2;
+      const int y = s16(r.params[words]), x = s16(r.params[words + 1]);
+      EXPECT_TRUE(x >= 0 && x < 640 && y >= 0 && y < 480) << "label at " << x << "," << y;
+    }
+  }
+  EXPECT_GT(lines, 0);
+  EXPECT_GT(texts, 4);
+  EXPECT_EQ(pixels, 0) << "grid lines are dotted lines, not pixels";
+}
+
+TEST(PlotImage, SvgIsClippedToThePlotAndSmall) {
+  ZoomedLine zoomed;
+  zoomed.state.PushView(VIEW_CARTESIAN, {400, 600, 400, 450});  // the line leaves at the top
+  TempDir dir;
+  std::string error;
+  ASSERT_TRUE(RenderPlotToFile(zoomed.state, dir / "z.svg", 400, 300, &error)) << error;
+  const RECT plot = zoomed.state.CurrentView()->m_rect;
+  QSvgRenderer svg(QString::fromStdString(dir / "z.svg"));
+  QImage image(400, 300, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  svg.render(&painter);
+  painter.end();
+  int blueInside = 0;
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 400; ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (!(c.blue() > 200 && c.red() < 80 && c.green() < 80)) continue;  // not the blue line
+      const bool inside = x >= plot.left - 1 && x <= plot.right + 1 && y >= plot.top - 1 &&
+                          y <= plot.bottom + 1;
+      if (inside) ++blueInside;
+      else ADD_FAILURE() << "blue at " << x << "," << y << " outside the plot";
+    }
+  EXPECT_GT(blueInside, 20);
+  EXPECT_LT(std::filesystem::file_size(dir / "z.svg"), 40000u);
 }

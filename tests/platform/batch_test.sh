@@ -51,6 +51,28 @@ grep -qx "Cannot open input file." err || fail "missing: message"
 "$bin" --export x.png --cmd 23 >/dev/null 2>err && fail "disabled command: status 0"
 "$bin" --export /no/such/folder/x.png "$examples/sine.dat" >/dev/null 2>err && fail "unwritable: status 0"
 grep -q "Cannot write /no/such/folder/x.png" err || fail "unwritable: message"
+# Dialogs that answer Cancel (Grid) take no answer: the Extrema, Save and Verify answers reach
+# their own questions.
+printf '0 1\n1 2\n2 3\n3 4\n4 5\n5 6\n6 7\n7 8\n' >in.dat
+"$bin" in.dat --cmd 33 --cmd 30 --answer 2.5,,6.5 --cmd 57603 --answer o1.dat --answer yes \
+  --export w.dat >/dev/null 2>err || fail "answers: status $?"
+[ -f o1.dat ] && [ ! -e yes ] && [ "$(grep -c e+ o1.dat)" = 4 ] || fail "answers: $(ls)"
+[ -s err ] && fail "answers: standard error '$(cat err)'"
+
+# Outputs: no workspace file pretending, every image kind Qt writes, others refused.
+"$bin" --export out.tvw in.dat >/dev/null 2>err && fail "tvw: status 0"
+[ ! -e out.tvw ] && grep -q "workspace files cannot be written" err || fail "tvw: $(cat err)"
+"$bin" --export x.jpg in.dat >out 2>err || fail "jpg: status $?"
+[ "$(head -c 3 x.jpg | od -An -tx1 | tr -d ' ')" = ffd8ff ] || fail "jpg: not a JPEG"
+"$bin" --export x.heic in.dat >/dev/null 2>err && fail "heic: status 0"
+[ ! -e x.heic ] && grep -q "no image writer for .HEIC" err || fail "heic: $(cat err)"
+# A batch run says only what concerns its work.
+env -u XDG_RUNTIME_DIR "$bin" --export x.png in.dat >out 2>err || fail "quiet: status"
+[ -s err ] && fail "quiet: standard error '$(cat err)'"
+[ "$(cat out)" = "8 points read from IN.DAT" ] || fail "quiet: standard output '$(cat out)'"
+"$bin" --export x.png --cmd >/dev/null 2>err && fail "missing value: status 0"
+grep -qx "torven: --cmd needs a value" err || fail "missing value: $(cat err)"
+
 "$bin" --help | grep -q -- "--export OUT" || fail "help"
 "$bin" --version | grep -q "^torven " || fail "version"
 

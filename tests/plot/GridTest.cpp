@@ -206,3 +206,39 @@ TEST_F(GridTest, PolarCirclesLargestFirstAndRadialLines) {
   EXPECT_EQ(m_surface.Calls().front(), "SelectPen 0 1 404040");
   EXPECT_TRUE(grid.DrawLabels(m_surface));
 }
+
+TEST_F(GridTest, LabelsShowTheirWholeNumberAndNoSignOnZero) {
+  struct Case {
+    std::array<float, 4> window;
+    std::vector<std::string> xLabels;  // every second tick
+  };
+  const Case cases[] = {
+      // A spread small beside the values: the exponent stays and the ticks read apart.
+      {{99990, 100000, 0, 1},
+       {" 9.9990e+004", " 9.9992e+004", " 9.9994e+004", " 9.9996e+004", " 9.9998e+004",
+        " 1.0000e+005"}},
+      // Limits beyond a float's extent: finite labels.
+      {{-3e38f, 3e38f, -3e38f, 3e38f},
+       {"-3.0000e+038", "-1.8000e+038", "-6.0000e+037", " 6.0000e+037", " 1.8000e+038",
+        " 3.0000e+038"}},
+  };
+  for (const Case& c : cases) {
+    View(c.window, {100, 50, 900, 450});
+    m_surface.Clear();
+    CCartesianGrid grid;
+    grid.Draw(m_surface);
+    grid.DrawLabels(m_surface);
+    std::vector<std::string> x;
+    for (const std::string& call : m_surface.Calls("TextOut")) {
+      int px, py;
+      char text[64] = "";
+      if (std::sscanf(call.c_str(), "TextOut %d %d %63[^\n]", &px, &py, text) >= 2 && py > 450)
+        x.push_back(call.substr(call.find(' ', call.find(' ', 8) + 1) + 1));
+      EXPECT_EQ(call.find("inf"), std::string::npos) << call;
+    }
+    EXPECT_EQ(x, c.xLabels) << c.window[0];
+  }
+  EXPECT_EQ(LabelText("%6.3f", -0.0001), " 0.000");
+  EXPECT_EQ(LabelText("%9.1e", -1e-30), "-1.0e-030");
+  EXPECT_EQ(LabelText("%6.3f", -0.5), "-0.500");
+}

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
 #include "plot/RecordingSurface.h"
 
 namespace {
@@ -261,4 +265,103 @@ TEST(PlotState, ItemsDrawMarkersLinesAndSticks) {
   one.Clear();
   f.List().DrawAll(one);
   EXPECT_EQ(one.Calls("LineTo").size(), 3u);
+}
+
+namespace {
+// The device points of the LineTo calls (and the MoveTo before each run) as drawn.
+std::vector<std::pair<POINT, POINT>> Segments(const RecordingSurface& surface) {
+  std::vector<std::pair<POINT, POINT>> segments;
+  POINT at{};
+  for (const std::string& call : surface.Calls()) {
+    POINT p{};
+    if (std::sscanf(call.c_str(), "MoveTo %d %d", &p.x, &p.y) == 2) at = p;
+    if (std::sscanf(call.c_str(), "LineTo %d %d", &p.x, &p.y) == 2) {
+      segments.push_back({at, p});
+      at = p;
+    }
+  }
+  return segments;
+}
+
+struct DrawnPlot {
+  explicit DrawnPlot(std::vector<float> xy, std::array<float, 4> window, char symbol = 'l')
+      : data(Data(std::move(xy))) {
+    state.PushView(VIEW_CARTESIAN, window);
+    state.CurrentView()->m_rect = {0, 0, 400, 300};
+    g_pTransform = state.CurrentView();
+    state.AddPlotWithSymbol(data.get(), symbol);
+    state.List().DrawAll(surface);
+  }
+  std::unique_ptr<CDataset> data;
+  CPlotState state;
+  RecordingSurface surface;
+};
+}  // namespace
+
+TEST(PlotState, CurvesWhoseXGoesBackAreDrawnWhole) {
+  // A circle: its lower half runs back in x.
+  std::vector<float> xy;
+  for (int i = 0; i <= 64; ++i)
+    xy.push_back(std::cos(i * 6.2831853f / 64)), xy.push_back(std::sin(i * 6.2831853f / 64));
+  DrawnPlot circle(xy, {-1.5f, 1.5f, -1.5f, 1.5f});
+  const auto segments = Segments(circle.surface);
+  EXPECT_EQ(segments.size(), 64u);
+  EXPECT_TRUE(std::any_of(segments.begin(), segments.end(),
+                          [](const auto& s) { return s.second.y > 200; }));  // the lower half
+
+  // Zoomed into the lower right: only the points of the return branch are there.
+  DrawnPlot zoomed(xy, {0.5f, 1.1f, -1.1f, -0.5f});
+  EXPECT_FALSE(Segments(zoomed.surface).empty());
+}
+
+TEST(PlotState, SegmentsToFarPointsKeepTheirSlope) {
+  // y = x through a view a thousandth wide: the line must leave at the top-right corner.
+  DrawnPlot far({0, 0, 1e6f, 1e6f}, {-0.0001f, 0.001f, -0.0001f, 0.001f});
+  const auto segments = Segments(far.surface);
+  ASSERT_EQ(segments.size(), 1u);
+  const POINT a = segments[0].first, b = segments[0].second;
+  const DPOINT origin = far.state.CurrentView()->WorldToDeviceExact(std::array<float, 2>{0, 0}.data());
+  EXPECT_NEAR(a.x, origin.x, 1);
+  EXPECT_NEAR(a.y, origin.y, 1);
+  // The line through the corner (400, 0), within a pixel at the rectangle's edge.
+  const double slope = (b.y - a.y) / double(b.x - a.x);
+  const double yAtRightEdge = a.y + slope * (400 - a.x);
+  EXPECT_NEAR(yAtRightEdge, 0, 1.0);
+  // Within the guard band, far from the 2^30 clamp.
+  EXPECT_LT(b.x, 2000);
+  EXPECT_GT(b.y, -2000);
+
+  // A segment that crosses the view with both ends outside it is drawn too.
+  DrawnPlot across({-10, -10, 10, 10}, {-1, 1, -1, 1});
+  EXPECT_EQ(Segments(across.surface).size(), 1u);
+}
+
+TEST(PlotState, MissingValuesAreGaps) {
+  const float nan = std::nanf("");
+  DrawnPlot lines({0, 0, 1, 1, 2, nan, 3, 3, 4, 4, nan, 5, 6, 6}, {0, 6, 0, 6});
+  const auto segments = Segments(lines.surface);
+  ASSERT_EQ(segments.size(), 2u);  // 0-1 and 3-4; nothing to or from 2, 5 or 6
+  const POINT p3 = lines.state.CurrentView()->WorldToDevice(std::array<float, 2>{3, 3}.data());
+  EXPECT_EQ(segments[1].first, p3);
+  for (const auto& s : segments) EXPECT_GT(s.second.y, 0) << "a spike to the top edge";
+
+  DrawnPlot points({0, 0, 1, nan, 2, 2}, {0, 6, 0, 6}, 'p');
+  // Two markers of 5 × 5 pixels (1024 pixels wide), none for the missing value.
+  EXPECT_EQ(points.surface.Calls("SetPixel").size(), 2u * 25);
+}
+
+TEST(PlotState, PolarViewsHaveEqualUnitsOnAWideRectangle) {
+  CPlotState s;
+  s.SwitchToPolar();
+  RecordingSurface surface;
+  s.Layout({0, 0, 1600, 500}, &surface);
+  const RECT r = s.CurrentView()->m_rect;
+  ASSERT_GT(r.Width(), r.Height());
+  const float east[2] = {0, 1}, north[2] = {1.5707964f, 1}, centre[2] = {0, 0};
+  const DPOINT c = s.CurrentView()->WorldToDeviceExact(centre);
+  const DPOINT e = s.CurrentView()->WorldToDeviceExact(east);
+  const DPOINT n = s.CurrentView()->WorldToDeviceExact(north);
+  EXPECT_NEAR(e.x - c.x, c.y - n.y, 0.01);
+  // The requested window stays the view's, for the grid and the history.
+  EXPECT_EQ(s.CurrentView()->RequestedWindow(), (std::array<float, 4>{-1, 1, -1, 1}));
 }

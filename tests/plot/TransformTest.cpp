@@ -46,7 +46,7 @@ TEST(Transform, PolarMappingTruncatesTowardZero) {
 TEST(Transform, SetWindowKeepsTheExtent) {
   C2D_Transform v;
   v.SetWindow({2, 5, -3, 7});
-  EXPECT_EQ(v.m_extent, (std::vector<float>{3, 10}));
+  EXPECT_EQ(v.m_extent, (std::vector<double>{3, 10}));
 }
 
 TEST(Transform, DegenerateWindowsAndRectanglesNeverDivideByZero) {
