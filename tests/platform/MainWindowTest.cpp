@@ -6,7 +6,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QStatusBar>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QDropEvent>
@@ -185,4 +187,14 @@ TEST(MainWindow, ThePlotKeepsTheKeysAndTheVerifyQuestionHasADefault) {
     if (QApplication::activeModalWidget() == modal) modal->close();
   });
   EXPECT_EQ(w.RunDialog(verify), IDNO);
+}
+
+TEST(MainWindow, ReadoutPanesHoldTheirWholeText) {
+  MainWindow w({});
+  ASSERT_TRUE(Shown(w));
+  const std::string wide = "-6.1747e+004";
+  w.SetPaneText(1, "  " + wide);
+  auto* pane = w.statusBar()->findChildren<QLabel*>().at(1);
+  EXPECT_EQ(w.PaneText(1).toStdString(), wide);
+  EXPECT_GE(pane->width(), pane->fontMetrics().horizontalAdvance(QString::fromStdString(wide)));
 }
