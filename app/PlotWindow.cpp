@@ -274,10 +274,22 @@ void CPlotWindow::OpenFile(std::string name) {
   }
   const bool appended = name.find('.') == std::string::npos;
   CDataset* made = nullptr;
-  int r = ImportDataFile(*m_pWorkspace, name,
-                         [this](int n) { return ChooseColumns(n); }, &made);
+  // Reading runs stoppable (Esc, SIGTERM): a pipe or a device may never end.
+  ImportControl control;
+  control.cancel = &g_forthInterrupt;
+  control.runLong = [this](const std::function<void()>& work) { m_services.RunStoppable(work); };
+  int r = ImportDataFile(*m_pWorkspace, name, [this](int n) { return ChooseColumns(n); }, &made,
+                         control);
   if (r == IMPORT_CANNOT_OPEN) {
     m_services.MessageBox("Cannot open input file.");
+    return;
+  }
+  if (r == IMPORT_NO_MEMORY) {
+    m_services.MessageBox("Not enough memory to read " + name + "; nothing was kept.");
+    return;
+  }
+  if (r == IMPORT_CANCELLED) {
+    m_services.SetPaneText(0, "Reading " + name + " was stopped; nothing was kept.");
     return;
   }
   if (r <= 0) {
@@ -297,7 +309,12 @@ void CPlotWindow::OpenFile(std::string name) {
 
 void CPlotWindow::OpenWorkspaceFile(const std::string& path) {
   CWorkspaceFile image;
-  if (LoadWorkspaceFile(*m_pWorkspace, path, image) != WORKSPACE_FILE_READ) {
+  const int code = LoadWorkspaceFile(*m_pWorkspace, path, image);
+  if (code == WORKSPACE_FILE_NO_MEMORY) {
+    m_services.MessageBox("Not enough memory to open " + path + ".");
+    return;
+  }
+  if (code != WORKSPACE_FILE_READ) {
     m_services.MessageBox("TVW FILE CORRUPT");
     return;
   }

@@ -20,8 +20,14 @@ std::string_view CutText(std::string_view text, std::size_t max) {
 
 CDataset::CDataset(int nPoints, int nDim, std::string_view name, std::string_view header)
     : m_nPoints(nPoints > 0 ? nPoints : 0), m_nDim(nDim) {
+  // What the machine can actually give (an address-space limit included) decides, not the
+  // size of its memory: a refusal leaves an empty dataset that says so.
   m_pPoints = static_cast<float*>(
-      CheckedCalloc(static_cast<std::size_t>(m_nPoints) * m_nDim, sizeof(float)));
+      AllocateZeroed(static_cast<std::size_t>(m_nPoints) * m_nDim * sizeof(float)));
+  if (!m_pPoints) {
+    m_nPoints = 0;
+    m_bLacksMemory = true;
+  }
   SetName(name);
   SetHeader(header);
 }
@@ -152,8 +158,8 @@ void CDataset::SetColumnsAt(const float* x, const float* other, int first, int l
 namespace {
 template <class Kind>
 std::unique_ptr<CDataset> CloneAs(const CDataset& from) {
-  std::unique_ptr<CDataset> copy(
-      new (std::nothrow) Kind(from.GetPointCount(), from.GetName(), from.GetHeader()));
+  std::unique_ptr<CDataset> copy =
+      NewDataset<Kind>(from.GetPointCount(), from.GetName(), from.GetHeader());
   if (!copy) return nullptr;
   std::memcpy(copy->GetPoints(), from.GetPoints(),
               std::size_t(from.GetPointCount()) * from.GetDimension() * sizeof(float));

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,9 @@ class CDataset {
   // 2·d values: element 2k is the minimum and 2k + 1 the maximum of component k.
   float* GetExtrema() { return m_extrema; }
   const float* GetExtrema() const { return m_extrema; }
+
+  // Whether the points asked for could not be had: such a dataset holds no points.
+  bool LacksMemory() const { return m_bLacksMemory; }
 
   const std::string& GetName() const { return m_strName; }
   const std::string& GetHeader() const { return m_strHeader; }
@@ -60,6 +64,7 @@ class CDataset {
   float* m_pPoints = nullptr;  // m_nPoints · m_nDim values, point after point
   float m_extrema[6] = {};
   bool m_bSortedX = false;  // as of the last ComputeExtrema
+  bool m_bLacksMemory = false;
   int m_nPoints = 0;
   int m_nDim = 0;
   std::string m_strName;
@@ -79,6 +84,15 @@ class C2D_Complex : public CDataset {
       : CDataset(nPoints, 3, name, header) {}
   std::unique_ptr<CDataset> Clone() const override;
 };
+
+// A new dataset of the kind with nPoints zeroed points, or null when the memory for them
+// cannot be had (the program goes on; the caller reports it).
+template <class Kind>
+std::unique_ptr<CDataset> NewDataset(int nPoints, std::string_view name, std::string_view header) {
+  std::unique_ptr<Kind> d(new (std::nothrow) Kind(nPoints, name, header));
+  if (!d || d->LacksMemory()) return nullptr;
+  return d;
+}
 
 // text cut to at most max bytes without splitting a UTF-8 character.
 std::string_view CutText(std::string_view text, std::size_t max);

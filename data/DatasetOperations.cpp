@@ -9,12 +9,7 @@ namespace {
 bool IsReal(const CDataset* d) { return d && d->GetDimension() == 2; }
 }  // namespace
 
-bool CanHoldPoints(double n, int d) {
-  if (!(n >= 0) || n > INT_MAX / d) return false;
-  const double pages = static_cast<double>(sysconf(_SC_PHYS_PAGES));
-  const double pageSize = static_cast<double>(sysconf(_SC_PAGESIZE));
-  return pages <= 0 || pageSize <= 0 || n * d * sizeof(float) <= pages * pageSize;
-}
+bool CanHoldPoints(double n, int d) { return n >= 0 && n <= INT_MAX / d; }
 
 double TemplatePointCount(float x1, float x2, float dx) {
   if (dx == 0.0f) return 1;
@@ -24,7 +19,8 @@ double TemplatePointCount(float x1, float x2, float dx) {
 std::unique_ptr<CDataset> MakeTemplate(float x1, float dx, double n) {
   if (!(n >= 1) || !CanHoldPoints(n, 2)) return nullptr;
   const int count = static_cast<int>(n);
-  auto d = std::make_unique<C2D_Real>(count, "Template", "");
+  std::unique_ptr<CDataset> d = NewDataset<C2D_Real>(count, "Template", "");
+  if (!d) return nullptr;
   float* p = d->GetPoints();
   float v = x1;
   for (int i = 0; i < count; ++i) {
@@ -46,7 +42,8 @@ std::unique_ptr<CDataset> CombineDatasets(const CDataset* a, const CDataset* b, 
   if (hi < lo) std::swap(lo, hi);
   const int n = hi - lo + 1;
   if (!CanHoldPoints(n, 2)) return nullptr;
-  auto r = std::make_unique<C2D_Real>(n, "", "");
+  std::unique_ptr<CDataset> r = NewDataset<C2D_Real>(n, "", "");
+  if (!r) return nullptr;
   const float* pa = a->GetPoints();
   const float* pb = b->GetPoints();
   float* out = r->GetPoints();

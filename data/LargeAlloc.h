@@ -9,3 +9,8 @@
 // most of the cost of touching fresh memory. Its pages stay untouched until first written.
 void* AllocateZeroed(std::size_t bytes);
 void ReleaseZeroed(void* p, std::size_t bytes);
+
+// About how many more bytes this process can be given now: what the system has free
+// (memory and swap) and what its address-space limit (ulimit -v) leaves, whichever is less.
+// Growth that would pass it is refused before the kernel has to step in.
+std::size_t MemoryThatCanBeHad();

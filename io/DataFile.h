@@ -20,6 +20,8 @@ class CDataFile {
   // Reading. After OpenRead, TakeFailed tells whether the file could not be opened.
   void OpenRead(const std::string& name);
   bool TakeFailed();
+  void SetCancelFlag(const std::atomic<bool>* flag) { m_input.SetCancelFlag(flag); }
+  bool Cancelled() const { return m_input.Cancelled(); }
   // Reads the header comment (at most DATASET_HEADER_MAX characters are kept) and holds the
   // first data line.
   void FindFirstLine();

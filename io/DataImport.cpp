@@ -39,7 +39,7 @@ std::string_view DatasetNameFor(std::string_view fileName) {
 std::unique_ptr<CDataset> MakeDatasetFromBlocks(std::vector<RowBlock>& blocks, int count, int k,
                                                 std::string_view name, std::string_view header) {
   if (k != 1 && k != 2) return nullptr;
-  std::unique_ptr<CDataset> dataset(new (std::nothrow) C2D_Real(count, name, header));
+  std::unique_ptr<CDataset> dataset = NewDataset<C2D_Real>(count, name, header);
   if (!dataset) return nullptr;
   std::unique_ptr<float[]> rowNumbers;
   if (k == 1) {
@@ -64,14 +64,24 @@ std::unique_ptr<CDataset> MakeDatasetFromBlocks(std::vector<RowBlock>& blocks, i
 }
 
 int ImportDataFile(CWorkspace& workspace, std::string& name, const ColumnChooser& chooser,
-                   CDataset** made) {
+                   CDataset** made, const ImportControl& control) {
   if (made) *made = nullptr;
   if (name.find('.') == std::string::npos) name += ".dat";
+  auto runLong = [&](const std::function<void()>& work) {
+    if (control.runLong) control.runLong(work);
+    else work();
+  };
   CDataFile file;
+  file.SetCancelFlag(control.cancel);
   file.OpenRead(name);
   if (file.TakeFailed()) return IMPORT_CANNOT_OPEN;
-  file.FindFirstLine();
-  int nColumns = file.CountColumns();
+  // The first line may be long in coming (a pipe, an endless line).
+  int nColumns = 0;
+  runLong([&] {
+    file.FindFirstLine();
+    nColumns = file.CountColumns();
+  });
+  if (file.Cancelled()) return IMPORT_CANCELLED;
   if (nColumns < 1) return IMPORT_NO_FIRST_LINE;
 
   std::vector<int> columns;
@@ -85,35 +95,60 @@ int ImportDataFile(CWorkspace& workspace, std::string& name, const ColumnChooser
     if (c < 0 || c >= nColumns) return 0;
   const int k = static_cast<int>(columns.size());
 
-  std::vector<RowBlock> blocks;
-  const std::size_t blockFloats = static_cast<std::size_t>(ROWS_PER_BLOCK) * k;
-  std::shared_ptr<float[]> slab;
-  int slabFree = 0;
-  int total = 0;
-  int m;
-  do {
-    // The row count is an int: a file too long to count is treated as one too large to hold.
-    if (total > INT_MAX - ROWS_PER_BLOCK) return IMPORT_NO_MEMORY;
-    if (slabFree == 0) {
-      // Blocks come in slabs of several; the first slab holds one, for the many small files.
-      slabFree = blocks.empty() ? 1 : kBlocksPerSlab;
-      slab = AllocateSlab(slabFree * blockFloats);
-      if (!slab) return IMPORT_NO_MEMORY;
+  int result = 0;
+  std::unique_ptr<CDataset> dataset;
+  runLong([&] {
+    std::vector<RowBlock> blocks;
+    const std::size_t blockFloats = static_cast<std::size_t>(ROWS_PER_BLOCK) * k;
+    std::shared_ptr<float[]> slab;
+    int slabFree = 0;
+    int total = 0;
+    int m;
+    do {
+      // The row count is an int: a file too long to count is treated as one too large to hold.
+      if (total > INT_MAX - ROWS_PER_BLOCK) {
+        result = IMPORT_NO_MEMORY;
+        return;
+      }
+      if (slabFree == 0) {
+        // Blocks come in slabs of several; the first slab holds one, for the many small files.
+        slabFree = blocks.empty() ? 1 : kBlocksPerSlab;
+        // A source without end (a pipe, a device) must not take all the memory there is.
+        if (slabFree * blockFloats * sizeof(float) > MemoryThatCanBeHad()) {
+          result = IMPORT_NO_MEMORY;
+          return;
+        }
+        slab = AllocateSlab(slabFree * blockFloats);
+        if (!slab) {
+          result = IMPORT_NO_MEMORY;
+          return;
+        }
+      }
+      --slabFree;
+      blocks.emplace_back(slab, slab.get() + slabFree * blockFloats);
+      m = file.ReadRows(blocks.back().get(), k, columns.data());
+      if (m < 1) break;
+      total += m;
+    } while (m == ROWS_PER_BLOCK);
+    file.Close();
+    slab.reset();
+    if (file.Cancelled()) {
+      result = IMPORT_CANCELLED;
+      return;
     }
-    --slabFree;
-    blocks.emplace_back(slab, slab.get() + slabFree * blockFloats);
-    m = file.ReadRows(blocks.back().get(), k, columns.data());
-    if (m < 1) break;
-    total += m;
-  } while (m == ROWS_PER_BLOCK);
-  file.Close();
-  slab.reset();
-
-  std::unique_ptr<CDataset> dataset =
-      MakeDatasetFromBlocks(blocks, total, k, DatasetNameFor(name), file.GetHeader());
+    dataset = MakeDatasetFromBlocks(blocks, total, k, DatasetNameFor(name), file.GetHeader());
+    if (!dataset) {
+      // More than two columns are counted, not kept; one or two that cannot be held are
+      // refused whole.
+      result = k <= 2 ? IMPORT_NO_MEMORY : total;
+      return;
+    }
+    result = total;
+  });
+  // The workspace changes here, after the long part, beside nothing else.
   if (dataset) {
     CDataset* added = workspace.Add(std::move(dataset));
     if (made) *made = added;
   }
-  return total;
+  return result;
 }

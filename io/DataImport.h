@@ -1,6 +1,7 @@
 // Importing a text data file into a new real dataset of the workspace.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 constexpr int IMPORT_CANNOT_OPEN = -1;
 constexpr int IMPORT_NO_FIRST_LINE = -2;
 constexpr int IMPORT_NO_MEMORY = -3;
+constexpr int IMPORT_CANCELLED = -4;  // the cancel flag was set while reading
 
 constexpr int CHOOSER_MAX_COLUMNS = 7;
 
@@ -25,13 +27,23 @@ using ColumnChooser = std::function<std::vector<int>(int nColumns)>;
 // released with the last block that uses it.
 using RowBlock = std::shared_ptr<float[]>;
 
+// How a long read is run and stopped.
+struct ImportControl {
+  // Set by another thread (Esc, Cancel, SIGTERM): reading stops, IMPORT_CANCELLED.
+  const std::atomic<bool>* cancel = nullptr;
+  // Runs each part of the work that may take long (everything but the column chooser),
+  // e.g. beside an event loop; without it the parts run in place.
+  std::function<void(const std::function<void()>&)> runLong;
+};
+
 // Reads the file into a new C2D_Real added to the workspace (*made points to it, else null).
 // name gets ".dat" appended when it holds no period. Returns the rows read (> 0),
-// IMPORT_CANNOT_OPEN, IMPORT_NO_FIRST_LINE, IMPORT_NO_MEMORY, or 0 when no columns were
-// chosen or the choice was refused (more than CHOOSER_MAX_COLUMNS, or an index outside the
-// file's columns).
+// IMPORT_CANNOT_OPEN, IMPORT_NO_FIRST_LINE, IMPORT_NO_MEMORY (the rows would outgrow the
+// memory that can be had, or the dataset cannot be made: nothing is kept), IMPORT_CANCELLED,
+// or 0 when no columns were chosen or the choice was refused (more than
+// CHOOSER_MAX_COLUMNS, or an index outside the file's columns).
 int ImportDataFile(CWorkspace& workspace, std::string& name, const ColumnChooser& chooser,
-                   CDataset** made);
+                   CDataset** made, const ImportControl& control = {});
 
 // Builds a C2D_Real of count rows from the blocks for k = 1 (x = row number) or k = 2;
 // null for any other k. Each block is released as soon as it has been copied.

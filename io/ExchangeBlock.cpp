@@ -106,7 +106,8 @@ CDataset* ImportBlock(CWorkspace& workspace, ExchangeBlock& block) {
 
   const char* text = reinterpret_cast<const char*>(head);
   const std::string header(text, strnlen(text, EXCHANGE_TEXT_SIZE));
-  auto d = std::make_unique<C2D_Real>(static_cast<int>(rows), "Import", header);
+  std::unique_ptr<CDataset> d = NewDataset<C2D_Real>(static_cast<int>(rows), "Import", header);
+  if (!d) return nullptr;
   float* p = d->GetPoints();
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint8_t* v = raw.data() + i * size;

@@ -2,6 +2,7 @@
 #include "io/LineReader.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,7 +35,7 @@ bool LineReader::Open(const std::string& path) {
   if (S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) < chunk) chunk = st.st_size;
   m_buffer.resize(chunk + LINE_MAX_CHARS + 2);
   m_pos = m_end = 0;
-  m_eof = m_skipping = false;
+  m_eof = m_skipping = m_cancelled = false;
   return true;
 }
 
@@ -50,6 +51,15 @@ void LineReader::Fill() {
   m_pos = 0;
   m_end = rest;
   for (;;) {
+    if (m_cancel) {
+      if (m_cancel->load()) {
+        m_eof = m_cancelled = true;
+        return;
+      }
+      // A pipe that gives nothing for a while must not keep a cancel waiting.
+      pollfd p{m_fd, POLLIN, 0};
+      if (poll(&p, 1, 100) == 0) continue;
+    }
     ssize_t n = ::read(m_fd, m_buffer.data() + m_end, m_buffer.size() - m_end);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {

@@ -1,6 +1,7 @@
 // Reads a text file line by line in large chunks, without copying lines.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -20,6 +21,10 @@ class LineReader {
   // A directory cannot be opened.
   bool Open(const std::string& path);
   void Close();
+  // While *flag is set, reading ends as at the end of the file (checked at least every
+  // tenth of a second, also while a pipe gives nothing); Cancelled tells it was so.
+  void SetCancelFlag(const std::atomic<bool>* flag) { m_cancel = flag; }
+  bool Cancelled() const { return m_cancelled; }
 
   // The next line without its line feed (and without a carriage return before it), cut at
   // a NUL and at LINE_MAX_CHARS. The view stays valid until the next call. false at the end
@@ -48,4 +53,6 @@ class LineReader {
   bool m_bHasComma = true;  // of the buffered bytes, found once per fill
   bool m_bHasTab = true;
   bool m_bHasNul = true;
+  const std::atomic<bool>* m_cancel = nullptr;
+  bool m_cancelled = false;
 };

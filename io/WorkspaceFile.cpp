@@ -48,10 +48,18 @@ class FieldReader {
     field.resize(strnlen(field.data(), size - 1));
     return field;
   }
+  // count floats, read a slice at a time: a count far beyond the file's size ends with the
+  // file instead of asking for memory it never fills.
   void Floats(std::vector<float>& out, int count) {
     static_assert(std::endian::native == std::endian::little, "the file's floats are little-endian");
-    out.assign(count > 0 ? count : 0, 0.0f);
-    Bytes(out.data(), out.size() * sizeof(float));
+    constexpr std::size_t kSlice = std::size_t(1) << 20;
+    out.clear();
+    const std::size_t total = count > 0 ? static_cast<std::size_t>(count) : 0;
+    while (out.size() < total && !m_failed) {
+      const std::size_t at = out.size(), n = std::min(kSlice, total - at);
+      out.resize(at + n, 0.0f);
+      Bytes(out.data() + at, n * sizeof(float));
+    }
   }
 
  private:
@@ -144,12 +152,13 @@ int LoadWorkspaceFile(CWorkspace& workspace, const std::string& path, CWorkspace
   for (const CWorkspaceFile::Record& r : image.m_records) {
     std::unique_ptr<CDataset> dataset;
     if (r.kind == 0) {
-      dataset = std::make_unique<C2D_Real>(r.n, r.name, r.header);
+      dataset = NewDataset<C2D_Real>(r.n, r.name, r.header);
     } else if (r.kind == 1) {
-      dataset = std::make_unique<C2D_Complex>(r.n, r.name, r.header);
+      dataset = NewDataset<C2D_Complex>(r.n, r.name, r.header);
     } else {
       continue;
     }
+    if (!dataset) return WORKSPACE_FILE_NO_MEMORY;
     if (r.n > 0) dataset->SetColumns(&image.m_x[r.s - 1], &image.m_y[r.s - 1], r.n);
     dataset->ComputeExtrema();
     workspace.Add(std::move(dataset));

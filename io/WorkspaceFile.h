@@ -18,6 +18,7 @@ enum WorkspaceFileCode {
   WORKSPACE_FILE_SHORT_X = 7,        // ... within the x array
   WORKSPACE_FILE_SHORT_Y = 8,        // ... within the y array
   WORKSPACE_FILE_INCONSISTENT = 9,   // a negative count, or a record's values outside X or Y
+  WORKSPACE_FILE_NO_MEMORY = 10,     // a dataset's points cannot be had (those before are kept)
 };
 
 constexpr const char* WORKSPACE_SIGNATURE = "TORVEN_WORKSPACE";

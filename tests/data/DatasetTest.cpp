@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <cmath>
 #include <limits>
@@ -155,14 +158,26 @@ TEST(Dataset, NameAndHeaderAreCutToTheirCapacityAtACharacterBoundary) {
   EXPECT_EQ(d.GetHeader().size(), DATASET_HEADER_MAX);
 }
 
-TEST(DatasetDeathTest, MemoryThatCannotBeHadEndsTheProcessWithAMessage) {
+TEST(DatasetDeathTest, MemoryThatCannotBeHadIsRefusedAndTheProgramGoesOn) {
+  // In a child process with 1 GiB of address space left: 200 million complex points (2.4 GB)
+  // do not fit; ten points do.
   auto allocateTooMuch = [] {
-    rlimit limit{std::size_t(1) << 30, std::size_t(1) << 30};
+    std::size_t pages = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(f, "%zu", &pages) != 1) pages = 0;
+      std::fclose(f);
+    }
+    const rlim_t cap = pages * sysconf(_SC_PAGESIZE) + (rlim_t(1) << 30);
+    rlimit limit{cap, cap};
     setrlimit(RLIMIT_AS, &limit);
-    C2D_Complex huge(200'000'000, "huge", "");
-    huge.GetPoints()[0] = 1;
+    const bool refused = NewDataset<C2D_Complex>(200'000'000, "huge", "") == nullptr;
+    C2D_Real direct(200'000'000, "direct", "");
+    const bool empty = direct.LacksMemory() && direct.GetPointCount() == 0;
+    auto small = NewDataset<C2D_Real>(10, "small", "");
+    const bool goesOn = small && small->GetPointCount() == 10 && !small->LacksMemory();
+    std::exit(refused && empty && goesOn ? 0 : 3);
   };
-  EXPECT_EXIT(allocateTooMuch(), ::testing::ExitedWithCode(1), "^out of memory\n$");
+  EXPECT_EXIT(allocateTooMuch(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Dataset, TheSearchForSortedXFindsWhatTheScanFinds) {

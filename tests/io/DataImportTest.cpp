@@ -2,6 +2,13 @@
 #include "io/DataImport.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <string>
 #include <vector>
@@ -184,4 +191,53 @@ TEST(MakeDatasetFromBlocks, OnlyOneOrTwoColumnsMakeADataset) {
   blocks.emplace_back(new float[ROWS_PER_BLOCK * 3]());  // NOLINT
   EXPECT_EQ(MakeDatasetFromBlocks(blocks, 1, 3, "n", ""), nullptr);
   EXPECT_EQ(MakeDatasetFromBlocks(blocks, 1, 0, "n", ""), nullptr);
+}
+
+TEST_F(DataImport, EndlessSourcesCanBeCancelled) {
+  // An endless line of NULs (a device) and a pipe whose writer stays silent: both end when
+  // the flag is set, with nothing kept, and the long parts ran through runLong.
+  const std::string zero = m_dir / "zero.dat";
+  ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
+  const std::string pipe = m_dir / "pipe.dat";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const int writer = open(pipe.c_str(), O_RDWR);  // a writer that never writes
+  ASSERT_GE(writer, 0);
+  for (std::string name : {zero, pipe}) {
+    std::atomic<bool> cancel{false};
+    int longParts = 0;
+    ImportControl control;
+    control.cancel = &cancel;
+    control.runLong = [&](const std::function<void()>& work) {
+      ++longParts;
+      work();
+    };
+    std::thread esc([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      cancel = true;
+    });
+    CDataset* made = nullptr;
+    EXPECT_EQ(ImportDataFile(m_workspace, name, {}, &made, control), IMPORT_CANCELLED) << name;
+    esc.join();
+    EXPECT_EQ(made, nullptr);
+    EXPECT_EQ(longParts, 1) << name;  // stopped while looking for the first line
+  }
+  close(writer);
+  EXPECT_EQ(m_workspace.GetCount(), 0);
+
+  // A pipe that does give rows, then is cancelled while they are read.
+  const int feed = open(pipe.c_str(), O_RDWR);
+  ASSERT_GE(feed, 0);
+  ASSERT_EQ(write(feed, "1 2\n3 4\n", 8), 8);
+  std::atomic<bool> cancel{false};
+  ImportControl control;
+  control.cancel = &cancel;
+  std::thread esc([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    cancel = true;
+  });
+  std::string name = pipe;
+  EXPECT_EQ(ImportDataFile(m_workspace, name, {}, nullptr, control), IMPORT_CANCELLED);
+  esc.join();
+  close(feed);
+  EXPECT_EQ(m_workspace.GetCount(), 0);
 }

@@ -3,6 +3,7 @@
 set -u
 bin=$1
 examples=$2
+sanitized=${3:-0}  # a sanitizer build cannot run under an address-space limit
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cd "$dir"
@@ -72,6 +73,19 @@ env -u XDG_RUNTIME_DIR "$bin" --export x.png in.dat >out 2>err || fail "quiet: s
 [ "$(cat out)" = "8 points read from IN.DAT" ] || fail "quiet: standard output '$(cat out)'"
 "$bin" --export x.png --cmd >/dev/null 2>err && fail "missing value: status 0"
 grep -qx "torven: --cmd needs a value" err || fail "missing value: $(cat err)"
+
+# Memory that cannot be had refuses the operation; the program goes on with its data.
+if [ "$sanitized" = 0 ]; then
+  (ulimit -v 1500000; "$bin" in.dat --cmd 60 --answer 0,3e8,1 --export kept.dat >/dev/null 2>err)
+  [ $? = 1 ] && grep -qx "Unable to create template data set." err && ! grep -q "out of memory" err ||
+    fail "template beyond memory: $(cat err)"
+  [ "$(grep -c e+ kept.dat)" = 8 ] || fail "template beyond memory: the data was lost"
+  mkfifo endless.dat
+  (timeout 120 yes '1 2' >endless.dat 2>/dev/null &)
+  (ulimit -v 1500000; timeout 100 "$bin" --export e.dat endless.dat >/dev/null 2>err)
+  grep -qx "Not enough memory to read endless.dat; nothing was kept." err || fail "endless pipe: $(cat err)"
+  pkill -f "yes 1 2" 2>/dev/null
+fi
 
 "$bin" --help | grep -q -- "--export OUT" || fail "help"
 "$bin" --version | grep -q "^torven " || fail "version"
