@@ -29,12 +29,17 @@ std::string FormatNumber(std::string_view format, double value) {
 
   char body[400];
   char* end = body;
-  if (conversion == 'd') {
-    long long n = std::isnan(value) ? 0
-                  : value >= 2147483647.0 ? 2147483647LL
-                  : value <= -2147483648.0 ? -2147483648LL
-                                           : static_cast<long long>(std::trunc(value));
-    end = std::to_chars(body, body + sizeof body, n).ptr;
+  if (!std::isfinite(value)) {
+    // A missing value or an infinity is written as such ("nan", "inf", "-inf"), never as a
+    // number it is not.
+    const char* word = std::isnan(value) ? "nan" : value > 0 ? "inf" : "-inf";
+    end = body + std::strlen(word);
+    std::memcpy(body, word, end - body);
+  } else if (conversion == 'd') {
+    // Truncated toward zero, every digit of it: any float is an integer of at most 39 digits.
+    end = std::to_chars(body, body + sizeof body, std::trunc(value), std::chars_format::fixed, 0)
+              .ptr;
+    if (end - body == 2 && body[0] == '-' && body[1] == '0') body[0] = '0', end = body + 1;
   } else if (conversion == 'f') {
     end = std::to_chars(body, body + sizeof body, value, std::chars_format::fixed, precision).ptr;
   } else if (conversion == 'e') {

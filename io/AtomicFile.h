@@ -1,12 +1,23 @@
-// Replacing a file safely: write a temporary file beside it, then rename it over the target.
+// Replacing a file safely: the new content is written whole beside the target first, then
+// takes the target's place, so that a failed or interrupted save never costs the old file.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 // The target is untouched until Commit succeeds; a failed or abandoned write leaves the old
-// file as it was and no temporary file behind.
+// file as it was and no temporary file behind (the new content is written to an unnamed file
+// where the filesystem has them, so not even a killed process leaves one).
+//
+// Only what an ordinary write could change is written: a symbolic link is followed as the
+// kernel follows one for an open (not a link of another user in a shared sticky folder such
+// as /tmp), a target that is no regular file (a pipe, a device) is refused, and so is one
+// this user may not write. A file of one link that this user owns is replaced by a rename;
+// a file with other hard links, or of another owner or group, keeps its inode: it is
+// overwritten in place, after a copy of its old content was made to restore it from.
 class AtomicFile {
  public:
   explicit AtomicFile(std::string path) : m_path(std::move(path)) {}
@@ -22,13 +33,29 @@ class AtomicFile {
 
  private:
   bool Fail(int error);
+  bool FailWith(const std::string& reason);
   void Discard();
+  bool ResolveTarget();
+  bool OpenTemporary();
+  bool LinkIntoPlace();
+  bool OverwriteInPlace();
 
-  std::string m_path;     // the target as given (a symbolic link is written through)
-  std::string m_target;   // the file that is finally replaced
-  std::string m_tempPath;
+  std::string m_path;      // the target as given
+  std::string m_target;    // the file that is finally written (links followed)
+  std::string m_folder;    // the target's folder, ending in '/' (or empty for the current one)
+  std::string m_tempPath;  // a named temporary file, when the filesystem has no unnamed ones
   std::string m_error;
   int m_fd = -1;
+  off_t m_size = 0;        // bytes written
+  bool m_exists = false;   // the target existed when opened
+  struct {
+    mode_t mode = 0;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    nlink_t links = 0;
+    dev_t device = 0;
+    ino_t inode = 0;
+  } m_old;
 };
 
 // Writes bytes to path through an AtomicFile; false with *error set on failure.

@@ -112,7 +112,11 @@ void CDataFile::WriteHeader(std::string_view text) {
   AppendLine("/*");
   while (!comment.empty()) {
     std::size_t lf = comment.find('\n');
-    AppendLine(comment.substr(0, lf));
+    // A "*/" inside would end the comment there when the file is read back, and the rest of
+    // the header would be read as data: it is written "* /".
+    std::string line(comment.substr(0, lf));
+    for (std::size_t at; (at = line.find("*/")) != std::string::npos;) line.replace(at, 2, "* /");
+    AppendLine(line);
     comment.remove_prefix(lf == std::string_view::npos ? comment.size() : lf + 1);
   }
   AppendLine("*/");

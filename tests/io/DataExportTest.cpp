@@ -50,9 +50,16 @@ TEST(NumberFormat, Table) {
       {1e10, CSaveOptions::FORMAT_FLOAT, "10000000000.000000"},
       {2.9, CSaveOptions::FORMAT_INTEGER, "2"},
       {-2.9, CSaveOptions::FORMAT_INTEGER, "-2"},
-      {3e9, CSaveOptions::FORMAT_INTEGER, "2147483647"},   // clamped, not undefined
-      {-3e9, CSaveOptions::FORMAT_INTEGER, "-2147483648"},
-      {NAN, CSaveOptions::FORMAT_INTEGER, "0"},
+      // Truncated toward zero over the whole range; missing values and infinities as such.
+      {3e9, CSaveOptions::FORMAT_INTEGER, "3000000000"},
+      {-3e9, CSaveOptions::FORMAT_INTEGER, "-3000000000"},
+      {2.5e9, CSaveOptions::FORMAT_INTEGER, "2500000000"},
+      {-0.7, CSaveOptions::FORMAT_INTEGER, "0"},
+      {1e20, CSaveOptions::FORMAT_INTEGER, "100000000000000000000"},
+      {NAN, CSaveOptions::FORMAT_INTEGER, "nan"},
+      {-NAN, CSaveOptions::FORMAT_EXPONENTIAL, "           nan"},
+      {-INFINITY, CSaveOptions::FORMAT_INTEGER, "-inf"},
+      {INFINITY, CSaveOptions::FORMAT_FLOAT, "inf"},
   };
   for (const Case& c : cases) {
     std::string out;
@@ -203,4 +210,20 @@ TEST(WriteDataFile, ReplacesKeepingTheOldModeAndWritesThroughALink) {
   struct stat st;
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST(WriteDataFile, AHeaderHoldingTheCommentEndReadsBackWithTheSamePoints) {
+  TempDir dir;
+  for (int header : {CSaveOptions::HEADER_TORVEN, CSaveOptions::HEADER_USER}) {
+    auto d = Real({1, 2, 3, 4}, "note\n*/\n9 9\n");
+    CSaveOptions o = Options(header, 0, 0, 1);
+    o.m_strUserHeader = "a */ inside\n*/";
+    std::string path = dir / "round.dat";
+    ASSERT_EQ(WriteDataFile(o, d.get(), 0, 1, path), WRITE_DONE);
+    CWorkspace workspace;
+    CDataset* back = nullptr;
+    ASSERT_EQ(ImportDataFile(workspace, path, {}, &back), 2) << ReadFile(path);
+    EXPECT_EQ(std::vector<float>(back->GetPoints(), back->GetPoints() + 4),
+              (std::vector<float>{1, 2, 3, 4}));
+  }
 }
