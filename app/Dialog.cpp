@@ -86,10 +86,10 @@ void CInputDialog::OnInitDialog(DialogControls& controls) {
 }
 
 int CInputDialog::OnOK(DialogControls& controls) {
-  // The first line of the box, at most 254 characters.
+  // The first line of the box, whole: a text is never cut (what takes it refuses what is
+  // too long for it, as the expression compiler does beyond its 255 characters).
   std::string text = controls.GetText(130);
-  text = text.substr(0, text.find_first_of("\r\n"));
-  m_answer = text.substr(0, 254);
+  m_answer = text.substr(0, text.find_first_of("\r\n"));
   return IDOK;
 }
 

@@ -118,10 +118,11 @@ class Compiler {
         Operand();
         ++i;
       } else if (c == '=') {
-        // What came before only chose the target: drop it, and start a new formula.
-        if (m_expectOperand) return Stop(EXPRESSION_BAD_TEXT);
+        // What came before only chose the target (if anything): drop it, whole or half
+        // written, and start a new formula. "=X*2" is X=X*2, "Y==X" is Y=X.
         while (m_code.Size() > m_start + kPrologueSize) m_code.Unemit();
         m_operators.clear();
+        m_signs.clear();
         m_expectOperand = true;
         ++i;
       } else if (c == '^' || c == '*' || c == '/') {

@@ -45,7 +45,7 @@ TEST(Dialog, InputShowsThePromptAndReadsTheFirstLine) {
   EXPECT_EQ(input.Answer(), "");
   controls.Type(130, std::string(300, '7'));
   input.OnOK(controls);
-  EXPECT_EQ(input.Answer().size(), 254u);
+  EXPECT_EQ(input.Answer(), std::string(300, '7'));
 }
 
 TEST(Dialog, PickListsEveryNameAndGivesTheSelection) {

@@ -167,6 +167,15 @@ TEST_F(PlotWindowTest, ExpressionCommandMessagesAndRefit) {
   m_services.answers = {""};
   w->OnCommand(ID_MATH_EXPRESSION);      // empty
   EXPECT_EQ(m_services.boxes.size(), boxes);
+
+  // The longest expression (255 characters) runs whole; one more character is refused.
+  m_services.answers = {"Y=Y" + std::string(249, ' ') + "*10"};
+  w->OnCommand(ID_MATH_EXPRESSION);
+  EXPECT_EQ(w->m_pPlot->ActiveDataset()->GetPoints()[1], 200.0f);
+  m_services.answers = {"Y=Y" + std::string(250, ' ') + "*10"};
+  w->OnCommand(ID_MATH_EXPRESSION);
+  EXPECT_EQ(m_services.boxes.back(), "Expression Compiler Error: 1");
+  EXPECT_EQ(w->m_pPlot->ActiveDataset()->GetPoints()[1], 200.0f);
 }
 
 TEST_F(PlotWindowTest, ViewCommands) {

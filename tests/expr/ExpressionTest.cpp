@@ -58,6 +58,10 @@ TEST_F(Expression, PrecedenceTargetsAndSigns) {
       {"--X+ +1", 'X', [](double x, double) { return x + 1; }},
       {"Y=2*X^2-1", 'Y', [](double x, double) { return 2 * std::pow(x, 2) - 1; }},
       {"Y=X*0+0.0+0E3", 'Y', [](double x, double) { return x * 0; }},  // zeros are numbers
+      // An "=" drops what was compiled before it, whatever that was.
+      {"=X*2", 'X', [](double x, double) { return x * 2; }},
+      {"Y==X", 'Y', [](double x, double) { return x; }},
+      {"X*-=Y", 'X', [](double, double y) { return y; }},
       {"Y = .5e1 * X", 'Y', [](double x, double) { return 5 * x; }},
   };
   const std::vector<float> xy = {1.5f, -2, -3, 0.25f, 7, 3};
@@ -88,7 +92,7 @@ TEST_F(Expression, RejectedTexts) {
       {"2X", EXPRESSION_BAD_TEXT},      {"X*", EXPRESSION_BAD_TEXT},
       {"X**2", EXPRESSION_BAD_TEXT},    {"X*/2", EXPRESSION_BAD_TEXT},
       {"=", EXPRESSION_NO_VARIABLE},    {"X=", EXPRESSION_BAD_TEXT},
-      {"Y==X", EXPRESSION_BAD_TEXT},    {"=X", EXPRESSION_NO_VARIABLE},
+      {"X*=", EXPRESSION_BAD_TEXT},
       {"", EXPRESSION_NO_VARIABLE},     {"X+1e", EXPRESSION_NO_VARIABLE},
       {"X" + std::string(255, ' '), EXPRESSION_BAD_TEXT},  // 256 characters
   };
