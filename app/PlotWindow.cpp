@@ -2,6 +2,7 @@
 #include "app/PlotWindow.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -424,6 +425,9 @@ void CPlotWindow::OnExtrema(int lParam) {
     for (int i = 0; i < 4 && i < n; ++i)
       if (filled[i]) slots[i] = values[i];
   }
+  // A view needs finite limits (a partner's NaN, or a double beyond a float's range, is none).
+  for (float s : slots)
+    if (!std::isfinite(s)) return;
   m_pPlot->PushView(VIEW_CARTESIAN, {slots[0], slots[2], slots[1], slots[3]});
   m_services.Invalidate();
 }

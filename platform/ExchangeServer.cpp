@@ -1,6 +1,7 @@
 // The exchange's command channel in the event loop.
 #include "platform/ExchangeServer.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "app/CommandTable.h"
@@ -17,6 +18,24 @@ ExchangeServer::ExchangeServer(QObject* parent, std::function<bool()> ready,
   m_retry.setSingleShot(true);
   m_retry.setInterval(50);
   connect(&m_retry, &QTimer::timeout, this, [this] { Drain(); });
+  connect(&m_idle, &QTimer::timeout, this, [this] { CloseIdle(); });
+  SetIdleTimeout(kIdleTimeout);
+}
+
+void ExchangeServer::SetIdleTimeout(std::chrono::milliseconds timeout) {
+  m_idleTimeout = timeout;
+  m_idle.start(std::max<std::chrono::milliseconds>(timeout / 4, std::chrono::milliseconds(10)));
+}
+
+void ExchangeServer::CloseIdle() {
+  const auto now = std::chrono::steady_clock::now();
+  std::vector<int> idle;
+  for (const auto& [key, c] : m_connections) {
+    const bool waiting = std::any_of(m_queue.begin(), m_queue.end(),
+                                     [key = key](const Pending& p) { return p.connection == key; });
+    if (!waiting && now - c.lastActive >= m_idleTimeout) idle.push_back(key);
+  }
+  for (int key : idle) Close(key);
 }
 
 ExchangeServer::~ExchangeServer() = default;
@@ -36,7 +55,7 @@ void ExchangeServer::AcceptWaiting() {
     auto notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
     connect(notifier.get(), &QSocketNotifier::activated, this, [this, key] { ReadFrom(key); });
     if (m_queue.size() >= kMaxQueued) notifier->setEnabled(false);
-    m_connections[key] = {std::move(channel), std::move(notifier)};
+    m_connections[key] = {std::move(channel), std::move(notifier), std::chrono::steady_clock::now()};
   }
 }
 
@@ -44,6 +63,7 @@ void ExchangeServer::ReadFrom(int key) {
   auto it = m_connections.find(key);
   if (it == m_connections.end()) return;
   std::vector<ExchangeRecord> records;
+  it->second.lastActive = std::chrono::steady_clock::now();
   const bool open = it->second.channel->ReadRecords(records, kMaxQueued - m_queue.size());
   for (const ExchangeRecord& r : records)
     if (IsWellFormed(r)) m_queue.push_back({r, key});  // others are dropped
@@ -75,7 +95,10 @@ void ExchangeServer::Drain() {
     m_queue.pop_front();
     m_run(next.record);
     auto it = m_connections.find(next.connection);
-    if (it != m_connections.end()) it->second.channel->Acknowledge(next.record.id);
+    if (it != m_connections.end()) {
+      it->second.channel->Acknowledge(next.record.id);
+      it->second.lastActive = std::chrono::steady_clock::now();
+    }
   }
   if (m_queue.size() < kMaxQueued) PauseReading(false);
   m_draining = false;

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
@@ -26,12 +27,19 @@ class ExchangeServer : public QObject {
   // Bounds that keep a flood from growing memory: records waiting, and connections.
   static constexpr std::size_t kMaxQueued = 1024;
   static constexpr std::size_t kMaxConnections = 64;
+  // A connection that sends nothing for this long (and has nothing waiting) is closed, so
+  // that idle partners cannot hold every place.
+  void SetIdleTimeout(std::chrono::milliseconds timeout);
+  static constexpr std::chrono::seconds kIdleTimeout{60};
+  std::size_t ConnectionCount() const { return m_connections.size(); }
 
  private:
   struct Connection {
     std::unique_ptr<ExchangeConnection> channel;
     std::unique_ptr<QSocketNotifier> notifier;
+    std::chrono::steady_clock::time_point lastActive;
   };
+  void CloseIdle();
   struct Pending {
     ExchangeRecord record;
     int connection;  // the key of the connection that sent it
@@ -50,6 +58,8 @@ class ExchangeServer : public QObject {
   int m_nextKey = 0;
   std::deque<Pending> m_queue;
   QTimer m_retry;
+  QTimer m_idle;
+  std::chrono::milliseconds m_idleTimeout = kIdleTimeout;
   bool m_draining = false;
 };
 

@@ -194,6 +194,14 @@ TEST_F(ExchangeTest, ParameterCommandsReadTheBlockOnlyWhenAttached) {
   std::memcpy(Bytes(), window, sizeof window);
   m_window->OnCommand(ID_PLOT_EXTREMA, 1);
   EXPECT_EQ(m_window->m_pPlot->CurrentWindow(), (std::array<float, 4>{1, 3, 2, 4}));
+  // Limits that are no finite float make no view.
+  const int attached = m_window->m_pPlot->ViewCount();
+  for (double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e300}) {
+    const double limits[4] = {0, 0, bad, 1};
+    std::memcpy(Bytes(), limits, sizeof limits);
+    m_window->OnCommand(ID_PLOT_EXTREMA, 1);
+    EXPECT_EQ(m_window->m_pPlot->ViewCount(), attached) << bad;
+  }
   const std::int16_t ticks[2] = {3, 5};
   std::memcpy(Bytes(), ticks, sizeof ticks);
   m_window->OnCommand(ID_PLOT_GRID, 1);

@@ -288,3 +288,40 @@ TEST_F(ExchangeServerTest, AnotherUserIsRefused) {
   EXPECT_FALSE(Window().m_bExchangeReady);
   EXPECT_EQ(Window().m_nExchangeKey, 0u);
 }
+
+TEST(ExchangeServer, IdleConnectionsAreDroppedSoOthersGetIn) {
+  TempDir dir;
+  const std::string socket = dir / "idle.sock";
+  std::vector<ExchangeRecord> handled;
+  ExchangeServer server(nullptr, [] { return true; },
+                        [&](const ExchangeRecord& r) { handled.push_back(r); });
+  std::string error;
+  ASSERT_TRUE(server.Listen(socket, &error)) << error;
+  std::vector<int> idle;
+  // Connected a few at a time: the listening queue is short, and this same loop accepts.
+  for (std::size_t i = 0; i < ExchangeServer::kMaxConnections; ++i) {
+    idle.push_back(ConnectExchange(socket, &error));
+    for (int k = 0; k < 100 && server.ConnectionCount() <= i; ++k) QTest::qWait(1);
+  }
+  EXPECT_EQ(server.ConnectionCount(), ExchangeServer::kMaxConnections);
+  server.SetIdleTimeout(std::chrono::milliseconds(300));
+  // Every place is held: after the timeout the idle ones are gone and a partner gets in.
+  for (int i = 0; i < 200 && server.ConnectionCount() > 0; ++i) QTest::qWait(10);
+  EXPECT_EQ(server.ConnectionCount(), 0u);
+  const int fd = ConnectExchange(socket, &error);
+  ASSERT_GE(fd, 0) << error;
+  std::uint8_t b[EXCHANGE_RECORD_SIZE];
+  EncodeRecord({ID_VIEW_REDRAW, 0}, b);
+  ASSERT_EQ(send(fd, b, sizeof b, MSG_NOSIGNAL), static_cast<ssize_t>(sizeof b));
+  std::uint8_t ack[4];
+  ssize_t got = -1;
+  for (int i = 0; i < 200 && got != 4; ++i) {
+    QTest::qWait(10);
+    got = recv(fd, ack, 4, MSG_DONTWAIT);
+  }
+  ASSERT_EQ(got, 4);
+  EXPECT_EQ(LoadLe32(ack), static_cast<std::uint32_t>(ID_VIEW_REDRAW));
+  EXPECT_EQ(handled.size(), 1u);
+  close(fd);
+  for (int f : idle) close(f);
+}
