@@ -30,6 +30,8 @@ void PutFloats(std::string& out, const std::vector<float>& values, std::size_t c
   }
 }
 
+bool FitsInt16(long long v) { return v >= -32768 && v <= 32767; }
+
 }  // namespace
 
 std::string EncodeWorkspaceFile(const WorkspaceDescription& d) {
@@ -84,6 +86,8 @@ bool ParseWorkspaceDescription(std::string_view source, WorkspaceDescription& d,
       WorkspaceDescription::Record r;
       if (!(fields >> kind >> r.s >> r.n)) return fail("expected: dataset KIND S N NAME");
       r.kind = kind == "real" ? 0 : kind == "complex" ? 1 : std::atoi(kind.c_str());
+      if (!FitsInt16(r.s) || !FitsInt16(r.n) || !FitsInt16(r.kind))
+        return fail("a number beyond the file's 16 bits (-32768 to 32767)");
       std::getline(fields >> std::ws, r.name);
       d.records.push_back(r);
     } else if (word == "header") {
@@ -93,6 +97,7 @@ bool ParseWorkspaceDescription(std::string_view source, WorkspaceDescription& d,
       std::istringstream fields(rest);
       WorkspaceDescription::Plot p;
       if (!(fields >> p.dataset >> p.symbol)) return fail("expected: plot NUMBER LETTER");
+      if (!FitsInt16(p.dataset)) return fail("a number beyond the file's 16 bits (-32768 to 32767)");
       d.plots.push_back(p);
     } else {
       return fail("unknown statement");
@@ -100,6 +105,11 @@ bool ParseWorkspaceDescription(std::string_view source, WorkspaceDescription& d,
   }
   if (d.y.size() > d.x.size()) {
     error = "more y values than x values";
+    return false;
+  }
+  // The counts are 16-bit fields too.
+  if (d.records.size() > 32767 || d.x.size() > 32767 || d.plots.size() > 32767) {
+    error = "more than 32767 datasets, values or plot entries";
     return false;
   }
   return true;

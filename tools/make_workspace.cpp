@@ -1,4 +1,6 @@
 // torven-mkworkspace: writes a workspace file (.tvw) from a text description.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -11,6 +13,12 @@ int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: torven-mkworkspace DESCRIPTION OUT.tvw\n");
     return 2;
+  }
+  // A description is a small text file: no device or pipe that never ends.
+  struct stat st;
+  if (stat(argv[1], &st) == 0 && (!S_ISREG(st.st_mode) || st.st_size > (64 << 20))) {
+    std::fprintf(stderr, "torven-mkworkspace: %s: not a text file of at most 64 MiB\n", argv[1]);
+    return 1;
   }
   std::ifstream in(argv[1]);
   if (!in) {

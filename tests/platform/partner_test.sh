@@ -23,6 +23,21 @@ got=$("$partner" --socket "$sock" send "$dir/in.dat" expr 'Y=Y*10' get 2>&1) || 
   fail "parameter commands"
 "$partner" --socket "$sock" frobnicate 2>/dev/null && fail "an unknown command succeeded"
 "$partner" --pid 1 redraw 2>/dev/null && fail "a missing torven was reached"
+# Arguments that are not what they must be are named, and nothing is sent.
+"$partner" --pid abc redraw 2>"$dir/err"; [ $? = 2 ] && grep -q -- "--pid takes a process id, not 'abc'" "$dir/err" ||
+  fail "--pid abc: $(cat "$dir/err")"
+for bad in "grid 0 5" "grid 2 40000" "color 300 0 0" "color 1.5 0 0"; do
+  # shellcheck disable=SC2086
+  "$partner" --socket "$sock" $bad 2>"$dir/err" && fail "$bad was sent"
+  grep -q "whole numbers from" "$dir/err" || fail "$bad: $(cat "$dir/err")"
+done
+# torven-mkworkspace refuses a device and counts beyond the file's 16 bits.
+mk=$(dirname "$partner")/torven-mkworkspace
+"$mk" /dev/zero "$dir/z.tvw" 2>"$dir/err" && fail "mkworkspace read /dev/zero"
+grep -q "not a text file" "$dir/err" || fail "mkworkspace /dev/zero: $(cat "$dir/err")"
+printf 'dataset real 1 40000 BIG\n' >"$dir/big.txt"
+"$mk" "$dir/big.txt" "$dir/big.tvw" 2>"$dir/err" && fail "mkworkspace wrote a count of 40000"
+grep -q "16 bits" "$dir/err" || fail "mkworkspace 40000: $(cat "$dir/err")"
 
 if command -v python3 >/dev/null; then
   out=$(python3 "$examples/partner.py" "$sock" 2>&1) || fail "python partner: $out"

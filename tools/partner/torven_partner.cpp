@@ -1,4 +1,6 @@
 // torven-partner: drives a running torven from the shell through the exchange.
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -38,6 +40,14 @@ bool Number(const std::string& text, double& out) {
   return !text.empty() && end && *end == '\0';
 }
 
+// A whole decimal number within lo … hi, the whole text.
+bool Integer(const std::string& text, long long lo, long long hi, long long& out) {
+  char* end = nullptr;
+  errno = 0;
+  out = std::strtoll(text.c_str(), &end, 10);
+  return !text.empty() && end && *end == '\0' && errno == 0 && out >= lo && out <= hi;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -58,14 +68,23 @@ int main(int argc, char** argv) {
       return 2;
     }
     const std::string& v = args[++i];
+    long long n = 0;
+    double seconds = 0;
+    auto bad = [&](const char* what) {
+      std::fprintf(stderr, "torven-partner: %s takes %s, not '%s'\n", a.c_str(), what, v.c_str());
+      return 2;
+    };
     if (a == "--pid") {
-      socket = ExchangeSocketPathFor(std::atoi(v.c_str()), &error);
+      if (!Integer(v, 1, INT32_MAX, n)) return bad("a process id");
+      socket = ExchangeSocketPathFor(static_cast<int>(n), &error);
     } else if (a == "--socket") {
       socket = v;
     } else if (a == "--block-size") {
-      blockSize = std::strtoull(v.c_str(), nullptr, 10);
+      if (!Integer(v, 256, INT64_MAX, n)) return bad("a size of at least 256 bytes");
+      blockSize = static_cast<std::size_t>(n);
     } else if (a == "--timeout") {
-      timeoutMs = static_cast<int>(std::atof(v.c_str()) * 1000);
+      if (!Number(v, seconds) || !(seconds > 0 && seconds <= 86400)) return bad("seconds (up to a day)");
+      timeoutMs = static_cast<int>(seconds * 1000);
     } else {
       std::fprintf(stderr, "torven-partner: unknown option %s\n", a.c_str());
       return 2;
@@ -92,6 +111,16 @@ int main(int argc, char** argv) {
       i += n;
       return v;
     };
+    // n whole numbers within lo … hi.
+    auto integers = [&](std::size_t n, long long lo, long long hi, std::vector<long long>& out) {
+      std::vector<std::string> v = take(n);
+      out.assign(n, 0);
+      if (v.size() != n) return false;
+      for (std::size_t k = 0; k < n; ++k)
+        if (!Integer(v[k], lo, hi, out[k])) return false;
+      return true;
+    };
+    std::vector<long long> w;
     auto numbers = [&](std::size_t n, std::vector<double>& out) {
       std::vector<std::string> v = take(n);
       out.assign(n, 0);
@@ -121,12 +150,13 @@ int main(int argc, char** argv) {
       ok = numbers(4, x) ? partner.Extrema(x[0], x[1], x[2], x[3], &error)
                          : (error = "extrema takes XMIN YMIN XMAX YMAX", false);
     } else if (command == "grid") {
-      ok = numbers(2, x) ? partner.Grid(static_cast<int>(x[0]), static_cast<int>(x[1]), &error)
-                         : (error = "grid takes NX NY", false);
+      ok = integers(2, 1, 32767, w)
+               ? partner.Grid(static_cast<int>(w[0]), static_cast<int>(w[1]), &error)
+               : (error = "grid takes NX NY, whole numbers from 1 to 32767", false);
     } else if (command == "color") {
-      ok = numbers(3, x) ? partner.Color(static_cast<int>(x[0]), static_cast<int>(x[1]),
-                                         static_cast<int>(x[2]), &error)
-                         : (error = "color takes R G B", false);
+      ok = integers(3, 0, 255, w) ? partner.Color(static_cast<int>(w[0]), static_cast<int>(w[1]),
+                                                  static_cast<int>(w[2]), &error)
+                                  : (error = "color takes R G B, whole numbers from 0 to 255", false);
     } else if (command == "aspect") {
       ok = numbers(1, x) ? partner.Aspect(x[0], &error) : (error = "aspect takes RATIO", false);
     } else if (command == "open") {
