@@ -46,13 +46,22 @@
 #include "platform/QtPrintJob.h"
 #include "platform/QtSurface.h"
 
+namespace {
+// The Forth Output pane keeps the last this many characters, like a terminal's scrollback.
+constexpr int kScrollback = 4 << 20;
+const QString kDroppedNote = QStringLiteral("[Older output was dropped: this pane keeps the last 4 MiB.]\n");
+}  // namespace
+
 // Script output: to standard output at once, and kept for the Forth Output pane, which the
-// window's thread fills (the script may run on another).
+// window's thread fills (the script may run on another). Between two fills no more than the
+// pane keeps is held.
 class ScriptStream : public std::ostream {
  public:
   ScriptStream() : std::ostream(&m_buffer) {}
-  std::string Take() {
+  // The text since the last call; dropped tells whether older text had to go meanwhile.
+  std::string Take(bool* dropped) {
     std::lock_guard lock(m_buffer.mutex);
+    *dropped = std::exchange(m_buffer.dropped, false);
     return std::exchange(m_buffer.kept, {});
   }
 
@@ -60,11 +69,16 @@ class ScriptStream : public std::ostream {
   struct Buffer : std::streambuf {
     std::mutex mutex;
     std::string kept;
+    bool dropped = false;
     std::streamsize xsputn(const char* s, std::streamsize n) override {
       std::fwrite(s, 1, static_cast<std::size_t>(n), stdout);
       std::fflush(stdout);
       std::lock_guard lock(mutex);
-      if (kept.size() < (std::size_t(1) << 24)) kept.append(s, static_cast<std::size_t>(n));
+      kept.append(s, static_cast<std::size_t>(n));
+      if (kept.size() > static_cast<std::size_t>(kScrollback)) {
+        kept.erase(0, kept.size() - kScrollback);
+        dropped = true;
+      }
       return n;
     }
     int_type overflow(int_type c) override {
@@ -215,10 +229,30 @@ void MainWindow::BuildScriptPane() {
 QString MainWindow::ScriptPaneText() const { return m_scriptPane->toPlainText(); }
 
 void MainWindow::FlushScriptOutput() {
-  std::string text = m_scriptOutput->Take();
+  bool dropped = false;
+  std::string text = m_scriptOutput->Take(&dropped);
   if (text.empty()) return;
+  if (dropped) {
+    m_scriptPane->clear();  // all it held is older than what was dropped
+    m_scriptDropped = false;
+  }
   m_scriptPane->moveCursor(QTextCursor::End);
   m_scriptPane->insertPlainText(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
+  // Beyond the scrollback the oldest text goes, and the pane says so at its top.
+  QTextDocument* document = m_scriptPane->document();
+  const int note = m_scriptDropped ? static_cast<int>(kDroppedNote.size()) : 0;
+  const int excess = document->characterCount() - 1 - note - kScrollback;
+  if (dropped || excess > 0) {
+    QTextCursor cursor(document);
+    cursor.setPosition(note);
+    cursor.setPosition(note + std::max(0, excess), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    if (!m_scriptDropped) {
+      cursor.setPosition(0);
+      cursor.insertText(kDroppedNote);
+      m_scriptDropped = true;
+    }
+  }
   m_scriptPane->moveCursor(QTextCursor::End);
 }
 

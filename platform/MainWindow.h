@@ -67,6 +67,7 @@ class MainWindow : public QMainWindow, public WindowServices {
   PlotArea* m_area = nullptr;
   QLabel* m_panes[3] = {};
   class QPlainTextEdit* m_scriptPane = nullptr;
+  bool m_scriptDropped = false;  // the pane starts with the note that older text went
   class QDockWidget* m_scriptDock = nullptr;
   std::unique_ptr<class ScriptStream> m_scriptOutput;
   bool m_busy = false;            // a stoppable run is under way

@@ -198,3 +198,21 @@ TEST(MainWindow, ReadoutPanesHoldTheirWholeText) {
   EXPECT_EQ(w.PaneText(1).toStdString(), wide);
   EXPECT_GE(pane->width(), pane->fontMetrics().horizontalAdvance(QString::fromStdString(wide)));
 }
+
+TEST(MainWindow, TheForthOutputPaneKeepsABoundedScrollback) {
+  MainWindow w({});
+  // 6 MiB of numbered lines, as a script printing without end would write them.
+  w.RunStoppable([&] {
+    std::string line(63, '.');
+    for (int i = 0; i < 100000; ++i) {
+      std::string numbered = std::to_string(i) + line;
+      numbered.resize(63);
+      w.ScriptOutput() << numbered << '\n';
+    }
+  });
+  const QString text = w.ScriptPaneText();
+  EXPECT_LE(text.size(), (4 << 20) + 100);
+  EXPECT_TRUE(text.startsWith("[Older output was dropped")) << text.left(80).toStdString();
+  EXPECT_TRUE(text.trimmed().endsWith("99999" + QString(58, '.')));
+  EXPECT_FALSE(text.contains("\n0....."));
+}
