@@ -7,6 +7,8 @@
 #include <cstring>
 #include <fstream>
 
+#include <sys/stat.h>
+
 bool g_compiling = false;
 ForthWord g_pendingWord;
 std::vector<std::size_t> g_ifStack;
@@ -17,6 +19,9 @@ namespace {
 
 int g_runFailure = 0;
 int g_includeDepth = 0;
+// Per open DO, innermost last: the operand positions of its LEAVE branches, which its LOOP
+// patches to jump to itself.
+std::vector<std::vector<std::size_t>> g_doStack;
 
 // A result that ends the compilation with 0 after a failed immediate run.
 constexpr int kStopAfterRun = -1;
@@ -31,16 +36,11 @@ std::string Upper(std::string_view text) {
   return s;
 }
 
-// Reads one line of at most FORTH_LINE_MAX characters; false at the end of the input.
+// Reads one whole line, however long (a comment ends at the end of its line, and a word is
+// never split); false at the end of the input.
 bool ReadLine(std::istream& in, std::string& line) {
-  line.clear();
-  for (;;) {
-    int c = in.get();
-    if (c == std::char_traits<char>::eof()) return !line.empty();
-    if (c == '\n') return true;
-    line += static_cast<char>(c);
-    if (line.size() == FORTH_LINE_MAX) return true;
-  }
+  if (!std::getline(in, line)) return false;
+  return true;
 }
 
 // Positions that an emptied buffer no longer holds would patch the wrong code.
@@ -48,6 +48,15 @@ void ForgetControlStacks() {
   g_ifStack.clear();
   g_beginStack.clear();
   g_whileStack.clear();
+  g_doStack.clear();
+}
+
+// The compile code for a control structure still open, or 0.
+int OpenStructure() {
+  if (!g_ifStack.empty()) return FORTH_COMPILE_OPEN_IF;
+  if (!g_beginStack.empty() || !g_whileStack.empty()) return FORTH_COMPILE_OPEN_BEGIN;
+  if (!g_doStack.empty()) return FORTH_COMPILE_OPEN_DO;
+  return 0;
 }
 
 // Runs and empties the buffer; a failure is recorded for the caller of the compilation.
@@ -83,8 +92,7 @@ class Compiler {
       char c = line[pos];
       if (IsSeparator(c)) {
         ++pos;
-      } else if (c == '\\' && (pos + 1 == line.size() || line[pos + 1] == ' ' ||
-                               line[pos + 1] == '\t')) {
+      } else if (c == '\\' && (pos + 1 == line.size() || IsSeparator(line[pos + 1]))) {
         return FORTH_COMPILE_OK;
       } else if (c == ':') {
         if (int r = Colon(line, pos + 1, pos)) return r;
@@ -107,6 +115,8 @@ class Compiler {
  private:
   int Colon(std::string_view line, std::size_t from, std::size_t& pos) {
     if (g_compiling) return FORTH_COMPILE_NOT_INSIDE;
+    // Top-level code runs before the definition: never with a structure left open.
+    if (int open = OpenStructure()) return open;
     if (!m_code.Empty() && !RunNow(m_code, m_out)) {
       m_out << "\nVM error: " << g_runFailure;
       return kStopAfterRun;
@@ -130,8 +140,12 @@ class Compiler {
       g_whileStack.clear();
       return FORTH_COMPILE_OPEN_BEGIN;
     }
+    if (!g_doStack.empty()) {
+      g_doStack.clear();
+      return FORTH_COMPILE_OPEN_DO;
+    }
     g_pendingWord.storage = ForthPlaceCode(m_code.Data(), m_code.Size());
-    g_dictionary.push_back(std::move(g_pendingWord));
+    ForthAddWord(std::move(g_pendingWord));
     g_pendingWord = ForthWord();
     m_code.Clear();
     g_compiling = false;
@@ -191,7 +205,22 @@ class Compiler {
     if (ForthWord* word = ForthFindWord(token)) {
       if (word->kind == OP_STRING || word->kind == OP_DOTSTRING)
         return StringLiteral(word->kind == OP_DOTSTRING, line, pos);
+      if (word->kind == OP_LOOP && !g_doStack.empty()) {
+        // The LEAVEs of this loop jump here: LOOP then ends it, as its last pass would.
+        for (std::size_t p : g_doStack.back())
+          Patch(m_code, p, std::int64_t(m_code.Size()) + 1 - std::int64_t(p));
+        g_doStack.pop_back();
+      }
+      if (word->kind == OP_ALLOT && !g_compiling)
+        if (int open = OpenStructure()) return open;
       EmitWord(*word);
+      if (word->kind == OP_LEAVE && !g_doStack.empty()) {
+        // Leaves at once: the index is set to its last value and the rest of the pass is
+        // jumped over, to the LOOP.
+        m_code.Emit(OP_BRANCH);
+        g_doStack.back().push_back(m_code.Size());
+        m_code.Emit32(0);
+      }
       if (word->kind == OP_ALLOT && !g_compiling && !RunNow(m_code, m_out)) return kStopAfterRun;
       return FORTH_COMPILE_OK;
     }
@@ -248,23 +277,26 @@ class Compiler {
       m_code.Emit(OP_TOR);
       m_code.Emit(OP_TOR);
       m_code.Emit(OP_DOSTART);
+      g_doStack.emplace_back();
     } else if (token == "VARIABLE" || token == "FVARIABLE" || token == "CREATE") {
       std::uint32_t size = token == "VARIABLE" ? 4 : token == "FVARIABLE" ? 8 : 0;
       ForthWord word{Upper(NextName(line, pos)), 'A', ForthStorage()};
       if (size) word.storage = ForthStorage(size, ForthBlockKind::Data);
-      g_dictionary.push_back(std::move(word));
+      ForthAddWord(std::move(word));
     } else if (token == "CONSTANT" || token == "FCONSTANT") {
       if (g_compiling) return FORTH_COMPILE_NOT_INSIDE;
+      if (int open = OpenStructure()) return open;
       bool isFloat = token == "FCONSTANT";
       ForthStorage block(isFloat ? 8 : 4, ForthBlockKind::Data);
       m_code.Emit(OP_ADDRLIT);
       m_code.Emit32(static_cast<std::int32_t>(block.Address()));
       m_code.Emit(isFloat ? OP_FSTORE : OP_STORE);
-      g_dictionary.push_back(
+      ForthAddWord(
           ForthWord{Upper(NextName(line, pos)), std::uint8_t(isFloat ? 'F' : 'I'), std::move(block)});
       if (!RunNow(m_code, m_out)) return kStopAfterRun;
     } else if (token == "INCLUDE") {
       if (g_compiling) return FORTH_COMPILE_NOT_INSIDE;
+      if (int open = OpenStructure()) return open;
       std::string name;
       pos = ForthNextToken(line, pos + 1 <= line.size() ? pos + 1 : pos, name);
       return IncludeFile(m_code, std::move(name), m_out);
@@ -275,7 +307,12 @@ class Compiler {
       ForthWord* word = ForthFindWord(Upper(name));
       if (!word) return FORTH_COMPILE_UNKNOWN;
       std::size_t index = static_cast<std::size_t>(word - g_dictionary.data());
-      while (g_dictionary.size() > index) ForthRemoveNewest();
+      // Top-level code compiled before FORGET (not run yet) may still use these words: their
+      // storage goes when that code has run.
+      while (g_dictionary.size() > index) {
+        ForthRetire(std::move(g_dictionary.back().storage));
+        ForthRemoveNewest();
+      }
     } else {
       m_out << "\n" << token << "\n";
       return FORTH_COMPILE_UNKNOWN;
@@ -296,6 +333,8 @@ int Compile(ForthCode& code, std::istream& in, std::ostream& out) {
     if (r != FORTH_COMPILE_OK) return r;
   }
   if (g_compiling) return FORTH_COMPILE_UNFINISHED;
+  // Top-level code ending inside a structure would run an unpatched branch.
+  if (int open = OpenStructure()) return open;
   code.Emit(OP_EXIT);
   return FORTH_COMPILE_OK;
 }
@@ -304,8 +343,11 @@ int Compile(ForthCode& code, std::istream& in, std::ostream& out) {
 int IncludeFile(ForthCode& code, std::string path, std::ostream& out) {
   if (path.find('.') == std::string::npos) path += ".4th";
   std::ifstream file;
-  // A file that includes itself would recurse without end: deep nesting fails to open.
-  if (g_includeDepth < FORTH_INCLUDE_DEPTH_MAX) file.open(path);
+  // A file that includes itself would recurse without end: deep nesting fails to open. A
+  // folder opens as a stream but is no file.
+  struct stat st;
+  const bool folder = ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (g_includeDepth < FORTH_INCLUDE_DEPTH_MAX && !folder) file.open(path);
   if (!file.is_open()) {
     out << "\n" << path << "\n";
     return FORTH_COMPILE_OPEN_FAILED;
@@ -319,11 +361,20 @@ int IncludeFile(ForthCode& code, std::string path, std::ostream& out) {
 
 }  // namespace
 
-int ForthCompileInclude(ForthCode& code, std::string path, std::ostream& out) {
-  int r = g_compiling ? FORTH_COMPILE_NOT_INSIDE : IncludeFile(code, std::move(path), out);
+namespace {
+// After a compilation: one that stopped leaves nothing open for the next one to patch or
+// finish.
+int Ended(int r) {
+  if (r != FORTH_COMPILE_OK) ForgetControlStacks();
+  if (r != FORTH_COMPILE_OK && r != FORTH_COMPILE_UNFINISHED) g_pendingWord = ForthWord();
   if (r == kStopAfterRun) r = FORTH_COMPILE_OK;
   if (r != FORTH_COMPILE_UNFINISHED) g_compiling = false;
   return r;
+}
+}  // namespace
+
+int ForthCompileInclude(ForthCode& code, std::string path, std::ostream& out) {
+  return Ended(g_compiling ? FORTH_COMPILE_NOT_INSIDE : IncludeFile(code, std::move(path), out));
 }
 
 int ForthTakeRunFailure() {
@@ -341,11 +392,7 @@ std::size_t ForthNextToken(std::string_view line, std::size_t pos, std::string& 
   return pos;
 }
 
-ForthWord* ForthFindWord(std::string_view name) {
-  for (auto it = g_dictionary.rbegin(); it != g_dictionary.rend(); ++it)
-    if (it->name == name) return &*it;
-  return nullptr;
-}
+ForthWord* ForthFindWord(std::string_view name) { return ForthLookup(name); }
 
 bool ForthParseFloat(std::string_view token, double& value) {
   if (token.find('E') == std::string_view::npos) return false;
@@ -359,6 +406,8 @@ bool ForthParseFloat(std::string_view token, double& value) {
     token.remove_prefix(1);
   }
   value = 0.0;
+  // No digit at all ("E", "-E"): +0, as the standard conversion gives.
+  if (token.find_first_of("0123456789") == std::string_view::npos) return true;
   if (!token.empty() && (IsDigit(token[0]) || token[0] == '.')) {
     auto r = std::from_chars(token.data(), token.data() + token.size(), value,
                              std::chars_format::general);
@@ -395,8 +444,5 @@ bool ForthParseInt(std::string_view token, std::int32_t& value) {
 }
 
 int ForthCompile(ForthCode& code, std::istream& in, std::ostream& out) {
-  int r = Compile(code, in, out);
-  if (r == kStopAfterRun) r = FORTH_COMPILE_OK;
-  if (r != FORTH_COMPILE_UNFINISHED) g_compiling = false;
-  return r;
+  return Ended(Compile(code, in, out));
 }

@@ -11,7 +11,6 @@
 #include "forth/ForthCode.h"
 #include "forth/ForthVm.h"
 
-constexpr std::size_t FORTH_LINE_MAX = 254;  // a longer line is read as several
 constexpr int FORTH_INCLUDE_DEPTH_MAX = 32;  // deeper INCLUDE nesting fails to open
 
 // The compiler's process-wide state, kept between calls.

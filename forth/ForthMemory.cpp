@@ -16,9 +16,9 @@ std::uint32_t ForthMemory::Map(std::uint8_t* data, std::uint32_t size, ForthBloc
   std::uint64_t base = AlignUp(m_next);
   if (base + need > kEnd) {
     base = kFirst;
-    for (const auto& b : m_blocks) {
-      if (base + need <= b->base) break;
-      base = AlignUp(std::uint64_t(b->base) + b->size + kGap);
+    for (const auto& [start, b] : m_blocks) {
+      if (base + need <= start) break;
+      base = AlignUp(std::uint64_t(start) + b->size + kGap);
     }
     if (base + need > kEnd) return 0;
   }
@@ -27,27 +27,23 @@ std::uint32_t ForthMemory::Map(std::uint8_t* data, std::uint32_t size, ForthBloc
   block->size = size;
   block->data = data;
   block->kind = kind;
-  auto at = std::upper_bound(m_blocks.begin(), m_blocks.end(), block->base,
-                             [](std::uint32_t a, const auto& b) { return a < b->base; });
-  m_blocks.insert(at, std::move(block));
+  m_blocks.emplace_hint(m_blocks.end(), block->base, std::move(block));
   m_next = static_cast<std::uint32_t>(std::min<std::uint64_t>(base + need, kEnd - 1));
   return static_cast<std::uint32_t>(base);
 }
 
 void ForthMemory::Unmap(std::uint32_t base) {
-  auto it = std::find_if(m_blocks.begin(), m_blocks.end(),
-                         [base](const auto& b) { return b->base == base; });
+  auto it = m_blocks.find(base);
   if (it == m_blocks.end()) return;
-  if (m_lastData == it->get()) m_lastData = nullptr;
-  if (m_lastCode == it->get()) m_lastCode = nullptr;
+  if (m_lastData == it->second.get()) m_lastData = nullptr;
+  if (m_lastCode == it->second.get()) m_lastCode = nullptr;
   m_blocks.erase(it);
 }
 
 const ForthBlock* ForthMemory::Find(std::uint32_t address) const {
-  auto it = std::upper_bound(m_blocks.begin(), m_blocks.end(), address,
-                             [](std::uint32_t a, const auto& b) { return a < b->base; });
+  auto it = m_blocks.upper_bound(address);
   if (it == m_blocks.begin()) return nullptr;
-  return (--it)->get();
+  return (--it)->second.get();
 }
 
 std::uint8_t* ForthMemory::FindData(std::uint32_t address, std::uint32_t length) {

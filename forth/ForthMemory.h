@@ -4,8 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
-#include <vector>
 
 enum class ForthBlockKind : std::uint8_t {
   Data,  // stacks, variables, constants, ALLOT blocks, string literals, a lent dataset
@@ -46,7 +46,9 @@ class ForthMemory {
   const ForthBlock* FindCode(std::uint32_t address);
   const ForthBlock* Find(std::uint32_t address) const;
 
-  std::vector<std::unique_ptr<ForthBlock>> m_blocks;  // sorted by base
+  // By base: mapping, unmapping and finding take logarithmic time, so that a million
+  // blocks come and go without a quadratic teardown.
+  std::map<std::uint32_t, std::unique_ptr<ForthBlock>> m_blocks;
   const ForthBlock* m_lastData = nullptr;
   const ForthBlock* m_lastCode = nullptr;
   std::uint32_t m_next = 0x10000;

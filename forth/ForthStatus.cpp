@@ -15,6 +15,7 @@ const char* ForthCompileText(int code) {
     case FORTH_COMPILE_OPEN_IF: return "Incomplete IF...THEN structure";
     case FORTH_COMPILE_OPEN_BEGIN: return "Incomplete BEGIN structure";
     case FORTH_COMPILE_UNKNOWN: return "Unknown keyword";
+    case FORTH_COMPILE_OPEN_DO: return "Incomplete DO...LOOP structure";
   }
   return "Unknown error";
 }

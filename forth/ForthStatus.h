@@ -35,6 +35,7 @@ enum ForthCompileCode {
   FORTH_COMPILE_OPEN_IF = 9,
   FORTH_COMPILE_OPEN_BEGIN = 10,
   FORTH_COMPILE_UNKNOWN = 11,
+  FORTH_COMPILE_OPEN_DO = 12,      // a DO without its LOOP at ";" or at the end of the input
 };
 
 // The text the engine keeps for a compile code: "End of definition with no beginning" …

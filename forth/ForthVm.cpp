@@ -10,13 +10,20 @@
 #include <cstring>
 #include <new>
 #include <numbers>
+#include <unordered_map>
 
 std::vector<ForthWord> g_dictionary;
 std::atomic<bool> g_forthInterrupt{false};
 
 namespace {
 
-std::size_t g_bytesHeld = 0;  // by all ForthStorage blocks
+// Every name's positions in g_dictionary, oldest first: the last is the one found.
+std::unordered_map<std::string, std::vector<std::size_t>> g_wordIndex;
+
+// What all ForthStorage blocks cost, each counted with what its keeping costs besides its
+// bytes (allocation, address map, bookkeeping), so that many small blocks reach the cap too.
+std::size_t g_bytesHeld = 0;
+constexpr std::size_t kBlockCost = 192;
 
 constexpr int DS0 = FORTH_DATA_CELLS - 1;  // index of the highest data cell
 constexpr int RS0 = FORTH_RETURN_CELLS - 1;
@@ -74,6 +81,8 @@ struct Engine {
   const ForthBlock* block = nullptr;  // where the core stopped
   const std::uint8_t* ip = nullptr;
   std::vector<ForthStorage> kept;
+  std::vector<ForthStorage> retired;  // until the end of the next top-level run
+  int runDepth = 0;
 
   Engine() {
     dataBase = memory.Map(reinterpret_cast<std::uint8_t*>(dataCells), sizeof dataCells,
@@ -745,6 +754,8 @@ L_EXIT : {
     code = FORTH_OK;
     goto L_STOP;
   }
+  // A return can go back to any address a script put on the return stack: a loop too.
+  CHECK_INTERRUPT;
   ++rsp;
   if (rtags[rsp] != FORTH_TAG_ADDRESS) FAIL(FORTH_BAD_RETURN);
   JUMP_TO(static_cast<std::uint32_t>(rcells[rsp]));
@@ -1081,8 +1092,10 @@ int Host(std::uint8_t opcode, std::ostream& out) {
       ForthWord& word = g_dictionary.back();
       std::int32_t n = top(0);
       if (n <= 0) {
-        // Compiled code may still hold the block's address: keep it, drop the reference.
-        if (word.storage) ForthKeep(std::move(word.storage));
+        // A data block goes (an address still held elsewhere then names no block, which
+        // every access checks); code may be running, so a code block is kept.
+        if (word.storage && word.storage.Kind() == ForthBlockKind::Code)
+          ForthKeep(std::move(word.storage));
         word.storage = ForthStorage();
       } else if (word.storage) {
         return FORTH_HAS_STORAGE;
@@ -1226,22 +1239,25 @@ ForthStorage ForthPlaceCode(const std::uint8_t* code, std::size_t size) {
   return block;
 }
 
-ForthStorage::ForthStorage(std::uint32_t size, ForthBlockKind kind) : m_size(size) {
+ForthStorage::ForthStorage(std::uint32_t size, ForthBlockKind kind) : m_size(size), m_kind(kind) {
   std::uint32_t padding = kind == ForthBlockKind::Code ? kCodePadding : 0;
   m_data.reset(new (std::nothrow) std::uint8_t[std::size_t(size) + padding]());
   if (!m_data) return;
-  g_bytesHeld += m_size;
+  g_bytesHeld += m_size + kBlockCost;
   if (padding) std::memset(m_data.get() + size, kNoOpcode, padding);
   m_address = E().memory.Map(m_data.get(), size, kind);
 }
 
 ForthStorage::~ForthStorage() {
   if (m_address) E().memory.Unmap(m_address);
-  if (m_data) g_bytesHeld -= m_size;
+  if (m_data) g_bytesHeld -= m_size + kBlockCost;
 }
 
 ForthStorage::ForthStorage(ForthStorage&& other) noexcept
-    : m_data(std::move(other.m_data)), m_size(other.m_size), m_address(other.m_address) {
+    : m_data(std::move(other.m_data)),
+      m_size(other.m_size),
+      m_address(other.m_address),
+      m_kind(other.m_kind) {
   other.m_address = 0;
   other.m_size = 0;
 }
@@ -1249,10 +1265,11 @@ ForthStorage::ForthStorage(ForthStorage&& other) noexcept
 ForthStorage& ForthStorage::operator=(ForthStorage&& other) noexcept {
   if (this != &other) {
     if (m_address) E().memory.Unmap(m_address);
-    if (m_data) g_bytesHeld -= m_size;
+    if (m_data) g_bytesHeld -= m_size + kBlockCost;
     m_data = std::move(other.m_data);
     m_size = other.m_size;
     m_address = other.m_address;
+    m_kind = other.m_kind;
     other.m_address = 0;
     other.m_size = 0;
   }
@@ -1261,17 +1278,35 @@ ForthStorage& ForthStorage::operator=(ForthStorage&& other) noexcept {
 
 void ForthInit() {
   for (const BuiltIn& b : kBuiltIns)
-    if (b.name) g_dictionary.push_back(ForthWord{b.name, b.opcode, ForthStorage()});
+    if (b.name) ForthAddWord(ForthWord{b.name, b.opcode, ForthStorage()});
   E().sp = DS0;
   E().rsp = RS0;
 }
 
+void ForthAddWord(ForthWord word) {
+  g_wordIndex[word.name].push_back(g_dictionary.size());
+  g_dictionary.push_back(std::move(word));
+}
+
+ForthWord* ForthLookup(std::string_view name) {
+  auto it = g_wordIndex.find(std::string(name));
+  if (it == g_wordIndex.end() || it->second.empty()) return nullptr;
+  return &g_dictionary[it->second.back()];
+}
+
 void ForthRemoveNewest() {
-  if (!g_dictionary.empty()) g_dictionary.pop_back();
+  if (g_dictionary.empty()) return;
+  auto it = g_wordIndex.find(g_dictionary.back().name);
+  if (it != g_wordIndex.end()) {
+    it->second.pop_back();
+    if (it->second.empty()) g_wordIndex.erase(it);
+  }
+  g_dictionary.pop_back();
 }
 
 void ForthShutdown() {
   while (!g_dictionary.empty()) ForthRemoveNewest();
+  E().retired.clear();
   E().kept.clear();
 }
 
@@ -1287,6 +1322,7 @@ int ForthRun(const ForthCode& code, std::ostream& out) {
   e.rsp = RS0;
   ForthStorage run = ForthPlaceCode(code.Data(), code.Size());
   if (!run) return FORTH_OUT_OF_MEMORY;
+  ++e.runDepth;
   int r = ForthExecute(run.Address());
   while (r == FORTH_UNKNOWN_OPCODE && WhereOf(*e.ip) == HOST) {
     std::uint8_t opcode = *e.ip;
@@ -1294,6 +1330,7 @@ int ForthRun(const ForthCode& code, std::ostream& out) {
     if (r != FORTH_OK || opcode == OP_ABORT) break;
     r = Core(e.block, e.ip + 1);
   }
+  if (--e.runDepth == 0) e.retired.clear();  // what FORGET removed has had its last use
   if (r == FORTH_HOST_UNDERFLOW) Write(out, "\nStack underflow. ");
   return r;
 }
@@ -1319,6 +1356,9 @@ std::uint32_t ForthKeep(ForthStorage storage) {
   return address;
 }
 
+void ForthRetire(ForthStorage storage) { E().retired.push_back(std::move(storage)); }
+
 int ForthDepth() { return DS0 - E().sp; }
+std::size_t ForthBytesHeld() { return g_bytesHeld; }
 std::int32_t ForthCell(int i) { return E().dataCells[E().sp + 1 + i]; }
 std::uint8_t ForthTag(int i) { return E().dataTags[E().sp + 1 + i]; }

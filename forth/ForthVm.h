@@ -6,6 +6,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "forth/ForthCode.h"
@@ -35,6 +36,7 @@ class ForthStorage {
 
   std::uint32_t Address() const { return m_address; }  // 0: none, or no address was free
   std::uint32_t Size() const { return m_size; }
+  ForthBlockKind Kind() const { return m_kind; }
   std::uint8_t* Data() const { return m_data.get(); }
   explicit operator bool() const { return m_address != 0; }
 
@@ -42,6 +44,7 @@ class ForthStorage {
   std::unique_ptr<std::uint8_t[]> m_data;
   std::uint32_t m_size = 0;
   std::uint32_t m_address = 0;
+  ForthBlockKind m_kind = ForthBlockKind::Data;
 };
 
 struct ForthWord {
@@ -50,7 +53,12 @@ struct ForthWord {
   ForthStorage storage;
 };
 
+// In order of definition; found by name through an index, newest first.
 extern std::vector<ForthWord> g_dictionary;
+// Appends a word to the dictionary (and its name to the index).
+void ForthAddWord(ForthWord word);
+// The newest word of that name, in time that does not grow with the dictionary; null if none.
+ForthWord* ForthLookup(std::string_view name);
 
 // Set from any thread or a signal handler: the running program ends with FORTH_INTERRUPTED
 // at its next backward branch, loop or call. Clear it before a run.
@@ -69,10 +77,15 @@ ForthStorage ForthPlaceCode(const std::uint8_t* code, std::size_t size);
 
 // For the compiler, the expression command and tests.
 ForthMemory& ForthAddressSpace();
-// Keeps a block alive (and mapped) until ForthShutdown: string literals, and storage that
-// ALLOT dropped while code may still point into it.
+// Keeps a block alive (and mapped) until ForthShutdown: string literals, and code that
+// ALLOT dropped while it may still be running.
 std::uint32_t ForthKeep(ForthStorage storage);
+// Keeps a block alive until the end of the next top-level run (ForthRun): the storage of
+// words FORGET removed, which code compiled but not yet run may still use.
+void ForthRetire(ForthStorage storage);
 int ForthDepth();
+// What all the engine's blocks cost now, as counted against FORTH_MEMORY_MAX.
+std::size_t ForthBytesHeld();
 // Cell i from the top (0 = top) of the data stack, and its tag.
 std::int32_t ForthCell(int i);
 std::uint8_t ForthTag(int i);

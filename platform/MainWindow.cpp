@@ -378,7 +378,17 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
   QMainWindow::keyPressEvent(event);
 }
 
+void MainWindow::Quit() {
+  s_quitting = true;
+  g_forthInterrupt = true;
+  QApplication::quit();  // RunStoppable returns first when a run is under way
+}
+
 void MainWindow::MessageBox(const std::string& text) {
+  if (s_quitting) {
+    std::fprintf(stderr, "torven: %s\n", text.c_str());
+    return;
+  }
   QMessageBox::information(this, ProgramName(), QString::fromStdString(text), QMessageBox::Ok);
 }
 

@@ -47,6 +47,10 @@ class MainWindow : public QMainWindow, public WindowServices {
   bool StartExchange(const std::string& path, std::string* error);
   CPlotWindow& Window() { return *m_window; }
   bool Busy() const { return m_busy; }
+  // Ends the program (SIGTERM, SIGINT, SIGHUP): a running script or read is stopped, what
+  // it would still report goes to standard error instead of a box, then the event loop ends.
+  static void Quit();
+  static bool Quitting() { return s_quitting; }
   QString ScriptPaneText() const;
   PlotArea* Area() const { return m_area; }
   QString PaneText(int pane) const;
@@ -72,6 +76,7 @@ class MainWindow : public QMainWindow, public WindowServices {
   std::unique_ptr<class ScriptStream> m_scriptOutput;
   bool m_busy = false;            // a stoppable run is under way
   bool m_closeRequested = false;  // closing waits for it
+  static inline bool s_quitting = false;  // Quit was called: no more questions
   std::unique_ptr<CPlotWindow> m_window;
   std::unique_ptr<class ExchangeServer> m_exchange;
 };

@@ -22,14 +22,11 @@ namespace {
 int g_quitPipe[2] = {-1, -1};
 
 // SIGTERM, SIGINT and SIGHUP end the program as closing the window does, so that what it
-// leaves behind (the partner socket) is removed.
+// leaves behind (the partner socket) is removed; a running script or read is stopped first.
 void QuitOnSignals(QApplication& app) {
   if (pipe2(g_quitPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
   auto* notifier = new QSocketNotifier(g_quitPipe[0], QSocketNotifier::Read, &app);
-  QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
-    g_forthInterrupt = true;  // a running script ends first
-    QApplication::quit();
-  });
+  QObject::connect(notifier, &QSocketNotifier::activated, &app, [] { MainWindow::Quit(); });
   struct sigaction action {};
   action.sa_handler = [](int) {
     const char byte = 1;
@@ -107,8 +104,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   QApplication app(argc, argv);
+  // Before the window: the files it opens at once may run scripts that never end.
   QuitOnSignals(app);
   MainWindow window(files);
+  if (MainWindow::Quitting()) return 0;
   std::string error;
   if (socketPath.empty()) socketPath = DefaultExchangeSocketPath(&error);
   if (socketPath.empty() || !window.StartExchange(socketPath, &error))

@@ -17,7 +17,7 @@ void Usage(std::FILE* to) {
                "usage: torven-forth [FILE | -e TEXT]...\n"
                "Compiles and runs each Forth source file (\".4th\" is added to a name without a\n"
                "period) or TEXT in order, in one engine: words and the data stack carry over.\n"
-               "Output goes to standard output. Ctrl+C stops a running program.\n"
+               "Output goes to standard output. Ctrl+C stops the run (no later file runs).\n"
                "Exit status: 0 when everything compiled and ran, 1 otherwise.\n");
 }
 
@@ -32,14 +32,15 @@ int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   ForthInit();
   int status = 0;
-  for (int i = 1; i < argc; ++i) {
+  g_forthInterrupt.store(false);
+  // Ctrl+C stops the whole run: the file it stopped and every one after it.
+  for (int i = 1; i < argc && !g_forthInterrupt.load(); ++i) {
     std::string arg = argv[i];
     if (arg == "-h" || arg == "--help") {
       Usage(stdout);
       continue;
     }
     ForthFileResult result;
-    g_forthInterrupt.store(false);
     if (arg == "-e") {
       if (++i == argc) {
         Usage(stderr);

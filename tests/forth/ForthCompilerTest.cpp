@@ -79,6 +79,11 @@ TEST_F(ForthTest, ResultCodesAndTheirMessages) {
       {"frob", FORTH_COMPILE_UNKNOWN, "\nFROB\n"},
       {"FORGET NOSUCH", FORTH_COMPILE_UNKNOWN, ""},
       {": X 1", FORTH_COMPILE_UNFINISHED, ""},
+      // Top-level input that ends inside a structure, and a DO without its LOOP.
+      {"1 IF 5 . ELSE 6 .", FORTH_COMPILE_OPEN_IF, ""},
+      {"BEGIN 1", FORTH_COMPILE_OPEN_BEGIN, ""},
+      {"3 0 DO I .", FORTH_COMPILE_OPEN_DO, ""},
+      {": X 3 0 DO I . ;", FORTH_COMPILE_OPEN_DO, ""},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -90,6 +95,17 @@ TEST_F(ForthTest, ResultCodesAndTheirMessages) {
   EXPECT_STREQ(ForthCompileText(FORTH_COMPILE_ELSE_WITHOUT_IF), "ELSE without matchin IF");
   EXPECT_STREQ(ForthCompileText(FORTH_COMPILE_OPEN_IF), "Incomplete IF...THEN structure");
   EXPECT_STREQ(ForthCompileText(FORTH_COMPILE_UNKNOWN), "Unknown keyword");
+}
+
+TEST_F(ForthTest, AFailedCompilationLeavesNothingOpenForTheNext) {
+  // The IF of the failed text must not be patched by the THEN of the next one.
+  EXPECT_EQ(Compile("IF FOO").code, FORTH_COMPILE_UNKNOWN);
+  EXPECT_EQ(Run("1 2 3 THEN . . .").compileCode, FORTH_COMPILE_THEN_WITHOUT_IF);
+  SetUp();
+  EXPECT_EQ(Compile(": ABS2 DUP 0< IF NEGATE THN ;").code, FORTH_COMPILE_UNKNOWN);
+  EXPECT_FALSE(g_compiling);
+  EXPECT_EQ(Run(": SIGN 0< IF -1 ELSE 1 THEN ;  -5 SIGN .").output, "-1 ");
+  EXPECT_EQ(ForthFindWord("ABS2"), nullptr);
 }
 
 TEST_F(ForthTest, DefinitionsConstantsAndShadowing) {
@@ -123,9 +139,12 @@ TEST_F(ForthTest, ForgetRemovesTheWordAndEverythingNewer) {
   EXPECT_EQ(ForthFindWord("B"), nullptr);
   std::string words = Run("WORDS").output;
   EXPECT_EQ(words.substr(words.size() - 2), "\tA");
-  // Code compiled before the FORGET that still names the forgotten storage fails safely.
-  EXPECT_EQ(Run("VARIABLE V V FORGET V 1 SWAP !").vmCode, FORTH_ADDRESS_FAULT);
-  EXPECT_EQ(Run(": W ; W FORGET W").vmCode, FORTH_JUMP_OUT_OF_CODE);
+  // Code compiled before the FORGET that still uses the forgotten words runs; their storage
+  // goes after it, and an address kept past that names no block.
+  EXPECT_EQ(Run("VARIABLE V V FORGET V 1 OVER ! @ .").output, "1 ");
+  EXPECT_EQ(Run(": W 7 . ; W FORGET W").output, "7 ");
+  EXPECT_EQ(Run("VARIABLE U U FORGET U").vmCode, 0);
+  EXPECT_EQ(Run("1 SWAP !").vmCode, FORTH_ADDRESS_FAULT);
 }
 
 TEST_F(ForthTest, ImmediateRuns) {
@@ -136,8 +155,12 @@ TEST_F(ForthTest, ImmediateRuns) {
   EXPECT_EQ(r.output, "\nVM error: 4");
   // ALLOT and CONSTANT run at once: the value is there for the words after them.
   EXPECT_EQ(Run("CREATE B 4 ALLOT 7 B ! 2 3 + CONSTANT N N B @ + .").output, "12 ");
-  // A stale IF position is dropped when an immediate run empties the buffer.
-  EXPECT_EQ(Compile("CREATE Q 1 IF 4 ALLOT THEN").code, FORTH_COMPILE_THEN_WITHOUT_IF);
+  // An immediate run with a structure still open is an error: its branch is not patched.
+  EXPECT_EQ(Compile("CREATE Q 1 IF 4 ALLOT THEN").code, FORTH_COMPILE_OPEN_IF);
+  ForthOutcome open = Run("1 2 3 0 IF 5 CONSTANT FIVE");
+  EXPECT_EQ(open.compileCode, FORTH_COMPILE_OPEN_IF);
+  EXPECT_EQ(ForthFindWord("FIVE"), nullptr);
+  EXPECT_EQ(Compile("1 BEGIN : X ; AGAIN").code, FORTH_COMPILE_OPEN_BEGIN);
 }
 
 TEST_F(ForthTest, LinesCommentsAndStringLiterals) {
@@ -145,11 +168,13 @@ TEST_F(ForthTest, LinesCommentsAndStringLiterals) {
   EXPECT_EQ(Run(".\"  two blanks\"").output, " two blanks");
   EXPECT_EQ(Run("1 . \\ 2 .\n3 .").output, "1 3 ");
   EXPECT_EQ(Run("1 .\r\n2 .\r\n").output, "1 2 ");
-  // A line longer than 254 characters reads as two lines: the token at the cut splits.
+  // Lines are read whole, however long: no word is split, a comment ends with its line.
   std::string longLine(253, ' ');
-  longLine += "12 .";
-  EXPECT_EQ(Run(longLine).output, "2 ");
-  EXPECT_EQ(Stack(), (std::vector<int>{1}));
+  longLine += "12 . 3E0 F. \\ " + std::string(300, 'x') + " 99 .";
+  EXPECT_EQ(Run(longLine + "\n4 .").output, "12 3 4 ");
+  EXPECT_TRUE(Stack().empty());
+  // A "\\" at the end of a DOS line is a comment too.
+  EXPECT_EQ(Run("1 . \\\r\n2 .\r\n").output, "1 2 ");
   // Text after a string literal on the same line is still compiled.
   EXPECT_EQ(Run(".\" a\" 5 .").output, "a5 ");
 }
@@ -177,11 +202,13 @@ TEST_F(ForthTest, LiteralRecognisers) {
   } floats[] = {{"1E0", true, 1},       {"2.5E", true, 2.5},  {"-3.1E-2", true, -0.031},
                 {".5E1", true, 5},      {"2.5", false, 0},    {"E", true, 0},
                 {"+-3E", true, 0},      {"1E999", true, HUGE_VAL}, {"1.2.3E", true, 1.2},
+                {"-E", true, 0},
                 {"1X", false, 0}};
   for (const FloatCase& c : floats) {
     EXPECT_EQ(ForthParseFloat(c.token, d), c.is) << c.token;
     if (c.is) {
       EXPECT_EQ(d, c.value) << c.token;
+      EXPECT_EQ(std::signbit(d), std::signbit(c.value)) << c.token;  // "-E" is +0
     }
   }
   struct IntCase {

@@ -199,7 +199,13 @@ TEST_F(ForthTest, DivisionByZeroAndWhatItLeaves) {
 }
 
 TEST_F(ForthTest, LoopsLeaveRollAndTheStackBetweenRuns) {
-  EXPECT_EQ(Run(": T 10 0 DO I DUP 3 = IF LEAVE THEN . LOOP ; T").output, "0 1 2 3 ");
+  // LEAVE leaves at once: the rest of the pass is not run.
+  EXPECT_EQ(Run(": T 10 0 DO I DUP 3 = IF LEAVE THEN . LOOP ; T").output, "0 1 2 ");
+  Run("DROP");  // the 3 that the left pass did not print
+  EXPECT_EQ(Run(": T 10 0 DO I 3 = IF LEAVE THEN I . LOOP 99 . ; T").output, "0 1 2 99 ");
+  EXPECT_EQ(Run(": T 3 0 DO 10 0 DO I 1 = IF LEAVE THEN J I + . LOOP LOOP ; T").output,
+            "0 1 2 ");
+  EXPECT_EQ(Run("5 0 DO I 2 = IF LEAVE THEN I . LOOP").output, "0 1 ");
   EXPECT_EQ(Run(": T 3 0 DO 2 0 DO J I + . LOOP LOOP ; T").output, "0 1 1 2 2 3 ");
   Run("1 2");
   Run("3");
@@ -239,9 +245,6 @@ TEST_F(ForthTest, HostileScriptsEndWithACodeAndLeaveTheEngineHealthy) {
       {"RP@ 4 + @", FORTH_ADDRESS_FAULT},
       {"\" ab\" 100 TYPE", FORTH_ADDRESS_FAULT},
       {"CREATE B 2000000000 ALLOT", FORTH_OUT_OF_MEMORY},
-      // Dropped storage is kept while code may point into it, so it counts against the
-      // engine's limit: a loop that keeps asking ends, and the process stays healthy.
-      {"CREATE B : F BEGIN 0 ALLOT 60000000 ALLOT AGAIN ; F", FORTH_OUT_OF_MEMORY},
       {"VARIABLE V 10 ALLOT", FORTH_HAS_STORAGE},
       {"1E0 ALLOT", FORTH_WRONG_TAG},
   };
@@ -292,4 +295,46 @@ TEST_F(ForthTest, TheInterruptFlagStopsARunningProgram) {
   }
   g_forthInterrupt = false;
   EXPECT_EQ(Run("1 .").output, "1 ");
+}
+
+TEST_F(ForthTest, EndlessLoopsOfEveryKindStopOnTheInterruptAndMemoryStaysBounded) {
+  const char* loops[] = {
+      // Back through EXIT to a forged return address: no branch, no LOOP.
+      ": F 0 0 DO R@ 1 - >R EXIT LOOP ; F",
+      // ALLOT over and over: what 0 ALLOT drops is released.
+      ": F BEGIN 0 ALLOT 1000 ALLOT AGAIN ; F",
+  };
+  for (const char* source : loops) {
+    SetUp();
+    const std::size_t before = ForthBytesHeld();
+    std::atomic<bool> done{false};
+    std::size_t most = before;
+    std::thread watch([&] {
+      for (int i = 0; i < 30; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        most = std::max(most, ForthBytesHeld());
+      }
+      g_forthInterrupt = true;
+      while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    ForthOutcome r = Run(source);
+    done = true;
+    watch.join();
+    g_forthInterrupt = false;
+    EXPECT_EQ(r.vmCode, FORTH_INTERRUPTED) << source;
+    EXPECT_LT(most, before + (1 << 20)) << source;
+  }
+}
+
+TEST_F(ForthTest, ManySmallBlocksCountWhatTheyCostAndGoInLinearTime) {
+  // Two hundred thousand variables: each costs more than its four bytes, and the teardown
+  // (within the test's time limit) does not search for each block.
+  const std::size_t before = ForthBytesHeld();
+  std::string source;
+  for (int i = 0; i < 200000; ++i) source += "VARIABLE V" + std::to_string(i) + "\n";
+  EXPECT_EQ(Run(source + "7 V199999 ! V199999 @ V0 @ + .").output, "7 ");
+  EXPECT_GE(ForthBytesHeld() - before, 200000u * 100);
+  ForthShutdown();
+  ForthInit();
+  EXPECT_EQ(ForthBytesHeld(), before);
 }

@@ -48,5 +48,20 @@ fi
 kill -TERM $torven
 wait $torven 2>/dev/null
 [ -e "$sock" ] && fail "the socket stayed after torven ended"
+
+# SIGTERM while a script runs without end: the script stops, no box waits, torven ends.
+printf ': F BEGIN AGAIN ; F\n' >"$dir/loop.4th"
+QT_QPA_PLATFORM=offscreen "$bin" --exchange-socket "$dir/l.sock" "$dir/loop.4th" >"$dir/lout" 2>&1 &
+looping=$!
+sleep 1  # the script runs from the start (the window opens its files before listening)
+kill -TERM $looping
+for _ in $(seq 100); do kill -0 $looping 2>/dev/null || break; sleep 0.05; done
+if kill -0 $looping 2>/dev/null; then
+  fail "torven kept running after SIGTERM during a script"
+  kill -KILL $looping
+fi
+wait $looping 2>/dev/null
+grep -q "Forth VM error" "$dir/lout" || fail "the stopped script was not reported: $(cat "$dir/lout")"
+[ -e "$dir/l.sock" ] && fail "the socket stayed after SIGTERM during a script"
 [ $failures -eq 0 ] && echo "partner: all checks passed"
 exit $failures
