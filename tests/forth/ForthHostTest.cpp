@@ -40,6 +40,10 @@ TEST_F(ForthTest, FileFailuresAreReported) {
   r = RunFile(dir / "missing.4th");
   EXPECT_EQ(r.compileCode, FORTH_COMPILE_OPEN_FAILED);
   EXPECT_EQ(r.output, "\n" + (dir / "missing.4th") + "\n");
+  // A folder is no file: as a Forth file and to INCLUDE.
+  std::filesystem::create_directory(dir / "folder.4th");
+  EXPECT_EQ(RunFile(dir / "folder.4th").compileCode, FORTH_COMPILE_OPEN_FAILED);
+  EXPECT_EQ(Run("INCLUDE " + (dir / "folder.4th")).compileCode, FORTH_COMPILE_OPEN_FAILED);
 
   std::string longPath = "/" + std::string(5000, 'x') + ".4th";
   EXPECT_EQ(RunFile(longPath).compileCode, FORTH_COMPILE_OPEN_FAILED);
