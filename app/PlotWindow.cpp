@@ -20,52 +20,23 @@ namespace {
 
 using Handler = void (*)(CPlotWindow& window, int lParam);
 
-// The commands handled so far, by id; every other id is shown disabled.
+// What the window does for each command of the list, by id; null for the others.
+#define NO_HANDLER
+#define BY_PLATFORM
 const std::pair<int, Handler> kHandlers[] = {
-    {ID_FILE_NEW, [](CPlotWindow& w, int) { w.OnFileNew(); }},
-    {ID_FILE_OPEN, [](CPlotWindow& w, int lParam) { w.OnFileOpen(lParam); }},
-    {ID_HELP_ABOUT, [](CPlotWindow& w, int) { w.OnAbout(); }},
-    {ID_MATH_EXPRESSION, [](CPlotWindow& w, int lParam) { w.OnExpression(lParam); }},
-    {ID_VIEW_REDRAW, [](CPlotWindow& w, int) { w.OnRedraw(); }},
-    {ID_VIEW_BACK, [](CPlotWindow& w, int) { w.OnBack(); }},
-    {ID_VIEW_FORWARD, [](CPlotWindow& w, int) { w.OnForward(); }},
-    {ID_UNDO_ZOOM, [](CPlotWindow& w, int) { w.OnUndoZoom(); }},
-    {ID_PLOT_EXTREMA, [](CPlotWindow& w, int lParam) { w.OnExtrema(lParam); }},
-    {ID_VIEW_ASPECT, [](CPlotWindow& w, int lParam) { w.OnAspect(lParam); }},
-    {ID_VIEW_CARTESIAN, [](CPlotWindow& w, int) { w.OnCartesian(); }},
-    {ID_VIEW_POLAR, [](CPlotWindow& w, int) { w.OnPolar(); }},
-    {ID_PLOT_PICK, [](CPlotWindow& w, int) { w.OnPick(); }},
-    {ID_PLOT_DROP, [](CPlotWindow& w, int) { w.OnDrop(); }},
-    {ID_PLOT_GRID, [](CPlotWindow& w, int lParam) { w.OnGrid(lParam); }},
-    {ID_PLOT_COLOR, [](CPlotWindow& w, int lParam) { w.OnColor(lParam); }},
-    {ID_SYMBOL_LINE, [](CPlotWindow& w, int) { w.OnSymbol(SYMBOL_LINE); }},
-    {ID_SYMBOL_POINT, [](CPlotWindow& w, int) { w.OnSymbol(SYMBOL_POINT); }},
-    {ID_SYMBOL_LINE_POINT, [](CPlotWindow& w, int) { w.OnSymbol(SYMBOL_LINE_POINT); }},
-    {ID_SYMBOL_STICK, [](CPlotWindow& w, int) { w.OnSymbol(SYMBOL_STICK); }},
-    {ID_SYMBOL_TOGGLE, [](CPlotWindow& w, int) { w.OnSymbolToggle(); }},
-    {ID_DATA_HEADER, [](CPlotWindow& w, int) { w.OnDataHeader(); }},
-    {ID_DATA_DELETE, [](CPlotWindow& w, int) { w.OnDataDelete(); }},
-    {ID_DATA_DUPLICATE, [](CPlotWindow& w, int) { w.OnDataDuplicate(); }},
-    {ID_MATH_TEMPLATE, [](CPlotWindow& w, int) { w.OnTemplate(); }},
-    {ID_ARITH_ADD, [](CPlotWindow& w, int) { w.OnArithmetic(ID_ARITH_ADD); }},
-    {ID_ARITH_SUBTRACT, [](CPlotWindow& w, int) { w.OnArithmetic(ID_ARITH_SUBTRACT); }},
-    {ID_ARITH_MULTIPLY, [](CPlotWindow& w, int) { w.OnArithmetic(ID_ARITH_MULTIPLY); }},
-    {ID_ARITH_DIVIDE, [](CPlotWindow& w, int) { w.OnArithmetic(ID_ARITH_DIVIDE); }},
-    {ID_MATH_SWAP, [](CPlotWindow& w, int) { w.OnSwapXY(); }},
-    {ID_MATH_SMOOTH, [](CPlotWindow& w, int) { w.OnSmooth(); }},
-    {ID_FILE_SAVE, [](CPlotWindow& w, int) { w.OnFileSave(); }},
-    {ID_EXCHANGE_ATTACH, [](CPlotWindow& w, int lParam) { w.OnExchangeAttach(lParam); }},
-    {ID_EXCHANGE_RECEIVE, [](CPlotWindow& w, int) { w.OnExchangeReceive(); }},
-    {ID_EXCHANGE_SEND, [](CPlotWindow& w, int) { w.OnExchangeSend(); }},
-    {ID_SAVE_OPTIONS, [](CPlotWindow& w, int) { w.OnSaveOptions(); }},
-    {ID_FILE_PRINT, [](CPlotWindow& w, int) { w.OnFilePrint(); }},
-    {ID_COPY_BITMAP, [](CPlotWindow& w, int) { w.OnCopyBitmap(); }},
-    {ID_COPY_METAFILE, [](CPlotWindow& w, int) { w.OnCopyMetafile(); }},
+#define COMMAND(name, id, call)                                                  \
+  {name, IsWindowEntry(#call)                                                    \
+             ? Handler([]([[maybe_unused]] CPlotWindow& w, [[maybe_unused]] int lParam) { call; }) \
+             : nullptr},
+#include "app/Commands.def"
+#undef COMMAND
 };
+#undef NO_HANDLER
+#undef BY_PLATFORM
 
 Handler FindHandler(int id) {
-  for (const auto& [handled, handler] : kHandlers)
-    if (handled == id) return handler;
+  for (const auto& [command, handler] : kHandlers)
+    if (command == id) return handler;
   return nullptr;
 }
 

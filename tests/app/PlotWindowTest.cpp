@@ -275,3 +275,14 @@ TEST_F(PlotWindowTest, PickDropGridColourAndSymbols) {
   EXPECT_EQ(w->m_pWorkspace->GetCount(), 1);  // the dataset stays
   w->OnCommand(ID_SYMBOL_TOGGLE);             // nothing plotted: nothing changes
 }
+
+TEST_F(PlotWindowTest, EnabledMeansTheWindowHasAHandlerAndEveryKeyReachesOne) {
+  auto w = Start();
+  for (const CommandInfo& c : Commands()) {
+    // Exit belongs to the window system; every other handled command is the window's.
+    EXPECT_EQ(w->HasHandler(c.id), c.handled && c.id != ID_APP_EXIT) << c.idName;
+  }
+  for (const Accelerator& a : Accelerators()) EXPECT_TRUE(w->HasHandler(a.id)) << a.id;
+  for (const MenuEntry& e : MenuBar())
+    if (e.id != 0) EXPECT_NE(FindCommand(e.id), nullptr) << e.label;
+}
