@@ -6,19 +6,13 @@
 
 #include "plot/Transform.h"
 
-int g_nXTicks = 10;
-int g_nYTicks = 10;
-int g_xTickPos[TICK_TABLE_SIZE];
-int g_yTickPos[TICK_TABLE_SIZE];
-
 CGridFrame::CGridFrame(int nx, int ny) {
-  if (nx >= 0) g_nXTicks = std::min(nx, TICKS_MAX);
-  if (ny >= 0) g_nYTicks = std::min(ny, TICKS_MAX);
+  if (nx >= 0) m_nx = std::min(nx, TICKS_MAX);
+  if (ny >= 0) m_ny = std::min(ny, TICKS_MAX);
 }
 
-void CGridFrame::Draw(Surface& surface) {
-  if (!g_pTransform) return;
-  const RECT& r = g_pTransform->m_rect;
+void CGridFrame::Draw(Surface& surface, DrawContext& context) {
+  const RECT& r = context.view.m_rect;
   const int L = r.left, T = r.top, R = r.right, B = r.bottom;
   Pen previous = surface.SelectPen(MakePen());
   surface.MoveTo(L, T);
@@ -27,20 +21,24 @@ void CGridFrame::Draw(Surface& surface) {
   surface.LineTo(L, B);
   surface.LineTo(L, T);
   const int tw = (R - L) / 50, th = (B - T) / 50;
-  const int nx = g_nXTicks, ny = g_nYTicks;
+  const int nx = m_nx, ny = m_ny;
+  context.nXTicks = nx;
+  context.nYTicks = ny;
+  auto& xs = context.xTickPos;
+  auto& ys = context.yTickPos;
   if (nx > 0)
-    for (int i = 0; i <= nx; ++i) g_xTickPos[i] = static_cast<int>(std::int64_t(R - L) * i / nx + L);
+    for (int i = 0; i <= nx; ++i) xs[i] = static_cast<int>(std::int64_t(R - L) * i / nx + L);
   if (ny > 0)
-    for (int j = 0; j <= ny; ++j) g_yTickPos[j] = static_cast<int>(std::int64_t(B - T) * j / ny + T);
+    for (int j = 0; j <= ny; ++j) ys[j] = static_cast<int>(std::int64_t(B - T) * j / ny + T);
   for (int i = 1; i < nx; ++i) {
-    int x = g_xTickPos[i];
+    int x = xs[i];
     surface.MoveTo(x, T);
     surface.LineTo(x, T + th);
     surface.MoveTo(x, B);
     surface.LineTo(x, B - th);
   }
   for (int j = 1; j < ny; ++j) {
-    int y = g_yTickPos[j];
+    int y = ys[j];
     surface.MoveTo(L, y);
     surface.LineTo(L + tw, y);
     surface.MoveTo(R, y);
@@ -49,21 +47,19 @@ void CGridFrame::Draw(Surface& surface) {
   surface.SelectPen(previous);
 }
 
-void CGridLines::Draw(Surface& surface) {
-  if (!g_pTransform) return;
-  const RECT& r = g_pTransform->m_rect;
-  for (int i = 1; i < g_nXTicks; ++i)
-    surface.DottedLine(g_xTickPos[i], r.top, r.bottom - r.top, true, m_color);
-  for (int j = 1; j < g_nYTicks; ++j)
-    surface.DottedLine(r.left, g_yTickPos[j], r.right - r.left, false, m_color);
+void CGridLines::Draw(Surface& surface, DrawContext& context) {
+  const RECT& r = context.view.m_rect;
+  for (int i = 1; i < context.nXTicks; ++i)
+    surface.DottedLine(context.xTickPos[i], r.top, r.bottom - r.top, true, m_color);
+  for (int j = 1; j < context.nYTicks; ++j)
+    surface.DottedLine(r.left, context.yTickPos[j], r.right - r.left, false, m_color);
 }
 
-void CAxes::Draw(Surface& surface) {
-  if (!g_pTransform) return;
-  const RECT& r = g_pTransform->m_rect;
-  const auto& w = g_pTransform->m_window;
+void CAxes::Draw(Surface& surface, DrawContext& context) {
+  const RECT& r = context.view.m_rect;
+  const auto& w = context.view.m_window;
   const float origin[2] = {0, 0};
-  POINT p = g_pTransform->WorldToDevice(origin);
+  POINT p = context.view.WorldToDevice(origin);
   // With the surface's current pen: the frame has put its own back.
   if (w[0] < 0 && 0 < w[1]) {
     surface.MoveTo(p.x, r.top);

@@ -4,28 +4,27 @@
 
 #include "plot/PlotObject.h"
 
-constexpr int TICK_TABLE_SIZE = 100;
-constexpr int TICKS_MAX = TICK_TABLE_SIZE - 1;  // larger counts are limited to this
-
-extern int g_nXTicks;
-extern int g_nYTicks;
-extern int g_xTickPos[TICK_TABLE_SIZE];  // entry 0 the left edge, entry g_nXTicks the right
-extern int g_yTickPos[TICK_TABLE_SIZE];  // entry 0 the top edge, entry g_nYTicks the bottom
-
 class CGridFrame : public CPlotObject {
  public:
-  // Sets the shared counts: a negative one leaves its count alone, one above TICKS_MAX is
-  // limited to it.
+  // The tick counts: a negative one is the default, 10; one above TICKS_MAX is limited to it.
   CGridFrame(int nx, int ny);
-  void Draw(Surface& surface) override;
+  // Draws the frame and its tick marks, and puts the counts and positions in the context.
+  void Draw(Surface& surface, DrawContext& context) override;
+  int XTicks() const { return m_nx; }
+  int YTicks() const { return m_ny; }
+
+ private:
+  int m_nx = 10;
+  int m_ny = 10;
 };
 
+// Dotted lines at the ticks the frame placed in the context.
 class CGridLines : public CPlotObject {
  public:
-  void Draw(Surface& surface) override;
+  void Draw(Surface& surface, DrawContext& context) override;
 };
 
 class CAxes : public CPlotObject {
  public:
-  void Draw(Surface& surface) override;
+  void Draw(Surface& surface, DrawContext& context) override;
 };

@@ -24,8 +24,8 @@ void CGrid::SetTicks(int nx, int ny) {
 }
 
 void CGrid::GetTicks(int& nx, int& ny) const {
-  nx = g_nXTicks;
-  ny = g_nYTicks;
+  nx = m_pFrame->XTicks();
+  ny = m_pFrame->YTicks();
 }
 
 void CGrid::SetLines(bool on) {
@@ -37,25 +37,24 @@ void CGrid::SetLines(bool on) {
   }
 }
 
-void CCartesianGrid::Draw(Surface& surface) {
+void CCartesianGrid::Draw(Surface& surface, DrawContext& context) {
   // The frame computes the tick positions that the lines and the labels use.
-  if (m_pFrame) m_pFrame->Draw(surface);
-  if (m_pLines) m_pLines->Draw(surface);
-  if (m_pAxes) m_pAxes->Draw(surface);
+  if (m_pFrame) m_pFrame->Draw(surface, context);
+  if (m_pLines) m_pLines->Draw(surface, context);
+  if (m_pAxes) m_pAxes->Draw(surface, context);
 }
 
-bool CCartesianGrid::DrawLabels(Surface& surface) {
-  if (!g_pTransform) return true;
+bool CCartesianGrid::DrawLabels(Surface& surface, DrawContext& context) {
   const Font font{m_fontSize, m_fontFace};
   const bool fontMade = surface.CanCreateFont(font);
   Font previous;
   if (fontMade) previous = surface.SelectFont(font);
   TextMetrics tm = surface.GetTextMetrics();
   const int h = tm.tmHeight, c = tm.tmAveCharWidth;
-  const RECT& r = g_pTransform->m_rect;
+  const RECT& r = context.view.m_rect;
   const int L = r.left, T = r.top, R = r.right, B = r.bottom;
-  const auto& w = g_pTransform->m_window;
-  const int nx = g_nXTicks, ny = g_nYTicks;
+  const auto& w = context.view.m_window;
+  const int nx = context.nXTicks, ny = context.nYTicks;
   // In double: the window's extent may overflow a float.
   const double dx = (double(w[1]) - w[0]) / nx, dy = (double(w[3]) - w[2]) / ny;
   std::vector<double> xs, ys;
@@ -81,7 +80,7 @@ bool CCartesianGrid::DrawLabels(Surface& surface) {
     // Centred under its tick, but kept on the surface when wider than the margin there.
     const int rightmost = surface.DeviceWidth() - lw;
     for (int i = 0; i <= nx; i += xstep)
-      surface.TextOut(std::max(0, std::min(g_xTickPos[i] - lw / 2, rightmost)), B + h / 2,
+      surface.TextOut(std::max(0, std::min(context.xTickPos[i] - lw / 2, rightmost)), B + h / 2,
                       texts[i]);
   }
   if (ny > 0 && (B - T) / 2 > 0) {
@@ -91,7 +90,7 @@ bool CCartesianGrid::DrawLabels(Surface& surface) {
     for (int j = 0; j <= ny; j += ystep) {
       const std::string text = LabelText(yfmt, ys[j]);
       const int width = std::max(yw * c, surface.TextWidth(text));
-      surface.TextOut(L - c - width, g_yTickPos[j] - h / 2, text);
+      surface.TextOut(L - c - width, context.yTickPos[j] - h / 2, text);
     }
   }
   if (fontMade) surface.SelectFont(previous);
@@ -100,30 +99,30 @@ bool CCartesianGrid::DrawLabels(Surface& surface) {
 
 CPolarGrid::CPolarGrid() {
   SetAttributes(PS_SOLID, m_penWidth, Rgb(64, 64, 64));
-  g_nXTicks = 8;
-  g_nYTicks = 10;
+  m_pFrame = std::make_unique<CGridFrame>(8, 10);  // 8 radial lines, 10 circles
+  m_pFrame->SetAttributes(PS_SOLID, 1, Rgb(0, 0, 0));
 }
 
-void CPolarGrid::Draw(Surface& surface) {
-  if (!g_pTransform) return;
+void CPolarGrid::Draw(Surface& surface, DrawContext& context) {
+  const C2D_Transform& view = context.view;
   Pen previous = surface.SelectPen(MakePen());
-  const float rmax = g_pTransform->RequestedWindow()[1];
+  const float rmax = view.RequestedWindow()[1];
   const float origin[2] = {0, 0};
-  const POINT centre = g_pTransform->WorldToDevice(origin);
-  const int nx = g_nXTicks, ny = g_nYTicks;
+  const POINT centre = view.WorldToDevice(origin);
+  const int nx = m_pFrame->XTicks(), ny = m_pFrame->YTicks();
   constexpr float kPi = 3.1415927f, kHalfPi = 1.5707964f;
   // Largest circle first: each is filled white, so every outline stays visible.
   for (int t = ny; t >= 1; --t) {
     const float r = t * rmax / ny;
     const float p1[2] = {kPi, r}, p2[2] = {0, r}, p3[2] = {-kHalfPi, r}, p4[2] = {kHalfPi, r};
-    POINT a = g_pTransform->WorldToDevice(p1), b = g_pTransform->WorldToDevice(p2),
-          c = g_pTransform->WorldToDevice(p3), d = g_pTransform->WorldToDevice(p4);
+    POINT a = view.WorldToDevice(p1), b = view.WorldToDevice(p2), c = view.WorldToDevice(p3),
+          d = view.WorldToDevice(p4);
     surface.Ellipse(a.x, c.y, b.x, d.y);
   }
   for (int v = 0; v < nx; ++v) {
     const float theta = static_cast<float>(v * 6.283185307179586 / nx);
     const float end[2] = {theta, rmax};
-    POINT e = g_pTransform->WorldToDevice(end);
+    POINT e = view.WorldToDevice(end);
     surface.MoveTo(centre.x, centre.y);
     surface.LineTo(e.x, e.y);
   }

@@ -13,9 +13,9 @@ constexpr const char* FONT_NOT_AVAILABLE = "Font not available!";
 class CGrid : public CPlotObject {
  public:
   CGrid();
-  // Draws the tick labels; false when the label font could not be made (the labels are
-  // then drawn in the surface's current font).
-  virtual bool DrawLabels(Surface& surface) = 0;
+  // Draws the tick labels at the ticks the frame placed in the context; false when the
+  // label font could not be made (the labels are then drawn in the surface's current font).
+  virtual bool DrawLabels(Surface& surface, DrawContext& context) = 0;
   virtual bool IsPolar() const { return false; }
 
   // Counts of zero or less change nothing; others replace the frame (default attributes).
@@ -33,14 +33,14 @@ class CGrid : public CPlotObject {
 
 class CCartesianGrid : public CGrid {
  public:
-  void Draw(Surface& surface) override;
-  bool DrawLabels(Surface& surface) override;
+  void Draw(Surface& surface, DrawContext& context) override;
+  bool DrawLabels(Surface& surface, DrawContext& context) override;
 };
 
 class CPolarGrid : public CGrid {
  public:
   CPolarGrid();
-  void Draw(Surface& surface) override;
-  bool DrawLabels(Surface&) override { return true; }  // a polar view has no labels
+  void Draw(Surface& surface, DrawContext& context) override;
+  bool DrawLabels(Surface&, DrawContext&) override { return true; }  // a polar view has none
   bool IsPolar() const override { return true; }
 };

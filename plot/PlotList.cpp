@@ -14,17 +14,17 @@ namespace {
 EllipticRegion SelectorRegion(int k) { return {{15 * k, 0, 15 * k + 15, 15}}; }
 }  // namespace
 
-bool CTorven::VisibleRange(int& first, int& last) const {
-  if (!m_pDataset || m_pDataset->GetPointCount() == 0 || !g_pTransform) return false;
+bool CTorven::VisibleRange(const C2D_Transform& view, int& first, int& last) const {
+  if (!m_pDataset || m_pDataset->GetPointCount() == 0) return false;
   // x is an angle in a polar view, and where x goes back and forth (a closed curve, a
   // hysteresis loop) the points in the window's x range are no run: every point takes part
   // and the clipping does the rest.
-  if (g_pTransform->IsPolar() || !m_pDataset->IsSortedByX()) {
+  if (view.IsPolar() || !m_pDataset->IsSortedByX()) {
     first = 0;
     last = m_pDataset->GetPointCount() - 1;
     return true;
   }
-  const auto& w = g_pTransform->m_window;
+  const auto& w = view.m_window;
   return m_pDataset->GetRange(w[0], w[1], first, last);
 }
 
@@ -67,33 +67,34 @@ void DrawSegment(Surface& surface, const RECT& r, const DBOX& guard, DPOINT a, D
 
 }  // namespace
 
-void CTorven::Draw(Surface& surface) {
+void CTorven::Draw(Surface& surface, DrawContext& context) {
+  const C2D_Transform& view = context.view;
   Pen previous = surface.SelectPen(MakePen());
   switch (m_symbol) {
-    case SYMBOL_POINT: DrawPoints(surface); break;
+    case SYMBOL_POINT: DrawPoints(surface, view); break;
     case SYMBOL_LINE_POINT:
-      DrawPoints(surface);
-      DrawLines(surface);
+      DrawPoints(surface, view);
+      DrawLines(surface, view);
       break;
-    case SYMBOL_STICK: DrawSticks(surface); break;
-    default: DrawLines(surface); break;
+    case SYMBOL_STICK: DrawSticks(surface, view); break;
+    default: DrawLines(surface, view); break;
   }
   surface.SelectPen(previous);
 }
 
-void CTorven::DrawPoints(Surface& surface) {
+void CTorven::DrawPoints(Surface& surface, const C2D_Transform& view) {
   int first, last;
-  if (!VisibleRange(first, last)) return;
+  if (!VisibleRange(view, first, last)) return;
   int size = surface.DeviceWidth() / m_markerDivisor;
   if (size % 2 == 0) ++size;
   int half = size / 2;
   if (half == 0) half = 1;
-  const RECT& r = g_pTransform->m_rect;
+  const RECT& r = view.m_rect;
   const float* points = m_pDataset->GetPoints();
   const std::size_t d = m_pDataset->GetDimension();
   POINT drawn{INT_MIN, INT_MIN};
   for (int k = first; k <= last; ++k) {
-    const DPOINT e = g_pTransform->WorldToDeviceExact(points + k * d);
+    const DPOINT e = view.WorldToDeviceExact(points + k * d);
     if (!IsFinite(e)) continue;  // a missing value has no marker
     const POINT p = Rounded(e);
     if (p.x < r.left || p.x > r.right || p.y < r.top || p.y > r.bottom) continue;
@@ -103,13 +104,13 @@ void CTorven::DrawPoints(Surface& surface) {
   }
 }
 
-void CTorven::DrawLines(Surface& surface) {
+void CTorven::DrawLines(Surface& surface, const C2D_Transform& view) {
   int first, last;
-  if (!VisibleRange(first, last)) return;
+  if (!VisibleRange(view, first, last)) return;
   // Lines run on to the points just outside the window.
   if (first > 0) --first;
   if (last < m_pDataset->GetPointCount() - 1) ++last;
-  const RECT& r = g_pTransform->m_rect;
+  const RECT& r = view.m_rect;
   const DBOX guard = GuardBox(r);
   const float* points = m_pDataset->GetPoints();
   const std::size_t d = m_pDataset->GetDimension();
@@ -118,7 +119,7 @@ void CTorven::DrawLines(Surface& surface) {
   POINT prev{}, pen{INT_MIN, INT_MIN};
   // A segment that stays on its pixel is skipped; a missing value (NaN) leaves a gap.
   for (int k = first; k <= last; ++k) {
-    const DPOINT e = g_pTransform->WorldToDeviceExact(points + k * d);
+    const DPOINT e = view.WorldToDeviceExact(points + k * d);
     if (!IsFinite(e)) {
       started = false;
       continue;
@@ -139,18 +140,18 @@ void CTorven::DrawLines(Surface& surface) {
   }
 }
 
-void CTorven::DrawSticks(Surface& surface) {
+void CTorven::DrawSticks(Surface& surface, const C2D_Transform& view) {
   int first, last;
-  if (!VisibleRange(first, last)) return;
-  const RECT& r = g_pTransform->m_rect;
+  if (!VisibleRange(view, first, last)) return;
+  const RECT& r = view.m_rect;
   const DBOX guard = GuardBox(r);
   const float* points = m_pDataset->GetPoints();
   const std::size_t d = m_pDataset->GetDimension();
   POINT pen{INT_MIN, INT_MIN};
   for (int k = first; k <= last; ++k) {
     const float base[2] = {points[k * d], 0};
-    DrawSegment(surface, r, guard, g_pTransform->WorldToDeviceExact(base),
-                g_pTransform->WorldToDeviceExact(points + k * d), pen);
+    DrawSegment(surface, r, guard, view.WorldToDeviceExact(base),
+                view.WorldToDeviceExact(points + k * d), pen);
   }
 }
 
@@ -237,8 +238,8 @@ void CPlotList::PaintSelectors(Surface& surface) const {
   }
 }
 
-void CPlotList::DrawAll(Surface& surface) const {
-  for (const Node& n : m_nodes) n.item->Draw(surface);
+void CPlotList::DrawAll(Surface& surface, DrawContext& context) const {
+  for (const Node& n : m_nodes) n.item->Draw(surface, context);
 }
 
 std::array<float, 4> CPlotList::Extrema() const {

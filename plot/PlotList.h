@@ -26,15 +26,15 @@ class CPlot : public CPlotObject {
 class CTorven : public CPlot {
  public:
   explicit CTorven(CDataset* dataset) : CPlot(dataset) {}
-  void Draw(Surface& surface) override;
+  void Draw(Surface& surface, DrawContext& context) override;
   int m_markerDivisor = 200;
 
  private:
-  // The points within the current window's x range: first … last; false when none.
-  bool VisibleRange(int& first, int& last) const;
-  void DrawPoints(Surface& surface);
-  void DrawLines(Surface& surface);
-  void DrawSticks(Surface& surface);
+  // The points that take part in drawing the view: first … last; false when none.
+  bool VisibleRange(const C2D_Transform& view, int& first, int& last) const;
+  void DrawPoints(Surface& surface, const C2D_Transform& view);
+  void DrawLines(Surface& surface, const C2D_Transform& view);
+  void DrawSticks(Surface& surface, const C2D_Transform& view);
 };
 
 class CPlotList {
@@ -50,7 +50,7 @@ class CPlotList {
   CTorven* FindByDataset(const CDataset* dataset) const;
   Color NextColor() const;
   void PaintSelectors(Surface& surface) const;
-  void DrawAll(Surface& surface) const;
+  void DrawAll(Surface& surface, DrawContext& context) const;
   // xmin, xmax, ymin, ymax over every item's dataset; [-1, 1, -1, 1] for an empty list.
   std::array<float, 4> Extrema() const;
 

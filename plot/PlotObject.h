@@ -1,13 +1,14 @@
 // The base of every drawable element of the plot: pen style, pen width, colour, Draw.
 #pragma once
 
+#include "plot/DrawContext.h"
 #include "plot/Surface.h"
 
 class CPlotObject {
  public:
   CPlotObject() = default;
   virtual ~CPlotObject() = default;
-  virtual void Draw(Surface& surface) = 0;
+  virtual void Draw(Surface& surface, DrawContext& context) = 0;
   void SetAttributes(int style, int width, Color color) {
     m_penStyle = style;
     m_penWidth = width;

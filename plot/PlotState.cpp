@@ -22,11 +22,7 @@ CPlotState::CPlotState() : m_pList(std::make_unique<CPlotList>()) {
   PushView(VIEW_CARTESIAN, {-1, 1, -1, 1});
 }
 
-CPlotState::~CPlotState() {
-  if (g_pTransform && std::any_of(m_views.begin(), m_views.end(),
-                                  [](const auto& v) { return v.get() == g_pTransform; }))
-    g_pTransform = nullptr;
-}
+CPlotState::~CPlotState() = default;
 
 void CPlotState::MakeGrid(bool polar) {
   if (polar)
@@ -48,7 +44,6 @@ void CPlotState::PushView(int kind, std::array<float, 4> window) {
   m_views.push_back(std::move(view));
   MakeGrid(kind == VIEW_POLAR);
   m_current = m_views.size() - 1;
-  g_pTransform = m_views.back().get();
   window = WidenedWindow(window);
   m_views.back()->SetWindow(window);
   m_xReadoutFormat = MakeRangeFormat(window[0], window[1]);
@@ -58,16 +53,16 @@ void CPlotState::PushView(int kind, std::array<float, 4> window) {
 void CPlotState::Layout(const RECT& client, Surface* surface) {
   CurrentView()->m_rect = ComputePlotRect(client, surface, m_aspect);
   CurrentView()->FitToRect();
-  g_pTransform = CurrentView();
 }
 
 bool CPlotState::Draw(Surface& surface) {
   const RECT& r = CurrentView()->m_rect;
   if (r.right <= r.left || r.bottom <= r.top) return true;
-  m_pGrid->Draw(surface);
-  bool fontMade = m_pGrid->DrawLabels(surface);
+  DrawContext context(*CurrentView());
+  m_pGrid->Draw(surface, context);
+  bool fontMade = m_pGrid->DrawLabels(surface, context);
   surface.IntersectClipRect(r);
-  m_pList->DrawAll(surface);
+  m_pList->DrawAll(surface, context);
   surface.RemoveClip();
   return fontMade;
 }
@@ -91,10 +86,8 @@ void CPlotState::Forward() {
 
 void CPlotState::RemoveCurrentView() {
   if (m_current == 0) return;
-  C2D_Transform* removed = m_views[m_current].get();
   m_views.erase(m_views.begin() + m_current);
   --m_current;
-  if (g_pTransform == removed) g_pTransform = CurrentView();
   MatchGridToView();
 }
 

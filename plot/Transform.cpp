@@ -3,8 +3,6 @@
 
 #include <cmath>
 
-C2D_Transform* g_pTransform = nullptr;
-
 namespace {
 
 double Extent(const std::vector<double>& extent, std::size_t i) {

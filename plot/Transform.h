@@ -55,9 +55,6 @@ class C2D_PolarTransform : public C2D_Transform {
   bool IsPolar() const override { return true; }
 };
 
-// The current view's transform (owned by the plot state).
-extern C2D_Transform* g_pTransform;
-
 // The plot rectangle within the client rectangle: margins for the labels from the surface's
 // font metrics, the aspect ratio, two free text lines at the top. With no surface, the
 // client rectangle itself.

@@ -15,10 +15,10 @@ class GridTest : public ::testing::Test {
     m_view = polar ? std::unique_ptr<C2D_Transform>(new C2D_PolarTransform) : std::make_unique<C2D_Transform>();
     m_view->SetWindow(window);
     m_view->m_rect = rect;
-    g_pTransform = m_view.get();
+    m_context = std::make_unique<DrawContext>(*m_view);
   }
-  void TearDown() override { g_pTransform = nullptr; }
   std::unique_ptr<C2D_Transform> m_view;
+  std::unique_ptr<DrawContext> m_context;
   RecordingSurface m_surface{{16, 7}};
 };
 
@@ -27,10 +27,10 @@ class GridTest : public ::testing::Test {
 TEST_F(GridTest, FrameTicksAndMarks) {
   View({-1, 1, -1, 1}, {100, 50, 500, 450});
   CGridFrame frame(10, 10);
-  frame.Draw(m_surface);
+  frame.Draw(m_surface, *m_context);
   for (int i = 0; i <= 10; ++i) {
-    EXPECT_EQ(g_xTickPos[i], 100 + 40 * i);
-    EXPECT_EQ(g_yTickPos[i], 50 + 40 * i);
+    EXPECT_EQ(m_context->xTickPos[i], 100 + 40 * i);
+    EXPECT_EQ(m_context->yTickPos[i], 50 + 40 * i);
   }
   const auto& calls = m_surface.Calls();
   ASSERT_GE(calls.size(), 6u);
@@ -48,24 +48,24 @@ TEST_F(GridTest, FrameTicksAndMarks) {
 
   View({0, 1, 0, 1}, {0, 0, 401, 30});
   CGridFrame three(3, -1);
-  EXPECT_EQ(g_nYTicks, 10);  // a negative count leaves its count alone
+  EXPECT_EQ(three.YTicks(), 10);  // a negative count is the default
   m_surface.Clear();
-  three.Draw(m_surface);
-  EXPECT_EQ(g_xTickPos[1], 133);
-  EXPECT_EQ(g_xTickPos[2], 267);
-  EXPECT_EQ(g_xTickPos[3], 401);
+  three.Draw(m_surface, *m_context);
+  EXPECT_EQ(m_context->xTickPos[1], 133);
+  EXPECT_EQ(m_context->xTickPos[2], 267);
+  EXPECT_EQ(m_context->xTickPos[3], 401);
   EXPECT_EQ(m_surface.Calls("MoveTo 0 ").size(), 10u - 1 + 1);  // length-0 marks on short edges
   CGridFrame big(500, 150);
-  EXPECT_EQ(g_nXTicks, TICKS_MAX);
-  EXPECT_EQ(g_nYTicks, TICKS_MAX);
+  EXPECT_EQ(big.XTicks(), TICKS_MAX);
+  EXPECT_EQ(big.YTicks(), TICKS_MAX);
 }
 
 TEST_F(GridTest, GridLinesAreDotsOnOddCoordinates) {
   View({-1, 1, -1, 1}, {100, 50, 500, 450});
-  CGridFrame(10, 10).Draw(m_surface);
+  CGridFrame(10, 10).Draw(m_surface, *m_context);
   m_surface.Clear();
   CGridLines lines;
-  lines.Draw(m_surface);
+  lines.Draw(m_surface, *m_context);
   auto dots = m_surface.Calls("SetPixel 140 ");
   ASSERT_EQ(dots.size(), 200u);
   EXPECT_EQ(dots.front(), "SetPixel 140 51 000000");
@@ -75,9 +75,9 @@ TEST_F(GridTest, GridLinesAreDotsOnOddCoordinates) {
   EXPECT_EQ(m_surface.Calls().size(), 9u * 200 + 9u * 200);
 
   View({-1, 1, -1, 1}, {-7, -7, 3, 3});
-  CGridFrame(2, 1).Draw(m_surface);
+  CGridFrame(2, 1).Draw(m_surface, *m_context);
   m_surface.Clear();
-  lines.Draw(m_surface);
+  lines.Draw(m_surface, *m_context);
   EXPECT_EQ(m_surface.Calls("SetPixel -2 -7").size(), 1u);  // -7 is odd
   EXPECT_EQ(m_surface.Calls("SetPixel -2 -6").size(), 0u);
 }
@@ -95,7 +95,7 @@ TEST_F(GridTest, AxesOnlyWhereZeroIsStrictlyInside) {
   for (const Case& c : cases) {
     View(c.window, {100, 50, 500, 450});
     m_surface.Clear();
-    CAxes().Draw(m_surface);
+    CAxes().Draw(m_surface, *m_context);
     EXPECT_EQ(m_surface.Calls(), c.calls);
   }
 }
@@ -122,9 +122,9 @@ TEST(LabelFormat, RangeAndLabelTables) {
 TEST_F(GridTest, LabelsStandUnderAndBesideTheirTicks) {
   View({-1, 1, -1, 1}, {100, 50, 500, 450});
   CCartesianGrid grid;
-  grid.Draw(m_surface);
+  grid.Draw(m_surface, *m_context);
   m_surface.Clear();
-  EXPECT_TRUE(grid.DrawLabels(m_surface));
+  EXPECT_TRUE(grid.DrawLabels(m_surface, *m_context));
   std::vector<std::string> expected = {"SelectFont 100 Courier New"};
   const char* xs[] = {"-1.000", "-0.600", "-0.200", " 0.200", " 0.600", " 1.000"};
   for (int i = 0; i <= 10; i += 2)
@@ -138,9 +138,9 @@ TEST_F(GridTest, LabelsStandUnderAndBesideTheirTicks) {
 
   // Narrower: 15c <= R - L < 30c labels ticks 0, 4, 8 only.
   View({-1, 1, -1, 1}, {100, 50, 100 + 20 * 7, 450});
-  grid.Draw(m_surface);
+  grid.Draw(m_surface, *m_context);
   m_surface.Clear();
-  grid.DrawLabels(m_surface);
+  grid.DrawLabels(m_surface, *m_context);
   auto xLabels = m_surface.Calls("TextOut");
   EXPECT_EQ(xLabels[0].substr(xLabels[0].rfind(' ') + 1), "-1.000");
   EXPECT_EQ(xLabels[1].substr(xLabels[1].rfind(' ') + 1), "-0.200");
@@ -151,10 +151,10 @@ TEST_F(GridTest, OneIntervalLabelsBothEndsAndAMissingFontIsReported) {
   View({0, 10, 0, 10}, {100, 50, 500, 450});
   CCartesianGrid grid;
   grid.SetTicks(1, 1);
-  grid.Draw(m_surface);
+  grid.Draw(m_surface, *m_context);
   m_surface.Clear();
   m_surface.RefuseFont("Courier New");
-  EXPECT_FALSE(grid.DrawLabels(m_surface));
+  EXPECT_FALSE(grid.DrawLabels(m_surface, *m_context));
   EXPECT_EQ(m_surface.Calls("SelectFont").size(), 0u);
   auto labels = m_surface.Calls("TextOut");
   ASSERT_EQ(labels.size(), 4u);
@@ -162,8 +162,9 @@ TEST_F(GridTest, OneIntervalLabelsBothEndsAndAMissingFontIsReported) {
   EXPECT_EQ(labels[3], "TextOut 51 442   0.00");
 
   View({0, 10, 0, 10}, {100, 50, 100, 50});  // no room: no labels, no endless search
+  grid.Draw(m_surface, *m_context);
   m_surface.Clear();
-  grid.DrawLabels(m_surface);
+  grid.DrawLabels(m_surface, *m_context);
   EXPECT_EQ(m_surface.Calls("TextOut").size(), 0u);
 }
 
@@ -192,7 +193,7 @@ TEST_F(GridTest, PolarCirclesLargestFirstAndRadialLines) {
   grid.GetTicks(nx, ny);
   EXPECT_EQ(nx, 8);
   EXPECT_EQ(ny, 10);
-  grid.Draw(m_surface);
+  grid.Draw(m_surface, *m_context);
   auto ellipses = m_surface.Calls("Ellipse");
   ASSERT_EQ(ellipses.size(), 10u);
   // Corners (pi, r), (-pi/2, r), (0, r), (pi/2, r), truncated toward zero: the float
@@ -204,7 +205,7 @@ TEST_F(GridTest, PolarCirclesLargestFirstAndRadialLines) {
   EXPECT_EQ(lines[0], "LineTo 500 250");  // 0 degrees: along +x
   EXPECT_EQ(lines[2], "LineTo 299 50");   // 90 degrees: up on screen
   EXPECT_EQ(m_surface.Calls().front(), "SelectPen 0 1 404040");
-  EXPECT_TRUE(grid.DrawLabels(m_surface));
+  EXPECT_TRUE(grid.DrawLabels(m_surface, *m_context));
 }
 
 TEST_F(GridTest, LabelsShowTheirWholeNumberAndNoSignOnZero) {
@@ -226,8 +227,8 @@ TEST_F(GridTest, LabelsShowTheirWholeNumberAndNoSignOnZero) {
     View(c.window, {100, 50, 900, 450});
     m_surface.Clear();
     CCartesianGrid grid;
-    grid.Draw(m_surface);
-    grid.DrawLabels(m_surface);
+    grid.Draw(m_surface, *m_context);
+    grid.DrawLabels(m_surface, *m_context);
     std::vector<std::string> x;
     for (const std::string& call : m_surface.Calls("TextOut")) {
       int px, py;

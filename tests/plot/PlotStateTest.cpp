@@ -101,7 +101,7 @@ TEST(PlotState, NewStateAndHistory) {
 
   s.PushView(VIEW_CARTESIAN, {0, 1, 0, 1});   // B
   s.PushView(VIEW_CARTESIAN, {0, 2, 0, 2});   // C
-  EXPECT_EQ(g_pTransform, s.ViewAt(2));
+  EXPECT_EQ(s.CurrentView(), s.ViewAt(2));
   s.Back();
   EXPECT_EQ(s.CurrentIndex(), 1);
   s.Back();
@@ -228,15 +228,15 @@ TEST(PlotState, ItemsDrawMarkersLinesAndSticks) {
   auto d = Data(xy);
   s.PushView(VIEW_CARTESIAN, {2.4f, 6.6f, -1, 10});
   s.CurrentView()->m_rect = {0, 0, 420, 110};
-  g_pTransform = s.CurrentView();
+  DrawContext context(*s.CurrentView());
   s.AddPlotWithSymbol(d.get(), 'p');
   RecordingSurface surface({16, 7}, 1024);
-  s.List().DrawAll(surface);
+  s.List().DrawAll(surface, context);
   // Points 3 to 6, 5 x 5 markers.
   EXPECT_EQ(surface.Calls("SetPixel").size(), 4u * 25);
   s.SetActiveSymbol(SYMBOL_LINE);
   surface.Clear();
-  s.List().DrawAll(surface);
+  s.List().DrawAll(surface, context);
   POINT p2 = s.CurrentView()->WorldToDevice(xy.data() + 4);
   EXPECT_EQ(surface.Calls("MoveTo")[0], "MoveTo " + std::to_string(p2.x) + " " + std::to_string(p2.y));
   POINT p7 = s.CurrentView()->WorldToDevice(xy.data() + 14);
@@ -245,7 +245,7 @@ TEST(PlotState, ItemsDrawMarkersLinesAndSticks) {
   for (int width : {1024, 800, 640, 4800, 100}) {
     RecordingSurface w({16, 7}, width);
     s.SetActiveSymbol(SYMBOL_POINT);
-    s.List().DrawAll(w);
+    s.List().DrawAll(w, context);
     int expected = width == 4800 ? 25 : width >= 800 ? 5 : 3;
     EXPECT_EQ(w.Calls("SetPixel").size(), 4u * expected * expected) << width;
   }
@@ -254,16 +254,16 @@ TEST(PlotState, ItemsDrawMarkersLinesAndSticks) {
   CPlotState f;
   f.PushView(VIEW_CARTESIAN, {0, 1000, 0, 10});
   f.CurrentView()->m_rect = {0, 0, 100, 100};
-  g_pTransform = f.CurrentView();
+  DrawContext flatContext(*f.CurrentView());
   f.AddPlot(flat.get());
   RecordingSurface one;
-  f.List().DrawAll(one);
+  f.List().DrawAll(one, flatContext);
   EXPECT_EQ(one.Calls("LineTo").size(), 0u);
   EXPECT_EQ(one.Calls("MoveTo").size(), 1u);
 
   f.SetActiveSymbol(SYMBOL_STICK);
   one.Clear();
-  f.List().DrawAll(one);
+  f.List().DrawAll(one, flatContext);
   EXPECT_EQ(one.Calls("LineTo").size(), 3u);
 }
 
@@ -288,9 +288,9 @@ struct DrawnPlot {
       : data(Data(std::move(xy))) {
     state.PushView(VIEW_CARTESIAN, window);
     state.CurrentView()->m_rect = {0, 0, 400, 300};
-    g_pTransform = state.CurrentView();
     state.AddPlotWithSymbol(data.get(), symbol);
-    state.List().DrawAll(surface);
+    DrawContext context(*state.CurrentView());
+    state.List().DrawAll(surface, context);
   }
   std::unique_ptr<CDataset> data;
   CPlotState state;
@@ -364,4 +364,30 @@ TEST(PlotState, PolarViewsHaveEqualUnitsOnAWideRectangle) {
   EXPECT_NEAR(e.x - c.x, c.y - n.y, 0.01);
   // The requested window stays the view's, for the grid and the history.
   EXPECT_EQ(s.CurrentView()->RequestedWindow(), (std::array<float, 4>{-1, 1, -1, 1}));
+}
+
+TEST(PlotState, TwoPlotStatesDrawSideBySide) {
+  // Laid out one after the other, then drawn in the other order: each draws its own view and
+  // its own ticks, nothing of the other's.
+  CPlotState a, b;
+  a.PushView(VIEW_CARTESIAN, {1, 2, 1, 2});  // no zero inside: no axes
+  b.PushView(VIEW_CARTESIAN, {0, 100, 0, 100});
+  a.Grid().SetTicks(3, 3);
+  b.Grid().SetTicks(5, 5);
+  RecordingSurface sa, sb;
+  a.Layout({0, 0, 640, 480}, &sa);
+  b.Layout({0, 0, 800, 600}, &sb);
+  b.Draw(sb);
+  a.Draw(sa);
+  // Tick marks: two per inner tick on each axis (top and bottom, left and right).
+  auto marks = [](const RecordingSurface& s) { return s.Calls("LineTo").size() - 4; };
+  EXPECT_EQ(marks(sa), 2u * (2 + 2));
+  EXPECT_EQ(marks(sb), 2u * (4 + 4));
+  const RECT ra = a.CurrentView()->m_rect, rb = b.CurrentView()->m_rect;
+  for (const std::string& call : sa.Calls("LineTo")) {
+    int x, y;
+    ASSERT_EQ(std::sscanf(call.c_str(), "LineTo %d %d", &x, &y), 2);
+    EXPECT_TRUE(x >= ra.left && x <= ra.right && y >= ra.top && y <= ra.bottom) << call;
+  }
+  EXPECT_NE(ra, rb);
 }

@@ -1,0 +1,21 @@
+// What one drawing pass knows: the laid-out view it draws (transform and plot rectangle) and
+// the tick positions the frame computes for the grid lines and labels. Made for each pass
+// and handed to every Draw, so no view or tick table outlives it.
+#pragma once
+
+#include <array>
+
+#include "plot/Transform.h"
+
+constexpr int TICK_TABLE_SIZE = 100;
+constexpr int TICKS_MAX = TICK_TABLE_SIZE - 1;  // larger counts are limited to this
+
+struct DrawContext {
+  explicit DrawContext(const C2D_Transform& v) : view(v) {}
+  const C2D_Transform& view;
+  // Set by the frame: the counts, entry 0 the left (top) edge, entry n the right (bottom).
+  int nXTicks = 0;
+  int nYTicks = 0;
+  std::array<int, TICK_TABLE_SIZE> xTickPos{};
+  std::array<int, TICK_TABLE_SIZE> yTickPos{};
+};
