@@ -9,7 +9,7 @@
 
 #include "app/CommandTable.h"
 #include "expr/Expression.h"
-#include "forth/ForthHost.h"
+#include "forth/ForthFiles.h"
 #include "forth/ForthVm.h"
 #include "io/DataImport.h"
 #include "io/FileName.h"

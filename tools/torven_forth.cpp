@@ -5,7 +5,7 @@
 #include <iostream>
 #include <string>
 
-#include "forth/ForthHost.h"
+#include "forth/ForthFiles.h"
 #include "forth/ForthVm.h"
 
 namespace {

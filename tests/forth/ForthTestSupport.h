@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "forth/ForthCompiler.h"
-#include "forth/ForthHost.h"
+#include "forth/ForthFiles.h"
 #include "forth/ForthVm.h"
 
 struct ForthOutcome {

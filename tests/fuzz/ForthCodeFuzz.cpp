@@ -4,7 +4,7 @@
 
 #include "ForthWatchdog.h"
 #include "forth/ForthCompiler.h"
-#include "forth/ForthHost.h"
+#include "forth/ForthFiles.h"
 #include "forth/ForthVm.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

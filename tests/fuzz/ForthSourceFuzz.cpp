@@ -7,7 +7,7 @@
 #include "ForthWatchdog.h"
 
 #include "forth/ForthCompiler.h"
-#include "forth/ForthHost.h"
+#include "forth/ForthFiles.h"
 #include "forth/ForthVm.h"
 
 

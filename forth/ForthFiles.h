@@ -1,4 +1,4 @@
-// Running a Forth source file: what File Open does with a ".4th" file, and the runner program.
+// Running Forth source files and text, as File Open does with a ".4th" file.
 #pragma once
 
 #include <ostream>

@@ -1,5 +1,5 @@
 // Running a Forth source file: what File Open does with a ".4th" file, and the runner program.
-#include "forth/ForthHost.h"
+#include "forth/ForthFiles.h"
 
 #include <sstream>
 

@@ -1,0 +1,936 @@
+// The core loop: every core word's routine, dispatched by computed goto, with the checks on
+// every push, pop, access and jump; and the native run of the expression command's loop.
+#include <algorithm>
+#include <charconv>
+#include <numbers>
+
+#include "forth/ForthEngineState.h"
+#include "forth/ForthPointLoop.h"
+
+namespace forth_engine {
+
+namespace {
+
+struct PointLoopOutcome {
+  bool ran = false;          // false: the plain steps must run the loop
+  int done = 0;              // the first point not done
+  std::size_t length = 0;    // of the loop's code, through its 2DROP
+  std::size_t loopStart = 0;
+  std::int64_t stride = 0;
+};
+
+// ( addr k n -- ) at ip: the loop over n points of k values at addr, run natively when the
+// plain steps would run it without a failure before the end. A point whose division would
+// fail, and an interrupt, are left to the plain steps from that point on.
+PointLoopOutcome RunPointLoop(Engine& e, const std::uint8_t* ip, std::size_t available,
+                              std::ptrdiff_t sp, std::ptrdiff_t rsp) {
+  PointLoopOutcome outcome;
+  ForthPointLoop loop;
+  if (!ParseForthPointLoop(ip, available, loop)) return outcome;
+  const std::int32_t* top = e.dataCells + sp + 1;
+  if (sp > DS0 - 3 || e.dataTags[sp + 3] != FORTH_TAG_ADDRESS) return outcome;
+  std::int32_t n = top[0], k = top[1];
+  std::uint32_t address = static_cast<std::uint32_t>(top[2]);
+  // Points that never overlap (k >= 2), and room for all the plain steps would push.
+  int need = std::max(2 * loop.maxDepth, 5);
+  if (n < 1 || k < 2 || k > (1 << 20) || sp + 3 - need < -1 || rsp < 4) return outcome;
+  std::uint64_t stride = 4u * static_cast<std::uint64_t>(k);
+  std::uint64_t span = (n - 1) * stride + (loop.readsY || loop.storeY ? 8 : 4);
+  if (span > 0xFFFFFFFFu) return outcome;
+  std::uint8_t* base = e.memory.Data(address, static_cast<std::uint32_t>(span));
+  if (!base) return outcome;
+  auto overlaps = [&](const void* p, std::size_t bytes) {
+    auto b = reinterpret_cast<std::uintptr_t>(base), q = reinterpret_cast<std::uintptr_t>(p);
+    return b < q + bytes && q < b + span;
+  };
+  if (overlaps(e.dataCells, sizeof e.dataCells) || overlaps(e.returnCells, sizeof e.returnCells))
+    return outcome;
+  outcome.ran = true;
+  outcome.done = RunForthPointLoop(loop, base, stride, 0, n);
+  outcome.length = loop.length;
+  outcome.loopStart = loop.loopStart;
+  outcome.stride = static_cast<std::int64_t>(stride);
+  return outcome;
+}
+
+}  // namespace
+
+int Core(const ForthBlock* block, const std::uint8_t* ip) {
+  static void* table[256];
+  static bool tableReady = false;
+  if (!tableReady) {
+    for (void*& entry : table) entry = &&L_UNKNOWN;
+#define FORTH_DISPATCH_CORE(id, value) table[value] = &&L_##id;
+#define FORTH_DISPATCH_HOST(id, value) table[value] = &&L_HOST;
+#define FORTH_DISPATCH_NONE(id, value)
+#define FORTH_OP(name, id, value, operand, where) FORTH_DISPATCH_##where(id, value)
+#define FORTH_ALIAS(name, id)
+#define FORTH_FUSE(id, value, ...) table[value] = &&L_##id;
+#include "forth/Opcodes.def"
+#undef FORTH_OP
+#undef FORTH_ALIAS
+#undef FORTH_FUSE
+    tableReady = true;
+  }
+
+  Engine& e = E();
+  std::int32_t* const cells = e.dataCells;
+  std::uint8_t* const tags = e.dataTags;
+  std::int32_t* const rcells = e.returnCells;
+  std::uint8_t* const rtags = e.returnTags;
+  ForthMemory& memory = e.memory;
+  // Wide indexes: no sign extension in every stack access.
+  std::ptrdiff_t sp = e.sp;
+  std::ptrdiff_t rsp = e.rsp;
+  int code = FORTH_OK;
+  std::uint32_t blockBase = block->base;
+  std::uint32_t blockSize = block->size;
+  const std::uint8_t* blockData = block->data;
+
+#define DISPATCH goto* table[*ip]
+#define NEXT goto* table[*++ip]
+#define FAIL(c)   \
+  do {            \
+    code = (c);   \
+    goto L_STOP;  \
+  } while (0)
+#define NEED(n) \
+  if (sp > DS0 - (n)) FAIL(FORTH_DATA_UNDERFLOW)
+#define ROOM(n) \
+  if (sp < (n) - 1) FAIL(FORTH_DATA_OVERFLOW)
+#define RNEED(n) \
+  if (rsp > RS0 - (n)) FAIL(FORTH_RETURN_UNDERFLOW)
+#define RROOM(n) \
+  if (rsp < (n) - 1) FAIL(FORTH_RETURN_OVERFLOW)
+#define T(i) cells[sp + 1 + (i)]
+#define TG(i) tags[sp + 1 + (i)]
+#define PUSH(v, t)           \
+  do {                       \
+    std::int32_t pv_ = (v);  \
+    std::uint8_t pt_ = (t);  \
+    cells[sp] = pv_;         \
+    tags[sp] = pt_;          \
+    --sp;                    \
+  } while (0)
+#define CHECK_INTERRUPT \
+  if (g_forthInterrupt.load(std::memory_order_relaxed)) FAIL(FORTH_INTERRUPTED)
+#define OPERAND32(v) std::memcpy(&(v), ip + 1, 4)
+// Continues at the engine address of a code position; most targets lie in the block that
+// is running, which needs no search.
+#define JUMP_TO(address)                                         \
+  do {                                                           \
+    std::uint32_t a_ = (address);                                \
+    if (a_ - blockBase > blockSize) {                            \
+      const ForthBlock* b_ = memory.Code(a_);                    \
+      if (!b_) FAIL(FORTH_JUMP_OUT_OF_CODE);                     \
+      block = b_;                                                \
+      blockBase = b_->base;                                      \
+      blockSize = b_->size;                                      \
+      blockData = b_->data;                                      \
+    }                                                            \
+    ip = blockData + (a_ - blockBase);                           \
+  } while (0)
+// Continues at this opcode's position plus a relative offset within the block.
+#define BRANCH_BY(offset)                                                         \
+  do {                                                                            \
+    std::int64_t to_ = (ip - blockData) + static_cast<std::int64_t>(offset);      \
+    if (to_ < 0 || to_ > static_cast<std::int64_t>(blockSize))                    \
+      FAIL(FORTH_JUMP_OUT_OF_CODE);                                               \
+    if ((offset) <= 0) CHECK_INTERRUPT;                                            \
+    ip = blockData + to_;                                                         \
+  } while (0)
+#define INT_BINARY(expr)                \
+  {                                     \
+    NEED(2);                            \
+    std::int32_t b = T(0), a = T(1);    \
+    ++sp;                               \
+    T(0) = (expr);                      \
+    NEXT;                               \
+  }
+#define INT_UNARY(expr)   \
+  {                       \
+    NEED(1);              \
+    std::int32_t a = T(0); \
+    T(0) = (expr);        \
+    NEXT;                 \
+  }
+#define COMPARE(expr)                   \
+  {                                     \
+    NEED(2);                            \
+    std::int32_t b = T(0), a = T(1);    \
+    ++sp;                               \
+    T(0) = (expr) ? -1 : 0;             \
+    TG(0) = FORTH_TAG_INT;              \
+    NEXT;                               \
+  }
+#define COMPARE0(expr)        \
+  {                           \
+    NEED(1);                  \
+    std::int32_t a = T(0);    \
+    T(0) = (expr) ? -1 : 0;   \
+    TG(0) = FORTH_TAG_INT;    \
+    NEXT;                     \
+  }
+#define BITWISE(expr)                   \
+  {                                     \
+    NEED(2);                            \
+    std::int32_t b = T(0), a = T(1);    \
+    ++sp;                               \
+    T(0) = (expr);                      \
+    TG(0) = FORTH_TAG_INT;              \
+    NEXT;                               \
+  }
+#define FLOAT_BINARY(expr)                 \
+  {                                        \
+    NEED(4);                               \
+    double g = GetFloat(cells, sp + 1);    \
+    double f = GetFloat(cells, sp + 3);    \
+    sp += 2;                               \
+    PutFloat(cells, tags, sp + 1, (expr)); \
+    NEXT;                                  \
+  }
+#define FLOAT_UNARY(expr)                  \
+  {                                        \
+    NEED(2);                               \
+    double f = GetFloat(cells, sp + 1);    \
+    PutFloat(cells, tags, sp + 1, (expr)); \
+    NEXT;                                  \
+  }
+#define FLOAT_COMPARE(expr)                \
+  {                                        \
+    NEED(4);                               \
+    double g = GetFloat(cells, sp + 1);    \
+    double f = GetFloat(cells, sp + 3);    \
+    sp += 3;                               \
+    T(0) = (expr) ? -1 : 0;                \
+    TG(0) = FORTH_TAG_INT;                 \
+    NEXT;                                  \
+  }
+// An address operand that a memory word removes before checking it.
+#define POP_ADDRESS(name, length)                                  \
+  std::uint8_t* name;                                              \
+  {                                                                \
+    std::uint8_t t_ = TG(0);                                       \
+    std::uint32_t a_ = static_cast<std::uint32_t>(T(0));           \
+    ++sp;                                                          \
+    if (t_ != FORTH_TAG_ADDRESS) FAIL(FORTH_ADDRESS_FAULT);        \
+    name = memory.Data(a_, (length));                              \
+    if (!name) FAIL(FORTH_ADDRESS_FAULT);                          \
+  }
+// An address operand checked in place: nothing is removed when it fails.
+#define PEEK_ADDRESS(name, length)                                 \
+  if (TG(0) != FORTH_TAG_ADDRESS) FAIL(FORTH_ADDRESS_FAULT);       \
+  std::uint8_t* name = memory.Data(static_cast<std::uint32_t>(T(0)), (length)); \
+  if (!name) FAIL(FORTH_ADDRESS_FAULT);
+
+  DISPATCH;
+
+L_FETCH : {
+  NEED(1);
+  POP_ADDRESS(p, 4);
+  std::int32_t v;
+  std::memcpy(&v, p, 4);
+  PUSH(v, FORTH_TAG_INT);
+  NEXT;
+}
+L_AFETCH : {
+  NEED(1);
+  POP_ADDRESS(p, 4);
+  std::int32_t v;
+  std::memcpy(&v, p, 4);
+  PUSH(v, FORTH_TAG_ADDRESS);
+  NEXT;
+}
+L_STORE : {
+  NEED(2);
+  POP_ADDRESS(p, 4);
+  std::memcpy(p, &T(0), 4);
+  ++sp;
+  NEXT;
+}
+L_CFETCH : {
+  NEED(1);
+  PEEK_ADDRESS(p, 1);
+  T(0) = *p;
+  TG(0) = FORTH_TAG_INT;
+  NEXT;
+}
+L_CSTORE : {
+  NEED(2);
+  POP_ADDRESS(p, 1);
+  *p = static_cast<std::uint8_t>(T(0));
+  ++sp;
+  NEXT;
+}
+L_WFETCH : {
+  NEED(1);
+  PEEK_ADDRESS(p, 2);
+  std::int16_t w;
+  std::memcpy(&w, p, 2);
+  T(0) = w;
+  TG(0) = FORTH_TAG_INT;
+  NEXT;
+}
+L_WSTORE : {
+  NEED(2);
+  POP_ADDRESS(p, 2);
+  std::int16_t w = static_cast<std::int16_t>(T(0));
+  std::memcpy(p, &w, 2);
+  ++sp;
+  NEXT;
+}
+L_FFETCH : {
+  NEED(1);
+  ROOM(1);
+  POP_ADDRESS(p, 8);
+  double d;
+  std::memcpy(&d, p, 8);
+  sp -= 2;
+  PutFloat(cells, tags, sp + 1, d);
+  NEXT;
+}
+L_FSTORE : {
+  NEED(3);
+  POP_ADDRESS(p, 8);
+  std::memcpy(p, &cells[sp + 1], 8);
+  sp += 2;
+  NEXT;
+}
+L_SFFETCH : {
+  NEED(1);
+  ROOM(1);
+  POP_ADDRESS(p, 4);
+  float f;
+  std::memcpy(&f, p, 4);
+  sp -= 2;
+  PutFloat(cells, tags, sp + 1, f);
+  NEXT;
+}
+L_SFSTORE : {
+  NEED(3);
+  POP_ADDRESS(p, 4);
+  float f = static_cast<float>(GetFloat(cells, sp + 1));
+  std::memcpy(p, &f, 4);
+  sp += 2;
+  NEXT;
+}
+L_PLUSSTORE : {
+  NEED(2);
+  PEEK_ADDRESS(p, 4);
+  std::int32_t v;
+  std::memcpy(&v, p, 4);
+  v = Wrap(std::int64_t(v) + T(1));
+  std::memcpy(p, &v, 4);
+  sp += 2;
+  NEXT;
+}
+L_COUNT : {
+  NEED(1);
+  ROOM(1);
+  PEEK_ADDRESS(p, 1);
+  std::int32_t n = *p;
+  T(0) = Wrap(std::int64_t(T(0)) + 1);
+  PUSH(n, FORTH_TAG_INT);
+  NEXT;
+}
+L_SPFETCH : {
+  ROOM(1);
+  PUSH(static_cast<std::int32_t>(e.dataBase + 4u * (sp + 1)), FORTH_TAG_ADDRESS);
+  NEXT;
+}
+L_RPFETCH : {
+  ROOM(1);
+  PUSH(static_cast<std::int32_t>(e.returnBase + 4u * (rsp + 1)), FORTH_TAG_ADDRESS);
+  NEXT;
+}
+L_TOR : {
+  NEED(1);
+  RROOM(1);
+  rcells[rsp] = T(0);
+  rtags[rsp] = TG(0);
+  --rsp;
+  ++sp;
+  NEXT;
+}
+L_RFROM : {
+  RNEED(1);
+  ROOM(1);
+  ++rsp;
+  PUSH(rcells[rsp], rtags[rsp]);
+  NEXT;
+}
+L_RFETCH : {
+  RNEED(1);
+  ROOM(1);
+  PUSH(rcells[rsp + 1], rtags[rsp + 1]);
+  NEXT;
+}
+L_QDUP : {
+  NEED(1);
+  if (T(0) != 0) {
+    ROOM(1);
+    PUSH(T(0), TG(0));
+  }
+  NEXT;
+}
+L_DUP : {
+  NEED(1);
+  ROOM(1);
+  PUSH(T(0), TG(0));
+  NEXT;
+}
+L_DROP : {
+  NEED(1);
+  ++sp;
+  NEXT;
+}
+L_SWAP : {
+  NEED(2);
+  std::swap(T(0), T(1));
+  std::swap(TG(0), TG(1));
+  NEXT;
+}
+L_OVER : {
+  NEED(2);
+  ROOM(1);
+  PUSH(T(1), TG(1));
+  NEXT;
+}
+L_ROT : {
+  NEED(3);
+  std::int32_t c = T(2);
+  std::uint8_t t = TG(2);
+  T(2) = T(1), TG(2) = TG(1);
+  T(1) = T(0), TG(1) = TG(0);
+  T(0) = c, TG(0) = t;
+  NEXT;
+}
+L_MROT : {
+  NEED(3);
+  std::int32_t c = T(0);
+  std::uint8_t t = TG(0);
+  T(0) = T(1), TG(0) = TG(1);
+  T(1) = T(2), TG(1) = TG(2);
+  T(2) = c, TG(2) = t;
+  NEXT;
+}
+L_NIP : {
+  NEED(2);
+  T(1) = T(0), TG(1) = TG(0);
+  ++sp;
+  NEXT;
+}
+L_TUCK : {
+  NEED(2);
+  ROOM(1);
+  PUSH(T(0), TG(0));
+  std::swap(T(1), T(2));
+  std::swap(TG(1), TG(2));
+  NEXT;
+}
+L_PICK : {
+  NEED(1);
+  std::int32_t u = T(0);
+  if (u < 0 || u > DS0 - sp - 2) FAIL(FORTH_DATA_UNDERFLOW);
+  T(0) = T(u + 1), TG(0) = TG(u + 1);
+  NEXT;
+}
+L_ROLL : {
+  NEED(1);
+  std::int32_t u = T(0);
+  if (u < 0 || u > DS0 - sp - 2) FAIL(FORTH_DATA_UNDERFLOW);
+  ++sp;
+  std::int32_t c = T(u);
+  std::uint8_t t = TG(u);
+  for (std::int32_t i = u; i > 0; --i) T(i) = T(i - 1), TG(i) = TG(i - 1);
+  T(0) = c, TG(0) = t;
+  NEXT;
+}
+L_TWODUP : {
+  NEED(2);
+  ROOM(2);
+  std::int32_t a = T(1), b = T(0);
+  std::uint8_t ta = TG(1), tb = TG(0);
+  PUSH(a, ta);
+  PUSH(b, tb);
+  NEXT;
+}
+L_TWODROP : {
+  NEED(2);
+  sp += 2;
+  NEXT;
+}
+L_TWOSWAP : {
+  NEED(4);
+  std::swap(T(0), T(2)), std::swap(TG(0), TG(2));
+  std::swap(T(1), T(3)), std::swap(TG(1), TG(3));
+  NEXT;
+}
+L_TWOOVER : {
+  NEED(4);
+  ROOM(2);
+  std::int32_t a = T(3), b = T(2);
+  std::uint8_t ta = TG(3), tb = TG(2);
+  PUSH(a, ta);
+  PUSH(b, tb);
+  NEXT;
+}
+L_TWOROT : {
+  NEED(6);
+  std::int32_t c5 = T(5), c4 = T(4);
+  std::uint8_t t5 = TG(5), t4 = TG(4);
+  for (int i = 5; i >= 2; --i) T(i) = T(i - 2), TG(i) = TG(i - 2);
+  T(1) = c5, TG(1) = t5;
+  T(0) = c4, TG(0) = t4;
+  NEXT;
+}
+L_DEPTH : {
+  ROOM(1);
+  PUSH(static_cast<std::int32_t>(DS0 - sp), FORTH_TAG_INT);
+  NEXT;
+}
+L_ONEPLUS : INT_UNARY(Wrap(std::int64_t(a) + 1))
+L_ONEMINUS : INT_UNARY(Wrap(std::int64_t(a) - 1))
+L_TWOPLUS : INT_UNARY(Wrap(std::int64_t(a) + 2))
+L_TWOMINUS : INT_UNARY(Wrap(std::int64_t(a) - 2))
+L_TWOSTAR : INT_UNARY(static_cast<std::int32_t>(static_cast<std::uint32_t>(a) << 1))
+L_TWOSLASH : INT_UNARY(a >> 1)
+L_ABS : INT_UNARY(a < 0 ? Wrap(-std::int64_t(a)) : a)
+L_NEGATE : INT_UNARY(Wrap(-std::int64_t(a)))
+L_NOT : INT_UNARY(~a)
+L_PLUS : INT_BINARY(Wrap(std::int64_t(a) + b))
+L_MINUS : INT_BINARY(Wrap(std::int64_t(a) - b))
+L_STAR : INT_BINARY(Wrap(std::int64_t(a) * b))
+L_MIN : INT_BINARY(a < b ? a : b)
+L_MAX : INT_BINARY(a > b ? a : b)
+L_AND : BITWISE(a & b)
+L_OR : BITWISE(a | b)
+L_XOR : BITWISE(a ^ b)
+L_SLASH : {
+  NEED(2);
+  std::int32_t b = T(0);
+  ++sp;
+  if (b == 0) FAIL(FORTH_DIVISION_BY_ZERO);
+  std::int32_t a = T(0);
+  T(0) = (a == INT_MIN && b == -1) ? INT_MIN : a / b;
+  NEXT;
+}
+L_MOD : {
+  NEED(2);
+  std::int32_t b = T(0);
+  ++sp;
+  if (b == 0) FAIL(FORTH_DIVISION_BY_ZERO);
+  std::int32_t a = T(0);
+  T(0) = b == -1 ? 0 : a % b;
+  NEXT;
+}
+L_SLASHMOD : {
+  NEED(2);
+  std::int32_t b = T(0);
+  if (b == 0) {
+    ++sp;
+    FAIL(FORTH_DIVISION_BY_ZERO);
+  }
+  std::int32_t a = T(1);
+  T(1) = b == -1 ? 0 : a % b;
+  T(0) = (a == INT_MIN && b == -1) ? INT_MIN : a / b;
+  TG(0) = TG(1);
+  NEXT;
+}
+L_EQ : COMPARE(a == b)
+L_NE : COMPARE(a != b)
+L_LT : COMPARE(a < b)
+L_GT : COMPARE(a > b)
+L_LE : COMPARE(a <= b)
+L_GE : COMPARE(a >= b)
+L_ZLT : COMPARE0(a < 0)
+L_ZEQ : COMPARE0(a == 0)
+L_ZGT : COMPARE0(a > 0)
+L_FALSE : {
+  ROOM(1);
+  PUSH(0, FORTH_TAG_INT);
+  NEXT;
+}
+L_TRUE : {
+  ROOM(1);
+  PUSH(-1, FORTH_TAG_INT);
+  NEXT;
+}
+L_FPLUS : FLOAT_BINARY(f + g)
+L_FMINUS : FLOAT_BINARY(f - g)
+L_FSTAR : FLOAT_BINARY(f * g)
+L_FPOW : FLOAT_BINARY(std::pow(f, g))
+L_FMIN : FLOAT_BINARY(f > g ? g : f)
+L_FMAX : FLOAT_BINARY(f < g ? g : f)
+L_FSLASH : {
+  NEED(4);
+  if (GetFloat(cells, sp + 1) == 0.0) FAIL(FORTH_DIVISION_BY_ZERO);
+  FLOAT_BINARY(f / g)
+}
+L_FSQRT : FLOAT_UNARY(std::sqrt(f))
+L_FABS : FLOAT_UNARY(std::fabs(f))
+L_FNEGATE : FLOAT_UNARY(-f)
+L_FSIN : FLOAT_UNARY(std::sin(f))
+L_FCOS : FLOAT_UNARY(std::cos(f))
+L_FTAN : FLOAT_UNARY(std::tan(f))
+L_FASIN : FLOAT_UNARY(std::asin(f))
+L_FACOS : FLOAT_UNARY(std::acos(f))
+L_FATAN : FLOAT_UNARY(std::atan(f))
+L_FEXP : FLOAT_UNARY(std::exp(f))
+L_FLN : FLOAT_UNARY(std::log(f))
+L_FLOG : FLOAT_UNARY(std::log10(f))
+L_DEGRAD : FLOAT_UNARY(f / 180.0 * std::numbers::pi)
+L_RADDEG : FLOAT_UNARY(f / std::numbers::pi * 180.0)
+L_FEQ : FLOAT_COMPARE(f == g)
+L_FNE : FLOAT_COMPARE(!(f == g))
+L_FLT : FLOAT_COMPARE(f < g)
+L_FGT : FLOAT_COMPARE(f > g)
+L_FLE : FLOAT_COMPARE(f < g || f == g)
+L_FGE : FLOAT_COMPARE(f > g || f == g)
+L_STOF : {
+  NEED(1);
+  ROOM(1);
+  double d = T(0);
+  --sp;
+  PutFloat(cells, tags, sp + 1, d);
+  NEXT;
+}
+L_FTOS : {
+  NEED(2);
+  double d = GetFloat(cells, sp + 1);
+  ++sp;
+  T(0) = FloatToInt(d);
+  TG(0) = FORTH_TAG_INT;
+  NEXT;
+}
+L_INTLIT : {
+  ROOM(1);
+  std::int32_t v;
+  OPERAND32(v);
+  PUSH(v, FORTH_TAG_INT);
+  ip += 4;
+  NEXT;
+}
+L_ADDRLIT : {
+  ROOM(1);
+  std::int32_t v;
+  OPERAND32(v);
+  PUSH(v, FORTH_TAG_ADDRESS);
+  ip += 4;
+  NEXT;
+}
+L_FLOATLIT : {
+  ROOM(2);
+  double d;
+  std::memcpy(&d, ip + 1, 8);
+  sp -= 2;
+  PutFloat(cells, tags, sp + 1, d);
+  ip += 8;
+  NEXT;
+}
+L_CALL : {
+  RROOM(1);
+  CHECK_INTERRUPT;
+  std::uint32_t target;
+  OPERAND32(target);
+  std::uint32_t ret = blockBase + static_cast<std::uint32_t>(ip + 4 - blockData);
+  JUMP_TO(target);
+  rcells[rsp] = static_cast<std::int32_t>(ret);
+  rtags[rsp] = FORTH_TAG_ADDRESS;
+  --rsp;
+  DISPATCH;
+}
+L_EXIT : {
+  if (rsp == RS0) {
+    code = FORTH_OK;
+    goto L_STOP;
+  }
+  // A return can go back to any address a script put on the return stack: a loop too.
+  CHECK_INTERRUPT;
+  ++rsp;
+  if (rtags[rsp] != FORTH_TAG_ADDRESS) FAIL(FORTH_BAD_RETURN);
+  JUMP_TO(static_cast<std::uint32_t>(rcells[rsp]));
+  NEXT;
+}
+L_DOSTART : {
+  RROOM(1);
+  rcells[rsp] = static_cast<std::int32_t>(blockBase + (ip + 1 - blockData));
+  rtags[rsp] = FORTH_TAG_ADDRESS;
+  --rsp;
+  NEXT;
+}
+L_LOOP : {
+  RNEED(3);
+  if (rtags[rsp + 1] != FORTH_TAG_ADDRESS) FAIL(FORTH_BAD_RETURN);
+  std::int32_t index = Wrap(std::int64_t(rcells[rsp + 3]) + 1);
+  if (index == rcells[rsp + 2]) {
+    rsp += 3;
+    NEXT;
+  }
+  CHECK_INTERRUPT;
+  rcells[rsp + 3] = index;
+  JUMP_TO(static_cast<std::uint32_t>(rcells[rsp + 1]));
+  DISPATCH;
+}
+L_LEAVE : {
+  RNEED(3);
+  if (rtags[rsp + 1] != FORTH_TAG_ADDRESS) FAIL(FORTH_BAD_RETURN);
+  rcells[rsp + 3] = Wrap(std::int64_t(rcells[rsp + 2]) - 1);
+  NEXT;
+}
+L_I : {
+  RNEED(3);
+  ROOM(1);
+  PUSH(rcells[rsp + 3], rtags[rsp + 3]);
+  NEXT;
+}
+L_J : {
+  RNEED(6);
+  ROOM(1);
+  PUSH(rcells[rsp + 6], rtags[rsp + 6]);
+  NEXT;
+}
+L_BRANCH0 : {
+  NEED(1);
+  std::int32_t x = T(0);
+  ++sp;
+  if (x != 0) {
+    ip += 4;
+    NEXT;
+  }
+  std::int32_t offset;
+  OPERAND32(offset);
+  BRANCH_BY(offset);
+  DISPATCH;
+}
+L_BRANCH : {
+  std::int32_t offset;
+  OPERAND32(offset);
+  BRANCH_BY(offset);
+  DISPATCH;
+}
+// Fused runs (see Opcodes.def): each checks what the whole run needs, then does it in one
+// step; when anything is missing, the run's first step runs alone and the rest follow
+// step by step, so that every failure is the one the plain steps would give.
+#define LIT_BINARY(expr, tag)                  \
+  {                                            \
+    if (sp < 0 || sp > DS0 - 1) goto L_INTLIT; \
+    std::int32_t b;                            \
+    OPERAND32(b);                              \
+    std::int32_t a = T(0);                     \
+    T(0) = (expr);                             \
+    tag;                                       \
+    ip += 5;                                   \
+    NEXT;                                      \
+  }
+#define KEEP_TAG (void)0
+#define INT_TAG TG(0) = FORTH_TAG_INT
+L_LIT_PLUS : LIT_BINARY(Wrap(std::int64_t(a) + b), KEEP_TAG)
+L_LIT_MINUS : LIT_BINARY(Wrap(std::int64_t(a) - b), KEEP_TAG)
+L_LIT_STAR : LIT_BINARY(Wrap(std::int64_t(a) * b), KEEP_TAG)
+L_LIT_AND : LIT_BINARY(a & b, INT_TAG)
+L_LIT_OR : LIT_BINARY(a | b, INT_TAG)
+L_LIT_XOR : LIT_BINARY(a ^ b, INT_TAG)
+L_LIT_EQ : LIT_BINARY(a == b ? -1 : 0, INT_TAG)
+L_LIT_NE : LIT_BINARY(a != b ? -1 : 0, INT_TAG)
+L_LIT_LT : LIT_BINARY(a < b ? -1 : 0, INT_TAG)
+L_LIT_GT : LIT_BINARY(a > b ? -1 : 0, INT_TAG)
+L_LIT_LE : LIT_BINARY(a <= b ? -1 : 0, INT_TAG)
+L_LIT_GE : LIT_BINARY(a >= b ? -1 : 0, INT_TAG)
+L_LIT_SLASH : {
+  std::int32_t b;
+  OPERAND32(b);
+  if (sp < 0 || sp > DS0 - 1 || b == 0) goto L_INTLIT;
+  std::int32_t a = T(0);
+  T(0) = (a == INT_MIN && b == -1) ? INT_MIN : a / b;
+  ip += 5;
+  NEXT;
+}
+L_LIT_MOD : {
+  std::int32_t b;
+  OPERAND32(b);
+  if (sp < 0 || sp > DS0 - 1 || b == 0) goto L_INTLIT;
+  T(0) = b == -1 ? 0 : T(0) % b;
+  ip += 5;
+  NEXT;
+}
+L_LIT_FETCH : {
+  std::uint32_t a;
+  OPERAND32(a);
+  std::uint8_t* p = memory.Data(a, 4);
+  if (sp < 0 || !p) goto L_ADDRLIT;
+  std::int32_t v;
+  std::memcpy(&v, p, 4);
+  PUSH(v, FORTH_TAG_INT);
+  ip += 5;
+  NEXT;
+}
+L_LIT_STORE : {
+  std::uint32_t a;
+  OPERAND32(a);
+  std::uint8_t* p = memory.Data(a, 4);
+  if (sp < 0 || sp > DS0 - 1 || !p) goto L_ADDRLIT;
+  std::memcpy(p, &T(0), 4);
+  ++sp;
+  ip += 5;
+  NEXT;
+}
+L_LIT_CFETCH : {
+  std::uint32_t a;
+  OPERAND32(a);
+  std::uint8_t* p = memory.Data(a, 1);
+  if (sp < 0 || !p) goto L_ADDRLIT;
+  PUSH(*p, FORTH_TAG_INT);
+  ip += 5;
+  NEXT;
+}
+L_LIT_CSTORE : {
+  std::uint32_t a;
+  OPERAND32(a);
+  std::uint8_t* p = memory.Data(a, 1);
+  if (sp < 0 || sp > DS0 - 1 || !p) goto L_ADDRLIT;
+  *p = static_cast<std::uint8_t>(T(0));
+  ++sp;
+  ip += 5;
+  NEXT;
+}
+L_LIT_PLUSSTORE : {
+  std::uint32_t a;
+  OPERAND32(a);
+  std::uint8_t* p = memory.Data(a, 4);
+  if (sp < 0 || sp > DS0 - 1 || !p) goto L_ADDRLIT;
+  std::int32_t v;
+  std::memcpy(&v, p, 4);
+  v = Wrap(std::int64_t(v) + T(0));
+  std::memcpy(p, &v, 4);
+  ++sp;
+  ip += 5;
+  NEXT;
+}
+L_OVER_PLUS : {
+  if (sp < 0 || sp > DS0 - 2) goto L_OVER;
+  T(0) = Wrap(std::int64_t(T(0)) + T(1));  // keeps the tag of the deeper operand of +
+  ++ip;
+  NEXT;
+}
+L_TOR_TOR : {
+  if (sp > DS0 - 2 || rsp < 1) goto L_TOR;
+  rcells[rsp] = T(0), rtags[rsp] = TG(0);
+  rcells[rsp - 1] = T(1), rtags[rsp - 1] = TG(1);
+  rsp -= 2;
+  sp += 2;
+  ++ip;
+  NEXT;
+}
+// The float at the point address on top of the return stack, plus an offset.
+#define POINT_LOAD(offset, length)                                                       \
+  {                                                                                      \
+    if (rsp > RS0 - 1 || sp < 1 || rtags[rsp + 1] != FORTH_TAG_ADDRESS) goto L_RFETCH;   \
+    std::uint32_t a = static_cast<std::uint32_t>(Wrap(std::int64_t(rcells[rsp + 1]) + (offset))); \
+    std::uint8_t* p = memory.Data(a, 4);                                                 \
+    if (!p) goto L_RFETCH;                                                               \
+    float f;                                                                             \
+    std::memcpy(&f, p, 4);                                                               \
+    sp -= 2;                                                                             \
+    PutFloat(cells, tags, sp + 1, f);                                                    \
+    ip += (length) - 1;                                                                  \
+    NEXT;                                                                                \
+  }
+L_POINT_X : POINT_LOAD(0, 2)
+L_POINT_Y : {
+  std::int32_t offset;
+  std::memcpy(&offset, ip + 2, 4);
+  POINT_LOAD(offset, 8)
+}
+#define FLIT_BINARY(expr)                        \
+  {                                              \
+    if (sp < 1 || sp > DS0 - 2) goto L_FLOATLIT; \
+    double g;                                    \
+    std::memcpy(&g, ip + 1, 8);                  \
+    double f = GetFloat(cells, sp + 1);          \
+    PutFloat(cells, tags, sp + 1, (expr));       \
+    ip += 9;                                     \
+    NEXT;                                        \
+  }
+L_FLIT_PLUS : FLIT_BINARY(f + g)
+L_FLIT_MINUS : FLIT_BINARY(f - g)
+L_FLIT_STAR : FLIT_BINARY(f * g)
+L_FLIT_POW : FLIT_BINARY(std::pow(f, g))
+L_FLIT_SLASH : {
+  double g;
+  std::memcpy(&g, ip + 1, 8);
+  if (g == 0.0) goto L_FLOATLIT;
+  FLIT_BINARY(f / g)
+}
+// ( f -- addr' stride ) R: ( addr stride start limit index -- … ): stores f at the point
+// address plus an offset, advances the address by the stride, and loops.
+#define STORE_LOOP(offset, length)                                                        \
+  {                                                                                       \
+    if (sp < 2 || sp > DS0 - 2 || rsp > RS0 - 5 || rtags[rsp + 1] != FORTH_TAG_ADDRESS ||  \
+        rtags[rsp + 3] != FORTH_TAG_ADDRESS)                                              \
+      goto L_RFROM;                                                                       \
+    std::int32_t address = rcells[rsp + 1];                                               \
+    std::uint8_t* p = memory.Data(                                                        \
+        static_cast<std::uint32_t>(Wrap(std::int64_t(address) + (offset))), 4);           \
+    if (!p) goto L_RFROM;                                                                 \
+    float f = static_cast<float>(GetFloat(cells, sp + 1));                                \
+    std::memcpy(p, &f, 4);                                                                \
+    T(1) = Wrap(std::int64_t(address) + rcells[rsp + 2]);                                 \
+    TG(1) = FORTH_TAG_ADDRESS;                                                            \
+    T(0) = rcells[rsp + 2];                                                               \
+    TG(0) = rtags[rsp + 2];                                                               \
+    rsp += 2;                                                                             \
+    std::int32_t index = Wrap(std::int64_t(rcells[rsp + 3]) + 1);                         \
+    if (index == rcells[rsp + 2]) {                                                       \
+      rsp += 3;                                                                           \
+      ip += (length) - 1;                                                                 \
+      NEXT;                                                                               \
+    }                                                                                     \
+    ip += (length) - 1; /* a stop leaves IP on the LOOP, as the plain steps would */      \
+    CHECK_INTERRUPT;                                                                      \
+    rcells[rsp + 3] = index;                                                              \
+    JUMP_TO(static_cast<std::uint32_t>(rcells[rsp + 1]));                                 \
+    DISPATCH;                                                                             \
+  }
+L_STORE_X_LOOP : STORE_LOOP(0, 9)
+L_STORE_AT_LOOP : {
+  std::int32_t offset;
+  std::memcpy(&offset, ip + 5, 4);
+  STORE_LOOP(offset, 15)
+}
+L_POINT_LOOP : {
+  PointLoopOutcome loop = RunPointLoop(e, ip, blockSize - (ip - blockData), sp, rsp);
+  if (!loop.ran) goto L_SWAP;
+  std::int32_t n = T(0);
+  std::uint8_t strideTag = TG(1), limitTag = TG(0);
+  std::uint32_t address = static_cast<std::uint32_t>(T(2));
+  sp += 3;
+  if (loop.done == n) {
+    ip += loop.length;
+    DISPATCH;
+  }
+  // The plain steps take over at point `done`, in the state the loop would have reached.
+  rcells[rsp] = loop.done, rtags[rsp] = FORTH_TAG_INT, --rsp;
+  rcells[rsp] = n, rtags[rsp] = limitTag, --rsp;
+  rcells[rsp] = static_cast<std::int32_t>(blockBase + (ip - blockData) + loop.loopStart);
+  rtags[rsp] = FORTH_TAG_ADDRESS, --rsp;
+  PUSH(Wrap(address + static_cast<std::int64_t>(loop.done) * loop.stride), FORTH_TAG_ADDRESS);
+  PUSH(static_cast<std::int32_t>(loop.stride), strideTag);
+  ip += loop.loopStart;
+  DISPATCH;
+}
+
+L_HOST:
+  code = kHostCall;
+  goto L_STOP;
+L_UNKNOWN:
+  code = FORTH_UNKNOWN_OPCODE;
+L_STOP:
+  e.sp = static_cast<int>(sp);
+  e.rsp = static_cast<int>(rsp);
+  e.block = block;
+  e.ip = ip;
+  return code;
+}
+
+}  // namespace forth_engine
