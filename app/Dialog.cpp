@@ -64,7 +64,7 @@ const std::vector<DialogTemplate>& Templates() {
         {K::Static, 160, "", 7, 10, 198, 25}}},
       {"AboutBox", "About TORVEN", 220, 90,
        {{K::Static, -1, "TORVEN for Linux", 7, 10, 130, 10},
-        {K::Static, -1, "Version 1.0", 7, 25, 130, 10},
+        {K::Static, -1, "Version " TORVEN_VERSION, 7, 25, 130, 10},
         {K::Static, 190, "", 7, 40, 206, 20},
         {K::DefaultButton, IDOK, "OK", 85, 68, 50, 14}}},
   };

@@ -13,7 +13,7 @@
 #include "io/AtomicFile.h"
 #include "io/FileName.h"
 #include "platform/QtSurface.h"
-#include "platform/WmfSurface.h"
+#include "plot/WmfSurface.h"
 #include "plot/PlotState.h"
 
 namespace {

@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (!std::strcmp(argv[i], "--version")) {
-      std::printf("torven 0.1.0\n");
+      std::printf("torven %s\n", TORVEN_VERSION);
       return 0;
     }
     files.push_back(argv[i]);

@@ -1,5 +1,5 @@
 // The metafile encoder's record stream, read back word by word.
-#include "platform/WmfSurface.h"
+#include "plot/WmfSurface.h"
 
 #include <gtest/gtest.h>
 

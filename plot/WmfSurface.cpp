@@ -1,7 +1,7 @@
 // The metafile encoder. Records are: a size in 16-bit words (4 bytes, the 3-word record
 // header included), a function number (2 bytes), then parameter words, all little-endian;
 // coordinates are given y before x, as the format stores them.
-#include "platform/WmfSurface.h"
+#include "plot/WmfSurface.h"
 
 #include <algorithm>
 #include <cmath>
