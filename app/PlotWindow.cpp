@@ -64,16 +64,20 @@ std::vector<std::string> SplitCommandLine(const std::vector<std::string>& argume
 }
 
 CPlotWindow::CPlotWindow(WindowServices& services, std::vector<std::string> arguments)
-    : m_services(services), m_arguments(std::move(arguments)) {
-  ForthInit();
+    : m_services(services), m_pForth(std::make_unique<ForthEngine>()),
+      m_arguments(std::move(arguments)) {
   OnFileNew();
   OpenCommandLineFiles();
 }
 
 CPlotWindow::~CPlotWindow() {
-  ForthShutdown();
   delete m_pPlot;  // the plot refers to datasets: it goes first
   delete m_pWorkspace;
+}
+
+void CPlotWindow::RunStoppable(const std::function<void()>& work) {
+  m_pForth->ClearInterrupt();
+  m_services.RunStoppable(work, [this] { m_pForth->Interrupt(); });
 }
 
 bool CPlotWindow::HasHandler(int id) const {
@@ -180,7 +184,7 @@ void CPlotWindow::OnExpression(int lParam) {
   if (text.empty()) return;
   std::ostringstream unseen;  // the runs' output is never shown
   ExpressionResult r;
-  m_services.RunStoppable([&] { r = ApplyExpression(m_pPlot->ActiveDataset(), text, unseen); });
+  RunStoppable([&] { r = ApplyExpression(*m_pForth, m_pPlot->ActiveDataset(), text, unseen); });
   char message[64];
   if (r.compileCode != 0) {
     std::snprintf(message, sizeof message, "%s %d", "Expression Compiler Error:", r.compileCode);
@@ -248,8 +252,8 @@ void CPlotWindow::OpenFile(std::string name) {
   CDataset* made = nullptr;
   // Reading runs stoppable (Esc, SIGTERM): a pipe or a device may never end.
   ImportControl control;
-  control.cancel = &g_forthInterrupt;
-  control.runLong = [this](const std::function<void()>& work) { m_services.RunStoppable(work); };
+  control.cancel = &m_pForth->interrupt;
+  control.runLong = [this](const std::function<void()>& work) { RunStoppable(work); };
   int r = ImportDataFile(*m_pWorkspace, name, [this](int n) { return ChooseColumns(n); }, &made,
                          control);
   if (r == IMPORT_CANNOT_OPEN) {
@@ -300,7 +304,7 @@ void CPlotWindow::OpenWorkspaceFile(const std::string& path) {
 
 int CPlotWindow::RunForthFile(const std::string& path) {
   ForthFileResult r;
-  m_services.RunStoppable([&] { r = ::RunForthFile(path, m_services.ScriptOutput()); });
+  RunStoppable([&] { r = ::RunForthFile(*m_pForth, path, m_services.ScriptOutput()); });
   if (r.compileCode != 0) {
     m_services.MessageBox("Forth Compiler error");
     return r.compileCode;

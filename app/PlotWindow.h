@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/WindowServices.h"
+#include "forth/ForthVm.h"
 #include "data/Workspace.h"
 #include "io/ExchangeBlock.h"
 #include "plot/PlotState.h"
@@ -114,8 +115,11 @@ class CPlotWindow {
   void PaintSelectors();
   // The rubber-band rectangle from the anchor to the last mouse position.
   RECT RubberBand() const;
+  // Runs work through the services' RunStoppable, stoppable through the engine's interrupt.
+  void RunStoppable(const std::function<void()>& work);
 
   WindowServices& m_services;
+  std::unique_ptr<ForthEngine> m_pForth;  // this window's Forth system
   bool m_bDragging = false;
   POINT m_anchor;
   std::vector<std::string> m_arguments;

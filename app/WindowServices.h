@@ -92,10 +92,12 @@ class WindowServices {
   virtual bool ExportImage(CPlotState& plot, const std::string& path, std::string* error) = 0;
   // Where Forth scripts write.
   virtual std::ostream& ScriptOutput() = 0;
-  // Runs work that may take long (a script, an expression over many points) so that the
-  // user can stop it through g_forthInterrupt and the window stays painted; no other
-  // command runs meanwhile. The flag is cleared first.
-  virtual void RunStoppable(const std::function<void()>& work) = 0;
+  // Runs work that may take long (a script, an expression over many points, reading a file)
+  // so that the window stays painted and the user can stop it: Esc, closing the window or a
+  // quit signal call stop (from the window's thread; work sees it through its own flag). No
+  // other command runs meanwhile.
+  virtual void RunStoppable(const std::function<void()>& work,
+                            const std::function<void()>& stop) = 0;
 };
 
 // Asks prompt in the Input dialog: the answer, or nothing on Cancel.

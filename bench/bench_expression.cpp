@@ -35,7 +35,7 @@ double Seconds(F f) {
 
 int main(int argc, char** argv) {
   int runs = argc > 1 ? std::atoi(argv[1]) : 5;
-  ForthInit();
+  ForthEngine engine;
   struct Formula {
     const char* text;
     std::function<float(float x, float y)> plain;  // what the program computes, in double
@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     double best = 1e9, bestPlain = 1e9;
     for (int r = 0; r < runs; ++r) {
       std::ostringstream out;
-      best = std::min(best, Seconds([&] { ApplyExpression(vm.get(), f.text, out); }));
+      best = std::min(best, Seconds([&] { ApplyExpression(engine, vm.get(), f.text, out); }));
       bestPlain = std::min(bestPlain, Seconds([&] {
         float* p = plain->GetPoints();
         for (int i = 0; i < kPoints; ++i) p[2 * i + 1] = f.plain(p[2 * i], p[2 * i + 1]);
@@ -61,6 +61,5 @@ int main(int argc, char** argv) {
     std::printf("%-12s %12.2f %12.2f %7.2fx%s\n", f.text, best * 1e9 / kPoints,
                 bestPlain * 1e9 / kPoints, best / bestPlain, same ? "" : "  (results differ!)");
   }
-  ForthShutdown();
   return 0;
 }

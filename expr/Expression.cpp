@@ -183,16 +183,18 @@ class Compiler {
 // Lends the dataset's values to the engine for one run.
 class LentBlock {
  public:
-  LentBlock(float* values, std::size_t count)
-      : m_address(ForthAddressSpace().Map(reinterpret_cast<std::uint8_t*>(values),
+  LentBlock(ForthMemory& memory, float* values, std::size_t count)
+      : m_memory(memory),
+        m_address(memory.Map(reinterpret_cast<std::uint8_t*>(values),
                                           static_cast<std::uint32_t>(count * sizeof(float)),
                                           ForthBlockKind::Data)) {}
   ~LentBlock() {
-    if (m_address) ForthAddressSpace().Unmap(m_address);
+    if (m_address) m_memory.Unmap(m_address);
   }
   std::uint32_t Address() const { return m_address; }
 
  private:
+  ForthMemory& m_memory;
   std::uint32_t m_address;
 };
 
@@ -204,7 +206,8 @@ int CompileExpression(ForthCode& code, std::string_view text) {
   return compiler.Compile(text);
 }
 
-ExpressionResult ApplyExpression(CDataset* dataset, std::string_view text, std::ostream& out) {
+ExpressionResult ApplyExpression(ForthEngine& engine, CDataset* dataset, std::string_view text,
+                                 std::ostream& out) {
   ExpressionResult result;
   ForthCode program;
   result.compileCode = CompileExpression(program, text);
@@ -217,7 +220,7 @@ ExpressionResult ApplyExpression(CDataset* dataset, std::string_view text, std::
     result.runCode = FORTH_OUT_OF_MEMORY;
     return result;
   }
-  LentBlock block(dataset->GetPoints(), static_cast<std::size_t>(n) * k);
+  LentBlock block(engine.memory, dataset->GetPoints(), static_cast<std::size_t>(n) * k);
   result.ran = true;
   if (!block.Address()) {
     result.runCode = FORTH_OUT_OF_MEMORY;
@@ -228,9 +231,9 @@ ExpressionResult ApplyExpression(CDataset* dataset, std::string_view text, std::
     EmitInt(loader, k);
     EmitInt(loader, n);
     loader.Emit(OP_EXIT);
-    result.runCode = ForthRun(loader, out);
+    result.runCode = ForthRun(engine, loader, out);
     // A loader that could not push its three cells leaves nothing for the program to use.
-    if (result.runCode == 0) result.runCode = ForthRun(program, out);
+    if (result.runCode == 0) result.runCode = ForthRun(engine, program, out);
   }
   dataset->ComputeExtrema();
   return result;

@@ -8,6 +8,8 @@
 #include "data/Dataset.h"
 #include "forth/ForthCode.h"
 
+class ForthEngine;
+
 constexpr std::size_t EXPRESSION_MAX = 255;  // characters; longer text is refused
 
 enum ExpressionCode {
@@ -32,5 +34,6 @@ struct ExpressionResult {
 // Compiles text and runs it over every point of dataset, in place; the extrema are
 // recomputed whatever the run returned. With no dataset, or one without points, nothing
 // runs and nothing changes (a text that does not compile is reported all the same). The
-// run can be stopped with g_forthInterrupt.
-ExpressionResult ApplyExpression(CDataset* dataset, std::string_view text, std::ostream& out);
+// run can be stopped through the engine's interrupt.
+ExpressionResult ApplyExpression(ForthEngine& engine, CDataset* dataset, std::string_view text,
+                                 std::ostream& out);

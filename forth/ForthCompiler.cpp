@@ -9,19 +9,8 @@
 
 #include <sys/stat.h>
 
-bool g_compiling = false;
-ForthWord g_pendingWord;
-std::vector<std::size_t> g_ifStack;
-std::vector<std::size_t> g_beginStack;
-std::vector<std::size_t> g_whileStack;
-
 namespace {
 
-int g_runFailure = 0;
-int g_includeDepth = 0;
-// Per open DO, innermost last: the operand positions of its LEAVE branches, which its LOOP
-// patches to jump to itself.
-std::vector<std::vector<std::size_t>> g_doStack;
 
 // A result that ends the compilation with 0 after a failed immediate run.
 constexpr int kStopAfterRun = -1;
@@ -44,28 +33,28 @@ bool ReadLine(std::istream& in, std::string& line) {
 }
 
 // Positions that an emptied buffer no longer holds would patch the wrong code.
-void ForgetControlStacks() {
-  g_ifStack.clear();
-  g_beginStack.clear();
-  g_whileStack.clear();
-  g_doStack.clear();
+void ForgetControlStacks(ForthCompilerState& state) {
+  state.ifStack.clear();
+  state.beginStack.clear();
+  state.whileStack.clear();
+  state.doStack.clear();
 }
 
 // The compile code for a control structure still open, or 0.
-int OpenStructure() {
-  if (!g_ifStack.empty()) return FORTH_COMPILE_OPEN_IF;
-  if (!g_beginStack.empty() || !g_whileStack.empty()) return FORTH_COMPILE_OPEN_BEGIN;
-  if (!g_doStack.empty()) return FORTH_COMPILE_OPEN_DO;
+int OpenStructure(const ForthCompilerState& state) {
+  if (!state.ifStack.empty()) return FORTH_COMPILE_OPEN_IF;
+  if (!state.beginStack.empty() || !state.whileStack.empty()) return FORTH_COMPILE_OPEN_BEGIN;
+  if (!state.doStack.empty()) return FORTH_COMPILE_OPEN_DO;
   return 0;
 }
 
 // Runs and empties the buffer; a failure is recorded for the caller of the compilation.
-bool RunNow(ForthCode& code, std::ostream& out) {
+bool RunNow(ForthEngine& engine, ForthCode& code, std::ostream& out) {
   code.Emit(OP_EXIT);
-  int r = ForthRun(code, out);
+  int r = ForthRun(engine, code, out);
   code.Clear();
-  ForgetControlStacks();
-  if (r != FORTH_OK) g_runFailure = r;
+  ForgetControlStacks(engine.compiler);
+  if (r != FORTH_OK) engine.compiler.runFailure = r;
   return r == FORTH_OK;
 }
 
@@ -79,12 +68,13 @@ void EmitBranch(ForthCode& code, std::uint8_t opcode, std::int32_t offset) {
   code.Emit32(offset);
 }
 
-int IncludeFile(ForthCode& code, std::string path, std::ostream& out);
+int IncludeFile(ForthEngine& engine, ForthCode& code, std::string path, std::ostream& out);
 
 // The compiler working through one input; returns a compile code or kStopAfterRun.
 class Compiler {
  public:
-  Compiler(ForthCode& code, std::ostream& out) : m_code(code), m_out(out) {}
+  Compiler(ForthEngine& engine, ForthCode& code, std::ostream& out)
+      : m_engine(engine), m_state(engine.compiler), m_code(code), m_out(out) {}
 
   int Line(std::string_view line) {
     std::size_t pos = 0;
@@ -114,41 +104,41 @@ class Compiler {
 
  private:
   int Colon(std::string_view line, std::size_t from, std::size_t& pos) {
-    if (g_compiling) return FORTH_COMPILE_NOT_INSIDE;
+    if (m_state.compiling) return FORTH_COMPILE_NOT_INSIDE;
     // Top-level code runs before the definition: never with a structure left open.
-    if (int open = OpenStructure()) return open;
-    if (!m_code.Empty() && !RunNow(m_code, m_out)) {
-      m_out << "\nVM error: " << g_runFailure;
+    if (int open = OpenStructure(m_state)) return open;
+    if (!m_code.Empty() && !RunNow(m_engine, m_code, m_out)) {
+      m_out << "\nVM error: " << m_state.runFailure;
       return kStopAfterRun;
     }
     std::string name;
     pos = ForthNextToken(line, from, name);
-    g_compiling = true;
-    g_pendingWord = ForthWord{Upper(name), 'C', ForthStorage()};
+    m_state.compiling = true;
+    m_state.pendingWord = ForthWord{Upper(name), 'C', ForthStorage()};
     return FORTH_COMPILE_OK;
   }
 
   int Semicolon() {
     m_code.Emit(OP_EXIT);
-    if (!g_compiling) return FORTH_COMPILE_NO_BEGINNING;
-    if (!g_ifStack.empty()) {
-      g_ifStack.clear();
+    if (!m_state.compiling) return FORTH_COMPILE_NO_BEGINNING;
+    if (!m_state.ifStack.empty()) {
+      m_state.ifStack.clear();
       return FORTH_COMPILE_OPEN_IF;
     }
-    if (!g_beginStack.empty() || !g_whileStack.empty()) {
-      g_beginStack.clear();
-      g_whileStack.clear();
+    if (!m_state.beginStack.empty() || !m_state.whileStack.empty()) {
+      m_state.beginStack.clear();
+      m_state.whileStack.clear();
       return FORTH_COMPILE_OPEN_BEGIN;
     }
-    if (!g_doStack.empty()) {
-      g_doStack.clear();
+    if (!m_state.doStack.empty()) {
+      m_state.doStack.clear();
       return FORTH_COMPILE_OPEN_DO;
     }
-    g_pendingWord.storage = ForthPlaceCode(m_code.Data(), m_code.Size());
-    ForthAddWord(std::move(g_pendingWord));
-    g_pendingWord = ForthWord();
+    m_state.pendingWord.storage = ForthPlaceCode(m_engine, m_code.Data(), m_code.Size());
+    ForthAddWord(m_engine, std::move(m_state.pendingWord));
+    m_state.pendingWord = ForthWord();
     m_code.Clear();
-    g_compiling = false;
+    m_state.compiling = false;
     return FORTH_COMPILE_OK;
   }
 
@@ -180,13 +170,13 @@ class Compiler {
     std::size_t close = start <= line.size() ? line.find('"', start) : std::string_view::npos;
     if (close == std::string_view::npos) return FORTH_COMPILE_END_OF_STRING;
     std::string_view text = line.substr(start, close - start);
-    ForthStorage block(static_cast<std::uint32_t>(text.size() + 2), ForthBlockKind::Data);
+    ForthStorage block(m_engine, static_cast<std::uint32_t>(text.size() + 2), ForthBlockKind::Data);
     if (block) {
       block.Data()[0] = static_cast<std::uint8_t>(text.size());
       std::memcpy(block.Data() + 1, text.data(), text.size());
     }
     m_code.Emit(OP_ADDRLIT);
-    m_code.Emit32(static_cast<std::int32_t>(ForthKeep(std::move(block))));
+    m_code.Emit32(static_cast<std::int32_t>(ForthKeep(m_engine, std::move(block))));
     if (print) {
       m_code.Emit(OP_COUNT);
       m_code.Emit(OP_TYPE);
@@ -202,26 +192,26 @@ class Compiler {
   }
 
   int Token(const std::string& token, std::string_view line, std::size_t& pos) {
-    if (ForthWord* word = ForthFindWord(token)) {
+    if (ForthWord* word = ForthFindWord(m_engine, token)) {
       if (word->kind == OP_STRING || word->kind == OP_DOTSTRING)
         return StringLiteral(word->kind == OP_DOTSTRING, line, pos);
-      if (word->kind == OP_LOOP && !g_doStack.empty()) {
+      if (word->kind == OP_LOOP && !m_state.doStack.empty()) {
         // The LEAVEs of this loop jump here: LOOP then ends it, as its last pass would.
-        for (std::size_t p : g_doStack.back())
+        for (std::size_t p : m_state.doStack.back())
           Patch(m_code, p, std::int64_t(m_code.Size()) + 1 - std::int64_t(p));
-        g_doStack.pop_back();
+        m_state.doStack.pop_back();
       }
-      if (word->kind == OP_ALLOT && !g_compiling)
-        if (int open = OpenStructure()) return open;
+      if (word->kind == OP_ALLOT && !m_state.compiling)
+        if (int open = OpenStructure(m_state)) return open;
       EmitWord(*word);
-      if (word->kind == OP_LEAVE && !g_doStack.empty()) {
+      if (word->kind == OP_LEAVE && !m_state.doStack.empty()) {
         // Leaves at once: the index is set to its last value and the rest of the pass is
         // jumped over, to the LOOP.
         m_code.Emit(OP_BRANCH);
-        g_doStack.back().push_back(m_code.Size());
+        m_state.doStack.back().push_back(m_code.Size());
         m_code.Emit32(0);
       }
-      if (word->kind == OP_ALLOT && !g_compiling && !RunNow(m_code, m_out)) return kStopAfterRun;
+      if (word->kind == OP_ALLOT && !m_state.compiling && !RunNow(m_engine, m_code, m_out)) return kStopAfterRun;
       return FORTH_COMPILE_OK;
     }
     if (double d; ForthParseFloat(token, d)) {
@@ -241,34 +231,34 @@ class Compiler {
     const std::size_t L = m_code.Size();
     if (token == "IF") {
       m_code.Emit(OP_BRANCH0);
-      g_ifStack.push_back(m_code.Size());
+      m_state.ifStack.push_back(m_code.Size());
       m_code.Emit32(0);
     } else if (token == "ELSE") {
       EmitBranch(m_code, OP_BRANCH, 0);
-      if (g_ifStack.empty()) return FORTH_COMPILE_ELSE_WITHOUT_IF;
-      std::size_t i = g_ifStack.back();
+      if (m_state.ifStack.empty()) return FORTH_COMPILE_ELSE_WITHOUT_IF;
+      std::size_t i = m_state.ifStack.back();
       std::size_t end = m_code.Size();
-      g_ifStack.back() = end - 4;
+      m_state.ifStack.back() = end - 4;
       Patch(m_code, i, std::int64_t(end) + 1 - std::int64_t(i));
     } else if (token == "THEN") {
-      if (g_ifStack.empty()) return FORTH_COMPILE_THEN_WITHOUT_IF;
-      std::size_t i = g_ifStack.back();
-      g_ifStack.pop_back();
+      if (m_state.ifStack.empty()) return FORTH_COMPILE_THEN_WITHOUT_IF;
+      std::size_t i = m_state.ifStack.back();
+      m_state.ifStack.pop_back();
       Patch(m_code, i, std::int64_t(L) + 1 - std::int64_t(i));
     } else if (token == "BEGIN") {
-      g_beginStack.push_back(L);
+      m_state.beginStack.push_back(L);
     } else if (token == "WHILE") {
-      if (g_beginStack.empty()) return FORTH_COMPILE_NO_BEGIN;
+      if (m_state.beginStack.empty()) return FORTH_COMPILE_NO_BEGIN;
       m_code.Emit(OP_BRANCH0);
-      g_whileStack.push_back(m_code.Size());
+      m_state.whileStack.push_back(m_code.Size());
       m_code.Emit32(0);
     } else if (token == "UNTIL" || token == "REPEAT" || token == "AGAIN") {
-      if (g_beginStack.empty()) return FORTH_COMPILE_NO_BEGIN;
-      std::size_t b = g_beginStack.back();
-      g_beginStack.pop_back();
-      if (token == "REPEAT" && !g_whileStack.empty() && g_whileStack.back() > b) {
-        std::size_t w = g_whileStack.back();
-        g_whileStack.pop_back();
+      if (m_state.beginStack.empty()) return FORTH_COMPILE_NO_BEGIN;
+      std::size_t b = m_state.beginStack.back();
+      m_state.beginStack.pop_back();
+      if (token == "REPEAT" && !m_state.whileStack.empty() && m_state.whileStack.back() > b) {
+        std::size_t w = m_state.whileStack.back();
+        m_state.whileStack.pop_back();
         Patch(m_code, w, std::int64_t(L) + 6 - std::int64_t(w));
       }
       EmitBranch(m_code, token == "UNTIL" ? OP_BRANCH0 : OP_BRANCH,
@@ -277,41 +267,41 @@ class Compiler {
       m_code.Emit(OP_TOR);
       m_code.Emit(OP_TOR);
       m_code.Emit(OP_DOSTART);
-      g_doStack.emplace_back();
+      m_state.doStack.emplace_back();
     } else if (token == "VARIABLE" || token == "FVARIABLE" || token == "CREATE") {
       std::uint32_t size = token == "VARIABLE" ? 4 : token == "FVARIABLE" ? 8 : 0;
       ForthWord word{Upper(NextName(line, pos)), 'A', ForthStorage()};
-      if (size) word.storage = ForthStorage(size, ForthBlockKind::Data);
-      ForthAddWord(std::move(word));
+      if (size) word.storage = ForthStorage(m_engine, size, ForthBlockKind::Data);
+      ForthAddWord(m_engine, std::move(word));
     } else if (token == "CONSTANT" || token == "FCONSTANT") {
-      if (g_compiling) return FORTH_COMPILE_NOT_INSIDE;
-      if (int open = OpenStructure()) return open;
+      if (m_state.compiling) return FORTH_COMPILE_NOT_INSIDE;
+      if (int open = OpenStructure(m_state)) return open;
       bool isFloat = token == "FCONSTANT";
-      ForthStorage block(isFloat ? 8 : 4, ForthBlockKind::Data);
+      ForthStorage block(m_engine, isFloat ? 8 : 4, ForthBlockKind::Data);
       m_code.Emit(OP_ADDRLIT);
       m_code.Emit32(static_cast<std::int32_t>(block.Address()));
       m_code.Emit(isFloat ? OP_FSTORE : OP_STORE);
-      ForthAddWord(
+      ForthAddWord(m_engine, 
           ForthWord{Upper(NextName(line, pos)), std::uint8_t(isFloat ? 'F' : 'I'), std::move(block)});
-      if (!RunNow(m_code, m_out)) return kStopAfterRun;
+      if (!RunNow(m_engine, m_code, m_out)) return kStopAfterRun;
     } else if (token == "INCLUDE") {
-      if (g_compiling) return FORTH_COMPILE_NOT_INSIDE;
-      if (int open = OpenStructure()) return open;
+      if (m_state.compiling) return FORTH_COMPILE_NOT_INSIDE;
+      if (int open = OpenStructure(m_state)) return open;
       std::string name;
       pos = ForthNextToken(line, pos + 1 <= line.size() ? pos + 1 : pos, name);
-      return IncludeFile(m_code, std::move(name), m_out);
+      return IncludeFile(m_engine, m_code, std::move(name), m_out);
     } else if (token == "FORGET") {
-      if (g_compiling) return FORTH_COMPILE_NOT_INSIDE;
+      if (m_state.compiling) return FORTH_COMPILE_NOT_INSIDE;
       std::string name;
       pos = ForthNextToken(line, pos + 1 <= line.size() ? pos + 1 : pos, name);
-      ForthWord* word = ForthFindWord(Upper(name));
+      ForthWord* word = ForthFindWord(m_engine, Upper(name));
       if (!word) return FORTH_COMPILE_UNKNOWN;
-      std::size_t index = static_cast<std::size_t>(word - g_dictionary.data());
+      std::size_t index = static_cast<std::size_t>(word - m_engine.dictionary.data());
       // Top-level code compiled before FORGET (not run yet) may still use these words: their
       // storage goes when that code has run.
-      while (g_dictionary.size() > index) {
-        ForthRetire(std::move(g_dictionary.back().storage));
-        ForthRemoveNewest();
+      while (m_engine.dictionary.size() > index) {
+        ForthRetire(m_engine, std::move(m_engine.dictionary.back().storage));
+        ForthRemoveNewest(m_engine);
       }
     } else {
       m_out << "\n" << token << "\n";
@@ -320,43 +310,46 @@ class Compiler {
     return FORTH_COMPILE_OK;
   }
 
+  ForthEngine& m_engine;
+  ForthCompilerState& m_state;
   ForthCode& m_code;
   std::ostream& m_out;
 };
 
-int Compile(ForthCode& code, std::istream& in, std::ostream& out) {
-  Compiler compiler(code, out);
+int Compile(ForthEngine& engine, ForthCode& code, std::istream& in, std::ostream& out) {
+  Compiler compiler(engine, code, out);
   std::string line;
   while (ReadLine(in, line)) {
     if (line.empty()) continue;
     int r = compiler.Line(line);
     if (r != FORTH_COMPILE_OK) return r;
   }
-  if (g_compiling) return FORTH_COMPILE_UNFINISHED;
+  if (engine.compiler.compiling) return FORTH_COMPILE_UNFINISHED;
   // Top-level code ending inside a structure would run an unpatched branch.
-  if (int open = OpenStructure()) return open;
+  if (int open = OpenStructure(engine.compiler)) return open;
   code.Emit(OP_EXIT);
   return FORTH_COMPILE_OK;
 }
 
 // Compiles the named file into code and runs its last top-level code.
-int IncludeFile(ForthCode& code, std::string path, std::ostream& out) {
+int IncludeFile(ForthEngine& engine, ForthCode& code, std::string path, std::ostream& out) {
+  ForthCompilerState& state = engine.compiler;
   if (path.find('.') == std::string::npos) path += ".4th";
   std::ifstream file;
   // A file that includes itself would recurse without end: deep nesting fails to open. A
   // folder opens as a stream but is no file.
   struct stat st;
   const bool folder = ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-  if (g_includeDepth < FORTH_INCLUDE_DEPTH_MAX && !folder) file.open(path);
+  if (state.includeDepth < FORTH_INCLUDE_DEPTH_MAX && !folder) file.open(path);
   if (!file.is_open()) {
     out << "\n" << path << "\n";
     return FORTH_COMPILE_OPEN_FAILED;
   }
-  ++g_includeDepth;
-  int r = Compile(code, file, out);
-  --g_includeDepth;
+  ++state.includeDepth;
+  int r = Compile(engine, code, file, out);
+  --state.includeDepth;
   if (r != FORTH_COMPILE_OK) return r;
-  return RunNow(code, out) ? FORTH_COMPILE_OK : kStopAfterRun;
+  return RunNow(engine, code, out) ? FORTH_COMPILE_OK : kStopAfterRun;
 }
 
 }  // namespace
@@ -364,22 +357,25 @@ int IncludeFile(ForthCode& code, std::string path, std::ostream& out) {
 namespace {
 // After a compilation: one that stopped leaves nothing open for the next one to patch or
 // finish.
-int Ended(int r) {
-  if (r != FORTH_COMPILE_OK) ForgetControlStacks();
-  if (r != FORTH_COMPILE_OK && r != FORTH_COMPILE_UNFINISHED) g_pendingWord = ForthWord();
+int Ended(ForthEngine& engine, int r) {
+  ForthCompilerState& state = engine.compiler;
+  if (r != FORTH_COMPILE_OK) ForgetControlStacks(state);
+  if (r != FORTH_COMPILE_OK && r != FORTH_COMPILE_UNFINISHED) state.pendingWord = ForthWord();
   if (r == kStopAfterRun) r = FORTH_COMPILE_OK;
-  if (r != FORTH_COMPILE_UNFINISHED) g_compiling = false;
+  if (r != FORTH_COMPILE_UNFINISHED) state.compiling = false;
   return r;
 }
 }  // namespace
 
-int ForthCompileInclude(ForthCode& code, std::string path, std::ostream& out) {
-  return Ended(g_compiling ? FORTH_COMPILE_NOT_INSIDE : IncludeFile(code, std::move(path), out));
+int ForthCompileInclude(ForthEngine& engine, ForthCode& code, std::string path,
+                        std::ostream& out) {
+  return Ended(engine, engine.compiler.compiling ? FORTH_COMPILE_NOT_INSIDE
+                                                 : IncludeFile(engine, code, std::move(path), out));
 }
 
-int ForthTakeRunFailure() {
-  int r = g_runFailure;
-  g_runFailure = 0;
+int ForthTakeRunFailure(ForthEngine& engine) {
+  int r = engine.compiler.runFailure;
+  engine.compiler.runFailure = 0;
   return r;
 }
 
@@ -392,7 +388,9 @@ std::size_t ForthNextToken(std::string_view line, std::size_t pos, std::string& 
   return pos;
 }
 
-ForthWord* ForthFindWord(std::string_view name) { return ForthLookup(name); }
+ForthWord* ForthFindWord(ForthEngine& engine, std::string_view name) {
+  return ForthLookup(engine, name);
+}
 
 bool ForthParseFloat(std::string_view token, double& value) {
   if (token.find('E') == std::string_view::npos) return false;
@@ -443,6 +441,6 @@ bool ForthParseInt(std::string_view token, std::int32_t& value) {
   return true;
 }
 
-int ForthCompile(ForthCode& code, std::istream& in, std::ostream& out) {
-  return Ended(Compile(code, in, out));
+int ForthCompile(ForthEngine& engine, ForthCode& code, std::istream& in, std::ostream& out) {
+  return Ended(engine, Compile(engine, code, in, out));
 }

@@ -13,25 +13,19 @@
 
 constexpr int FORTH_INCLUDE_DEPTH_MAX = 32;  // deeper INCLUDE nesting fails to open
 
-// The compiler's process-wide state, kept between calls.
-extern bool g_compiling;
-extern ForthWord g_pendingWord;
-extern std::vector<std::size_t> g_ifStack;
-extern std::vector<std::size_t> g_beginStack;
-extern std::vector<std::size_t> g_whileStack;
-
 // Compiles source from in into code; messages and the output of immediate runs go to out.
 // On 0 at the end of the input, code holds the remaining top-level code and an EXIT.
-int ForthCompile(ForthCode& code, std::istream& in, std::ostream& out);
+int ForthCompile(ForthEngine& engine, ForthCode& code, std::istream& in, std::ostream& out);
 // What INCLUDE path does: compiles the file (path kept as given, ".4th" appended when it
 // holds no period) and runs its last top-level code.
-int ForthCompileInclude(ForthCode& code, std::string path, std::ostream& out);
+int ForthCompileInclude(ForthEngine& engine, ForthCode& code, std::string path,
+                        std::ostream& out);
 // The VM code of the last immediate run that failed during compilation (0 when none), which
 // ends the compilation with 0; reading it clears it.
-int ForthTakeRunFailure();
+int ForthTakeRunFailure(ForthEngine& engine);
 
 // The next token of line from pos: separators (blank, tab, CR, LF) skipped; empty at the end.
 std::size_t ForthNextToken(std::string_view line, std::size_t pos, std::string& token);
-ForthWord* ForthFindWord(std::string_view name);
+ForthWord* ForthFindWord(ForthEngine& engine, std::string_view name);
 bool ForthParseFloat(std::string_view token, double& value);
 bool ForthParseInt(std::string_view token, std::int32_t& value);

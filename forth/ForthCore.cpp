@@ -22,7 +22,7 @@ struct PointLoopOutcome {
 // ( addr k n -- ) at ip: the loop over n points of k values at addr, run natively when the
 // plain steps would run it without a failure before the end. A point whose division would
 // fail, and an interrupt, are left to the plain steps from that point on.
-PointLoopOutcome RunPointLoop(Engine& e, const std::uint8_t* ip, std::size_t available,
+PointLoopOutcome RunPointLoop(ForthEngine& e, const std::uint8_t* ip, std::size_t available,
                               std::ptrdiff_t sp, std::ptrdiff_t rsp) {
   PointLoopOutcome outcome;
   ForthPointLoop loop;
@@ -46,7 +46,7 @@ PointLoopOutcome RunPointLoop(Engine& e, const std::uint8_t* ip, std::size_t ava
   if (overlaps(e.dataCells, sizeof e.dataCells) || overlaps(e.returnCells, sizeof e.returnCells))
     return outcome;
   outcome.ran = true;
-  outcome.done = RunForthPointLoop(loop, base, stride, 0, n);
+  outcome.done = RunForthPointLoop(loop, base, stride, 0, n, e.interrupt);
   outcome.length = loop.length;
   outcome.loopStart = loop.loopStart;
   outcome.stride = static_cast<std::int64_t>(stride);
@@ -55,7 +55,7 @@ PointLoopOutcome RunPointLoop(Engine& e, const std::uint8_t* ip, std::size_t ava
 
 }  // namespace
 
-int Core(const ForthBlock* block, const std::uint8_t* ip) {
+int Core(ForthEngine& e, const ForthBlock* block, const std::uint8_t* ip) {
   static void* table[256];
   static bool tableReady = false;
   if (!tableReady) {
@@ -73,7 +73,6 @@ int Core(const ForthBlock* block, const std::uint8_t* ip) {
     tableReady = true;
   }
 
-  Engine& e = E();
   std::int32_t* const cells = e.dataCells;
   std::uint8_t* const tags = e.dataTags;
   std::int32_t* const rcells = e.returnCells;
@@ -113,7 +112,7 @@ int Core(const ForthBlock* block, const std::uint8_t* ip) {
     --sp;                    \
   } while (0)
 #define CHECK_INTERRUPT \
-  if (g_forthInterrupt.load(std::memory_order_relaxed)) FAIL(FORTH_INTERRUPTED)
+  if (e.interrupt.load(std::memory_order_relaxed)) FAIL(FORTH_INTERRUPTED)
 #define OPERAND32(v) std::memcpy(&(v), ip + 1, 4)
 // Continues at the engine address of a code position; most targets lie in the block that
 // is running, which needs no search.

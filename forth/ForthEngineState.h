@@ -48,39 +48,6 @@ constexpr int CountNamed() {
 static_assert(CountNamed() == 120, "the dictionary holds 120 built-in words");
 
 
-// The machine's registers and stacks. Stacks grow toward lower indexes; sp and rsp index
-// the next free cell, so the top cell is at sp + 1.
-struct Engine {
-  std::int32_t dataCells[FORTH_DATA_CELLS] = {};
-  std::uint8_t dataTags[FORTH_DATA_CELLS] = {};
-  std::int32_t returnCells[FORTH_RETURN_CELLS] = {};
-  std::uint8_t returnTags[FORTH_RETURN_CELLS] = {};
-  int sp = DS0;
-  int rsp = RS0;
-  std::uint32_t dataBase = 0;    // engine address of dataCells[0]
-  std::uint32_t returnBase = 0;  // engine address of returnCells[0]
-  ForthMemory memory;
-  const ForthBlock* block = nullptr;  // where the core stopped
-  const std::uint8_t* ip = nullptr;
-  std::vector<ForthStorage> kept;
-  std::vector<ForthStorage> retired;  // until the end of the next top-level run
-  int runDepth = 0;
-
-  Engine() {
-    dataBase = memory.Map(reinterpret_cast<std::uint8_t*>(dataCells), sizeof dataCells,
-                          ForthBlockKind::Data);
-    returnBase = memory.Map(reinterpret_cast<std::uint8_t*>(returnCells), sizeof returnCells,
-                            ForthBlockKind::Data);
-  }
-};
-
-// Never destroyed: storage held by globals unmaps itself during exit, after any local static
-// would be gone.
-inline Engine& E() {
-  static Engine* engine = new Engine;
-  return *engine;
-}
-
 inline double GetFloat(const std::int32_t* cells, int index) {
   double d;
   std::memcpy(&d, &cells[index], 8);
@@ -102,21 +69,17 @@ inline std::int32_t FloatToInt(double d) {
   return static_cast<std::int32_t>(r);
 }
 
-// Every name's positions in g_dictionary, oldest first: the last is the one found.
-extern std::unordered_map<std::string, std::vector<std::size_t>> g_wordIndex;
-
-// What all ForthStorage blocks cost, each counted with what its keeping costs besides its
-// bytes (allocation, address map, bookkeeping), so that many small blocks reach the cap too.
-extern std::size_t g_bytesHeld;
+// What a block's keeping costs besides its bytes (allocation, address map, bookkeeping),
+// counted against the cap so that many small blocks reach it too.
 inline constexpr std::size_t kBlockCost = 192;
 
 void Write(std::ostream& out, std::string_view text);
 void WriteInt(std::ostream& out, std::int32_t v);
 
 // The core loop: runs from ip in block until a routine ends the run; leaves the stop
-// position in E().ip (on the opcode that stopped it). kHostCall when a host word stopped it.
-int Core(const ForthBlock* block, const std::uint8_t* ip);
+// position in e.ip (on the opcode that stopped it). kHostCall when a host word stopped it.
+int Core(ForthEngine& e, const ForthBlock* block, const std::uint8_t* ip);
 // A host-performed word; takes its operands only when it succeeds.
-int Host(std::uint8_t opcode, std::ostream& out);
+int Host(ForthEngine& e, std::uint8_t opcode, std::ostream& out);
 
 }  // namespace forth_engine

@@ -9,14 +9,14 @@ namespace {
 
 // The final run of what the compilation left; a failed immediate run during the
 // compilation counts as a VM error too, so that no failure passes unreported.
-ForthFileResult Finish(ForthCode& code, int compileCode, std::ostream& out) {
+ForthFileResult Finish(ForthEngine& engine, ForthCode& code, int compileCode, std::ostream& out) {
   ForthFileResult result;
   result.compileCode = compileCode;
-  int immediate = ForthTakeRunFailure();
+  int immediate = ForthTakeRunFailure(engine);
   if (compileCode != 0) return result;
   result.vmCode = immediate;
   if (!code.Empty()) {
-    int r = ForthRun(code, out);
+    int r = ForthRun(engine, code, out);
     if (result.vmCode == 0) result.vmCode = r;
   }
   return result;
@@ -24,19 +24,19 @@ ForthFileResult Finish(ForthCode& code, int compileCode, std::ostream& out) {
 
 }  // namespace
 
-ForthFileResult RunForthFile(const std::string& path, std::ostream& out) {
-  ForthTakeRunFailure();
+ForthFileResult RunForthFile(ForthEngine& engine, const std::string& path, std::ostream& out) {
+  ForthTakeRunFailure(engine);
   ForthCode code;
-  int r = ForthCompileInclude(code, path, out);
+  int r = ForthCompileInclude(engine, code, path, out);
   // The one-line source ends after its INCLUDE: its closing EXIT is all that is left.
   if (r == 0) code.Emit(OP_EXIT);
-  return Finish(code, r, out);
+  return Finish(engine, code, r, out);
 }
 
-ForthFileResult RunForthSource(const std::string& source, std::ostream& out) {
-  ForthTakeRunFailure();
+ForthFileResult RunForthSource(ForthEngine& engine, const std::string& source, std::ostream& out) {
+  ForthTakeRunFailure(engine);
   ForthCode code;
   std::istringstream in(source);
-  int r = ForthCompile(code, in, out);
-  return Finish(code, r, out);
+  int r = ForthCompile(engine, code, in, out);
+  return Finish(engine, code, r, out);
 }

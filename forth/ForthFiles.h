@@ -4,6 +4,8 @@
 #include <ostream>
 #include <string>
 
+#include "forth/ForthVm.h"
+
 struct ForthFileResult {
   int compileCode = 0;  // non-zero: "Forth Compiler error"
   int vmCode = 0;       // non-zero: "Forth VM error" (also for a failed immediate run)
@@ -11,6 +13,6 @@ struct ForthFileResult {
 
 // Compiles and runs the file as the one-line source "include PATH" would, with the path
 // handed over whole (blanks and all); the words and the data stack stay for later runs.
-ForthFileResult RunForthFile(const std::string& path, std::ostream& out);
+ForthFileResult RunForthFile(ForthEngine& engine, const std::string& path, std::ostream& out);
 // Compiles and runs source text the same way.
-ForthFileResult RunForthSource(const std::string& source, std::ostream& out);
+ForthFileResult RunForthSource(ForthEngine& engine, const std::string& source, std::ostream& out);

@@ -13,8 +13,7 @@ void WriteInt(std::ostream& out, std::int32_t v) {
   Write(out, {text, static_cast<std::size_t>(std::to_chars(text, text + 16, v).ptr - text)});
 }
 
-int Host(std::uint8_t opcode, std::ostream& out) {
-  Engine& e = E();
+int Host(ForthEngine& e, std::uint8_t opcode, std::ostream& out) {
   const int depth = DS0 - e.sp;
   auto top = [&](int i) -> std::int32_t& { return e.dataCells[e.sp + 1 + i]; };
   auto tag = [&](int i) { return e.dataTags[e.sp + 1 + i]; };
@@ -27,7 +26,7 @@ int Host(std::uint8_t opcode, std::ostream& out) {
       // Up to two billion blanks: written in pieces, and stoppable like a loop.
       static const std::string kBlanks(256, ' ');
       for (std::int32_t left = top(0); left > 0; left -= 256) {
-        if (g_forthInterrupt.load(std::memory_order_relaxed)) return FORTH_INTERRUPTED;
+        if (e.interrupt.load(std::memory_order_relaxed)) return FORTH_INTERRUPTED;
         Write(out, std::string_view(kBlanks).substr(0, left < 256 ? left : 256));
       }
       ++e.sp;
@@ -49,25 +48,25 @@ int Host(std::uint8_t opcode, std::ostream& out) {
       return FORTH_OK;
     }
     case OP_DOTS:
-      ForthDumpStack(out);
+      ForthDumpStack(e, out);
       return FORTH_OK;
     case OP_ALLOT: {
       if (depth < 1) return FORTH_HOST_UNDERFLOW;
       if (tag(0) != FORTH_TAG_INT) return FORTH_WRONG_TAG;
-      if (g_dictionary.empty()) return FORTH_HAS_STORAGE;
-      ForthWord& word = g_dictionary.back();
+      if (e.dictionary.empty()) return FORTH_HAS_STORAGE;
+      ForthWord& word = e.dictionary.back();
       std::int32_t n = top(0);
       if (n <= 0) {
         // A data block goes (an address still held elsewhere then names no block, which
         // every access checks); code may be running, so a code block is kept.
         if (word.storage && word.storage.Kind() == ForthBlockKind::Code)
-          ForthKeep(std::move(word.storage));
+          ForthKeep(e, std::move(word.storage));
         word.storage = ForthStorage();
       } else if (word.storage) {
         return FORTH_HAS_STORAGE;
       } else {
-        if (n > FORTH_ALLOT_MAX || g_bytesHeld + n > FORTH_MEMORY_MAX) return FORTH_OUT_OF_MEMORY;
-        ForthStorage block(static_cast<std::uint32_t>(n), ForthBlockKind::Data);
+        if (n > FORTH_ALLOT_MAX || e.bytesHeld + n > FORTH_MEMORY_MAX) return FORTH_OUT_OF_MEMORY;
+        ForthStorage block(e, static_cast<std::uint32_t>(n), ForthBlockKind::Data);
         if (!block) return FORTH_OUT_OF_MEMORY;
         word.storage = std::move(block);
       }
@@ -106,7 +105,7 @@ int Host(std::uint8_t opcode, std::ostream& out) {
     }
     case OP_WORDS: {
       int i = 0;
-      for (const ForthWord& word : g_dictionary) {
+      for (const ForthWord& word : e.dictionary) {
         Write(out, "\t");
         Write(out, word.name);
         if (++i % 8 == 0) Write(out, "\n");

@@ -153,13 +153,13 @@ Operand Binary(const Operand& a, const Operand& b, double* out, int count, F f) 
 }  // namespace
 
 int RunForthPointLoop(const ForthPointLoop& loop, std::uint8_t* base, std::size_t stride,
-                      int first, int n) {
+                      int first, int n, const std::atomic<bool>& interrupt) {
   const std::size_t depth = static_cast<std::size_t>(loop.maxDepth) + 1;
   std::vector<double> storage(depth * kBlock);
   std::vector<Operand> stack;
   stack.reserve(depth);
   for (int start = first; start < n; start += kBlock) {
-    if (g_forthInterrupt.load(std::memory_order_relaxed)) return start;
+    if (interrupt.load(std::memory_order_relaxed)) return start;
     int count = std::min(kBlock, n - start);
     std::uint8_t* points = base + static_cast<std::size_t>(start) * stride;
     stack.clear();

@@ -2,6 +2,7 @@
 // code and run natively, block by block, with results identical to the plain steps.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -31,6 +32,6 @@ bool ParseForthPointLoop(const std::uint8_t* code, std::size_t size, ForthPointL
 
 // Runs the body over points first … n − 1 at base (stride bytes apart; X at +0, Y at +4),
 // storing each result narrowed to a float. Stops before a point whose division would fail,
-// or when the interrupt flag is set between blocks; returns the first point not done.
+// or when interrupt is set between blocks; returns the first point not done.
 int RunForthPointLoop(const ForthPointLoop& loop, std::uint8_t* base, std::size_t stride,
-                      int first, int n);
+                      int first, int n, const std::atomic<bool>& interrupt);

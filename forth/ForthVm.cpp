@@ -7,18 +7,10 @@
 
 #include "forth/ForthEngineState.h"
 
-std::vector<ForthWord> g_dictionary;
-std::atomic<bool> g_forthInterrupt{false};
-
-namespace forth_engine {
-std::unordered_map<std::string, std::vector<std::size_t>> g_wordIndex;
-std::size_t g_bytesHeld = 0;
-}  // namespace forth_engine
-
 using namespace forth_engine;
 
-ForthStorage ForthPlaceCode(const std::uint8_t* code, std::size_t size) {
-  ForthStorage block(static_cast<std::uint32_t>(size), ForthBlockKind::Code);
+ForthStorage ForthPlaceCode(ForthEngine& engine, const std::uint8_t* code, std::size_t size) {
+  ForthStorage block(engine, static_cast<std::uint32_t>(size), ForthBlockKind::Code);
   if (block) {
     std::memcpy(block.Data(), code, size);
     ForthFuse(block.Data(), size);
@@ -26,22 +18,29 @@ ForthStorage ForthPlaceCode(const std::uint8_t* code, std::size_t size) {
   return block;
 }
 
-ForthStorage::ForthStorage(std::uint32_t size, ForthBlockKind kind) : m_size(size), m_kind(kind) {
+ForthStorage::ForthStorage(ForthEngine& engine, std::uint32_t size, ForthBlockKind kind)
+    : m_engine(&engine), m_size(size), m_kind(kind) {
   std::uint32_t padding = kind == ForthBlockKind::Code ? kCodePadding : 0;
   m_data.reset(new (std::nothrow) std::uint8_t[std::size_t(size) + padding]());
   if (!m_data) return;
-  g_bytesHeld += m_size + kBlockCost;
+  engine.bytesHeld += m_size + kBlockCost;
   if (padding) std::memset(m_data.get() + size, kNoOpcode, padding);
-  m_address = E().memory.Map(m_data.get(), size, kind);
+  m_address = engine.memory.Map(m_data.get(), size, kind);
 }
 
-ForthStorage::~ForthStorage() {
-  if (m_address) E().memory.Unmap(m_address);
-  if (m_data) g_bytesHeld -= m_size + kBlockCost;
+void ForthStorage::Release() {
+  if (m_address) m_engine->memory.Unmap(m_address);
+  if (m_data) m_engine->bytesHeld -= m_size + kBlockCost;
+  m_data.reset();
+  m_address = 0;
+  m_size = 0;
 }
+
+ForthStorage::~ForthStorage() { Release(); }
 
 ForthStorage::ForthStorage(ForthStorage&& other) noexcept
-    : m_data(std::move(other.m_data)),
+    : m_engine(other.m_engine),
+      m_data(std::move(other.m_data)),
       m_size(other.m_size),
       m_address(other.m_address),
       m_kind(other.m_kind) {
@@ -51,8 +50,8 @@ ForthStorage::ForthStorage(ForthStorage&& other) noexcept
 
 ForthStorage& ForthStorage::operator=(ForthStorage&& other) noexcept {
   if (this != &other) {
-    if (m_address) E().memory.Unmap(m_address);
-    if (m_data) g_bytesHeld -= m_size + kBlockCost;
+    Release();
+    m_engine = other.m_engine;
     m_data = std::move(other.m_data);
     m_size = other.m_size;
     m_address = other.m_address;
@@ -63,67 +62,65 @@ ForthStorage& ForthStorage::operator=(ForthStorage&& other) noexcept {
   return *this;
 }
 
-void ForthInit() {
+ForthEngine::ForthEngine() {
+  dataBase = memory.Map(reinterpret_cast<std::uint8_t*>(dataCells), sizeof dataCells,
+                        ForthBlockKind::Data);
+  returnBase = memory.Map(reinterpret_cast<std::uint8_t*>(returnCells), sizeof returnCells,
+                          ForthBlockKind::Data);
   for (const BuiltIn& b : kBuiltIns)
-    if (b.name) ForthAddWord(ForthWord{b.name, b.opcode, ForthStorage()});
-  E().sp = DS0;
-  E().rsp = RS0;
+    if (b.name) ForthAddWord(*this, ForthWord{b.name, b.opcode, ForthStorage()});
 }
 
-void ForthAddWord(ForthWord word) {
-  g_wordIndex[word.name].push_back(g_dictionary.size());
-  g_dictionary.push_back(std::move(word));
+ForthEngine::~ForthEngine() {
+  // Blocks unmap themselves from the memory map: they go while it is still here.
+  compiler.pendingWord = ForthWord();
+  while (!dictionary.empty()) ForthRemoveNewest(*this);
+  retired.clear();
+  kept.clear();
 }
 
-ForthWord* ForthLookup(std::string_view name) {
-  auto it = g_wordIndex.find(std::string(name));
-  if (it == g_wordIndex.end() || it->second.empty()) return nullptr;
-  return &g_dictionary[it->second.back()];
+void ForthAddWord(ForthEngine& engine, ForthWord word) {
+  engine.wordIndex[word.name].push_back(engine.dictionary.size());
+  engine.dictionary.push_back(std::move(word));
 }
 
-void ForthRemoveNewest() {
-  if (g_dictionary.empty()) return;
-  auto it = g_wordIndex.find(g_dictionary.back().name);
-  if (it != g_wordIndex.end()) {
+ForthWord* ForthLookup(ForthEngine& engine, std::string_view name) {
+  auto it = engine.wordIndex.find(std::string(name));
+  if (it == engine.wordIndex.end() || it->second.empty()) return nullptr;
+  return &engine.dictionary[it->second.back()];
+}
+
+void ForthRemoveNewest(ForthEngine& engine) {
+  auto& dictionary = engine.dictionary;
+  if (dictionary.empty()) return;
+  auto it = engine.wordIndex.find(dictionary.back().name);
+  if (it != engine.wordIndex.end()) {
     it->second.pop_back();
-    if (it->second.empty()) g_wordIndex.erase(it);
+    if (it->second.empty()) engine.wordIndex.erase(it);
   }
-  g_dictionary.pop_back();
+  dictionary.pop_back();
 }
 
-void ForthShutdown() {
-  while (!g_dictionary.empty()) ForthRemoveNewest();
-  E().retired.clear();
-  E().kept.clear();
-}
-
-int ForthExecute(std::uint32_t address) {
-  const ForthBlock* block = E().memory.Code(address);
-  if (!block) return FORTH_JUMP_OUT_OF_CODE;
-  return Core(block, block->data + (address - block->base));
-}
-
-int ForthRun(const ForthCode& code, std::ostream& out) {
+int ForthRun(ForthEngine& e, const ForthCode& code, std::ostream& out) {
   if (code.Empty()) return FORTH_OK;
-  Engine& e = E();
   e.rsp = RS0;
-  ForthStorage run = ForthPlaceCode(code.Data(), code.Size());
+  ForthStorage run = ForthPlaceCode(e, code.Data(), code.Size());
   if (!run) return FORTH_OUT_OF_MEMORY;
   ++e.runDepth;
-  int r = ForthExecute(run.Address());
+  const ForthBlock* block = e.memory.Code(run.Address());
+  int r = block ? Core(e, block, block->data) : FORTH_JUMP_OUT_OF_CODE;
   while (r == kHostCall) {
     std::uint8_t opcode = *e.ip;
-    r = Host(opcode, out);
+    r = Host(e, opcode, out);
     if (r != FORTH_OK || opcode == OP_ABORT) break;
-    r = Core(e.block, e.ip + 1);
+    r = Core(e, e.block, e.ip + 1);
   }
   if (--e.runDepth == 0) e.retired.clear();  // what FORGET removed has had its last use
   if (r == FORTH_HOST_UNDERFLOW) Write(out, "\nStack underflow. ");
   return r;
 }
 
-void ForthDumpStack(std::ostream& out) {
-  Engine& e = E();
+void ForthDumpStack(ForthEngine& e, std::ostream& out) {
   if (e.sp == DS0) {
     Write(out, "<empty>\n");
     return;
@@ -135,17 +132,16 @@ void ForthDumpStack(std::ostream& out) {
   Write(out, "\n");
 }
 
-ForthMemory& ForthAddressSpace() { return E().memory; }
-
-std::uint32_t ForthKeep(ForthStorage storage) {
+std::uint32_t ForthKeep(ForthEngine& engine, ForthStorage storage) {
   std::uint32_t address = storage.Address();
-  E().kept.push_back(std::move(storage));
+  engine.kept.push_back(std::move(storage));
   return address;
 }
 
-void ForthRetire(ForthStorage storage) { E().retired.push_back(std::move(storage)); }
+void ForthRetire(ForthEngine& engine, ForthStorage storage) {
+  engine.retired.push_back(std::move(storage));
+}
 
-int ForthDepth() { return DS0 - E().sp; }
-std::size_t ForthBytesHeld() { return g_bytesHeld; }
-std::int32_t ForthCell(int i) { return E().dataCells[E().sp + 1 + i]; }
-std::uint8_t ForthTag(int i) { return E().dataTags[E().sp + 1 + i]; }
+int ForthDepth(const ForthEngine& e) { return DS0 - e.sp; }
+std::int32_t ForthCell(const ForthEngine& e, int i) { return e.dataCells[e.sp + 1 + i]; }
+std::uint8_t ForthTag(const ForthEngine& e, int i) { return e.dataTags[e.sp + 1 + i]; }

@@ -1,4 +1,5 @@
-// The Forth virtual machine: registers, stacks, dictionary, the core loop and the host layer.
+// The Forth engine: one object with its memory, stacks, dictionary and compiler state, and
+// the calls that run placed code in it.
 #pragma once
 
 #include <atomic>
@@ -7,6 +8,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "forth/ForthCode.h"
@@ -23,13 +25,16 @@ constexpr std::uint8_t FORTH_TAG_FLOAT = 'F';
 constexpr std::int32_t FORTH_ALLOT_MAX = 64 << 20;
 constexpr std::size_t FORTH_MEMORY_MAX = std::size_t(1) << 30;
 
-// A block of memory that the engine owns and has given an address.
+class ForthEngine;
+
+// A block of memory that an engine owns and has given an address.
 class ForthStorage {
  public:
   ForthStorage() = default;
-  // size bytes, zero-filled; code blocks get a tail of bytes that no opcode routine handles,
-  // so that running off the end stops the run and operands never reach past the block.
-  ForthStorage(std::uint32_t size, ForthBlockKind kind);
+  // size bytes, zero-filled, mapped in engine; code blocks get a tail of bytes that no
+  // opcode routine handles, so that running off the end stops the run and operands never
+  // reach past the block.
+  ForthStorage(ForthEngine& engine, std::uint32_t size, ForthBlockKind kind);
   ~ForthStorage();
   ForthStorage(ForthStorage&& other) noexcept;
   ForthStorage& operator=(ForthStorage&& other) noexcept;
@@ -41,6 +46,9 @@ class ForthStorage {
   explicit operator bool() const { return m_address != 0; }
 
  private:
+  void Release();
+
+  ForthEngine* m_engine = nullptr;
   std::unique_ptr<std::uint8_t[]> m_data;
   std::uint32_t m_size = 0;
   std::uint32_t m_address = 0;
@@ -53,39 +61,81 @@ struct ForthWord {
   ForthStorage storage;
 };
 
-// In order of definition; found by name through an index, newest first.
-extern std::vector<ForthWord> g_dictionary;
+// What the compiler keeps between calls (a definition may span two inputs).
+struct ForthCompilerState {
+  bool compiling = false;
+  ForthWord pendingWord;
+  std::vector<std::size_t> ifStack;
+  std::vector<std::size_t> beginStack;
+  std::vector<std::size_t> whileStack;
+  // Per open DO, innermost last: the operand positions of its LEAVE branches.
+  std::vector<std::vector<std::size_t>> doStack;
+  int runFailure = 0;  // of the last immediate run that failed
+  int includeDepth = 0;
+};
+
+// One Forth system: its 32-bit address space with the stacks and every block, its
+// dictionary, the compiler's state and the interrupt flag. Every call takes the engine it
+// works on, so any number can live side by side: the window has one, torven-forth has one,
+// each test its own.
+class ForthEngine {
+ public:
+  ForthEngine();
+  ~ForthEngine();
+  ForthEngine(const ForthEngine&) = delete;
+  ForthEngine& operator=(const ForthEngine&) = delete;
+
+  // From any thread or a signal handler: the running program ends with FORTH_INTERRUPTED at
+  // its next backward branch, loop, call or return. Cleared before each stoppable run.
+  void Interrupt() { interrupt.store(true); }
+  void ClearInterrupt() { interrupt.store(false); }
+  bool Interrupted() const { return interrupt.load(); }
+
+  // The machine's registers and stacks. Stacks grow toward lower indexes; sp and rsp index
+  // the next free cell, so the top cell is at sp + 1.
+  std::int32_t dataCells[FORTH_DATA_CELLS] = {};
+  std::uint8_t dataTags[FORTH_DATA_CELLS] = {};
+  std::int32_t returnCells[FORTH_RETURN_CELLS] = {};
+  std::uint8_t returnTags[FORTH_RETURN_CELLS] = {};
+  int sp = FORTH_DATA_CELLS - 1;
+  int rsp = FORTH_RETURN_CELLS - 1;
+  std::uint32_t dataBase = 0;    // engine address of dataCells[0]
+  std::uint32_t returnBase = 0;  // engine address of returnCells[0]
+  ForthMemory memory;
+  const ForthBlock* block = nullptr;  // where the core stopped
+  const std::uint8_t* ip = nullptr;
+  std::atomic<bool> interrupt{false};
+  // What all the blocks cost, each counted with what its keeping costs besides its bytes.
+  std::size_t bytesHeld = 0;
+
+  // In order of definition; found by name through the index, newest first.
+  std::vector<ForthWord> dictionary;
+  std::unordered_map<std::string, std::vector<std::size_t>> wordIndex;
+  std::vector<ForthStorage> kept;     // until the engine ends
+  std::vector<ForthStorage> retired;  // until the end of the next top-level run
+  int runDepth = 0;
+  ForthCompilerState compiler;
+};
+
 // Appends a word to the dictionary (and its name to the index).
-void ForthAddWord(ForthWord word);
+void ForthAddWord(ForthEngine& engine, ForthWord word);
 // The newest word of that name, in time that does not grow with the dictionary; null if none.
-ForthWord* ForthLookup(std::string_view name);
-
-// Set from any thread or a signal handler: the running program ends with FORTH_INTERRUPTED
-// at its next backward branch, loop or call. Clear it before a run.
-extern std::atomic<bool> g_forthInterrupt;
-
-void ForthInit();
-void ForthShutdown();
-void ForthRemoveNewest();
-int ForthRun(const ForthCode& code, std::ostream& out);
-int ForthExecute(std::uint32_t address);
-void ForthDumpStack(std::ostream& out);
+ForthWord* ForthLookup(ForthEngine& engine, std::string_view name);
+void ForthRemoveNewest(ForthEngine& engine);
+int ForthRun(ForthEngine& engine, const ForthCode& code, std::ostream& out);
+void ForthDumpStack(ForthEngine& engine, std::ostream& out);
 
 // A code block holding a copy of code, fused for running (ForthFuse); empty when no address
 // range is free.
-ForthStorage ForthPlaceCode(const std::uint8_t* code, std::size_t size);
+ForthStorage ForthPlaceCode(ForthEngine& engine, const std::uint8_t* code, std::size_t size);
 
-// For the compiler, the expression command and tests.
-ForthMemory& ForthAddressSpace();
-// Keeps a block alive (and mapped) until ForthShutdown: string literals, and code that
+// Keeps a block alive (and mapped) until the engine ends: string literals, and code that
 // ALLOT dropped while it may still be running.
-std::uint32_t ForthKeep(ForthStorage storage);
+std::uint32_t ForthKeep(ForthEngine& engine, ForthStorage storage);
 // Keeps a block alive until the end of the next top-level run (ForthRun): the storage of
 // words FORGET removed, which code compiled but not yet run may still use.
-void ForthRetire(ForthStorage storage);
-int ForthDepth();
-// What all the engine's blocks cost now, as counted against FORTH_MEMORY_MAX.
-std::size_t ForthBytesHeld();
+void ForthRetire(ForthEngine& engine, ForthStorage storage);
+int ForthDepth(const ForthEngine& engine);
 // Cell i from the top (0 = top) of the data stack, and its tag.
-std::int32_t ForthCell(int i);
-std::uint8_t ForthTag(int i);
+std::int32_t ForthCell(const ForthEngine& engine, int i);
+std::uint8_t ForthTag(const ForthEngine& engine, int i);

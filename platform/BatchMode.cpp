@@ -9,7 +9,6 @@
 
 #include "app/CommandTable.h"
 #include "app/PlotWindow.h"
-#include "forth/ForthVm.h"
 #include "io/DataExport.h"
 #include "io/FileName.h"
 #include "platform/PlotImage.h"
@@ -74,8 +73,8 @@ class BatchServices : public WindowServices {
     return RenderPlotToFile(plot, path, m_width, m_height, error);
   }
   std::ostream& ScriptOutput() override { return std::cout; }
-  void RunStoppable(const std::function<void()>& work) override {
-    g_forthInterrupt = false;
+  // Nothing stops a batch run but a signal, which ends the process.
+  void RunStoppable(const std::function<void()>& work, const std::function<void()>&) override {
     work();
   }
   bool BoxShown() const { return m_boxShown; }

@@ -36,7 +36,6 @@
 #include <streambuf>
 #include <thread>
 
-#include "forth/ForthVm.h"
 
 #include "app/CommandTable.h"
 #include "platform/Icon.h"
@@ -256,8 +255,10 @@ void MainWindow::FlushScriptOutput() {
   m_scriptPane->moveCursor(QTextCursor::End);
 }
 
-void MainWindow::RunStoppable(const std::function<void()>& work) {
-  g_forthInterrupt = false;
+void MainWindow::RunStoppable(const std::function<void()>& work,
+                              const std::function<void()>& stop) {
+  s_stopRun = stop;
+  if (s_quitting) stop();  // a quit signal came first
   m_busy = true;
   statusBar()->showMessage(tr("Running… (Esc stops it)"));
   QEventLoop loop;
@@ -275,6 +276,7 @@ void MainWindow::RunStoppable(const std::function<void()>& work) {
   flush.stop();
   FlushScriptOutput();
   statusBar()->clearMessage();
+  s_stopRun = nullptr;
   m_busy = false;
   if (m_closeRequested) QTimer::singleShot(0, this, &QWidget::close);
 }
@@ -282,7 +284,7 @@ void MainWindow::RunStoppable(const std::function<void()>& work) {
 void MainWindow::closeEvent(QCloseEvent* event) {
   if (m_busy) {
     // Stop the run first; the window closes when it has ended.
-    g_forthInterrupt = true;
+    if (s_stopRun) s_stopRun();
     m_closeRequested = true;
     event->ignore();
     return;
@@ -354,7 +356,7 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
   if (m_window->Dragging()) return;  // keys pressed during a zoom drag are lost
   if (m_busy) {
     // While a script or expression runs, Esc stops it and every other key waits.
-    if (event->key() == Qt::Key_Escape) g_forthInterrupt = true;
+    if (event->key() == Qt::Key_Escape && s_stopRun) s_stopRun();
     return;
   }
   // The accelerators take no modifier: Ctrl+E is not E.
@@ -380,7 +382,7 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
 
 void MainWindow::Quit() {
   s_quitting = true;
-  g_forthInterrupt = true;
+  if (s_stopRun) s_stopRun();
   QApplication::quit();  // RunStoppable returns first when a run is under way
 }
 

@@ -41,7 +41,8 @@ class MainWindow : public QMainWindow, public WindowServices {
                                 const RECT& box) override;
   bool ExportImage(CPlotState& plot, const std::string& path, std::string* error) override;
   std::ostream& ScriptOutput() override;
-  void RunStoppable(const std::function<void()>& work) override;
+  void RunStoppable(const std::function<void()>& work,
+                    const std::function<void()>& stop) override;
 
   // Listens for partner programs at path; false, with *error set, when it cannot.
   bool StartExchange(const std::string& path, std::string* error);
@@ -77,6 +78,8 @@ class MainWindow : public QMainWindow, public WindowServices {
   bool m_busy = false;            // a stoppable run is under way
   bool m_closeRequested = false;  // closing waits for it
   static inline bool s_quitting = false;  // Quit was called: no more questions
+  // How the run under way is stopped, for Quit (a signal reaches no window of its own).
+  static inline std::function<void()> s_stopRun;
   std::unique_ptr<CPlotWindow> m_window;
   std::unique_ptr<class ExchangeServer> m_exchange;
 };

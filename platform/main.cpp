@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "forth/ForthVm.h"
 #include "io/ExchangeSocket.h"
 #include "platform/BatchMode.h"
 #include "platform/MainWindow.h"

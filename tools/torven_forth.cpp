@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "forth/ForthFiles.h"
@@ -10,7 +11,12 @@
 
 namespace {
 
-void OnInterrupt(int) { g_forthInterrupt.store(true); }
+// The engine Ctrl+C stops (set once, in main).
+ForthEngine* g_engine = nullptr;
+
+void OnInterrupt(int) {
+  if (g_engine) g_engine->Interrupt();
+}
 
 void Usage(std::FILE* to) {
   std::fprintf(to,
@@ -28,13 +34,13 @@ int main(int argc, char** argv) {
     Usage(stderr);
     return 2;
   }
+  auto engine = std::make_unique<ForthEngine>();
+  g_engine = engine.get();
   std::signal(SIGINT, OnInterrupt);
   std::ios::sync_with_stdio(false);
-  ForthInit();
   int status = 0;
-  g_forthInterrupt.store(false);
   // Ctrl+C stops the whole run: the file it stopped and every one after it.
-  for (int i = 1; i < argc && !g_forthInterrupt.load(); ++i) {
+  for (int i = 1; i < argc && !engine->Interrupted(); ++i) {
     std::string arg = argv[i];
     if (arg == "-h" || arg == "--help") {
       Usage(stdout);
@@ -47,9 +53,9 @@ int main(int argc, char** argv) {
         status = 2;
         break;
       }
-      result = RunForthSource(argv[i], std::cout);
+      result = RunForthSource(*engine, argv[i], std::cout);
     } else {
-      result = RunForthFile(arg, std::cout);
+      result = RunForthFile(*engine, arg, std::cout);
     }
     std::cout.flush();
     if (result.compileCode != 0) {
@@ -60,6 +66,7 @@ int main(int argc, char** argv) {
       status = 1;
     }
   }
-  ForthShutdown();
+  std::signal(SIGINT, SIG_DFL);
+  g_engine = nullptr;
   return status;
 }

@@ -143,9 +143,8 @@ class ScriptedServices : public WindowServices {
     return exportWorks;
   }
   std::ostream& ScriptOutput() override { return output; }
-  void RunStoppable(const std::function<void()>& work) override {
+  void RunStoppable(const std::function<void()>& work, const std::function<void()>&) override {
     ++stoppableRuns;
-    g_forthInterrupt = false;
     work();
   }
 

@@ -26,7 +26,7 @@ class Expression : public ForthTest {
  protected:
   ExpressionResult Apply(CDataset* d, std::string_view text) {
     std::ostringstream out;
-    return ApplyExpression(d, text, out);
+    return ApplyExpression(E(), d, text, out);
   }
 };
 
@@ -117,7 +117,7 @@ TEST_F(Expression, TheProgramItEmits) {
 TEST_F(Expression, PlacedForRunningTheProgramRunsInFusedSteps) {
   ForthCode code;
   ASSERT_EQ(CompileExpression(code, "Y=2*X+Y"), 0);
-  ForthStorage placed = ForthPlaceCode(code.Data(), code.Size());
+  ForthStorage placed = ForthPlaceCode(E(), code.Data(), code.Size());
   std::string listing = ForthDisassemble(placed.Data(), placed.Size());
   for (const char* step : {"16 TOR_TOR", "27 POINT_X", "29 FSTAR", "30 POINT_Y", "38 FPLUS",
                            "39 STORE_AT_LOOP"})
@@ -126,7 +126,7 @@ TEST_F(Expression, PlacedForRunningTheProgramRunsInFusedSteps) {
 
 // Runs the program for text over the dataset step by step: a no-op pair (DUP DROP) before
 // the epilogue keeps the loop from being run natively.
-int RunPlainSteps(CDataset* d, const std::string& text) {
+int RunPlainSteps(ForthEngine& engine, CDataset* d, const std::string& text) {
   ForthCode code;
   if (CompileExpression(code, text) != 0) return -1;
   bool storeY = text.find_first_of("XY") != std::string::npos &&
@@ -137,7 +137,7 @@ int RunPlainSteps(CDataset* d, const std::string& text) {
   plain.Emit(OP_DUP);
   plain.Emit(OP_DROP);
   plain.EmitRaw(code.Data() + epilogue, code.Size() - epilogue);
-  std::uint32_t address = ForthAddressSpace().Map(
+  std::uint32_t address = engine.memory.Map(
       reinterpret_cast<std::uint8_t*>(d->GetPoints()),
       d->GetPointCount() * d->GetDimension() * 4, ForthBlockKind::Data);
   ForthCode loader;
@@ -149,9 +149,9 @@ int RunPlainSteps(CDataset* d, const std::string& text) {
   loader.Emit32(d->GetPointCount());
   loader.Emit(OP_EXIT);
   std::ostringstream out;
-  int r = ForthRun(loader, out);
-  if (r == 0) r = ForthRun(plain, out);
-  ForthAddressSpace().Unmap(address);
+  int r = ForthRun(engine, loader, out);
+  if (r == 0) r = ForthRun(engine, plain, out);
+  engine.memory.Unmap(address);
   return r;
 }
 
@@ -164,7 +164,7 @@ TEST_F(Expression, TheNativeLoopGivesTheBitsOfThePlainSteps) {
     auto native = Points(xy), plain = Points(xy);
     ExpressionResult r = Apply(native.get(), text);
     if (r.compileCode != 0) continue;
-    EXPECT_EQ(RunPlainSteps(plain.get(), text), r.runCode) << text;
+    EXPECT_EQ(RunPlainSteps(E(), plain.get(), text), r.runCode) << text;
     EXPECT_EQ(std::memcmp(native->GetPoints(), plain->GetPoints(), xy.size() * 4), 0) << text;
     Run("ABORT");  // a failed run leaves its operands on the stack
   }
@@ -204,7 +204,7 @@ TEST_F(Expression, RunsAboveTheStackAndOnlyWithPoints) {
 TEST_F(Expression, ARunCanBeInterrupted) {
   std::vector<float> xy(20000, 1.0f);
   auto d = Points(xy);
-  g_forthInterrupt = true;
+  E().Interrupt();
   EXPECT_EQ(Apply(d.get(), "X+1").runCode, FORTH_INTERRUPTED);
-  g_forthInterrupt = false;
+  E().ClearInterrupt();
 }

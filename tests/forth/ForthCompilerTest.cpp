@@ -16,11 +16,11 @@ struct Compiled {
   std::string output;
 };
 
-Compiled Compile(const std::string& source) {
+Compiled Compile(ForthEngine& engine, const std::string& source) {
   ForthCode code;
   std::istringstream in(source);
   std::ostringstream out;
-  int r = ForthCompile(code, in, out);
+  int r = ForthCompile(engine, code, in, out);
   return {r, ForthDisassemble(code.Data(), code.Size()), out.str()};
 }
 
@@ -49,7 +49,7 @@ TEST_F(ForthTest, EmittedCodeListings) {
   };
   for (const Case& c : cases) {
     SetUp();
-    Compiled r = Compile(c.source);
+    Compiled r = Compile(E(), c.source);
     EXPECT_EQ(r.code, 0) << c.source;
     EXPECT_EQ(r.listing, c.listing) << c.source;
   }
@@ -87,10 +87,10 @@ TEST_F(ForthTest, ResultCodesAndTheirMessages) {
   };
   for (const Case& c : cases) {
     SetUp();
-    Compiled r = Compile(c.source);
+    Compiled r = Compile(E(), c.source);
     EXPECT_EQ(r.code, c.code) << c.source;
     EXPECT_EQ(r.output, c.output) << c.source;
-    EXPECT_EQ(g_compiling, c.code == FORTH_COMPILE_UNFINISHED) << c.source;
+    EXPECT_EQ(E().compiler.compiling, c.code == FORTH_COMPILE_UNFINISHED) << c.source;
   }
   EXPECT_STREQ(ForthCompileText(FORTH_COMPILE_ELSE_WITHOUT_IF), "ELSE without matchin IF");
   EXPECT_STREQ(ForthCompileText(FORTH_COMPILE_OPEN_IF), "Incomplete IF...THEN structure");
@@ -99,13 +99,13 @@ TEST_F(ForthTest, ResultCodesAndTheirMessages) {
 
 TEST_F(ForthTest, AFailedCompilationLeavesNothingOpenForTheNext) {
   // The IF of the failed text must not be patched by the THEN of the next one.
-  EXPECT_EQ(Compile("IF FOO").code, FORTH_COMPILE_UNKNOWN);
+  EXPECT_EQ(Compile(E(), "IF FOO").code, FORTH_COMPILE_UNKNOWN);
   EXPECT_EQ(Run("1 2 3 THEN . . .").compileCode, FORTH_COMPILE_THEN_WITHOUT_IF);
   SetUp();
-  EXPECT_EQ(Compile(": ABS2 DUP 0< IF NEGATE THN ;").code, FORTH_COMPILE_UNKNOWN);
-  EXPECT_FALSE(g_compiling);
+  EXPECT_EQ(Compile(E(), ": ABS2 DUP 0< IF NEGATE THN ;").code, FORTH_COMPILE_UNKNOWN);
+  EXPECT_FALSE(E().compiler.compiling);
   EXPECT_EQ(Run(": SIGN 0< IF -1 ELSE 1 THEN ;  -5 SIGN .").output, "-1 ");
-  EXPECT_EQ(ForthFindWord("ABS2"), nullptr);
+  EXPECT_EQ(ForthFindWord(E(), "ABS2"), nullptr);
 }
 
 TEST_F(ForthTest, DefinitionsConstantsAndShadowing) {
@@ -113,8 +113,8 @@ TEST_F(ForthTest, DefinitionsConstantsAndShadowing) {
   EXPECT_EQ(Run(": IF 42 ; IF .").output, "42 ");  // a user word shadows the keyword
   EXPECT_EQ(Run(": A 1 ; : B A ; : A 2 ; B . A .").output, "1 2 ");
   EXPECT_EQ(Run("3 CONSTANT THREE THREE 4 + .").output, "7 ");
-  Compiled created = Compile("CREATE BUF 10 ALLOT BUF");
-  const ForthWord* buf = ForthFindWord("BUF");
+  Compiled created = Compile(E(), "CREATE BUF 10 ALLOT BUF");
+  const ForthWord* buf = ForthFindWord(E(), "BUF");
   ASSERT_TRUE(buf);
   EXPECT_EQ(buf->storage.Size(), 10u);
   char expected[64];
@@ -124,19 +124,19 @@ TEST_F(ForthTest, DefinitionsConstantsAndShadowing) {
 }
 
 TEST_F(ForthTest, AnUnfinishedDefinitionContinuesInTheNextCall) {
-  EXPECT_EQ(Compile(": X 100").code, FORTH_COMPILE_UNFINISHED);
-  EXPECT_TRUE(g_compiling);
-  Compiled rest = Compile("2 + ;");
+  EXPECT_EQ(Compile(E(), ": X 100").code, FORTH_COMPILE_UNFINISHED);
+  EXPECT_TRUE(E().compiler.compiling);
+  Compiled rest = Compile(E(), "2 + ;");
   EXPECT_EQ(rest.code, 0);
-  EXPECT_FALSE(g_compiling);
+  EXPECT_FALSE(E().compiler.compiling);
   EXPECT_EQ(Run("5 X .").output, "7 ");  // X holds only what the second call compiled
 }
 
 TEST_F(ForthTest, ForgetRemovesTheWordAndEverythingNewer) {
   Run(": A ; : B ; : C ;");
-  EXPECT_EQ(Compile("FORGET b").code, 0);
-  EXPECT_EQ(ForthFindWord("C"), nullptr);
-  EXPECT_EQ(ForthFindWord("B"), nullptr);
+  EXPECT_EQ(Compile(E(), "FORGET b").code, 0);
+  EXPECT_EQ(ForthFindWord(E(), "C"), nullptr);
+  EXPECT_EQ(ForthFindWord(E(), "B"), nullptr);
   std::string words = Run("WORDS").output;
   EXPECT_EQ(words.substr(words.size() - 2), "\tA");
   // Code compiled before the FORGET that still uses the forgotten words runs; their storage
@@ -156,11 +156,11 @@ TEST_F(ForthTest, ImmediateRuns) {
   // ALLOT and CONSTANT run at once: the value is there for the words after them.
   EXPECT_EQ(Run("CREATE B 4 ALLOT 7 B ! 2 3 + CONSTANT N N B @ + .").output, "12 ");
   // An immediate run with a structure still open is an error: its branch is not patched.
-  EXPECT_EQ(Compile("CREATE Q 1 IF 4 ALLOT THEN").code, FORTH_COMPILE_OPEN_IF);
+  EXPECT_EQ(Compile(E(), "CREATE Q 1 IF 4 ALLOT THEN").code, FORTH_COMPILE_OPEN_IF);
   ForthOutcome open = Run("1 2 3 0 IF 5 CONSTANT FIVE");
   EXPECT_EQ(open.compileCode, FORTH_COMPILE_OPEN_IF);
-  EXPECT_EQ(ForthFindWord("FIVE"), nullptr);
-  EXPECT_EQ(Compile("1 BEGIN : X ; AGAIN").code, FORTH_COMPILE_OPEN_BEGIN);
+  EXPECT_EQ(ForthFindWord(E(), "FIVE"), nullptr);
+  EXPECT_EQ(Compile(E(), "1 BEGIN : X ; AGAIN").code, FORTH_COMPILE_OPEN_BEGIN);
 }
 
 TEST_F(ForthTest, LinesCommentsAndStringLiterals) {

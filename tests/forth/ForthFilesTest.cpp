@@ -5,9 +5,9 @@
 #include "TempDir.h"
 
 namespace {
-ForthOutcome RunFile(const std::string& path) {
+ForthOutcome RunFile(ForthEngine& engine, const std::string& path) {
   std::ostringstream out;
-  ForthFileResult r = RunForthFile(path, out);
+  ForthFileResult r = RunForthFile(engine, path, out);
   return {r.compileCode, r.vmCode, out.str()};
 }
 }  // namespace
@@ -16,41 +16,41 @@ TEST_F(ForthTest, FilesShareWordsAndTheStack) {
   TempDir dir;
   std::string lib = dir.Write("with blanks.4th", ": TWICE 2 * ;\n21");  // no final newline
   std::string main = dir.Write("main.4th", "TWICE .");
-  ForthOutcome r = RunFile(lib);
+  ForthOutcome r = RunFile(E(), lib);
   EXPECT_EQ(r.compileCode, 0);
   EXPECT_EQ(r.vmCode, 0);
   EXPECT_EQ(r.output, "");
-  r = RunFile(main);
+  r = RunFile(E(), main);
   EXPECT_EQ(r.vmCode, 0);
   EXPECT_EQ(r.output, "42 ");
 }
 
 TEST_F(ForthTest, FileFailuresAreReported) {
   TempDir dir;
-  ForthOutcome r = RunFile(dir.Write("typo.4th", ": GOOD 1 ;\nGOOD DUPP"));
+  ForthOutcome r = RunFile(E(), dir.Write("typo.4th", ": GOOD 1 ;\nGOOD DUPP"));
   EXPECT_EQ(r.compileCode, FORTH_COMPILE_UNKNOWN);
   EXPECT_EQ(r.output, "\nDUPP\n");
-  EXPECT_NE(ForthFindWord("GOOD"), nullptr);  // completed before the failure
+  EXPECT_NE(ForthFindWord(E(), "GOOD"), nullptr);  // completed before the failure
 
-  r = RunFile(dir.Write("divide.4th", "1 0 /"));
+  r = RunFile(E(), dir.Write("divide.4th", "1 0 /"));
   EXPECT_EQ(r.compileCode, 0);
   EXPECT_EQ(r.vmCode, FORTH_DIVISION_BY_ZERO);  // the file's last code, run after its include
   EXPECT_EQ(r.output, "");
 
-  r = RunFile(dir / "missing.4th");
+  r = RunFile(E(), dir / "missing.4th");
   EXPECT_EQ(r.compileCode, FORTH_COMPILE_OPEN_FAILED);
   EXPECT_EQ(r.output, "\n" + (dir / "missing.4th") + "\n");
   // A folder is no file: as a Forth file and to INCLUDE.
   std::filesystem::create_directory(dir / "folder.4th");
-  EXPECT_EQ(RunFile(dir / "folder.4th").compileCode, FORTH_COMPILE_OPEN_FAILED);
+  EXPECT_EQ(RunFile(E(), dir / "folder.4th").compileCode, FORTH_COMPILE_OPEN_FAILED);
   EXPECT_EQ(Run("INCLUDE " + (dir / "folder.4th")).compileCode, FORTH_COMPILE_OPEN_FAILED);
 
   std::string longPath = "/" + std::string(5000, 'x') + ".4th";
-  EXPECT_EQ(RunFile(longPath).compileCode, FORTH_COMPILE_OPEN_FAILED);
+  EXPECT_EQ(RunFile(E(), longPath).compileCode, FORTH_COMPILE_OPEN_FAILED);
 
-  r = RunFile(dir.Write("open.4th", ": UNFINISHED 1"));
+  r = RunFile(E(), dir.Write("open.4th", ": UNFINISHED 1"));
   EXPECT_EQ(r.compileCode, FORTH_COMPILE_UNFINISHED);
-  EXPECT_TRUE(g_compiling);
-  r = RunFile(dir.Write("next.4th", "1 ."));
+  EXPECT_TRUE(E().compiler.compiling);
+  r = RunFile(E(), dir.Write("next.4th", "1 ."));
   EXPECT_EQ(r.compileCode, FORTH_COMPILE_NOT_INSIDE);  // still inside the definition
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,31 +20,26 @@ struct ForthOutcome {
 
 class ForthTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ForthShutdown();
-    g_compiling = false;
-    g_ifStack.clear();
-    g_beginStack.clear();
-    g_whileStack.clear();
-    g_forthInterrupt = false;
-    ForthInit();
-  }
-  void TearDown() override { ForthShutdown(); }
+  // A fresh engine (also between the cases of one test).
+  void SetUp() override { m_engine = std::make_unique<ForthEngine>(); }
+  ForthEngine& E() { return *m_engine; }
 
-  static ForthOutcome Run(const std::string& source) {
+  ForthOutcome Run(const std::string& source) {
     std::ostringstream out;
-    ForthFileResult r = RunForthSource(source, out);
+    ForthFileResult r = RunForthSource(E(), source, out);
     return {r.compileCode, r.vmCode, out.str()};
   }
   // The data stack, bottom first.
-  static std::vector<int> Stack() {
+  std::vector<int> Stack() {
     std::vector<int> cells;
-    for (int i = ForthDepth() - 1; i >= 0; --i) cells.push_back(ForthCell(i));
+    for (int i = ForthDepth(E()) - 1; i >= 0; --i) cells.push_back(ForthCell(E(), i));
     return cells;
   }
-  static std::string Tags() {
+  std::string Tags() {
     std::string tags;
-    for (int i = ForthDepth() - 1; i >= 0; --i) tags += static_cast<char>(ForthTag(i));
+    for (int i = ForthDepth(E()) - 1; i >= 0; --i) tags += static_cast<char>(ForthTag(E(), i));
     return tags;
   }
+
+  std::unique_ptr<ForthEngine> m_engine;
 };

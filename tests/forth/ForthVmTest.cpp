@@ -126,11 +126,11 @@ TEST_F(ForthTest, CodeIsFusedOnlyAtInstructionPositionsWhenItIsPlaced) {
   ForthCode code;
   std::istringstream in("73 1 + VARIABLE V V @ 2 DUP");
   std::ostringstream out;
-  ASSERT_EQ(ForthCompile(code, in, out), 0);
-  ForthStorage placed = ForthPlaceCode(code.Data(), code.Size());
+  ASSERT_EQ(ForthCompile(E(), code, in, out), 0);
+  ForthStorage placed = ForthPlaceCode(E(), code.Data(), code.Size());
   std::string listing = ForthDisassemble(placed.Data(), placed.Size());
   char address[16];
-  std::snprintf(address, sizeof address, "0x%x", ForthFindWord("V")->storage.Address());
+  std::snprintf(address, sizeof address, "0x%x", ForthFindWord(E(), "V")->storage.Address());
   EXPECT_EQ(listing, std::string("0 INTLIT 73\n5 LIT_PLUS 1\n10 PLUS\n11 LIT_FETCH ") + address +
                          "\n16 FETCH\n17 INTLIT 2\n22 DUP\n23 EXIT\n");
   EXPECT_EQ(ForthDisassemble(code.Data(), code.Size()).find("LIT_"), std::string::npos);
@@ -162,14 +162,14 @@ TEST_F(ForthTest, HostWordsWriteTheirExactFormats) {
   SetUp();
   ForthOutcome r = Run("VARIABLE V V .");
   EXPECT_TRUE(std::regex_match(r.output, std::regex("0x[0-9a-f]+ "))) << r.output;
-  EXPECT_EQ(r.output, "0x" + [] {
+  EXPECT_EQ(r.output, "0x" + [this] {
     char text[16];
-    std::snprintf(text, sizeof text, "%x ", static_cast<unsigned>(ForthFindWord("V")->storage.Address()));
+    std::snprintf(text, sizeof text, "%x ", static_cast<unsigned>(ForthFindWord(E(), "V")->storage.Address()));
     return std::string(text);
   }());
   SetUp();
   EXPECT_EQ(Run(".").output, "\nStack underflow. ");
-  EXPECT_EQ(ForthDepth(), 0);
+  EXPECT_EQ(ForthDepth(E()), 0);
 }
 
 TEST_F(ForthTest, WordsListsTheDictionaryEightToALine) {
@@ -184,7 +184,7 @@ TEST_F(ForthTest, WordsListsTheDictionaryEightToALine) {
 TEST_F(ForthTest, AbortEmptiesTheStackAndEndsTheRunWithSuccess) {
   ForthOutcome r = Run("1 2 3 ABORT 4 5");
   EXPECT_EQ(r.vmCode, 0);
-  EXPECT_EQ(ForthDepth(), 0);
+  EXPECT_EQ(ForthDepth(E()), 0);
 }
 
 TEST_F(ForthTest, DivisionByZeroAndWhatItLeaves) {
@@ -195,7 +195,7 @@ TEST_F(ForthTest, DivisionByZeroAndWhatItLeaves) {
   EXPECT_EQ(Stack(), (std::vector<int>{7}));
   SetUp();
   EXPECT_EQ(Run("1E0 0E0 F/").vmCode, FORTH_DIVISION_BY_ZERO);
-  EXPECT_EQ(ForthDepth(), 4);
+  EXPECT_EQ(ForthDepth(E()), 4);
 }
 
 TEST_F(ForthTest, LoopsLeaveRollAndTheStackBetweenRuns) {
@@ -212,7 +212,7 @@ TEST_F(ForthTest, LoopsLeaveRollAndTheStackBetweenRuns) {
   EXPECT_EQ(Stack(), (std::vector<int>{1, 2, 3}));
   ForthCode empty;
   std::ostringstream out;
-  EXPECT_EQ(ForthRun(empty, out), 0);
+  EXPECT_EQ(ForthRun(E(), empty, out), 0);
 }
 
 TEST_F(ForthTest, HostileScriptsEndWithACodeAndLeaveTheEngineHealthy) {
@@ -275,7 +275,7 @@ TEST_F(ForthTest, ForgedByteCodeCannotLeaveItsBlock) {
     ForthCode code;
     code.EmitRaw(c.bytes.data(), c.bytes.size());
     std::ostringstream out;
-    EXPECT_EQ(ForthRun(code, out), c.vmCode) << int(c.bytes[0]);
+    EXPECT_EQ(ForthRun(E(), code, out), c.vmCode) << int(c.bytes[0]);
   }
 }
 
@@ -283,17 +283,17 @@ TEST_F(ForthTest, TheInterruptFlagStopsARunningProgram) {
   std::atomic<bool> done{false};
   std::thread stopper([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    g_forthInterrupt = true;
+    E().Interrupt();
     done = true;
   });
   for (const char* source : {": F BEGIN AGAIN ; F"}) EXPECT_EQ(Run(source).vmCode, FORTH_INTERRUPTED);
   stopper.join();
   EXPECT_TRUE(done);
   for (const char* source : {": F BEGIN AGAIN ; F", "0 0 DO LOOP", ": G ; : F BEGIN G AGAIN ; F"}) {
-    g_forthInterrupt = true;
+    E().Interrupt();
     EXPECT_EQ(Run(source).vmCode, FORTH_INTERRUPTED) << source;
   }
-  g_forthInterrupt = false;
+  E().ClearInterrupt();
   EXPECT_EQ(Run("1 .").output, "1 ");
 }
 
@@ -306,21 +306,21 @@ TEST_F(ForthTest, EndlessLoopsOfEveryKindStopOnTheInterruptAndMemoryStaysBounded
   };
   for (const char* source : loops) {
     SetUp();
-    const std::size_t before = ForthBytesHeld();
+    const std::size_t before = E().bytesHeld;
     std::atomic<bool> done{false};
     std::size_t most = before;
     std::thread watch([&] {
       for (int i = 0; i < 30; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        most = std::max(most, ForthBytesHeld());
+        most = std::max(most, E().bytesHeld);
       }
-      g_forthInterrupt = true;
+      E().Interrupt();
       while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     });
     ForthOutcome r = Run(source);
     done = true;
     watch.join();
-    g_forthInterrupt = false;
+    E().ClearInterrupt();
     EXPECT_EQ(r.vmCode, FORTH_INTERRUPTED) << source;
     EXPECT_LT(most, before + (1 << 20)) << source;
   }
@@ -329,12 +329,29 @@ TEST_F(ForthTest, EndlessLoopsOfEveryKindStopOnTheInterruptAndMemoryStaysBounded
 TEST_F(ForthTest, ManySmallBlocksCountWhatTheyCostAndGoInLinearTime) {
   // Two hundred thousand variables: each costs more than its four bytes, and the teardown
   // (within the test's time limit) does not search for each block.
-  const std::size_t before = ForthBytesHeld();
+  const std::size_t before = E().bytesHeld;
   std::string source;
   for (int i = 0; i < 200000; ++i) source += "VARIABLE V" + std::to_string(i) + "\n";
   EXPECT_EQ(Run(source + "7 V199999 ! V199999 @ V0 @ + .").output, "7 ");
-  EXPECT_GE(ForthBytesHeld() - before, 200000u * 100);
-  ForthShutdown();
-  ForthInit();
-  EXPECT_EQ(ForthBytesHeld(), before);
+  EXPECT_GE(E().bytesHeld - before, 200000u * 100);
+  m_engine = std::make_unique<ForthEngine>();
+  EXPECT_EQ(E().bytesHeld, before);
+}
+
+TEST_F(ForthTest, TwoEnginesLiveSideBySide) {
+  ForthEngine other;
+  EXPECT_EQ(Run(": SQUARE DUP * ; VARIABLE V 7 SQUARE .").output, "49 ");
+  std::ostringstream out;
+  EXPECT_EQ(RunForthSource(other, "7 SQUARE .", out).compileCode, FORTH_COMPILE_UNKNOWN);
+  EXPECT_EQ(ForthFindWord(other, "V"), nullptr);
+  EXPECT_GT(E().bytesHeld, other.bytesHeld);
+  // An interrupt stops only its own engine.
+  other.Interrupt();
+  EXPECT_EQ(Run(": F 3 0 DO I . LOOP ; F").output, "0 1 2 ");
+  EXPECT_EQ(RunForthSource(other, ": G BEGIN AGAIN ; G", out).vmCode, FORTH_INTERRUPTED);
+  // A compilation left unfinished in one does not reach into the other.
+  EXPECT_EQ(RunForthSource(other, ": H 1", out).compileCode, FORTH_COMPILE_UNFINISHED);
+  EXPECT_TRUE(other.compiler.compiling);
+  EXPECT_FALSE(E().compiler.compiling);
+  EXPECT_EQ(Run("2 3 + .").output, "5 ");
 }

@@ -9,18 +9,17 @@
 #include "forth/ForthVm.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static bool ready = (ForthInit(), true);
-  (void)ready;
+  static ForthEngine* engine = new ForthEngine;
   std::string text(reinterpret_cast<const char*>(data), size);
   C2D_Complex d(5, "D", "");
   const float values[] = {1.5f, -2, 0.5f, 0, 3, -1, 1e30f, 0, 2, -0.0f, 7, 1, 1e-30f, 4, 0};
   std::memcpy(d.GetPoints(), values, sizeof values);
   std::ostringstream out;
-  ExpressionResult r = ApplyExpression(&d, text, out);
+  ExpressionResult r = ApplyExpression(*engine, &d, text, out);
   if (r.compileCode == 0 && (!r.ran || d.GetExtrema()[0] > d.GetExtrema()[1])) __builtin_trap();
   std::ostringstream drain;
   ForthCode abort;
   abort.Emit(OP_ABORT);
-  ForthRun(abort, drain);
+  ForthRun(*engine, abort, drain);
   return 0;
 }

@@ -1,5 +1,6 @@
 // Fuzz target: arbitrary bytes run as byte code, on an engine holding a few words and blocks.
 #include <cstdint>
+#include <memory>
 #include <sstream>
 
 #include "ForthWatchdog.h"
@@ -12,15 +13,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A fresh engine for each input, holding a few words and blocks, so that findings
   // reproduce and memory kept by one input does not pile up.
   std::ostringstream setup;
-  ForthShutdown();
-  ForthInit();
-  RunForthSource(": W 1 + ; VARIABLE V CREATE B 16 ALLOT \" text\" DROP", setup);
+  auto engine = std::make_unique<ForthEngine>();
+  RunForthSource(*engine, ": W 1 + ; VARIABLE V CREATE B 16 ALLOT \" text\" DROP", setup);
   ForthCode code;
   code.EmitRaw(data, size);
   std::ostringstream out;
-  watchdog->Arm();
-  ForthRun(code, out);
+  watchdog->Arm(*engine);
+  ForthRun(*engine, code, out);
   watchdog->Disarm();
-  g_forthInterrupt = false;
   return 0;
 }

@@ -1,5 +1,5 @@
-// A watchdog for the Forth fuzz targets: sets the interrupt flag when a run takes longer
-// than its budget, so that endless loops end as interrupted runs.
+// A watchdog for the Forth fuzz targets: interrupts the engine when a run takes longer than
+// its budget, so that endless loops end as interrupted runs.
 #pragma once
 
 #include <chrono>
@@ -12,9 +12,10 @@
 class Watchdog {
  public:
   Watchdog() : m_thread([this] { Loop(); }) {}
-  void Arm() {
+  void Arm(ForthEngine& engine) {
     std::lock_guard lock(m_mutex);
-    g_forthInterrupt = false;
+    m_engine = &engine;
+    engine.ClearInterrupt();
     m_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
     m_armed = true;
     m_wake.notify_one();
@@ -32,7 +33,7 @@ class Watchdog {
         m_wake.wait(lock);
       } else if (m_wake.wait_until(lock, m_deadline) == std::cv_status::timeout && m_armed &&
                  std::chrono::steady_clock::now() >= m_deadline) {
-        g_forthInterrupt = true;
+        m_engine->Interrupt();
         m_armed = false;
       }
     }
@@ -41,6 +42,7 @@ class Watchdog {
   std::condition_variable m_wake;
   std::chrono::steady_clock::time_point m_deadline;
   bool m_armed = false;
+  ForthEngine* m_engine = nullptr;
   std::thread m_thread;
 };
 

@@ -209,7 +209,7 @@ TEST(MainWindow, TheForthOutputPaneKeepsABoundedScrollback) {
       numbered.resize(63);
       w.ScriptOutput() << numbered << '\n';
     }
-  });
+  }, [] {});
   const QString text = w.ScriptPaneText();
   EXPECT_LE(text.size(), (4 << 20) + 100);
   EXPECT_TRUE(text.startsWith("[Older output was dropped")) << text.left(80).toStdString();
