@@ -71,8 +71,7 @@ CPlotWindow::CPlotWindow(WindowServices& services, std::vector<std::string> argu
 }
 
 CPlotWindow::~CPlotWindow() {
-  delete m_pPlot;  // the plot refers to datasets: it goes first
-  delete m_pWorkspace;
+  m_pPlot.reset();  // the plot refers to datasets: it goes first
 }
 
 void CPlotWindow::RunStoppable(const std::function<void()>& work) {
@@ -157,11 +156,9 @@ void CPlotWindow::ResetView() {
 }
 
 void CPlotWindow::OnFileNew() {
-  delete m_pPlot;
-  m_pPlot = nullptr;
-  delete m_pWorkspace;
-  m_pWorkspace = new CWorkspace;
-  m_pPlot = new CPlotState;
+  m_pPlot.reset();  // it refers to the datasets that go next
+  m_pWorkspace = std::make_unique<CWorkspace>();
+  m_pPlot = std::make_unique<CPlotState>();
   m_services.SetPaneText(0, "Workspace cleared.");
   ResetView();
 }

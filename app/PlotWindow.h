@@ -90,8 +90,9 @@ class CPlotWindow {
   int RunForthFile(const std::string& path);
   void ResetView();
 
-  CWorkspace* m_pWorkspace = nullptr;
-  CPlotState* m_pPlot = nullptr;
+  // The plot refers to the workspace's datasets: it is declared after it, so it goes first.
+  std::unique_ptr<CWorkspace> m_pWorkspace;
+  std::unique_ptr<CPlotState> m_pPlot;
   // The partner's exchange: the key formed by the two halves of command 150, the block
   // it names once attached, and whether both halves have arrived.
   std::uint32_t m_nExchangeKey = 0;

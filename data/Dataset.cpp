@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "data/LargeAlloc.h"
-#include "data/OutOfMemory.h"
 
 std::string_view CutText(std::string_view text, std::size_t max) {
   if (text.size() <= max) return text;

@@ -4,41 +4,37 @@
 #include <algorithm>
 #include <new>
 
-#include "data/OutOfMemory.h"
-
-CWorkspace::~CWorkspace() { Clear(); }
+CWorkspace::~CWorkspace() = default;
 
 CDataset* CWorkspace::Add(std::unique_ptr<CDataset> dataset) {
   if (!dataset) return nullptr;
   try {
-    m_datasets.push_back(dataset.get());
+    m_datasets.push_back(std::move(dataset));
   } catch (const std::bad_alloc&) {
-    OutOfMemory();
+    return nullptr;
   }
-  return dataset.release();
+  return m_datasets.back().get();
 }
 
 std::unique_ptr<CDataset> CWorkspace::Remove(const CDataset* dataset) {
-  auto it = std::find(m_datasets.begin(), m_datasets.end(), dataset);
+  auto it = std::find_if(m_datasets.begin(), m_datasets.end(),
+                         [dataset](const auto& d) { return d.get() == dataset; });
   if (dataset == nullptr || it == m_datasets.end()) return nullptr;
-  std::unique_ptr<CDataset> owned(*it);
+  std::unique_ptr<CDataset> owned = std::move(*it);
   m_datasets.erase(it);
   return owned;
 }
 
 CDataset* CWorkspace::FindByName(std::string_view name) const {
-  for (CDataset* d : m_datasets)
-    if (d->GetName() == name) return d;
+  for (const auto& d : m_datasets)
+    if (d->GetName() == name) return d.get();
   return nullptr;
 }
 
 int CWorkspace::GetNames(std::vector<std::string>& names) const {
   names.clear();
-  for (const CDataset* d : m_datasets) names.push_back(d->GetName());
+  for (const auto& d : m_datasets) names.push_back(d->GetName());
   return GetCount();
 }
 
-void CWorkspace::Clear() {
-  for (CDataset* d : m_datasets) delete d;
-  m_datasets.clear();
-}
+void CWorkspace::Clear() { m_datasets.clear(); }

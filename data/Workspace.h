@@ -16,7 +16,8 @@ class CWorkspace {
   CWorkspace(const CWorkspace&) = delete;
   CWorkspace& operator=(const CWorkspace&) = delete;
 
-  // Appends the dataset and takes ownership; returns it for the caller's further use.
+  // Appends the dataset and takes ownership; returns it for the caller's further use, or null
+  // (the dataset gone, the list as it was) when the list cannot grow.
   CDataset* Add(std::unique_ptr<CDataset> dataset);
   // Takes the dataset out of the list and hands it back; empty when it was not in the list.
   std::unique_ptr<CDataset> Remove(const CDataset* dataset);
@@ -25,13 +26,13 @@ class CWorkspace {
   // Replaces names with every dataset's name in list order; returns the count.
   int GetNames(std::vector<std::string>& names) const;
   int GetCount() const { return static_cast<int>(m_datasets.size()); }
-  CDataset* GetAt(int i) const { return m_datasets.at(i); }
+  CDataset* GetAt(int i) const { return m_datasets.at(i).get(); }
   void Clear();
 
   CSaveOptions& GetSaveOptions() { return m_saveOptions; }
   const CSaveOptions& GetSaveOptions() const { return m_saveOptions; }
 
  private:
-  std::vector<CDataset*> m_datasets;  // owned
+  std::vector<std::unique_ptr<CDataset>> m_datasets;
   CSaveOptions m_saveOptions;
 };
