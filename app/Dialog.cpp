@@ -3,7 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <stdexcept>
+
 
 #include "data/Dataset.h"
 #include "data/SaveOptions.h"
@@ -15,105 +15,107 @@ using K = ControlKind;
 
 const std::vector<DialogTemplate>& Templates() {
   static const std::vector<DialogTemplate> templates = {
-      {"InputDialog", "Input", 229, 90,
-       {{K::Edit, 130, "", 7, 48, 215, 14},
+      {DialogKind::Input, "InputDialog", "Input", 229, 90,
+       {{K::Edit, IDC_INPUT_ANSWER, "", 7, 48, 215, 14},
         {K::DefaultButton, IDOK, "OK", 50, 69, 50, 14},
         {K::Button, IDCANCEL, "Cancel", 129, 69, 50, 14},
-        {K::Static, 131, "Enter the input.", 11, 12, 207, 23}}},
-      {"PickDataDialog", "Dataset List", 229, 90,
-       {{K::ListBox, 132, "", 7, 7, 215, 56},
+        {K::Static, IDC_INPUT_PROMPT, "Enter the input.", 11, 12, 207, 23}}},
+      {DialogKind::PickData, "PickDataDialog", "Dataset List", 229, 90,
+       {{K::ListBox, IDC_PICK_LIST, "", 7, 7, 215, 56},
         {K::DefaultButton, IDOK, "OK", 50, 69, 50, 14},
         {K::Button, IDCANCEL, "Cancel", 129, 69, 50, 14}}},
-      {"GridDialog", "Grid Specifications", 122, 71,
+      {DialogKind::Grid, "GridDialog", "Grid Specifications", 122, 71,
        {{K::Static, -1, "Grid Lines", 7, 7, 40, 10},
-        {K::Edit, 134, "", 7, 22, 30, 12},
+        {K::Edit, IDC_GRID_XTICKS, "", 7, 22, 30, 12},
         {K::Static, -1, "# x tics", 42, 24, 40, 10},
-        {K::Edit, 135, "", 7, 38, 30, 12},
+        {K::Edit, IDC_GRID_YTICKS, "", 7, 38, 30, 12},
         {K::Static, -1, "# y tics", 42, 40, 40, 10},
         {K::DefaultButton, IDOK, "OK", 7, 53, 50, 14},
         {K::Button, IDCANCEL, "Cancel", 65, 53, 50, 14},
-        {K::CheckBox, 133, "", 50, 7, 10, 10}}},
-      {"HeaderDialog", "View/Edit Dataset Header", 247, 152,
-       {{K::MultiLineEdit, 141, "", 5, 20, 236, 108},
-        {K::Edit, 140, "", 5, 5, 104, 12},
+        {K::CheckBox, IDC_GRID_LINES, "", 50, 7, 10, 10}}},
+      {DialogKind::Header, "HeaderDialog", "View/Edit Dataset Header", 247, 152,
+       {{K::MultiLineEdit, IDC_HEADER_TEXT, "", 5, 20, 236, 108},
+        {K::Edit, IDC_HEADER_NAME, "", 5, 5, 104, 12},
         {K::DefaultButton, IDOK, "Ok", 60, 133, 50, 14},
         {K::Button, IDCANCEL, "Cancel", 137, 133, 50, 14}}},
-      {"SaveOptionsDialog", "Save Options", 257, 173,
+      {DialogKind::SaveOptions, "SaveOptionsDialog", "Save Options", 257, 173,
        {{K::GroupBox, -1, "Header", 7, 7, 115, 70},
-        {K::Radio, 170, "Torven", 14, 20, 50, 10, true},
-        {K::Radio, 171, "User", 14, 35, 40, 10},
-        {K::Edit, 181, "", 55, 34, 60, 12},
-        {K::Radio, 172, "None", 14, 50, 50, 10},
+        {K::Radio, IDC_HEADER_TORVEN, "Torven", 14, 20, 50, 10, true},
+        {K::Radio, IDC_HEADER_USER, "User", 14, 35, 40, 10},
+        {K::Edit, IDC_USER_HEADER_TEXT, "", 55, 34, 60, 12},
+        {K::Radio, IDC_HEADER_NONE, "None", 14, 50, 50, 10},
         {K::GroupBox, -1, "Delimiter", 135, 7, 115, 70},
-        {K::Radio, 173, "Space", 142, 20, 50, 10, true},
-        {K::Radio, 174, "Tab", 142, 35, 50, 10},
-        {K::Radio, 175, "Comma", 142, 50, 50, 10},
+        {K::Radio, IDC_DELIMIT_SPACE, "Space", 142, 20, 50, 10, true},
+        {K::Radio, IDC_DELIMIT_TAB, "Tab", 142, 35, 50, 10},
+        {K::Radio, IDC_DELIMIT_COMMA, "Comma", 142, 50, 50, 10},
         {K::GroupBox, -1, "Number Format", 7, 82, 115, 65},
-        {K::Radio, 176, "Exponential", 14, 95, 80, 10, true},
-        {K::Radio, 177, "Floating point", 14, 110, 80, 10},
-        {K::Radio, 178, "Integer", 14, 125, 80, 10},
+        {K::Radio, IDC_FORMAT_EXPONENTIAL, "Exponential", 14, 95, 80, 10, true},
+        {K::Radio, IDC_FORMAT_FLOAT, "Floating point", 14, 110, 80, 10},
+        {K::Radio, IDC_FORMAT_INTEGER, "Integer", 14, 125, 80, 10},
         {K::GroupBox, -1, "CR/LF", 135, 82, 115, 50},
-        {K::Radio, 179, "DOS", 142, 95, 50, 10, true},
-        {K::Radio, 180, "Unix", 142, 110, 50, 10},
+        {K::Radio, IDC_LINE_END_DOS, "DOS", 142, 95, 50, 10, true},
+        {K::Radio, IDC_LINE_END_UNIX, "Unix", 142, 110, 50, 10},
         {K::DefaultButton, IDOK, "OK", 70, 152, 50, 14},
         {K::Button, IDCANCEL, "Cancel", 137, 152, 50, 14}}},
-      {"VerifyDialog", "Verify", 212, 65,
+      {DialogKind::Verify, "VerifyDialog", "Verify", 212, 65,
        {{K::Button, IDOK, "Yes", 20, 44, 50, 14},
-        {K::DefaultButton, 161, "No", 81, 44, 50, 14},
+        {K::DefaultButton, IDNO, "No", 81, 44, 50, 14},
         {K::Button, IDCANCEL, "Cancel", 142, 44, 50, 14},
-        {K::Static, 160, "", 7, 10, 198, 25}}},
-      {"AboutBox", "About TORVEN", 220, 90,
+        {K::Static, IDC_VERIFY_QUESTION, "", 7, 10, 198, 25}},
+       true},
+      {DialogKind::About, "AboutBox", "About TORVEN", 220, 90,
        {{K::Static, -1, "TORVEN for Linux", 7, 10, 130, 10},
         {K::Static, -1, "Version " TORVEN_VERSION, 7, 25, 130, 10},
-        {K::Static, 190, "", 7, 40, 206, 20},
-        {K::DefaultButton, IDOK, "OK", 85, 68, 50, 14}}},
+        {K::Static, IDC_ABOUT_PARTNERS, "", 7, 40, 206, 20},
+        {K::DefaultButton, IDOK, "OK", 85, 68, 50, 14}},
+       true},
   };
   return templates;
 }
 
 }  // namespace
 
-const DialogTemplate& FindDialogTemplate(const std::string& name) {
+const DialogTemplate& FindDialogTemplate(DialogKind kind) {
   for (const DialogTemplate& t : Templates())
-    if (name == t.name) return t;
-  throw std::logic_error("no dialog template " + name);  // a programming error, never input
+    if (kind == t.kind) return t;
+  std::abort();  // every kind has its template: a programming error, never input
 }
 
 void CInputDialog::OnInitDialog(DialogControls& controls) {
   m_answer.clear();
-  controls.SetText(131, m_prompt);
-  controls.SetFocus(130);
+  controls.SetText(IDC_INPUT_PROMPT, m_prompt);
+  controls.SetFocus(IDC_INPUT_ANSWER);
 }
 
 int CInputDialog::OnOK(DialogControls& controls) {
   // The first line of the box, whole: a text is never cut (what takes it refuses what is
   // too long for it, as the expression compiler does beyond its 255 characters).
-  std::string text = controls.GetText(130);
+  std::string text = controls.GetText(IDC_INPUT_ANSWER);
   m_answer = text.substr(0, text.find_first_of("\r\n"));
   return IDOK;
 }
 
 void CPickDataDialog::OnInitDialog(DialogControls& controls) {
   m_selection = -1;
-  for (const std::string& name : m_names) controls.AddString(132, name);
-  controls.SetFocus(132);
+  for (const std::string& name : m_names) controls.AddString(IDC_PICK_LIST, name);
+  controls.SetFocus(IDC_PICK_LIST);
 }
 
 int CPickDataDialog::OnOK(DialogControls& controls) {
-  m_selection = controls.GetCurSel(132);
+  m_selection = controls.GetCurSel(IDC_PICK_LIST);
   return IDOK;
 }
 
 void CGridDialog::OnInitDialog(DialogControls& controls) {
-  controls.SetCheck(133, m_pGrid->HasLines());
+  controls.SetCheck(IDC_GRID_LINES, m_pGrid->HasLines());
   int nx, ny;
   m_pGrid->GetTicks(nx, ny);
   char text[16];
   std::snprintf(text, sizeof text, "%3d", nx);
-  controls.SetText(134, text);
+  controls.SetText(IDC_GRID_XTICKS, text);
   std::snprintf(text, sizeof text, "%3d", ny);
-  controls.SetText(135, text);
-  controls.SetFocus(133);
+  controls.SetText(IDC_GRID_YTICKS, text);
+  controls.SetFocus(IDC_GRID_LINES);
 }
 
 namespace {
@@ -133,9 +135,9 @@ int TextToInt(const std::string& text) {
 }  // namespace
 
 int CGridDialog::OnOK(DialogControls& controls) {
-  m_pGrid->SetLines(controls.IsChecked(133));
-  int x = TextToInt(controls.GetText(134).substr(0, 254));
-  int y = TextToInt(controls.GetText(135).substr(0, 254));
+  m_pGrid->SetLines(controls.IsChecked(IDC_GRID_LINES));
+  int x = TextToInt(controls.GetText(IDC_GRID_XTICKS).substr(0, 254));
+  int y = TextToInt(controls.GetText(IDC_GRID_YTICKS).substr(0, 254));
   m_pGrid->SetTicks(x, y);
   return IDOK;
 }
@@ -164,23 +166,26 @@ std::string CHeaderDialog::GetHeaderText() const {
 std::string CHeaderDialog::GetName() const { return std::string(CutText(m_name, 254)); }
 
 void CHeaderDialog::OnInitDialog(DialogControls& controls) {
-  controls.SetText(140, m_name);
-  controls.SetText(141, m_text);
+  controls.SetText(IDC_HEADER_NAME, m_name);
+  controls.SetText(IDC_HEADER_TEXT, m_text);
   m_bNameModified = m_bTextModified = false;
 }
 
 int CHeaderDialog::OnOK(DialogControls& controls) {
-  m_bNameModified = controls.IsModified(140);
-  m_bTextModified = controls.IsModified(141);
+  m_bNameModified = controls.IsModified(IDC_HEADER_NAME);
+  m_bTextModified = controls.IsModified(IDC_HEADER_TEXT);
   // Cut to the fields' sizes at a character boundary, never inside a UTF-8 character.
-  if (m_bNameModified) m_name = CutText(controls.GetText(140), 255);
-  if (m_bTextModified) m_text = CutText(controls.GetText(141), 8195);
+  if (m_bNameModified) m_name = CutText(controls.GetText(IDC_HEADER_NAME), 255);
+  if (m_bTextModified) m_text = CutText(controls.GetText(IDC_HEADER_TEXT), 8195);
   return IDOK;
 }
 
 namespace {
 // The radio buttons of each group, in id order: header, delimiter, number format, line end.
-constexpr int kGroups[4][3] = {{170, 171, 172}, {173, 174, 175}, {176, 177, 178}, {179, 180, 0}};
+constexpr int kGroups[4][3] = {{IDC_HEADER_TORVEN, IDC_HEADER_USER, IDC_HEADER_NONE},
+                               {IDC_DELIMIT_SPACE, IDC_DELIMIT_TAB, IDC_DELIMIT_COMMA},
+                               {IDC_FORMAT_EXPONENTIAL, IDC_FORMAT_FLOAT, IDC_FORMAT_INTEGER},
+                               {IDC_LINE_END_DOS, IDC_LINE_END_UNIX, 0}};
 int* Field(CSaveOptions& o, int group) {
   switch (group) {
     case 0: return &o.m_nHeader;
@@ -196,7 +201,7 @@ void CSaveOptionsDialog::OnInitDialog(DialogControls& controls) {
     int value = *Field(*m_pOptions, g);
     for (int b = 0; b < 3 && kGroups[g][b]; ++b) controls.SetCheck(kGroups[g][b], b == value);
   }
-  controls.SetText(181, m_pOptions->m_strUserHeader);
+  controls.SetText(IDC_USER_HEADER_TEXT, m_pOptions->m_strUserHeader);
 }
 
 int CSaveOptionsDialog::OnOK(DialogControls& controls) {
@@ -204,15 +209,15 @@ int CSaveOptionsDialog::OnOK(DialogControls& controls) {
   for (int g = 0; g < 4; ++g)
     for (int b = 0; b < 3 && kGroups[g][b]; ++b)
       if (controls.IsChecked(kGroups[g][b])) *Field(*m_pOptions, g) = b;
-  m_pOptions->m_strUserHeader = controls.GetText(181);
+  m_pOptions->m_strUserHeader = controls.GetText(IDC_USER_HEADER_TEXT);
   return IDOK;
 }
 
 void CVerifyDialog::OnInitDialog(DialogControls& controls) {
-  controls.SetText(160, m_question);
+  controls.SetText(IDC_VERIFY_QUESTION, m_question);
   controls.SetFocus(IDNO);
 }
 
 void CAboutDialog::OnInitDialog(DialogControls& controls) {
-  controls.SetText(190, m_socketPath.empty() ? "" : "Partner programs connect at " + m_socketPath);
+  controls.SetText(IDC_ABOUT_PARTNERS, m_socketPath.empty() ? "" : "Partner programs connect at " + m_socketPath);
 }

@@ -21,11 +21,31 @@ struct ControlTemplate {
   bool startsGroup = false;  // the first radio button of a group
 };
 
+enum class DialogKind { Input, PickData, Grid, Header, SaveOptions, Verify, About };
+
+// Each dialog's controls, named once: the templates, the logic, the batch mode and the tests
+// use these names.
+enum InputControl : int { IDC_INPUT_ANSWER = 130, IDC_INPUT_PROMPT = 131 };
+enum PickDataControl : int { IDC_PICK_LIST = 132 };
+enum GridControl : int { IDC_GRID_LINES = 133, IDC_GRID_XTICKS = 134, IDC_GRID_YTICKS = 135 };
+enum HeaderControl : int { IDC_HEADER_NAME = 140, IDC_HEADER_TEXT = 141 };
+enum VerifyControl : int { IDC_VERIFY_QUESTION = 160, IDNO = 161 };
+enum SaveOptionsControl : int {
+  IDC_HEADER_TORVEN = 170, IDC_HEADER_USER, IDC_HEADER_NONE,
+  IDC_DELIMIT_SPACE, IDC_DELIMIT_TAB, IDC_DELIMIT_COMMA,
+  IDC_FORMAT_EXPONENTIAL, IDC_FORMAT_FLOAT, IDC_FORMAT_INTEGER,
+  IDC_LINE_END_DOS, IDC_LINE_END_UNIX,
+  IDC_USER_HEADER_TEXT,
+};
+enum AboutControl : int { IDC_ABOUT_PARTNERS = 190 };
+
 struct DialogTemplate {
-  const char* name;
+  DialogKind kind;
+  const char* name;     // the template's name, also the widget's object name
   const char* caption;
-  int width, height;  // dialog units
+  int width, height;    // dialog units
   std::vector<ControlTemplate> controls;
+  bool centredText = false;  // static texts centred (a message), else at the top left
 };
 
 // The dialog's controls, by id, as the logic sees them.
@@ -54,13 +74,13 @@ class CDialogLogic {
   virtual int OnButton(int id, DialogControls&) { return id; }
 };
 
-const DialogTemplate& FindDialogTemplate(const std::string& name);
+const DialogTemplate& FindDialogTemplate(DialogKind kind);
 
 // The one-line question behind every typed answer.
 class CInputDialog : public CDialogLogic {
  public:
   explicit CInputDialog(std::string prompt) : m_prompt(std::move(prompt)) {}
-  const DialogTemplate& Template() const override { return FindDialogTemplate("InputDialog"); }
+  const DialogTemplate& Template() const override { return FindDialogTemplate(DialogKind::Input); }
   void OnInitDialog(DialogControls& controls) override;
   int OnOK(DialogControls& controls) override;
   const std::string& Answer() const { return m_answer; }
@@ -77,7 +97,7 @@ struct CSaveOptions;
 class CPickDataDialog : public CDialogLogic {
  public:
   explicit CPickDataDialog(std::vector<std::string> names) : m_names(std::move(names)) {}
-  const DialogTemplate& Template() const override { return FindDialogTemplate("PickDataDialog"); }
+  const DialogTemplate& Template() const override { return FindDialogTemplate(DialogKind::PickData); }
   void OnInitDialog(DialogControls& controls) override;
   int OnOK(DialogControls& controls) override;
   int Selection() const { return m_selection; }
@@ -91,7 +111,7 @@ class CPickDataDialog : public CDialogLogic {
 class CGridDialog : public CDialogLogic {
  public:
   explicit CGridDialog(CGrid* grid) : m_pGrid(grid) {}
-  const DialogTemplate& Template() const override { return FindDialogTemplate("GridDialog"); }
+  const DialogTemplate& Template() const override { return FindDialogTemplate(DialogKind::Grid); }
   void OnInitDialog(DialogControls& controls) override;
   int OnOK(DialogControls& controls) override;
   CGrid* m_pGrid;
@@ -101,7 +121,7 @@ class CGridDialog : public CDialogLogic {
 // boxes the user changed are given back.
 class CHeaderDialog : public CDialogLogic {
  public:
-  const DialogTemplate& Template() const override { return FindDialogTemplate("HeaderDialog"); }
+  const DialogTemplate& Template() const override { return FindDialogTemplate(DialogKind::Header); }
   void OnInitDialog(DialogControls& controls) override;
   int OnOK(DialogControls& controls) override;
   // A carriage return before every line feed, at most 8191 characters in all.
@@ -121,19 +141,17 @@ class CHeaderDialog : public CDialogLogic {
 class CSaveOptionsDialog : public CDialogLogic {
  public:
   explicit CSaveOptionsDialog(CSaveOptions* options) : m_pOptions(options) {}
-  const DialogTemplate& Template() const override { return FindDialogTemplate("SaveOptionsDialog"); }
+  const DialogTemplate& Template() const override { return FindDialogTemplate(DialogKind::SaveOptions); }
   void OnInitDialog(DialogControls& controls) override;
   int OnOK(DialogControls& controls) override;
   CSaveOptions* m_pOptions;
 };
 
-constexpr int IDNO = 161;
-
 // A three-way question: Yes (IDOK), No (IDNO), Cancel.
 class CVerifyDialog : public CDialogLogic {
  public:
   explicit CVerifyDialog(std::string question) : m_question(std::move(question)) {}
-  const DialogTemplate& Template() const override { return FindDialogTemplate("VerifyDialog"); }
+  const DialogTemplate& Template() const override { return FindDialogTemplate(DialogKind::Verify); }
   void OnInitDialog(DialogControls& controls) override;
 
  private:
@@ -144,7 +162,7 @@ class CVerifyDialog : public CDialogLogic {
 class CAboutDialog : public CDialogLogic {
  public:
   explicit CAboutDialog(std::string socketPath = "") : m_socketPath(std::move(socketPath)) {}
-  const DialogTemplate& Template() const override { return FindDialogTemplate("AboutBox"); }
+  const DialogTemplate& Template() const override { return FindDialogTemplate(DialogKind::About); }
   void OnInitDialog(DialogControls& controls) override;
 
  private:

@@ -33,14 +33,14 @@ class BatchServices : public WindowServices {
   void SetQuiet(bool quiet) { m_quiet = quiet; }
   void Invalidate() override {}
   int RunDialog(CDialogLogic& dialog) override {
-    const std::string name = dialog.Template().name;
-    if (name == "AboutBox") return IDOK;
+    const DialogKind kind = dialog.Template().kind;
+    if (kind == DialogKind::About) return IDOK;
     // Only the questions that use an answer take one; the others answer Cancel.
-    if (name != "VerifyDialog" && name != "InputDialog") return IDCANCEL;
+    if (kind != DialogKind::Verify && kind != DialogKind::Input) return IDCANCEL;
     if (m_answers.empty()) return IDCANCEL;
     std::string answer = m_answers.front();
     m_answers.pop_front();
-    if (name == "VerifyDialog") return answer == "yes" ? IDOK : answer == "no" ? 161 : IDCANCEL;
+    if (kind == DialogKind::Verify) return answer == "yes" ? IDOK : answer == "no" ? IDNO : IDCANCEL;
     Controls controls;
     dialog.OnInitDialog(controls);
     controls.typed = answer;
@@ -84,10 +84,10 @@ class BatchServices : public WindowServices {
   // The Input dialog's box, holding the queued answer.
   struct Controls : DialogControls {
     void SetText(int, const std::string&) override {}
-    std::string GetText(int id) override { return id == 130 ? typed : ""; }
+    std::string GetText(int id) override { return id == IDC_INPUT_ANSWER ? typed : ""; }
     void SetCheck(int, bool) override {}
     bool IsChecked(int) override { return false; }
-    bool IsModified(int id) override { return id == 130; }
+    bool IsModified(int id) override { return id == IDC_INPUT_ANSWER; }
     void AddString(int, const std::string&) override {}
     int GetCurSel(int) override { return -1; }
     void SetFocus(int) override {}

@@ -95,9 +95,7 @@ int RunQtDialog(CDialogLogic& logic, QWidget* parent) {
       case ControlKind::Static: {
         auto* label = new QLabel(text, &dialog);
         label->setWordWrap(true);
-        label->setAlignment(t.name == std::string("VerifyDialog") || t.name == std::string("AboutBox")
-                                ? Qt::AlignCenter
-                                : Qt::AlignLeft | Qt::AlignTop);
+        label->setAlignment(t.centredText ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignTop);
         w = label;
         break;
       }

@@ -7,28 +7,55 @@
 #include "data/SaveOptions.h"
 #include "plot/Grid.h"
 
-TEST(Dialog, TemplatesHaveTheirCaptionsAndControls) {
-  struct Case {
-    const char* name;
-    const char* caption;
-    std::vector<int> ids;
-  } cases[] = {
-      {"InputDialog", "Input", {130, 1, 2, 131}},
-      {"PickDataDialog", "Dataset List", {132, 1, 2}},
-      {"GridDialog", "Grid Specifications", {134, 135, 1, 2, 133}},
-      {"HeaderDialog", "View/Edit Dataset Header", {141, 140, 1, 2}},
-      {"SaveOptionsDialog", "Save Options", {170, 171, 181, 172, 173, 174, 175, 176, 177, 178, 179, 180, 1, 2}},
-      {"VerifyDialog", "Verify", {1, 161, 2, 160}},
-      {"AboutBox", "About TORVEN", {190, 1}},
-  };
-  for (const Case& c : cases) {
-    const DialogTemplate& t = FindDialogTemplate(c.name);
-    EXPECT_STREQ(t.caption, c.caption);
-    std::vector<int> ids;
-    for (const ControlTemplate& control : t.controls)
-      if (control.id != -1) ids.push_back(control.id);
-    EXPECT_EQ(ids, c.ids) << c.name;
+#include <memory>
+#include <set>
+
+namespace {
+// Controls that note every id the logic reaches.
+struct TouchedControls : DialogControls {
+  void SetText(int id, const std::string&) override { ids.insert(id); }
+  std::string GetText(int id) override { return ids.insert(id), ""; }
+  void SetCheck(int id, bool) override { ids.insert(id); }
+  bool IsChecked(int id) override { return ids.insert(id), false; }
+  bool IsModified(int id) override { return ids.insert(id), true; }
+  void AddString(int id, const std::string&) override { ids.insert(id); }
+  int GetCurSel(int id) override { return ids.insert(id), 0; }
+  void SetFocus(int id) override { ids.insert(id); }
+  std::set<int> ids;
+};
+}  // namespace
+
+TEST(Dialog, EveryControlTheLogicUsesIsInItsTemplate) {
+  CGrid* grid = new CCartesianGrid;
+  CSaveOptions options;
+  std::vector<std::unique_ptr<CDialogLogic>> dialogs;
+  dialogs.push_back(std::make_unique<CInputDialog>("prompt"));
+  dialogs.push_back(std::make_unique<CPickDataDialog>(std::vector<std::string>{"A", "B"}));
+  dialogs.push_back(std::make_unique<CGridDialog>(grid));
+  dialogs.push_back(std::make_unique<CHeaderDialog>());
+  dialogs.push_back(std::make_unique<CSaveOptionsDialog>(&options));
+  dialogs.push_back(std::make_unique<CVerifyDialog>("question"));
+  dialogs.push_back(std::make_unique<CAboutDialog>("/run/socket"));
+  std::set<int> kinds;
+  for (const auto& dialog : dialogs) {
+    const DialogTemplate& t = dialog->Template();
+    EXPECT_TRUE(kinds.insert(static_cast<int>(t.kind)).second) << t.name;  // one template each
+    EXPECT_EQ(&FindDialogTemplate(t.kind), &t);
+    std::set<int> inTemplate;
+    for (const ControlTemplate& c : t.controls) inTemplate.insert(c.id);
+    EXPECT_TRUE(inTemplate.count(IDOK)) << t.name;  // every dialog can be confirmed
+    TouchedControls controls;
+    dialog->OnInitDialog(controls);
+    dialog->OnOK(controls);
+    EXPECT_FALSE(controls.ids.empty() && t.kind != DialogKind::About && t.kind != DialogKind::Verify)
+        << t.name;
+    for (int id : controls.ids) EXPECT_TRUE(inTemplate.count(id)) << t.name << " uses " << id;
   }
+  delete grid;
+  // The captions users see.
+  EXPECT_STREQ(FindDialogTemplate(DialogKind::Grid).caption, "Grid Specifications");
+  EXPECT_STREQ(FindDialogTemplate(DialogKind::Header).caption, "View/Edit Dataset Header");
+  EXPECT_STREQ(FindDialogTemplate(DialogKind::About).caption, "About TORVEN");
 }
 
 TEST(Dialog, InputShowsThePromptAndReadsTheFirstLine) {
