@@ -171,13 +171,16 @@ void CPlotWindow::OnAbout() {
 void CPlotWindow::OnExpression(int lParam) {
   std::string text;
   if (lParam == 1) {
-    // The partner's: the text at the start of the exchange block, once attached.
-    text = BlockText(EXCHANGE_VALUES);
+    text = Partner().Text(EXCHANGE_VALUES);
   } else {
     std::optional<std::string> answer = AskInput(m_services, "Enter the math expression:");
     if (!answer) return;
     text = *answer;
   }
+  ApplyExpressionText(text);
+}
+
+void CPlotWindow::ApplyExpressionText(const std::string& text) {
   if (text.empty()) return;
   std::ostringstream unseen;  // the runs' output is never shown
   ExpressionResult r;
@@ -200,8 +203,7 @@ void CPlotWindow::OnExpression(int lParam) {
 void CPlotWindow::OnFileOpen(int lParam) {
   std::string name;
   if (lParam == 1) {
-    // The partner's File Open: the name at the start of the exchange block, once attached.
-    name = BlockText(EXCHANGE_VALUES - 1);
+    name = Partner().Text(EXCHANGE_VALUES - 1);
   } else {
     std::optional<std::string> chosen = m_services.AskOpenFile(OPEN_FILTERS);
     if (!chosen) return;
@@ -314,10 +316,9 @@ bool CPlotWindow::ReadBlock(std::size_t offset, void* out, std::size_t n) const 
   return m_bExchangeReady && m_pExchangeBlock && m_pExchangeBlock->Read(offset, out, n);
 }
 
-std::string CPlotWindow::BlockText(std::size_t max) const {
-  char text[EXCHANGE_VALUES];
-  if (max > sizeof text || !ReadBlock(0, text, max)) return "";
-  return std::string(text, strnlen(text, max));
+PartnerParameters CPlotWindow::Partner() const {
+  return PartnerParameters(
+      [this](std::size_t offset, void* out, std::size_t n) { return ReadBlock(offset, out, n); });
 }
 
 void CPlotWindow::OnExchangeAttach(int lParam) {
@@ -379,25 +380,27 @@ void CPlotWindow::OnUndoZoom() {
 }
 
 void CPlotWindow::OnExtrema(int lParam) {
-  // Typed and partner values come as xmin, ymin, xmax, ymax.
-  float slots[4];
-  if (lParam == 1) {
-    double values[4];
-    if (!ReadBlock(0, values, sizeof values)) return;
-    for (int i = 0; i < 4; ++i) slots[i] = static_cast<float>(values[i]);
-  } else {
-    const auto w = m_pPlot->CurrentWindow();
-    slots[0] = w[0], slots[1] = w[2], slots[2] = w[1], slots[3] = w[3];
-    std::optional<std::string> answer = AskInput(m_services, "Enter xmin, ymin, xmax, ymax:");
-    if (!answer || answer->empty()) return;
-    float values[PARSE_MAX_VALUES];
-    bool filled[PARSE_MAX_VALUES];
-    int n = ParseLine(*answer, values, filled);
-    // A slot that the answer does not fill (also an empty field) keeps its default.
-    for (int i = 0; i < 4 && i < n; ++i)
-      if (filled[i]) slots[i] = values[i];
-  }
-  // A view needs finite limits (a partner's NaN, or a double beyond a float's range, is none).
+  const auto slots = lParam == 1 ? Partner().Extrema() : AskExtrema();
+  if (slots) ApplyExtrema(*slots);
+}
+
+std::optional<std::array<float, 4>> CPlotWindow::AskExtrema() {
+  const auto w = m_pPlot->CurrentWindow();
+  std::array<float, 4> slots{w[0], w[2], w[1], w[3]};
+  std::optional<std::string> answer = AskInput(m_services, "Enter xmin, ymin, xmax, ymax:");
+  if (!answer || answer->empty()) return std::nullopt;
+  float values[PARSE_MAX_VALUES];
+  bool filled[PARSE_MAX_VALUES];
+  int n = ParseLine(*answer, values, filled);
+  // A slot that the answer does not fill (also an empty field) keeps its default.
+  for (int i = 0; i < 4 && i < n; ++i)
+    if (filled[i]) slots[i] = values[i];
+  return slots;
+}
+
+void CPlotWindow::ApplyExtrema(const std::array<float, 4>& slots) {
+  // Typed and partner values come as xmin, ymin, xmax, ymax. A view needs finite limits (a
+  // partner's NaN, or a double beyond a float's range, is none).
   for (float s : slots)
     if (!std::isfinite(s)) return;
   m_pPlot->PushView(VIEW_CARTESIAN, {slots[0], slots[2], slots[1], slots[3]});
@@ -405,21 +408,22 @@ void CPlotWindow::OnExtrema(int lParam) {
 }
 
 void CPlotWindow::OnAspect(int lParam) {
-  float ratio;
-  if (lParam == 1) {
-    double value;
-    if (!ReadBlock(0, &value, sizeof value)) return;
-    ratio = static_cast<float>(value);
-  } else {
-    char prompt[256];
-    std::snprintf(prompt, sizeof prompt, "Current aspect ratio = %4.2f\nEnter desired ratio:",
-                  static_cast<double>(m_pPlot->CurrentAspect()));
-    std::optional<std::string> answer = AskInput(m_services, prompt);
-    if (!answer || answer->empty()) return;
-    float values[PARSE_MAX_VALUES];
-    if (ParseLine(*answer, values) < 1) return;
-    ratio = values[0];
-  }
+  const std::optional<float> ratio = lParam == 1 ? Partner().Aspect() : AskAspect();
+  if (ratio) ApplyAspect(*ratio);
+}
+
+std::optional<float> CPlotWindow::AskAspect() {
+  char prompt[256];
+  std::snprintf(prompt, sizeof prompt, "Current aspect ratio = %4.2f\nEnter desired ratio:",
+                static_cast<double>(m_pPlot->CurrentAspect()));
+  std::optional<std::string> answer = AskInput(m_services, prompt);
+  if (!answer || answer->empty()) return std::nullopt;
+  float values[PARSE_MAX_VALUES];
+  if (ParseLine(*answer, values) < 1) return std::nullopt;
+  return values[0];
+}
+
+void CPlotWindow::ApplyAspect(float ratio) {
   if (!(ratio >= 0.1f && ratio <= 10.0f)) {
     m_services.MessageBox("Illegal aspect ratio");
     return;
@@ -461,10 +465,10 @@ void CPlotWindow::OnDrop() {
 
 void CPlotWindow::OnGrid(int lParam) {
   if (lParam == 1) {
-    std::int16_t ticks[2];
-    if (!ReadBlock(0, ticks, sizeof ticks)) return;
-    m_pPlot->Grid().SetTicks(ticks[0], ticks[1]);
-    m_services.Invalidate();
+    if (const auto ticks = Partner().Ticks()) {
+      m_pPlot->Grid().SetTicks(ticks->first, ticks->second);
+      m_services.Invalidate();
+    }
     return;
   }
   CGridDialog dialog(&m_pPlot->Grid());
@@ -472,14 +476,13 @@ void CPlotWindow::OnGrid(int lParam) {
 }
 
 void CPlotWindow::OnColor(int lParam) {
-  Color color = 0;
-  if (lParam == 1) {
-    std::uint32_t value;
-    if (ReadBlock(0, &value, sizeof value)) color = value;
-  } else if (std::optional<Color> chosen = m_services.AskColor(
-                 m_pPlot->List().Active() ? m_pPlot->List().Active()->m_color : Color{0})) {
-    color = *chosen;
-  }
+  const Color current = m_pPlot->List().Active() ? m_pPlot->List().Active()->m_color : Color{0};
+  const std::optional<Color> chosen =
+      lParam == 1 ? Partner().Colour() : m_services.AskColor(current);
+  if (chosen) ApplyColor(*chosen);
+}
+
+void CPlotWindow::ApplyColor(Color color) {
   if (color == 0) return;  // black changes nothing
   m_pPlot->SetActiveColor(color);
   m_services.Invalidate();

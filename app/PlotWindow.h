@@ -2,12 +2,15 @@
 // painting, the mouse readout, File New, opening data, workspace and Forth files.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/PartnerParameters.h"
 #include "app/WindowServices.h"
 #include "forth/ForthVm.h"
 #include "data/Workspace.h"
@@ -108,9 +111,17 @@ class CPlotWindow {
   void OpenWorkspaceFile(const std::string& path);
   // n bytes at offset of the exchange block, when it is attached and holds them.
   bool ReadBlock(std::size_t offset, void* out, std::size_t n) const;
-  // The text at the start of the exchange block (at most max characters); empty when the
-  // block is not attached.
-  std::string BlockText(std::size_t max) const;
+  // The partner's parameters in the exchange block (none while it is not attached).
+  PartnerParameters Partner() const;
+
+  // Each command that takes parameters: asking for them (dialog), then applying them, which
+  // the partner's variant (lParam 1) does with the block's values.
+  std::optional<std::array<float, 4>> AskExtrema();
+  void ApplyExtrema(const std::array<float, 4>& slots);
+  std::optional<float> AskAspect();
+  void ApplyAspect(float ratio);
+  void ApplyColor(Color color);
+  void ApplyExpressionText(const std::string& text);
 
   // The selector circles drawn again over the picture, nothing else.
   void PaintSelectors();
