@@ -33,7 +33,7 @@ void ExchangeServer::CloseIdle() {
   for (const auto& [key, c] : m_connections) {
     const bool waiting = std::any_of(m_queue.begin(), m_queue.end(),
                                      [key = key](const Pending& p) { return p.connection == key; });
-    if (!waiting && now - c.lastActive >= m_idleTimeout) idle.push_back(key);
+    if (!waiting && key != m_running && now - c.lastActive >= m_idleTimeout) idle.push_back(key);
   }
   for (int key : idle) Close(key);
 }
@@ -93,7 +93,9 @@ void ExchangeServer::Drain() {
     }
     const Pending next = m_queue.front();
     m_queue.pop_front();
+    m_running = next.connection;  // not idle while its command runs, however long
     m_run(next.record);
+    m_running = -1;
     auto it = m_connections.find(next.connection);
     if (it != m_connections.end()) {
       it->second.channel->Acknowledge(next.record.id);

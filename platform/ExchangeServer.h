@@ -61,6 +61,7 @@ class ExchangeServer : public QObject {
   QTimer m_idle;
   std::chrono::milliseconds m_idleTimeout = kIdleTimeout;
   bool m_draining = false;
+  int m_running = -1;  // the connection whose command is running, if any
 };
 
 // Whether a record is one the window handles: a command of the table, and for command 150

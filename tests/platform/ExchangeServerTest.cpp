@@ -325,3 +325,27 @@ TEST(ExchangeServer, IdleConnectionsAreDroppedSoOthersGetIn) {
   close(fd);
   for (int f : idle) close(f);
 }
+
+TEST(ExchangeServer, ACommandRunningLongerThanTheIdleTimeKeepsItsConnection) {
+  TempDir dir;
+  const std::string socket = dir / "long.sock";
+  // The command runs for longer than the idle time, the event loop turning meanwhile (as a
+  // script beside the window does).
+  ExchangeServer server(nullptr, [] { return true; }, [](const ExchangeRecord&) { QTest::qWait(400); });
+  std::string error;
+  ASSERT_TRUE(server.Listen(socket, &error)) << error;
+  server.SetIdleTimeout(std::chrono::milliseconds(100));
+  const int fd = ConnectExchange(socket, &error);
+  ASSERT_GE(fd, 0) << error;
+  std::uint8_t b[EXCHANGE_RECORD_SIZE];
+  EncodeRecord({ID_VIEW_REDRAW, 0}, b);
+  ASSERT_EQ(send(fd, b, sizeof b, MSG_NOSIGNAL), static_cast<ssize_t>(sizeof b));
+  std::uint8_t ack[4];
+  ssize_t got = -1;
+  for (int i = 0; i < 300 && got != 4; ++i) {
+    QTest::qWait(10);
+    got = recv(fd, ack, 4, MSG_DONTWAIT);
+  }
+  EXPECT_EQ(got, 4);
+  close(fd);
+}
