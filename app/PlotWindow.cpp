@@ -247,7 +247,7 @@ void CPlotWindow::OpenFile(std::string name) {
     RunForthFile(name);
     return;
   }
-  const bool appended = name.find('.') == std::string::npos;
+  const std::string given = name;
   CDataset* made = nullptr;
   // Reading runs stoppable (Esc, SIGTERM): a pipe or a device may never end.
   ImportControl control;
@@ -271,6 +271,7 @@ void CPlotWindow::OpenFile(std::string name) {
     m_services.MessageBox("Cannot find first line of data in file.");
     return;
   }
+  const bool appended = name != given;  // the reader added ".dat"
   const std::string datasetName = upper + (appended ? ".dat" : "");
   char status[320];
   std::snprintf(status, sizeof status, "%d points read from %s", r,

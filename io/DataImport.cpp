@@ -1,6 +1,8 @@
 // Importing a text data file into a new real dataset of the workspace.
 #include "io/DataImport.h"
 
+#include <unistd.h>
+
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -66,7 +68,13 @@ std::unique_ptr<CDataset> MakeDatasetFromBlocks(std::vector<RowBlock>& blocks, i
 int ImportDataFile(CWorkspace& workspace, std::string& name, const ColumnChooser& chooser,
                    CDataset** made, const ImportControl& control) {
   if (made) *made = nullptr;
-  if (name.find('.') == std::string::npos) name += ".dat";
+  // A name without a period gets ".dat" appended, unless only the name as given exists (a
+  // pipe such as /dev/fd/63 from `torven <(generate-data)`, a file without an extension).
+  if (name.find('.') == std::string::npos) {
+    const std::string withExtension = name + ".dat";
+    if (access(withExtension.c_str(), F_OK) == 0 || access(name.c_str(), F_OK) != 0)
+      name = withExtension;
+  }
   auto runLong = [&](const std::function<void()>& work) {
     if (control.runLong) control.runLong(work);
     else work();

@@ -122,6 +122,17 @@ TEST_F(DataImport, NameWithoutPeriodGetsDatAppended) {
   EXPECT_EQ(name, m_dir / "data1.dat");
   ASSERT_TRUE(made);
   EXPECT_EQ(made->GetName(), name);
+
+  // Only the name as given exists (a pipe, a file without extension): it is read as it is;
+  // where both exist, the ".dat" file is read, as before.
+  m_dir.Write("plain", "5 6\n7 8\n");
+  name = m_dir / "plain";
+  EXPECT_EQ(ImportDataFile(m_workspace, name, {}, &made), 2);
+  EXPECT_EQ(name, m_dir / "plain");
+  m_dir.Write("data1", "9 9\n9 9\n9 9\n");
+  name = m_dir / "data1";
+  EXPECT_EQ(ImportDataFile(m_workspace, name, {}, &made), 1);
+  EXPECT_EQ(name, m_dir / "data1.dat");
 }
 
 TEST_F(DataImport, OverLongNameKeepsItsEndAsDatasetName) {

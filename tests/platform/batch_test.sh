@@ -74,6 +74,10 @@ env -u XDG_RUNTIME_DIR "$bin" --export x.png in.dat >out 2>err || fail "quiet: s
 "$bin" --export x.png --cmd >/dev/null 2>err && fail "missing value: status 0"
 grep -qx "torven: --cmd needs a value" err || fail "missing value: $(cat err)"
 
+# A pipe from the shell (a name without a period) is read as it is.
+"$bin" --export piped.dat <(printf '1 2\n3 4\n') >/dev/null 2>err || fail "pipe: $(cat err)"
+[ "$(grep -c e+ piped.dat)" = 2 ] || fail "pipe: $(cat piped.dat)"
+
 # Memory that cannot be had refuses the operation; the program goes on with its data.
 if [ "$sanitized" = 0 ]; then
   (ulimit -v 1500000; "$bin" in.dat --cmd 60 --answer 0,3e8,1 --export kept.dat >/dev/null 2>err)
