@@ -289,6 +289,22 @@ TEST_F(ExchangeServerTest, AnotherUserIsRefused) {
   EXPECT_EQ(Window().m_nExchangeKey, 0u);
 }
 
+namespace {
+// Sends the command on fd and waits (turning the event loop) up to 3 s for its
+// acknowledgement: the id written back, or 0 when none came.
+std::uint32_t SendAndAwaitAck(int fd, int id) {
+  std::uint8_t b[EXCHANGE_RECORD_SIZE];
+  EncodeRecord({id, 0}, b);
+  if (send(fd, b, sizeof b, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof b)) return 0;
+  std::uint8_t ack[4];
+  for (int i = 0; i < 300; ++i) {
+    QTest::qWait(10);
+    if (recv(fd, ack, 4, MSG_DONTWAIT) == 4) return LoadLe32(ack);
+  }
+  return 0;
+}
+}  // namespace
+
 TEST(ExchangeServer, IdleConnectionsAreDroppedSoOthersGetIn) {
   TempDir dir;
   const std::string socket = dir / "idle.sock";
@@ -310,17 +326,7 @@ TEST(ExchangeServer, IdleConnectionsAreDroppedSoOthersGetIn) {
   EXPECT_EQ(server.ConnectionCount(), 0u);
   const int fd = ConnectExchange(socket, &error);
   ASSERT_GE(fd, 0) << error;
-  std::uint8_t b[EXCHANGE_RECORD_SIZE];
-  EncodeRecord({ID_VIEW_REDRAW, 0}, b);
-  ASSERT_EQ(send(fd, b, sizeof b, MSG_NOSIGNAL), static_cast<ssize_t>(sizeof b));
-  std::uint8_t ack[4];
-  ssize_t got = -1;
-  for (int i = 0; i < 200 && got != 4; ++i) {
-    QTest::qWait(10);
-    got = recv(fd, ack, 4, MSG_DONTWAIT);
-  }
-  ASSERT_EQ(got, 4);
-  EXPECT_EQ(LoadLe32(ack), static_cast<std::uint32_t>(ID_VIEW_REDRAW));
+  EXPECT_EQ(SendAndAwaitAck(fd, ID_VIEW_REDRAW), static_cast<std::uint32_t>(ID_VIEW_REDRAW));
   EXPECT_EQ(handled.size(), 1u);
   close(fd);
   for (int f : idle) close(f);
@@ -337,15 +343,6 @@ TEST(ExchangeServer, ACommandRunningLongerThanTheIdleTimeKeepsItsConnection) {
   server.SetIdleTimeout(std::chrono::milliseconds(100));
   const int fd = ConnectExchange(socket, &error);
   ASSERT_GE(fd, 0) << error;
-  std::uint8_t b[EXCHANGE_RECORD_SIZE];
-  EncodeRecord({ID_VIEW_REDRAW, 0}, b);
-  ASSERT_EQ(send(fd, b, sizeof b, MSG_NOSIGNAL), static_cast<ssize_t>(sizeof b));
-  std::uint8_t ack[4];
-  ssize_t got = -1;
-  for (int i = 0; i < 300 && got != 4; ++i) {
-    QTest::qWait(10);
-    got = recv(fd, ack, 4, MSG_DONTWAIT);
-  }
-  EXPECT_EQ(got, 4);
+  EXPECT_EQ(SendAndAwaitAck(fd, ID_VIEW_REDRAW), static_cast<std::uint32_t>(ID_VIEW_REDRAW));
   close(fd);
 }
