@@ -3,7 +3,6 @@
 
 #include <climits>
 #include <cmath>
-#include <unistd.h>
 
 namespace {
 bool IsReal(const CDataset* d) { return d && d->GetDimension() == 2; }

@@ -28,8 +28,7 @@ std::string Upper(std::string_view text) {
 // Reads one whole line, however long (a comment ends at the end of its line, and a word is
 // never split); false at the end of the input.
 bool ReadLine(std::istream& in, std::string& line) {
-  if (!std::getline(in, line)) return false;
-  return true;
+  return static_cast<bool>(std::getline(in, line));
 }
 
 // Positions that an emptied buffer no longer holds would patch the wrong code.
@@ -388,9 +387,6 @@ std::size_t ForthNextToken(std::string_view line, std::size_t pos, std::string& 
   return pos;
 }
 
-ForthWord* ForthFindWord(ForthEngine& engine, std::string_view name) {
-  return ForthLookup(engine, name);
-}
 
 bool ForthParseFloat(std::string_view token, double& value) {
   if (token.find('E') == std::string_view::npos) return false;

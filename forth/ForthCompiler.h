@@ -26,6 +26,5 @@ int ForthTakeRunFailure(ForthEngine& engine);
 
 // The next token of line from pos: separators (blank, tab, CR, LF) skipped; empty at the end.
 std::size_t ForthNextToken(std::string_view line, std::size_t pos, std::string& token);
-ForthWord* ForthFindWord(ForthEngine& engine, std::string_view name);
 bool ForthParseFloat(std::string_view token, double& value);
 bool ForthParseInt(std::string_view token, std::int32_t& value);

@@ -84,7 +84,7 @@ void ForthAddWord(ForthEngine& engine, ForthWord word) {
   engine.dictionary.push_back(std::move(word));
 }
 
-ForthWord* ForthLookup(ForthEngine& engine, std::string_view name) {
+ForthWord* ForthFindWord(ForthEngine& engine, std::string_view name) {
   auto it = engine.wordIndex.find(std::string(name));
   if (it == engine.wordIndex.end() || it->second.empty()) return nullptr;
   return &engine.dictionary[it->second.back()];

@@ -120,7 +120,7 @@ class ForthEngine {
 // Appends a word to the dictionary (and its name to the index).
 void ForthAddWord(ForthEngine& engine, ForthWord word);
 // The newest word of that name, in time that does not grow with the dictionary; null if none.
-ForthWord* ForthLookup(ForthEngine& engine, std::string_view name);
+ForthWord* ForthFindWord(ForthEngine& engine, std::string_view name);
 void ForthRemoveNewest(ForthEngine& engine);
 int ForthRun(ForthEngine& engine, const ForthCode& code, std::ostream& out);
 void ForthDumpStack(ForthEngine& engine, std::ostream& out);

@@ -1,29 +1,41 @@
 // Writing a run of a dataset's points to a text data file with the workspace's save options.
 #include "io/DataExport.h"
 
+#include <functional>
+
 #include "io/DataFile.h"
 
-int WriteDataFile(const CSaveOptions& options, const CDataset* dataset, int first, int last,
-                  const std::string& path, std::string* error) {
-  if (!dataset) return WRITE_NO_DATASET;
-  if (first < 0) first = 0;
-  if (last > dataset->GetPointCount() - 1) last = dataset->GetPointCount() - 1;
+namespace {
+
+bool InRange(const float* point, float a, float b) { return point[0] >= a && point[0] <= b; }
+
+// The header, then what rows writes, into path; the result and error as WriteDataFile gives.
+int WriteFile(const CSaveOptions& options, const CDataset& dataset, const std::string& path,
+              std::string* error, const std::function<void(CDataFile&)>& rows) {
   CDataFile file;
   if (file.OpenWrite(path)) {
     file.SetSaveOptions(options);
-    file.WriteHeader(dataset->GetHeader());
-    const int d = dataset->GetDimension();
-    file.WriteRows(dataset->GetPoints() + static_cast<std::size_t>(first) * d, last - first + 1,
-                   d);
+    file.WriteHeader(dataset.GetHeader());
+    rows(file);
   }
   if (file.Close()) return WRITE_DONE;
   if (error) *error = file.GetError();
   return WRITE_FAILED;
 }
 
-namespace {
-bool InRange(const float* point, float a, float b) { return point[0] >= a && point[0] <= b; }
 }  // namespace
+
+int WriteDataFile(const CSaveOptions& options, const CDataset* dataset, int first, int last,
+                  const std::string& path, std::string* error) {
+  if (!dataset) return WRITE_NO_DATASET;
+  if (first < 0) first = 0;
+  if (last > dataset->GetPointCount() - 1) last = dataset->GetPointCount() - 1;
+  return WriteFile(options, *dataset, path, error, [&](CDataFile& file) {
+    const int d = dataset->GetDimension();
+    file.WriteRows(dataset->GetPoints() + static_cast<std::size_t>(first) * d, last - first + 1,
+                   d);
+  });
+}
 
 int CountPointsInRange(const CDataset& dataset, float a, float b) {
   const int d = dataset.GetDimension();
@@ -36,10 +48,7 @@ int CountPointsInRange(const CDataset& dataset, float a, float b) {
 int WriteDataFileInRange(const CSaveOptions& options, const CDataset* dataset, float a, float b,
                          const std::string& path, std::string* error) {
   if (!dataset) return WRITE_NO_DATASET;
-  CDataFile file;
-  if (file.OpenWrite(path)) {
-    file.SetSaveOptions(options);
-    file.WriteHeader(dataset->GetHeader());
+  return WriteFile(options, *dataset, path, error, [&](CDataFile& file) {
     const int d = dataset->GetDimension(), n = dataset->GetPointCount();
     const float* points = dataset->GetPoints();
     // Run by run of consecutive points inside.
@@ -53,10 +62,7 @@ int WriteDataFileInRange(const CSaveOptions& options, const CDataset* dataset, f
       file.WriteRows(points + static_cast<std::size_t>(i) * d, j - i, d);
       i = j;
     }
-  }
-  if (file.Close()) return WRITE_DONE;
-  if (error) *error = file.GetError();
-  return WRITE_FAILED;
+  });
 }
 
 std::string FormatDataFile(const CSaveOptions& options, const CDataset& dataset) {
