@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "forth/ForthPointLoop.h"
 #include "forth/ForthVm.h"
 
 namespace {
@@ -13,52 +14,6 @@ namespace {
 void EmitInt(ForthCode& code, std::int32_t v) {
   code.Emit(OP_INTLIT);
   code.Emit32(v);
-}
-
-// ( addr k n -- ) into a loop over the points whose return frame holds, above the loop's
-// own cells, the stride 4k and the point address; the loop start comes before the last two
-// >R, so each pass begins by moving the address and the stride back to the return stack.
-void EmitPrologue(ForthCode& code) {
-  code.Emit(OP_SWAP);
-  EmitInt(code, 4);
-  code.Emit(OP_STAR);
-  code.Emit(OP_SWAP);
-  EmitInt(code, 0);
-  code.Emit(OP_TOR);
-  code.Emit(OP_TOR);
-  code.Emit(OP_DOSTART);
-  code.Emit(OP_TOR);
-  code.Emit(OP_TOR);
-}
-constexpr std::size_t kPrologueSize = 18;
-
-void EmitVariable(ForthCode& code, char variable) {
-  code.Emit(OP_RFETCH);
-  if (variable == 'Y') {
-    EmitInt(code, 4);
-    code.Emit(OP_PLUS);
-  }
-  code.Emit(OP_SFFETCH);
-}
-
-// Stores the result into X or Y of the point, advances the address by the stride, loops,
-// and drops address and stride after the last point.
-void EmitEpilogue(ForthCode& code, char target) {
-  code.Emit(OP_RFROM);
-  code.Emit(OP_DUP);
-  code.Emit(OP_TWOSWAP);
-  code.Emit(OP_ROT);
-  if (target == 'Y') {
-    EmitInt(code, 4);
-    code.Emit(OP_PLUS);
-  }
-  code.Emit(OP_SFSTORE);
-  code.Emit(OP_RFETCH);
-  code.Emit(OP_PLUS);
-  code.Emit(OP_RFROM);
-  code.Emit(OP_LOOP);
-  code.Emit(OP_TWODROP);
-  code.Emit(OP_EXIT);
 }
 
 int Precedence(std::uint8_t op) {
@@ -114,13 +69,13 @@ class Compiler {
         if (c != 'X' && c != 'Y') return Stop(EXPRESSION_NO_VARIABLE);
         if (!m_target) m_target = c;
         if (!m_expectOperand) return Stop(EXPRESSION_BAD_TEXT);
-        EmitVariable(m_code, c);
+        EmitPointLoad(m_code, c == 'Y');
         Operand();
         ++i;
       } else if (c == '=') {
         // What came before only chose the target (if anything): drop it, whole or half
         // written, and start a new formula. "=X*2" is X=X*2, "Y==X" is Y=X.
-        while (m_code.Size() > m_start + kPrologueSize) m_code.Unemit();
+        while (m_code.Size() > m_bodyStart) m_code.Unemit();
         m_operators.clear();
         m_signs.clear();
         m_expectOperand = true;
@@ -142,8 +97,8 @@ class Compiler {
   }
 
   void Begin() {
-    m_start = m_code.Size();
-    EmitPrologue(m_code);
+    EmitPointLoopHead(m_code);
+    m_bodyStart = m_code.Size();
   }
 
  private:
@@ -168,12 +123,15 @@ class Compiler {
 
   int Stop(int result) {
     if (!m_target) return EXPRESSION_NO_VARIABLE;
-    if (result == EXPRESSION_OK) EmitEpilogue(m_code, m_target);
+    if (result == EXPRESSION_OK) {
+      EmitPointLoopTail(m_code, m_target == 'Y');
+      m_code.Emit(OP_EXIT);
+    }
     return result;
   }
 
   ForthCode& m_code;
-  std::size_t m_start = 0;
+  std::size_t m_bodyStart = 0;
   std::vector<std::uint8_t> m_operators;
   std::vector<std::uint8_t> m_signs;
   bool m_expectOperand = true;

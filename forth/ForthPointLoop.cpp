@@ -12,6 +12,33 @@ namespace {
 
 constexpr int kBlock = 256;
 
+// One instruction of the shape; an integer literal carries its value.
+struct Instruction {
+  std::uint8_t opcode;
+  std::int32_t value = 0;
+};
+using Piece = std::initializer_list<Instruction>;
+
+// The return frame holds, above the loop's own cells, the stride 4k and the point address;
+// the loop start comes before the last two >R, so each pass begins by moving the address
+// and the stride back to the return stack.
+constexpr Piece kHead = {{OP_SWAP}, {OP_INTLIT, 4}, {OP_STAR}, {OP_SWAP}, {OP_INTLIT, 0},
+                         {OP_TOR},  {OP_TOR},       {OP_DOSTART}};
+constexpr Piece kPassStart = {{OP_TOR}, {OP_TOR}};
+constexpr Piece kLoadX = {{OP_RFETCH}, {OP_SFFETCH}};
+constexpr Piece kLoadY = {{OP_RFETCH}, {OP_INTLIT, 4}, {OP_PLUS}, {OP_SFFETCH}};
+constexpr Piece kStoreStart = {{OP_RFROM}, {OP_DUP}, {OP_TWOSWAP}, {OP_ROT}};
+constexpr Piece kOffsetY = {{OP_INTLIT, 4}, {OP_PLUS}};
+constexpr Piece kStoreEnd = {{OP_SFSTORE}, {OP_RFETCH}, {OP_PLUS}, {OP_RFROM},
+                             {OP_LOOP},    {OP_TWODROP}};
+
+void Emit(ForthCode& code, Piece piece) {
+  for (const Instruction& i : piece) {
+    code.Emit(i.opcode);
+    if (i.opcode == OP_INTLIT) code.Emit32(i.value);
+  }
+}
+
 class Reader {
  public:
   Reader(const std::uint8_t* code, std::size_t size) : m_code(code), m_size(size) {}
@@ -31,6 +58,11 @@ class Reader {
     std::memcpy(&v, m_code + m_pos + 1, 4);
     if (v != value) return false;
     m_pos += 5;
+    return true;
+  }
+  bool Take(Piece piece) {
+    for (const Instruction& i : piece)
+      if (!(i.opcode == OP_INTLIT ? TakeInt(i.value) : Take(i.opcode))) return false;
     return true;
   }
   bool TakeFloat(double& value) {
@@ -64,28 +96,40 @@ double Power(double f, double g) {
 
 }  // namespace
 
+void EmitPointLoopHead(ForthCode& code) {
+  Emit(code, kHead);
+  Emit(code, kPassStart);
+}
+
+void EmitPointLoad(ForthCode& code, bool y) { Emit(code, y ? kLoadY : kLoadX); }
+
+void EmitPointLoopTail(ForthCode& code, bool storeY) {
+  Emit(code, kStoreStart);
+  if (storeY) Emit(code, kOffsetY);
+  Emit(code, kStoreEnd);
+}
+
 bool ParseForthPointLoop(const std::uint8_t* code, std::size_t size, ForthPointLoop& loop) {
   loop = ForthPointLoop();
   Reader r(code, size);
-  if (!(r.Take(OP_SWAP) && r.TakeInt(4) && r.Take(OP_STAR) && r.Take(OP_SWAP) && r.TakeInt(0) &&
-        r.Take(OP_TOR) && r.Take(OP_TOR) && r.Take(OP_DOSTART)))
-    return false;
+  if (!r.Take(kHead)) return false;
   loop.loopStart = r.Position();
-  if (!(r.Take(OP_TOR) && r.Take(OP_TOR))) return false;
+  if (!r.Take(kPassStart)) return false;
   int depth = 0;
   for (;;) {
     ForthPointLoop::Step step{ForthPointLoop::LITERAL};
-    if (r.At(OP_RFETCH)) {
-      r.Take(OP_RFETCH);
-      if (r.Take(OP_SFFETCH)) {
-        step.kind = ForthPointLoop::LOAD_X;
-      } else if (r.TakeInt(4) && r.Take(OP_PLUS) && r.Take(OP_SFFETCH)) {
-        step.kind = ForthPointLoop::LOAD_Y;
-        loop.readsY = true;
-      } else {
-        return false;
-      }
+    Reader load = r;
+    if (load.Take(kLoadX)) {
+      step.kind = ForthPointLoop::LOAD_X;
+      r = load;
       ++depth;
+    } else if (load = r; load.Take(kLoadY)) {
+      step.kind = ForthPointLoop::LOAD_Y;
+      loop.readsY = true;
+      r = load;
+      ++depth;
+    } else if (r.At(OP_RFETCH)) {
+      return false;
     } else if (r.TakeFloat(step.literal)) {
       ++depth;
     } else if (r.At(OP_FNEGATE)) {
@@ -113,14 +157,12 @@ bool ParseForthPointLoop(const std::uint8_t* code, std::size_t size, ForthPointL
     loop.steps.push_back(step);
   }
   if (depth != 1) return false;
-  if (!(r.Take(OP_RFROM) && r.Take(OP_DUP) && r.Take(OP_TWOSWAP) && r.Take(OP_ROT))) return false;
+  if (!r.Take(kStoreStart)) return false;
   if (r.At(OP_INTLIT)) {
-    if (!(r.TakeInt(4) && r.Take(OP_PLUS))) return false;
+    if (!r.Take(kOffsetY)) return false;
     loop.storeY = true;
   }
-  if (!(r.Take(OP_SFSTORE) && r.Take(OP_RFETCH) && r.Take(OP_PLUS) && r.Take(OP_RFROM) &&
-        r.Take(OP_LOOP) && r.Take(OP_TWODROP)))
-    return false;
+  if (!r.Take(kStoreEnd)) return false;
   loop.length = r.Position();
   return true;
 }

@@ -1,11 +1,14 @@
-// The loop that an expression program runs over a dataset's points, recognised in placed
-// code and run natively, block by block, with results identical to the plain steps.
+// The loop that an expression program runs over a dataset's points: its code shape, written
+// by the emitters below and read back by the recogniser, and its native run, block by block,
+// with results identical to the plain steps.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+class ForthCode;
 
 // The shape of the loop:
 //   prologue   SWAP 4 * SWAP 0 >R >R (loop start) >R >R
@@ -25,6 +28,14 @@ struct ForthPointLoop {
   std::size_t loopStart = 0; // offset of the loop start (the second >R >R)
   std::size_t length = 0;    // bytes from the prologue through 2DROP
 };
+
+// ( addr k n -- ) into the loop over the points.
+void EmitPointLoopHead(ForthCode& code);
+// ( -- f ) the point's X or Y, widened.
+void EmitPointLoad(ForthCode& code, bool y);
+// ( f -- ) into the point's X or Y, then on to the next point; after the last one the loop's
+// cells are dropped. Ends at 2DROP: the caller decides what follows.
+void EmitPointLoopTail(ForthCode& code, bool storeY);
 
 // Reads the loop that starts at code (plain, or placed with fused opcodes); false when the
 // bytes are not of that shape.

@@ -10,6 +10,7 @@
 
 #include "../forth/ForthTestSupport.h"
 #include "forth/ForthDisasm.h"
+#include "forth/ForthPointLoop.h"
 
 namespace {
 
@@ -124,6 +125,38 @@ TEST_F(Expression, PlacedForRunningTheProgramRunsInFusedSteps) {
     EXPECT_NE(listing.find(std::string(step) + "\n"), std::string::npos) << step << "\n" << listing;
 }
 
+TEST_F(Expression, TheRecogniserReadsEveryLoopTheCompilerWrites) {
+  struct Case {
+    const char* text;
+    std::size_t steps;
+    bool readsY, storeY;
+  } cases[] = {
+      {"X+1", 3, false, false},        {"Y=X", 1, false, true},
+      {"X=Y*Y", 3, true, false},       {"Y=-X^-2", 5, false, true},
+      {"Y=2*X^2-1", 7, false, true},   {"X=2^X-Y^2*X/7+1.5E3", 13, true, false},
+  };
+  for (const Case& c : cases) {
+    ForthCode code;
+    ASSERT_EQ(CompileExpression(code, c.text), 0) << c.text;
+    ForthStorage placed = ForthPlaceCode(E(), code.Data(), code.Size());
+    for (const std::uint8_t* bytes : {code.Data(), static_cast<const std::uint8_t*>(placed.Data())}) {
+      ForthPointLoop loop;
+      ASSERT_TRUE(ParseForthPointLoop(bytes, code.Size(), loop)) << c.text;
+      EXPECT_EQ(loop.length, code.Size() - 1) << c.text;  // all but the EXIT
+      EXPECT_EQ(loop.steps.size(), c.steps) << c.text;
+      EXPECT_EQ(loop.readsY, c.readsY) << c.text;
+      EXPECT_EQ(loop.storeY, c.storeY) << c.text;
+    }
+    // Any change to the loop's frame is not the loop any more.
+    for (std::size_t cut : {std::size_t(1), std::size_t(17), code.Size() - 2}) {
+      std::vector<std::uint8_t> changed(code.Data(), code.Data() + code.Size());
+      changed.insert(changed.begin() + cut, OP_DUP);
+      ForthPointLoop loop;
+      EXPECT_FALSE(ParseForthPointLoop(changed.data(), changed.size(), loop)) << c.text << cut;
+    }
+  }
+}
+
 // Runs the program for text over the dataset step by step: a no-op pair (DUP DROP) before
 // the epilogue keeps the loop from being run natively.
 int RunPlainSteps(ForthEngine& engine, CDataset* d, const std::string& text) {
@@ -131,7 +164,9 @@ int RunPlainSteps(ForthEngine& engine, CDataset* d, const std::string& text) {
   if (CompileExpression(code, text) != 0) return -1;
   bool storeY = text.find_first_of("XY") != std::string::npos &&
                 text[text.find_first_of("XY")] == 'Y';
-  std::size_t epilogue = code.Size() - (storeY ? 17 : 11);
+  ForthCode tail;
+  EmitPointLoopTail(tail, storeY);
+  std::size_t epilogue = code.Size() - tail.Size() - 1;  // the tail, then EXIT
   ForthCode plain;
   plain.EmitRaw(code.Data(), epilogue);
   plain.Emit(OP_DUP);
