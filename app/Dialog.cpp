@@ -107,13 +107,11 @@ int CPickDataDialog::OnOK(DialogControls& controls) {
 }
 
 void CGridDialog::OnInitDialog(DialogControls& controls) {
-  controls.SetCheck(IDC_GRID_LINES, m_pGrid->HasLines());
-  int nx, ny;
-  m_pGrid->GetTicks(nx, ny);
+  controls.SetCheck(IDC_GRID_LINES, m_settings.lines);
   char text[16];
-  std::snprintf(text, sizeof text, "%3d", nx);
+  std::snprintf(text, sizeof text, "%3d", m_settings.xTicks);
   controls.SetText(IDC_GRID_XTICKS, text);
-  std::snprintf(text, sizeof text, "%3d", ny);
+  std::snprintf(text, sizeof text, "%3d", m_settings.yTicks);
   controls.SetText(IDC_GRID_YTICKS, text);
   controls.SetFocus(IDC_GRID_LINES);
 }
@@ -135,10 +133,9 @@ int TextToInt(const std::string& text) {
 }  // namespace
 
 int CGridDialog::OnOK(DialogControls& controls) {
-  m_pGrid->SetLines(controls.IsChecked(IDC_GRID_LINES));
-  int x = TextToInt(controls.GetText(IDC_GRID_XTICKS).substr(0, 254));
-  int y = TextToInt(controls.GetText(IDC_GRID_YTICKS).substr(0, 254));
-  m_pGrid->SetTicks(x, y);
+  m_settings.lines = controls.IsChecked(IDC_GRID_LINES);
+  m_settings.xTicks = TextToInt(controls.GetText(IDC_GRID_XTICKS).substr(0, 254));
+  m_settings.yTicks = TextToInt(controls.GetText(IDC_GRID_YTICKS).substr(0, 254));
   return IDOK;
 }
 

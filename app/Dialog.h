@@ -3,9 +3,12 @@
 #pragma once
 
 #include <span>
+
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "plot/Grid.h"
 
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
@@ -90,7 +93,6 @@ class CInputDialog : public CDialogLogic {
   std::string m_answer;
 };
 
-class CGrid;
 struct CSaveOptions;
 
 // Plot Pick: the workspace's datasets by name (every one of them); the choice, -1 for none.
@@ -107,14 +109,18 @@ class CPickDataDialog : public CDialogLogic {
   int m_selection = -1;
 };
 
-// Plot Grid: grid lines on or off and the two tick counts, applied to the grid on OK.
+// Plot Grid: grid lines on or off and the two tick counts, shown from the settings given and
+// read back into them on OK.
 class CGridDialog : public CDialogLogic {
  public:
-  explicit CGridDialog(CGrid* grid) : m_pGrid(grid) {}
+  explicit CGridDialog(const GridSettings& settings) : m_settings(settings) {}
   const DialogTemplate& Template() const override { return FindDialogTemplate(DialogKind::Grid); }
   void OnInitDialog(DialogControls& controls) override;
   int OnOK(DialogControls& controls) override;
-  CGrid* m_pGrid;
+  const GridSettings& Settings() const { return m_settings; }
+
+ private:
+  GridSettings m_settings;
 };
 
 // Data Header: the dataset's name and header, edited with CR LF line breaks; only the

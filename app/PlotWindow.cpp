@@ -169,15 +169,9 @@ void CPlotWindow::OnAbout() {
 }
 
 void CPlotWindow::OnExpression(int lParam) {
-  std::string text;
-  if (lParam == 1) {
-    text = Partner().Text(EXCHANGE_VALUES);
-  } else {
-    std::optional<std::string> answer = AskInput(m_services, "Enter the math expression:");
-    if (!answer) return;
-    text = *answer;
-  }
-  ApplyExpressionText(text);
+  const std::optional<std::string> text =
+      lParam == 1 ? Partner().Text(EXCHANGE_VALUES) : AskInput(m_services, "Enter the math expression:");
+  if (text) ApplyExpressionText(*text);
 }
 
 void CPlotWindow::ApplyExpressionText(const std::string& text) {
@@ -201,15 +195,9 @@ void CPlotWindow::ApplyExpressionText(const std::string& text) {
 }
 
 void CPlotWindow::OnFileOpen(int lParam) {
-  std::string name;
-  if (lParam == 1) {
-    name = Partner().Text(EXCHANGE_VALUES - 1);
-  } else {
-    std::optional<std::string> chosen = m_services.AskOpenFile(OPEN_FILTERS);
-    if (!chosen) return;
-    name = *chosen;
-  }
-  OpenFile(name);
+  const std::optional<std::string> name =
+      lParam == 1 ? Partner().Text(EXCHANGE_VALUES - 1) : m_services.AskOpenFile(OPEN_FILTERS);
+  if (name) OpenFile(*name);
 }
 
 void CPlotWindow::OpenCommandLineFiles() {
@@ -465,15 +453,29 @@ void CPlotWindow::OnDrop() {
 }
 
 void CPlotWindow::OnGrid(int lParam) {
-  if (lParam == 1) {
-    if (const auto ticks = Partner().Ticks()) {
-      m_pPlot->Grid().SetTicks(ticks->first, ticks->second);
-      m_services.Invalidate();
-    }
-    return;
-  }
-  CGridDialog dialog(&m_pPlot->Grid());
-  if (m_services.RunDialog(dialog) == IDOK) m_services.Invalidate();
+  const std::optional<GridSettings> settings = lParam == 1 ? PartnerGrid() : AskGrid();
+  if (settings) ApplyGrid(*settings);
+}
+
+std::optional<GridSettings> CPlotWindow::AskGrid() {
+  CGridDialog dialog(m_pPlot->Grid().Settings());
+  if (m_services.RunDialog(dialog) != IDOK) return std::nullopt;
+  return dialog.Settings();
+}
+
+// The partner sends the tick counts; the lines stay as they are.
+std::optional<GridSettings> CPlotWindow::PartnerGrid() const {
+  const auto ticks = Partner().Ticks();
+  if (!ticks) return std::nullopt;
+  GridSettings settings = m_pPlot->Grid().Settings();
+  settings.xTicks = ticks->first;
+  settings.yTicks = ticks->second;
+  return settings;
+}
+
+void CPlotWindow::ApplyGrid(const GridSettings& settings) {
+  m_pPlot->Grid().Apply(settings);
+  m_services.Invalidate();
 }
 
 void CPlotWindow::OnColor(int lParam) {

@@ -121,6 +121,9 @@ class CPlotWindow {
   std::optional<float> AskAspect();
   void ApplyAspect(float ratio);
   void ApplyColor(Color color);
+  std::optional<GridSettings> AskGrid();
+  std::optional<GridSettings> PartnerGrid() const;
+  void ApplyGrid(const GridSettings& settings);
   void ApplyExpressionText(const std::string& text);
 
   // The selector circles drawn again over the picture, nothing else.

@@ -37,6 +37,18 @@ void CGrid::SetLines(bool on) {
   }
 }
 
+GridSettings CGrid::Settings() const {
+  GridSettings s;
+  s.lines = HasLines();
+  GetTicks(s.xTicks, s.yTicks);
+  return s;
+}
+
+void CGrid::Apply(const GridSettings& settings) {
+  SetLines(settings.lines);
+  SetTicks(settings.xTicks, settings.yTicks);
+}
+
 void CCartesianGrid::Draw(Surface& surface, DrawContext& context) {
   // The frame computes the tick positions that the lines and the labels use.
   if (m_pFrame) m_pFrame->Draw(surface, context);

@@ -10,6 +10,13 @@
 // The message shown when the label font cannot be made; drawing goes on without it.
 constexpr const char* FONT_NOT_AVAILABLE = "Font not available!";
 
+// What the user sets of a grid: lines on or off, and the tick counts.
+struct GridSettings {
+  bool lines = true;
+  int xTicks = 0;
+  int yTicks = 0;
+};
+
 class CGrid : public CPlotObject {
  public:
   CGrid();
@@ -23,6 +30,9 @@ class CGrid : public CPlotObject {
   void GetTicks(int& nx, int& ny) const;
   bool HasLines() const { return m_pLines != nullptr; }
   void SetLines(bool on);
+  GridSettings Settings() const;
+  // Lines as given; the counts as SetTicks takes them.
+  void Apply(const GridSettings& settings);
 
   std::unique_ptr<CGridFrame> m_pFrame;
   std::unique_ptr<CGridLines> m_pLines;

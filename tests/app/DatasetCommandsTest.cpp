@@ -213,8 +213,8 @@ TEST_F(DatasetCommandsTest, HeaderEditsOnlyWhatWasChanged) {
   d->SetHeader("line one\nline two\n");
   std::string shown;
   m_services.actions = {[&](FakeControls& c) {
-    shown = c.GetText(141);
-    c.Type(141, "new\r\nheader\r\n");
+    shown = c.GetText(IDC_HEADER_TEXT);
+    c.Type(IDC_HEADER_TEXT, "new\r\nheader\r\n");
     return IDOK;
   }};
   w->OnCommand(ID_DATA_HEADER);
@@ -222,8 +222,8 @@ TEST_F(DatasetCommandsTest, HeaderEditsOnlyWhatWasChanged) {
   EXPECT_EQ(d->GetHeader(), "new\nheader\n");
   EXPECT_EQ(d->GetName(), "NAME");
   m_services.actions = {[&](FakeControls& c) {
-    c.Type(140, "OTHER");
-    c.Type(141, "dropped");
+    c.Type(IDC_HEADER_NAME, "OTHER");
+    c.Type(IDC_HEADER_TEXT, "dropped");
     return IDCANCEL;
   }};
   w->OnCommand(ID_DATA_HEADER);

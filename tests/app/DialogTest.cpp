@@ -26,12 +26,11 @@ struct TouchedControls : DialogControls {
 }  // namespace
 
 TEST(Dialog, EveryControlTheLogicUsesIsInItsTemplate) {
-  CGrid* grid = new CCartesianGrid;
   CSaveOptions options;
   std::vector<std::unique_ptr<CDialogLogic>> dialogs;
   dialogs.push_back(std::make_unique<CInputDialog>("prompt"));
   dialogs.push_back(std::make_unique<CPickDataDialog>(std::vector<std::string>{"A", "B"}));
-  dialogs.push_back(std::make_unique<CGridDialog>(grid));
+  dialogs.push_back(std::make_unique<CGridDialog>(GridSettings{}));
   dialogs.push_back(std::make_unique<CHeaderDialog>());
   dialogs.push_back(std::make_unique<CSaveOptionsDialog>(&options));
   dialogs.push_back(std::make_unique<CVerifyDialog>("question"));
@@ -51,7 +50,6 @@ TEST(Dialog, EveryControlTheLogicUsesIsInItsTemplate) {
         << t.name;
     for (int id : controls.ids) EXPECT_TRUE(inTemplate.count(id)) << t.name << " uses " << id;
   }
-  delete grid;
   // The captions users see.
   EXPECT_STREQ(FindDialogTemplate(DialogKind::Grid).caption, "Grid Specifications");
   EXPECT_STREQ(FindDialogTemplate(DialogKind::Header).caption, "View/Edit Dataset Header");
@@ -63,14 +61,14 @@ TEST(Dialog, InputShowsThePromptAndReadsTheFirstLine) {
   FakeControls controls;
   input.OnInitDialog(controls);
   EXPECT_EQ(controls.GetText(131), "Current aspect ratio = 1.00\nEnter desired ratio:");
-  EXPECT_EQ(controls.m_focus, 130);
+  EXPECT_EQ(controls.m_focus, IDC_INPUT_ANSWER);
   controls.Type(130, "2.5\nsecond line");
   EXPECT_EQ(input.OnOK(controls), IDOK);
   EXPECT_EQ(input.Answer(), "2.5");
-  controls.Type(130, "");
+  controls.Type(IDC_INPUT_ANSWER, "");
   input.OnOK(controls);
   EXPECT_EQ(input.Answer(), "");
-  controls.Type(130, std::string(300, '7'));
+  controls.Type(IDC_INPUT_ANSWER, std::string(300, '7'));
   input.OnOK(controls);
   EXPECT_EQ(input.Answer(), std::string(300, '7'));
 }
@@ -81,34 +79,36 @@ TEST(Dialog, PickListsEveryNameAndGivesTheSelection) {
   CPickDataDialog pick(names);
   FakeControls controls;
   pick.OnInitDialog(controls);
-  EXPECT_EQ(controls.m_lists[132].size(), 40u);
+  EXPECT_EQ(controls.m_lists[IDC_PICK_LIST].size(), 40u);
   pick.OnOK(controls);
   EXPECT_EQ(pick.Selection(), -1);
-  controls.m_selection[132] = 35;
+  controls.m_selection[IDC_PICK_LIST] = 35;
   pick.OnOK(controls);
   EXPECT_EQ(pick.Selection(), 35);
 }
 
-TEST(Dialog, GridShowsAndAppliesTicksAndLines) {
+TEST(Dialog, GridShowsAndReadsTicksAndLines) {
   CCartesianGrid grid;
-  CGridDialog dialog(&grid);
+  CGridDialog dialog(grid.Settings());
   FakeControls controls;
   dialog.OnInitDialog(controls);
-  EXPECT_TRUE(controls.IsChecked(133));
-  EXPECT_EQ(controls.GetText(134), " 10");
-  controls.SetCheck(133, false);
-  controls.Type(134, "0");
-  controls.Type(135, "5");
+  EXPECT_TRUE(controls.IsChecked(IDC_GRID_LINES));
+  EXPECT_EQ(controls.GetText(IDC_GRID_XTICKS), " 10");
+  controls.SetCheck(IDC_GRID_LINES, false);
+  controls.Type(IDC_GRID_XTICKS, "0");
+  controls.Type(IDC_GRID_YTICKS, "5");
   dialog.OnOK(controls);
+  grid.Apply(dialog.Settings());
   EXPECT_FALSE(grid.HasLines());  // applied even though the counts are not
   int nx, ny;
   grid.GetTicks(nx, ny);
   EXPECT_EQ(nx, 10);
   EXPECT_EQ(ny, 10);
-  controls.Type(134, " 12abc");
-  controls.Type(135, "+4");
-  controls.SetCheck(133, true);
+  controls.Type(IDC_GRID_XTICKS, " 12abc");
+  controls.Type(IDC_GRID_YTICKS, "+4");
+  controls.SetCheck(IDC_GRID_LINES, true);
   dialog.OnOK(controls);
+  grid.Apply(dialog.Settings());
   grid.GetTicks(nx, ny);
   EXPECT_EQ(nx, 12);
   EXPECT_EQ(ny, 4);
@@ -122,8 +122,8 @@ TEST(Dialog, HeaderGivesBackOnlyWhatWasChanged) {
   EXPECT_EQ(header.m_text, "one\r\ntwo\r\n");
   FakeControls controls;
   header.OnInitDialog(controls);
-  EXPECT_EQ(controls.GetText(141), "one\r\ntwo\r\n");
-  controls.Type(140, std::string(300, 'n'));
+  EXPECT_EQ(controls.GetText(IDC_HEADER_TEXT), "one\r\ntwo\r\n");
+  controls.Type(IDC_HEADER_NAME, std::string(300, 'n'));
   header.OnOK(controls);
   EXPECT_TRUE(header.m_bNameModified);
   EXPECT_FALSE(header.m_bTextModified);
@@ -132,7 +132,7 @@ TEST(Dialog, HeaderGivesBackOnlyWhatWasChanged) {
   // A name cut at its field's size keeps whole UTF-8 characters.
   std::string accented = "a";
   for (int i = 0; i < 150; ++i) accented += "\xC3\xA9";  // é, two bytes each
-  controls.Type(140, accented);
+  controls.Type(IDC_HEADER_NAME, accented);
   header.OnOK(controls);
   EXPECT_EQ(header.GetName().size(), 253u);
   EXPECT_EQ(header.GetName().back(), '\xA9');
@@ -148,15 +148,15 @@ TEST(Dialog, SaveOptionsOnARecord) {
   CSaveOptionsDialog dialog(&options);
   FakeControls controls;
   dialog.OnInitDialog(controls);
-  EXPECT_TRUE(controls.IsChecked(170));
-  EXPECT_TRUE(controls.IsChecked(175));
-  EXPECT_FALSE(controls.IsChecked(173));
-  EXPECT_TRUE(controls.IsChecked(179));
-  EXPECT_EQ(controls.GetText(181), "mine");
-  controls.SetCheck(170, false);
-  controls.SetCheck(171, true);
-  controls.SetCheck(179, false);  // a group with none selected keeps its field
-  controls.Type(181, "Run 7");
+  EXPECT_TRUE(controls.IsChecked(IDC_HEADER_TORVEN));
+  EXPECT_TRUE(controls.IsChecked(IDC_DELIMIT_COMMA));
+  EXPECT_FALSE(controls.IsChecked(IDC_DELIMIT_SPACE));
+  EXPECT_TRUE(controls.IsChecked(IDC_LINE_END_DOS));
+  EXPECT_EQ(controls.GetText(IDC_USER_HEADER_TEXT), "mine");
+  controls.SetCheck(IDC_HEADER_TORVEN, false);
+  controls.SetCheck(IDC_HEADER_USER, true);
+  controls.SetCheck(IDC_LINE_END_DOS, false);  // a group with none selected keeps its field
+  controls.Type(IDC_USER_HEADER_TEXT, "Run 7");
   dialog.OnOK(controls);
   EXPECT_EQ(options.m_nHeader, CSaveOptions::HEADER_USER);
   EXPECT_EQ(options.m_nLineEnd, CSaveOptions::LINE_END_DOS);
@@ -167,7 +167,7 @@ TEST(Dialog, VerifyAsksWithTheFocusOnNo) {
   CVerifyDialog verify("Save only data in window domain?");
   FakeControls controls;
   verify.OnInitDialog(controls);
-  EXPECT_EQ(controls.GetText(160), "Save only data in window domain?");
+  EXPECT_EQ(controls.GetText(IDC_VERIFY_QUESTION), "Save only data in window domain?");
   EXPECT_EQ(controls.m_focus, IDNO);
   EXPECT_EQ(verify.OnButton(IDNO, controls), IDNO);
 }
@@ -175,7 +175,7 @@ TEST(Dialog, VerifyAsksWithTheFocusOnNo) {
 TEST(Dialog, AboutShowsWherePartnersConnect) {
   FakeControls controls;
   CAboutDialog("/run/user/1000/torven-42.sock").OnInitDialog(controls);
-  EXPECT_EQ(controls.GetText(190), "Partner programs connect at /run/user/1000/torven-42.sock");
+  EXPECT_EQ(controls.GetText(IDC_ABOUT_PARTNERS), "Partner programs connect at /run/user/1000/torven-42.sock");
   CAboutDialog().OnInitDialog(controls);
-  EXPECT_EQ(controls.GetText(190), "");
+  EXPECT_EQ(controls.GetText(IDC_ABOUT_PARTNERS), "");
 }

@@ -46,7 +46,7 @@ TEST_F(OutputTest, SaveWritesTheWholeDatasetWithoutAsking) {
 TEST_F(OutputTest, SaveOfAZoomedViewAsks) {
   m_window->m_pPlot->PushView(VIEW_CARTESIAN, {2, 4, 0, 10});
   m_services.actions = {[](FakeControls& c) {
-    EXPECT_EQ(c.GetText(160), "Save only data in window domain?");
+    EXPECT_EQ(c.GetText(IDC_VERIFY_QUESTION), "Save only data in window domain?");
     return IDOK;
   }};
   Save("yes.dat");
@@ -126,8 +126,8 @@ TEST_F(OutputTest, SaveOptionsWorkOnACopy) {
   // User with its text, comma, %f, Unix; then the given button.
   auto choose = [](int button) {
     return [button](FakeControls& c) {
-      for (int id : {170, 173, 176, 179}) c.SetCheck(id, false);
-      for (int id : {171, 175, 177, 180}) c.SetCheck(id, true);
+      for (int id : {IDC_HEADER_TORVEN, IDC_DELIMIT_SPACE, IDC_FORMAT_EXPONENTIAL, IDC_LINE_END_DOS}) c.SetCheck(id, false);
+      for (int id : {IDC_HEADER_USER, IDC_DELIMIT_COMMA, IDC_FORMAT_FLOAT, IDC_LINE_END_UNIX}) c.SetCheck(id, true);
       c.Type(181, "my header");
       return button;
     };

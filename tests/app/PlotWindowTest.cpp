@@ -236,7 +236,7 @@ TEST_F(PlotWindowTest, PickDropGridColourAndSymbols) {
   EXPECT_EQ(m_services.boxes, (std::vector<std::string>{"There are no datasets in the database."}));
   w->OpenFile(m_dir.Write("p.dat", "1 1\n2 2\n"));
   m_services.actions = {[](FakeControls& c) {
-    c.m_selection[132] = 0;
+    c.m_selection[IDC_PICK_LIST] = 0;
     return IDOK;
   }};
   w->OnCommand(ID_PLOT_PICK);  // plotted a second time, with its own selector
@@ -259,8 +259,8 @@ TEST_F(PlotWindowTest, PickDropGridColourAndSymbols) {
   EXPECT_EQ(w->m_pPlot->List().Active()->m_symbol, SYMBOL_LINE);
 
   m_services.actions = {[](FakeControls& c) {
-    c.Type(134, "4");
-    c.Type(135, "6");
+    c.Type(IDC_GRID_XTICKS, "4");
+    c.Type(IDC_GRID_YTICKS, "6");
     return IDOK;
   }};
   w->OnCommand(ID_PLOT_GRID);

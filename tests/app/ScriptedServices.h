@@ -55,11 +55,11 @@ class ScriptedServices : public WindowServices {
       int button = action(controls);
       return button == IDOK ? dialog.OnOK(controls) : button;
     }
-    prompts.push_back(controls.GetText(131));
+    prompts.push_back(controls.GetText(IDC_INPUT_PROMPT));
     if (answers.empty()) return IDCANCEL;
     std::string answer = answers.front();
     answers.pop_front();
-    controls.Type(130, answer);
+    controls.Type(IDC_INPUT_ANSWER, answer);
     return dialog.OnOK(controls);
   }
   std::optional<std::string> AskOpenFile(const std::string& filters) override {

@@ -120,11 +120,11 @@ TEST(MainWindow, DroppedFilesOpen) {
 
 TEST(MainWindow, TheInputDialogIsBuiltFromItsTemplate) {
   MainWindow w({});
-  AnswerNextDialog(130, "3 1", IDOK);
+  AnswerNextDialog(IDC_INPUT_ANSWER, "3 1", IDOK);
   std::optional<std::string> answer = AskInput(w, "File contains  4 columns\nSelect columns to load:");
   ASSERT_TRUE(answer.has_value());
   EXPECT_EQ(*answer, "3 1");
-  AnswerNextDialog(130, "ignored", IDCANCEL);
+  AnswerNextDialog(IDC_INPUT_ANSWER, "ignored", IDCANCEL);
   EXPECT_FALSE(AskInput(w, "Enter x1, x2, dx:").has_value());
 }
 
