@@ -1,7 +1,9 @@
 // The core loop: every core word's routine, dispatched by computed goto, with the checks on
 // every push, pop, access and jump; and the native run of the expression command's loop.
 #include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <mutex>
 #include <numbers>
 
 #include "forth/ForthEngineState.h"
@@ -56,10 +58,15 @@ PointLoopOutcome RunPointLoop(ForthEngine& e, const std::uint8_t* ip, std::size_
 }  // namespace
 
 int Core(ForthEngine& e, const ForthBlock* block, const std::uint8_t* ip) {
+  // The labels' addresses exist only in here: the table is filled on the first call, once,
+  // whichever engine or thread comes first, and read only after that.
   static void* table[256];
-  static bool tableReady = false;
-  if (!tableReady) {
-    for (void*& entry : table) entry = &&L_UNKNOWN;
+  static std::atomic<bool> tableReady{false};
+  static std::mutex tableFilling;
+  if (!tableReady.load(std::memory_order_acquire)) {
+    std::lock_guard lock(tableFilling);
+    if (!tableReady.load(std::memory_order_relaxed)) {
+      for (void*& entry : table) entry = &&L_UNKNOWN;
 #define FORTH_DISPATCH_CORE(id, value) table[value] = &&L_##id;
 #define FORTH_DISPATCH_HOST(id, value) table[value] = &&L_HOST;
 #define FORTH_DISPATCH_NONE(id, value)
@@ -70,7 +77,8 @@ int Core(ForthEngine& e, const ForthBlock* block, const std::uint8_t* ip) {
 #undef FORTH_OP
 #undef FORTH_ALIAS
 #undef FORTH_FUSE
-    tableReady = true;
+      tableReady.store(true, std::memory_order_release);
+    }
   }
 
   std::int32_t* const cells = e.dataCells;

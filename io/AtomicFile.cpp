@@ -71,7 +71,7 @@ bool LinkUnnamed(int fd, const std::string& path) {
 
 // A name for a temporary file beside the target that nothing else uses yet.
 std::string TemporaryName(const std::string& folder, const std::string& base) {
-  static std::mt19937_64 random{std::random_device{}()};
+  thread_local std::mt19937_64 random{std::random_device{}()};  // no state shared between threads
   char suffix[20];
   std::snprintf(suffix, sizeof suffix, ".%012llx",
                 static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));

@@ -355,3 +355,19 @@ TEST_F(ForthTest, TwoEnginesLiveSideBySide) {
   EXPECT_FALSE(E().compiler.compiling);
   EXPECT_EQ(Run("2 3 + .").output, "5 ");
 }
+
+TEST(ForthEngines, RunOnTwoThreadsAtOnce) {
+  // Nothing is shared between engines: each thread gets its own sums whatever the other does.
+  auto sum = [](int n, std::string& output) {
+    ForthEngine engine;
+    std::ostringstream out;
+    RunForthSource(engine, ": SUM 0 SWAP 0 DO I + LOOP ; " + std::to_string(n) + " SUM .", out);
+    output = out.str();
+  };
+  std::string a, b;
+  std::thread first(sum, 100000, std::ref(a)), second(sum, 2000, std::ref(b));
+  first.join();
+  second.join();
+  EXPECT_EQ(a, "704982704 ");  // 4999950000 in 32 bits
+  EXPECT_EQ(b, "1999000 ");
+}
