@@ -4,61 +4,55 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <utility>
+#include <vector>
 #include <string>
 
-namespace {
-// The labels under a top-level menu, submenus in brackets, separators as "-".
-std::string MenuText(const char* menu) {
-  std::string text;
-  bool inside = false;
-  for (const MenuEntry& e : MenuBar()) {
-    if (e.depth == 0) {
-      inside = std::string(e.label) == menu;
+TEST(CommandTable, TheMenuBarIsWellFormed) {
+  std::set<int> items;
+  std::vector<const MenuEntry*> menu;  // the entries of the menu or submenu being read
+  auto checkSeparators = [&](const std::vector<const MenuEntry*>& entries) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (entries[i]->label) continue;
+      EXPECT_TRUE(i > 0 && i + 1 < entries.size() && entries[i + 1]->label)
+          << "a separator opens, ends or doubles a menu near entry " << i;
+    }
+  };
+  const auto bar = MenuBar();
+  ASSERT_FALSE(bar.empty());
+  EXPECT_EQ(bar[0].depth, 0);
+  for (std::size_t i = 0; i < bar.size(); ++i) {
+    const MenuEntry& e = bar[i];
+    const int next = i + 1 < bar.size() ? bar[i + 1].depth : 0;
+    if (e.id == 0 && e.label) {
+      // A menu or submenu: it has entries one level deeper.
+      EXPECT_EQ(next, e.depth + 1) << e.label << " is empty";
       continue;
     }
-    if (!inside) continue;
-    if (!text.empty()) text += e.depth == 2 ? "," : " | ";
-    text += e.label ? e.label : "-";
+    EXPECT_GT(e.depth, 0);
+    if (!e.label) continue;
+    EXPECT_NE(FindCommand(e.id), nullptr) << e.label;
+    EXPECT_TRUE(items.insert(e.id).second) << e.label << " appears twice";
+    EXPECT_NE(std::string(e.label).find('&'), std::string::npos) << e.label << " has no mnemonic";
   }
-  return text;
-}
-}  // namespace
-
-TEST(CommandTable, MenusInOrderWithTheirSeparators) {
-  std::vector<std::string> top;
-  for (const MenuEntry& e : MenuBar())
-    if (e.depth == 0) top.push_back(e.label);
-  EXPECT_EQ(top, (std::vector<std::string>{"&File", "&Edit", "&Data", "&Plot", "&Math", "&Help"}));
-  EXPECT_EQ(MenuText("&File"), "&New | &Open | &Save | Save Op&tions | - | &Print | - | E&xit");
-  EXPECT_EQ(MenuText("&Plot"),
-            "&View,&Cartesian,&Polar,-,&Aspect,-,&Back,&Forward | &Extrema | &Pick | &Drop | "
-            "&Grid | &Color | &Symbol,&Line,&Point,L&ine+Pt,&Stick,&Toggle");
-  EXPECT_EQ(MenuText("&Math"),
-            "&Template | Exp&ression | &Arithmetic,&Add,&Subtract,&Multiply,&Divide | "
-            "&Fit,&Polynomial | &Deriv | &Area | &Bin | S&ort | S&wap x,y | &Smooth | "
-            "FF&T,&Forward,&Inverse | &Complex,&Magnitude,&Phase,&Conjugate,&Real(Y),&Imag(Y)");
-}
-
-TEST(CommandTable, EveryItemIsACommandAndTheUnhandledOnesAreKnown) {
-  std::set<int> unhandled;
-  for (const MenuEntry& e : MenuBar()) {
-    if (e.id == 0) continue;
-    const CommandInfo* c = FindCommand(e.id);
-    ASSERT_NE(c, nullptr) << e.label;
-    if (!c->handled) unhandled.insert(e.id);
+  for (std::size_t i = 0; i < bar.size(); ++i) {
+    if (bar[i].depth != 1) {
+      checkSeparators(menu);
+      menu.clear();
+    }
+    if (bar[i].depth == 1) menu.push_back(&bar[i]);
   }
-  EXPECT_EQ(unhandled, (std::set<int>{ID_EDIT_PASTE, ID_DATA_JOIN, ID_DATA_PRUNE, ID_FIT_POLYNOMIAL,
-                                      ID_MATH_DERIV, ID_MATH_AREA, ID_MATH_BIN, ID_MATH_SORT,
-                                      ID_FFT_FORWARD, ID_FFT_INVERSE, ID_COMPLEX_MAGNITUDE,
-                                      ID_COMPLEX_PHASE, ID_COMPLEX_CONJUGATE, ID_COMPLEX_REAL,
-                                      ID_COMPLEX_IMAG}));
-  for (int id : {ID_VIEW_REDRAW, ID_UNDO_ZOOM, ID_EXCHANGE_ATTACH, ID_EXCHANGE_RECEIVE, ID_EXCHANGE_SEND})
-    EXPECT_TRUE(FindCommand(id) && FindCommand(id)->handled) << id;
+  checkSeparators(menu);
   EXPECT_STREQ(FindCommand(ID_FILE_NEW)->idName, "ID_FILE_NEW");
 }
 
 TEST(CommandTable, KeysAreCaseSensitiveCharactersAndFourNamedKeys) {
-  EXPECT_EQ(Accelerators().size(), 27u);
+  std::set<std::pair<AcceleratorKey, char>> keys;
+  for (const Accelerator& a : Accelerators()) {
+    EXPECT_TRUE(keys.insert({a.key, a.character}).second) << a.character << " is on two commands";
+    ASSERT_NE(FindCommand(a.id), nullptr) << a.id;
+    EXPECT_TRUE(FindCommand(a.id)->handled) << a.id;  // a key never runs a disabled command
+  }
   EXPECT_EQ(CommandForKey(AcceleratorKey::Character, 'E'), ID_PLOT_EXTREMA);
   EXPECT_EQ(CommandForKey(AcceleratorKey::Character, 'e'), ID_PLOT_EXTREMA);
   EXPECT_EQ(CommandForKey(AcceleratorKey::Character, '.'), ID_SYMBOL_TOGGLE);

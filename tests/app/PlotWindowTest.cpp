@@ -37,6 +37,16 @@ TEST_F(PlotWindowTest, StartsEmptyAndFileNewClearsEverything) {
   EXPECT_EQ(m_services.panes[0], "Workspace cleared.");
 }
 
+TEST_F(PlotWindowTest, ACommandIsEnabledExactlyWhenTheWindowHandlesIt) {
+  auto w = Start();
+  for (const CommandInfo& c : Commands()) {
+    const bool byPlatform = c.id == ID_APP_EXIT;  // the window system closes the window
+    EXPECT_EQ(w->HasHandler(c.id), c.handled && !byPlatform) << c.idName;
+  }
+  EXPECT_FALSE(w->HasHandler(0));
+  EXPECT_FALSE(w->HasHandler(99999));
+}
+
 TEST_F(PlotWindowTest, CommandLineNamesOpenInOrder) {
   std::string a = m_dir.Write("a.dat", "1 2\n3 4\n"), b = m_dir.Write("b.dat", "0 -5\n10 5\n");
   auto w = Start({a + "," + b});
