@@ -93,19 +93,21 @@ class CPlotWindow {
   int RunForthFile(const std::string& path);
   void ResetView();
 
-  // The plot refers to the workspace's datasets: it is declared after it, so it goes first.
-  std::unique_ptr<CWorkspace> m_pWorkspace;
-  std::unique_ptr<CPlotState> m_pPlot;
-  // The partner's exchange: the key formed by the two halves of command 150, the block
-  // it names once attached, and whether both halves have arrived.
-  std::uint32_t m_nExchangeKey = 0;
-  std::unique_ptr<ExchangeBlock> m_pExchangeBlock;
-  int m_bExchangeReady = 0;
-  // How a key becomes a block (the shared memory object of that key).
-  std::function<std::unique_ptr<ExchangeBlock>(std::uint32_t key)> m_openExchangeBlock =
-      OpenSharedBlock;
+  CWorkspace& Workspace() { return *m_pWorkspace; }
+  const CWorkspace& Workspace() const { return *m_pWorkspace; }
+  CPlotState& Plot() { return *m_pPlot; }
+  const CPlotState& Plot() const { return *m_pPlot; }
+
+  // The partner's exchange: whether both halves of command 150 have arrived, the key they
+  // form, and whether it names an attached block.
+  bool ExchangeReady() const { return m_bExchangeReady != 0; }
+  std::uint32_t ExchangeKey() const { return m_nExchangeKey; }
+  bool ExchangeAttached() const { return m_pExchangeBlock != nullptr; }
+  // How a key becomes a block (by default the shared memory object of that key).
+  using ExchangeOpener = std::function<std::unique_ptr<ExchangeBlock>(std::uint32_t key)>;
+  void SetExchangeOpener(ExchangeOpener open) { m_openExchangeBlock = std::move(open); }
   // Where partners connect, for the About box.
-  std::string m_strExchangeSocket;
+  void SetExchangeSocket(std::string path) { m_strExchangeSocket = std::move(path); }
 
  private:
   void OpenWorkspaceFile(const std::string& path);
@@ -134,6 +136,14 @@ class CPlotWindow {
   void RunStoppable(const std::function<void()>& work);
 
   WindowServices& m_services;
+  // The plot refers to the workspace's datasets: it is declared after it, so it goes first.
+  std::unique_ptr<CWorkspace> m_pWorkspace;
+  std::unique_ptr<CPlotState> m_pPlot;
+  std::uint32_t m_nExchangeKey = 0;
+  std::unique_ptr<ExchangeBlock> m_pExchangeBlock;
+  int m_bExchangeReady = 0;
+  ExchangeOpener m_openExchangeBlock = OpenSharedBlock;
+  std::string m_strExchangeSocket;
   std::unique_ptr<ForthEngine> m_pForth;  // this window's Forth system
   bool m_bDragging = false;
   POINT m_anchor;

@@ -194,17 +194,17 @@ int RunBatch(const std::vector<std::string>& arguments) {
   std::string error;
   bool written;
   if (IsImagePath(out)) {
-    written = RenderPlotToFile(*window.m_pPlot, out, width, height, &error);
+    written = RenderPlotToFile(window.Plot(), out, width, height, &error);
   } else if (IsMetafilePath(out)) {
     // Through the window's own metafile writer: its failures are boxes on standard error.
     written = window.WriteMetafile(out) == 1;
   } else {
-    const CDataset* d = window.m_pPlot->ActiveDataset();
+    const CDataset* d = window.Plot().ActiveDataset();
     if (!d) {
       error = "No active dataset to write to " + out;
       written = false;
     } else {
-      written = WriteDataFile(window.m_pWorkspace->GetSaveOptions(), d, 0, d->GetPointCount() - 1,
+      written = WriteDataFile(window.Workspace().GetSaveOptions(), d, 0, d->GetPointCount() - 1,
                               out, &error) == WRITE_DONE;
     }
   }

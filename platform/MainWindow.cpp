@@ -315,7 +315,7 @@ bool MainWindow::StartExchange(const std::string& path, std::string* error) {
       [this](const ExchangeRecord& r) { m_window->OnCommand(r.id, r.lParam); });
   if (!server->Listen(path, error)) return false;
   m_exchange = std::move(server);
-  m_window->m_strExchangeSocket = path;
+  m_window->SetExchangeSocket(path);
   return true;
 }
 

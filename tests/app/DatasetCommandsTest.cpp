@@ -35,13 +35,13 @@ class DatasetCommandsTest : public ::testing::Test {
       d->GetPoints()[2 * i + 1] = points[i].second;
     }
     d->ComputeExtrema();
-    CDataset* added = w.m_pWorkspace->Add(std::move(d));
-    w.m_pPlot->AddPlot(added);
+    CDataset* added = w.Workspace().Add(std::move(d));
+    w.Plot().AddPlot(added);
     w.ResetView();
     return added;
   }
   POINT SelectorCentre(CPlotWindow& w, int item) {
-    const RECT& box = w.m_pPlot->List().RegionAt(item).box;
+    const RECT& box = w.Plot().List().RegionAt(item).box;
     return {(box.left + box.right) / 2, (box.top + box.bottom) / 2};
   }
   TempDir m_dir;
@@ -69,7 +69,7 @@ TEST_F(DatasetCommandsTest, TemplateCases) {
     m_services.answers = {c.answer};
     w->OnCommand(ID_MATH_TEMPLATE);
     ASSERT_EQ(m_services.prompts.back(), "Enter x1, x2, dx:");
-    CDataset* d = w->m_pPlot->ActiveDataset();
+    CDataset* d = w->Plot().ActiveDataset();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->GetName(), "Template");
     ASSERT_EQ(d->GetPointCount(), c.points);
@@ -82,7 +82,7 @@ TEST_F(DatasetCommandsTest, TemplateCases) {
   m_services.answers = {""};
   w->OnCommand(ID_MATH_TEMPLATE);
   float v = -1.0f;
-  for (auto [x, y] : Points(w->m_pPlot->ActiveDataset())) {
+  for (auto [x, y] : Points(w->Plot().ActiveDataset())) {
     EXPECT_EQ(x, v);
     v += 0.02f;
   }
@@ -90,11 +90,11 @@ TEST_F(DatasetCommandsTest, TemplateCases) {
 
 TEST_F(DatasetCommandsTest, TemplateDefaultsComeFromTheViewAndBadSpacingIsRefused) {
   auto w = Start();
-  w->m_pPlot->PushView(VIEW_CARTESIAN, {0, 1, 0, 1});
+  w->Plot().PushView(VIEW_CARTESIAN, {0, 1, 0, 1});
   m_services.answers = {"0 10"};  // dx stays the view's 0.01
   w->OnCommand(ID_MATH_TEMPLATE);
-  EXPECT_EQ(w->m_pPlot->ActiveDataset()->GetPointCount(), 1001);
-  EXPECT_EQ(w->m_pPlot->CurrentIndex(), 0);  // the view was reset to home
+  EXPECT_EQ(w->Plot().ActiveDataset()->GetPointCount(), 1001);
+  EXPECT_EQ(w->Plot().CurrentIndex(), 0);  // the view was reset to home
 
   for (const char* answer : {"0 10 -1", "0 1 1e-30", "-1e30 1e30 1"}) {
     SCOPED_TRACE(answer);
@@ -103,9 +103,9 @@ TEST_F(DatasetCommandsTest, TemplateDefaultsComeFromTheViewAndBadSpacingIsRefuse
     w->OnCommand(ID_MATH_TEMPLATE);
     EXPECT_EQ(m_services.boxes, (std::vector<std::string>{"Unable to create template data set."}));
   }
-  EXPECT_EQ(w->m_pWorkspace->GetCount(), 1);
+  EXPECT_EQ(w->Workspace().GetCount(), 1);
   w->OnCommand(ID_MATH_TEMPLATE);  // Cancel: nothing
-  EXPECT_EQ(w->m_pWorkspace->GetCount(), 1);
+  EXPECT_EQ(w->Workspace().GetCount(), 1);
 }
 
 TEST_F(DatasetCommandsTest, ArithmeticOnOnePlottedDatasetUsesItTwice) {
@@ -122,11 +122,11 @@ TEST_F(DatasetCommandsTest, ArithmeticOnOnePlottedDatasetUsesItTwice) {
     w->OnCommand(id);
     const char* word = words[id - ID_ARITH_ADD];
     SCOPED_TRACE(word);
-    CDataset* r = w->m_pPlot->ActiveDataset();
+    CDataset* r = w->Plot().ActiveDataset();
     ASSERT_EQ(r->GetName(), word);
     EXPECT_EQ(Points(r), (std::vector<std::pair<float, float>>{{0, ys[0]}, {1, ys[1]}, {2, ys[2]}}));
     EXPECT_EQ(m_services.panes[0], std::string(word) + " of A and A");
-    EXPECT_EQ(w->m_pWorkspace->GetCount(), 2);
+    EXPECT_EQ(w->Workspace().GetCount(), 2);
   }
 }
 
@@ -138,21 +138,21 @@ TEST_F(DatasetCommandsTest, ArithmeticPairsNearestPointsOverTheCommonRange) {
   CDataset* da = Add(*w, a, "A");
   CDataset* db = Add(*w, b, "B");
   // A active, B second.
-  w->m_pPlot->List().SetActive(w->m_pPlot->List().FindByDataset(da));
-  w->m_pPlot->List().SetSecond(w->m_pPlot->List().FindByDataset(db));
+  w->Plot().List().SetActive(w->Plot().List().FindByDataset(da));
+  w->Plot().List().SetSecond(w->Plot().List().FindByDataset(db));
   w->OnCommand(ID_ARITH_SUBTRACT);
   // A's points from the one nearest 5.4 to the one nearest 10, each minus B's nearest y.
-  EXPECT_EQ(Points(w->m_pPlot->ActiveDataset()),
+  EXPECT_EQ(Points(w->Plot().ActiveDataset()),
             (std::vector<std::pair<float, float>>{
                 {5, 45}, {6, 55}, {7, 63}, {8, 73}, {9, 81}, {10, 91}}));
   EXPECT_EQ(m_services.panes[0], "Difference of A and B");
 
   // A quotient by a zero y gives 0 there.
   CDataset* zero = Add(*w, {{0, 0}, {10, 2}}, "Z");
-  w->m_pPlot->List().SetActive(w->m_pPlot->List().FindByDataset(da));
-  w->m_pPlot->List().SetSecond(w->m_pPlot->List().FindByDataset(zero));
+  w->Plot().List().SetActive(w->Plot().List().FindByDataset(da));
+  w->Plot().List().SetSecond(w->Plot().List().FindByDataset(zero));
   w->OnCommand(ID_ARITH_DIVIDE);
-  const auto q = Points(w->m_pPlot->ActiveDataset());
+  const auto q = Points(w->Plot().ActiveDataset());
   EXPECT_EQ(q.front(), (std::pair<float, float>{0, 0}));
   EXPECT_EQ(q.back(), (std::pair<float, float>{10, 50}));
 }
@@ -166,39 +166,39 @@ TEST_F(DatasetCommandsTest, ArithmeticFailures) {
   m_services.boxes.clear();
   auto complex = std::make_unique<C2D_Complex>(2, "C", "");
   complex->ComputeExtrema();
-  w->m_pPlot->AddPlot(w->m_pWorkspace->Add(std::move(complex)));
+  w->Plot().AddPlot(w->Workspace().Add(std::move(complex)));
   w->OnCommand(ID_ARITH_ADD);
   EXPECT_EQ(m_services.boxes, (std::vector<std::string>{"Data set arithmetic failed!"}));
   m_services.boxes.clear();
   // Two real datasets whose x ranges do not meet.
   CDataset* a = Add(*w, {{0, 1}, {1, 1}}, "A");
   CDataset* b = Add(*w, {{5, 1}, {6, 1}}, "B");
-  w->m_pPlot->List().SetActive(w->m_pPlot->List().FindByDataset(a));
-  w->m_pPlot->List().SetSecond(w->m_pPlot->List().FindByDataset(b));
+  w->Plot().List().SetActive(w->Plot().List().FindByDataset(a));
+  w->Plot().List().SetSecond(w->Plot().List().FindByDataset(b));
   w->OnCommand(ID_ARITH_MULTIPLY);
   EXPECT_EQ(m_services.boxes, (std::vector<std::string>{"Data set arithmetic failed!"}));
-  EXPECT_EQ(w->m_pWorkspace->GetCount(), 3);
+  EXPECT_EQ(w->Workspace().GetCount(), 3);
 }
 
 TEST_F(DatasetCommandsTest, DuplicateThenDeleteTheCopy) {
   auto w = Start();
   CDataset* original = Add(*w, {{0, 1}, {1, 2}}, "SAME");
-  const auto home = w->m_pPlot->CurrentWindow();
-  w->m_pPlot->PushView(VIEW_CARTESIAN, {0, 0.5f, 0, 1});
+  const auto home = w->Plot().CurrentWindow();
+  w->Plot().PushView(VIEW_CARTESIAN, {0, 0.5f, 0, 1});
   w->OnCommand(ID_DATA_DUPLICATE);
-  CDataset* copy = w->m_pPlot->ActiveDataset();
+  CDataset* copy = w->Plot().ActiveDataset();
   ASSERT_NE(copy, original);
   EXPECT_EQ(copy->GetName(), "SAME");
   EXPECT_EQ(Points(copy), Points(original));
-  EXPECT_EQ(w->m_pPlot->CurrentIndex(), 1);  // the view stays
+  EXPECT_EQ(w->Plot().CurrentIndex(), 1);  // the view stays
   w->OnCommand(ID_DATA_DELETE);
   EXPECT_EQ(m_services.panes[0], "Dataset SAME deleted from workspace");
-  ASSERT_EQ(w->m_pWorkspace->GetCount(), 1);
-  EXPECT_EQ(w->m_pWorkspace->GetAt(0), original);
-  EXPECT_EQ(w->m_pPlot->List().Count(), 1);
-  EXPECT_EQ(w->m_pPlot->ViewAt(0)->m_window, home);
+  ASSERT_EQ(w->Workspace().GetCount(), 1);
+  EXPECT_EQ(w->Workspace().GetAt(0), original);
+  EXPECT_EQ(w->Plot().List().Count(), 1);
+  EXPECT_EQ(w->Plot().ViewAt(0)->m_window, home);
   w->OnCommand(ID_DATA_DELETE);
-  EXPECT_EQ(w->m_pWorkspace->GetCount(), 0);
+  EXPECT_EQ(w->Workspace().GetCount(), 0);
   // With nothing active these do nothing.
   m_services.panes.clear();
   for (int id : {ID_DATA_DELETE, ID_DATA_DUPLICATE, ID_DATA_HEADER, ID_MATH_SWAP, ID_MATH_SMOOTH})
@@ -239,7 +239,7 @@ TEST_F(DatasetCommandsTest, ZoomDragSizesAndDirections) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.dx << "x" << c.dy);
     auto w = Start({m_dir.Write("z.dat", "0 0\n10 10\n")});
-    const RECT plot = w->m_pPlot->CurrentView()->m_rect;
+    const RECT plot = w->Plot().CurrentView()->m_rect;
     const POINT start{plot.left + 100, plot.top + 100};
     w->OnLButtonDown(start.x, start.y);
     ASSERT_TRUE(w->Dragging());
@@ -247,13 +247,13 @@ TEST_F(DatasetCommandsTest, ZoomDragSizesAndDirections) {
     w->OnCommand(ID_VIEW_POLAR);  // commands during the drag are lost
     w->OnLButtonUp();
     EXPECT_FALSE(w->Dragging());
-    EXPECT_EQ(w->m_pPlot->ViewCount(), c.zooms ? 2 : 1);
+    EXPECT_EQ(w->Plot().ViewCount(), c.zooms ? 2 : 1);
     EXPECT_FALSE(m_services.bands.back().has_value());  // the band is gone
     if (!c.zooms) continue;
     const RECT r{std::min(start.x, start.x + c.dx), std::min(start.y, start.y + c.dy),
                  std::max(start.x, start.x + c.dx), std::max(start.y, start.y + c.dy)};
-    EXPECT_EQ(w->m_pPlot->CurrentWindow(),
-              w->m_pPlot->ViewAt(0)->RectToWindow(r.left, r.top, r.right, r.bottom));
+    EXPECT_EQ(w->Plot().CurrentWindow(),
+              w->Plot().ViewAt(0)->RectToWindow(r.left, r.top, r.right, r.bottom));
   }
 }
 
@@ -261,16 +261,16 @@ TEST_F(DatasetCommandsTest, DragShowsTheBandAndZoomsPolarToCartesian) {
   auto w = Start({m_dir.Write("z.dat", "0 0\n10 10\n")});
   w->OnCommand(ID_VIEW_POLAR);
   Paint(*w);
-  const RECT plot = w->m_pPlot->CurrentView()->m_rect;
-  const int views = w->m_pPlot->ViewCount();
+  const RECT plot = w->Plot().CurrentView()->m_rect;
+  const int views = w->Plot().ViewCount();
   w->OnLButtonDown(plot.left + 50, plot.top + 60);
   w->OnMouseMove(plot.left + 20, plot.top + 90);
   ASSERT_TRUE(m_services.bands.back().has_value());
   EXPECT_EQ(*m_services.bands.back(), (RECT{plot.left + 20, plot.top + 60, plot.left + 50, plot.top + 90}));
   EXPECT_FALSE(m_services.panes[1].empty());  // the readout goes on
   w->OnLButtonUp();
-  EXPECT_EQ(w->m_pPlot->ViewCount(), views + 1);
-  EXPECT_FALSE(w->m_pPlot->CurrentView()->IsPolar());
+  EXPECT_EQ(w->Plot().ViewCount(), views + 1);
+  EXPECT_FALSE(w->Plot().CurrentView()->IsPolar());
 }
 
 TEST_F(DatasetCommandsTest, ClicksOnSelectorsChooseActiveAndSecond) {
@@ -278,23 +278,23 @@ TEST_F(DatasetCommandsTest, ClicksOnSelectorsChooseActiveAndSecond) {
   CDataset* a = Add(*w, {{0, 0}, {1, 1}}, "A");
   CDataset* b = Add(*w, {{0, 1}, {1, 0}}, "B");
   Paint(*w);
-  ASSERT_EQ(w->m_pPlot->ActiveDataset(), b);
+  ASSERT_EQ(w->Plot().ActiveDataset(), b);
   const POINT first = SelectorCentre(*w, 0);
   const int repaints = m_services.repaints;
   w->OnLButtonDown(first.x, first.y);
   EXPECT_FALSE(w->Dragging());  // no zoom from a selector
   w->OnLButtonUp();
-  EXPECT_EQ(w->m_pPlot->ActiveDataset(), a);
+  EXPECT_EQ(w->Plot().ActiveDataset(), a);
   EXPECT_EQ(m_services.clientDrawings, 1);
   EXPECT_FALSE(m_services.client.Calls("PaintRegion").empty());  // only the selectors drawn
   EXPECT_EQ(m_services.repaints, repaints);
-  EXPECT_EQ(w->m_pPlot->ViewCount(), 1);
+  EXPECT_EQ(w->Plot().ViewCount(), 1);
 
   const POINT second = SelectorCentre(*w, 1);
   w->OnRButtonDown(second.x, second.y);
-  EXPECT_EQ(w->m_pPlot->SecondDataset(), b);
+  EXPECT_EQ(w->Plot().SecondDataset(), b);
   EXPECT_EQ(m_services.clientDrawings, 2);
   w->OnRButtonDown(5, 470);  // not on a selector: nothing
-  EXPECT_EQ(w->m_pPlot->SecondDataset(), b);
+  EXPECT_EQ(w->Plot().SecondDataset(), b);
   EXPECT_EQ(m_services.clientDrawings, 2);
 }

@@ -44,7 +44,7 @@ TEST_F(OutputTest, SaveWritesTheWholeDatasetWithoutAsking) {
 }
 
 TEST_F(OutputTest, SaveOfAZoomedViewAsks) {
-  m_window->m_pPlot->PushView(VIEW_CARTESIAN, {2, 4, 0, 10});
+  m_window->Plot().PushView(VIEW_CARTESIAN, {2, 4, 0, 10});
   m_services.actions = {[](FakeControls& c) {
     EXPECT_EQ(c.GetText(IDC_VERIFY_QUESTION), "Save only data in window domain?");
     return IDOK;
@@ -61,12 +61,12 @@ TEST_F(OutputTest, SaveOfAZoomedViewAsks) {
   EXPECT_FALSE(std::filesystem::exists(m_dir / "cancel.dat"));
 
   // Between two points: visible, but the chosen range is empty: the header only.
-  m_window->m_pPlot->PushView(VIEW_CARTESIAN, {3.5f, 4.5f, 0, 10});
+  m_window->Plot().PushView(VIEW_CARTESIAN, {3.5f, 4.5f, 0, 10});
   m_services.actions = {[](FakeControls&) { return IDOK; }};
   Save("between.dat");
   EXPECT_EQ(ReadFile(m_dir / "between.dat"), "/*\r\nhead\r\n*/\r\n");
 
-  m_window->m_pPlot->PushView(VIEW_CARTESIAN, {7, 9, 0, 10});
+  m_window->Plot().PushView(VIEW_CARTESIAN, {7, 9, 0, 10});
   Save("outside.dat");
   EXPECT_EQ(m_services.boxes.back(), "Active dataset not visible in plot window.");
   EXPECT_FALSE(std::filesystem::exists(m_dir / "outside.dat"));
@@ -74,20 +74,20 @@ TEST_F(OutputTest, SaveOfAZoomedViewAsks) {
 
 TEST_F(OutputTest, SaveOfTheVisiblePartOfUnsortedAndPolarViews) {
   m_window->OpenFile(m_dir.Write("loop.dat", "0 0\n2 1\n1 2\n3 3\n1.5 4\n"));
-  m_window->m_pPlot->PushView(VIEW_CARTESIAN, {0.8f, 2.2f, 0, 10});
+  m_window->Plot().PushView(VIEW_CARTESIAN, {0.8f, 2.2f, 0, 10});
   m_services.actions = {[](FakeControls&) { return IDOK; }};
   Save("part.dat");
   // The points whose x lies in the view, in file order, whatever the order of x.
   EXPECT_EQ(ReadFile(m_dir / "part.dat"),
             "/*\r\n*/\r\n 2.000000e+000  1.000000e+000 \r\n 1.000000e+000  2.000000e+000 \r\n"
             " 1.500000e+000  4.000000e+000 \r\n");
-  m_window->m_pPlot->PushView(VIEW_CARTESIAN, {5, 6, 0, 10});
+  m_window->Plot().PushView(VIEW_CARTESIAN, {5, 6, 0, 10});
   Save("none.dat");
   EXPECT_EQ(m_services.boxes.back(), "Active dataset not visible in plot window.");
 
   // A polar view draws every point: all of them are saved, without the question.
   m_window->OnCommand(ID_VIEW_POLAR);
-  m_window->m_pPlot->PushView(VIEW_POLAR, {-0.5f, 0.5f, -0.5f, 0.5f});
+  m_window->Plot().PushView(VIEW_POLAR, {-0.5f, 0.5f, -0.5f, 0.5f});
   m_services.actions.clear();
   Save("polar.dat");
   const std::string all = ReadFile(m_dir / "polar.dat");
@@ -134,14 +134,14 @@ TEST_F(OutputTest, SaveOptionsWorkOnACopy) {
   };
   m_services.actions = {choose(IDCANCEL)};
   m_window->OnCommand(ID_SAVE_OPTIONS);
-  EXPECT_EQ(m_window->m_pWorkspace->GetSaveOptions(), CSaveOptions{});
+  EXPECT_EQ(m_window->Workspace().GetSaveOptions(), CSaveOptions{});
   m_services.actions = {choose(IDOK)};
   m_window->OnCommand(ID_SAVE_OPTIONS);
   Save("opt.dat");
   EXPECT_EQ(ReadFile(m_dir / "opt.dat"),
             "/*\nmy header\n*/\n1.000000,2.000000,\n3.000000,4.000000,\n5.000000,6.000000,\n");
   m_window->OnCommand(ID_FILE_NEW);
-  EXPECT_EQ(m_window->m_pWorkspace->GetSaveOptions(), CSaveOptions{});
+  EXPECT_EQ(m_window->Workspace().GetSaveOptions(), CSaveOptions{});
 }
 
 TEST(OutputRules, PrintRectangleAndPlaceableHeader) {
@@ -163,7 +163,7 @@ TEST_F(OutputTest, PrintLaysOutTheRuleRectangleAndReportsEachStep) {
   EXPECT_EQ(m_services.jobName, "Torven Output");
 
   m_services.printerChosen = true;
-  const RECT screenPlot = m_window->m_pPlot->CurrentView()->m_rect;
+  const RECT screenPlot = m_window->Plot().CurrentView()->m_rect;
   const int repaints = m_services.repaints;
   m_window->OnCommand(ID_FILE_PRINT);
   EXPECT_EQ(m_services.printSteps,
@@ -173,7 +173,7 @@ TEST_F(OutputTest, PrintLaysOutTheRuleRectangleAndReportsEachStep) {
   EXPECT_EQ(m_services.repaints, repaints + 1);
   // The rectangle given to the layout follows the rule (the plot keeps its margins in it).
   const RECT outer = PrintRectangle(screenPlot.Width(), screenPlot.Height(), 1024, 4800, 6000);
-  const RECT printed = m_window->m_pPlot->CurrentView()->m_rect;
+  const RECT printed = m_window->Plot().CurrentView()->m_rect;
   EXPECT_EQ(printed, ComputePlotRect(outer, &m_services.paper, 1.0));
 
   const std::pair<const char*, const char*> failures[] = {

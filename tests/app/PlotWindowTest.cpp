@@ -27,13 +27,13 @@ TEST_F(PlotWindowTest, StartsEmptyAndFileNewClearsEverything) {
   auto w = Start();
   EXPECT_EQ(m_services.panes[0], "Workspace cleared.");
   EXPECT_EQ(m_services.panes.count(1), 0u);
-  EXPECT_EQ(w->m_pWorkspace->GetCount(), 0);
+  EXPECT_EQ(w->Workspace().GetCount(), 0);
   w->OpenFile(m_dir.Write("a.dat", "1 2\n3 4\n"));
-  w->m_pWorkspace->GetSaveOptions().m_nDelimiter = CSaveOptions::DELIMIT_COMMA;
+  w->Workspace().GetSaveOptions().m_nDelimiter = CSaveOptions::DELIMIT_COMMA;
   w->OnCommand(ID_FILE_NEW);
-  EXPECT_EQ(w->m_pWorkspace->GetCount(), 0);
-  EXPECT_EQ(w->m_pPlot->List().Count(), 0);
-  EXPECT_EQ(w->m_pWorkspace->GetSaveOptions(), CSaveOptions{});
+  EXPECT_EQ(w->Workspace().GetCount(), 0);
+  EXPECT_EQ(w->Plot().List().Count(), 0);
+  EXPECT_EQ(w->Workspace().GetSaveOptions(), CSaveOptions{});
   EXPECT_EQ(m_services.panes[0], "Workspace cleared.");
 }
 
@@ -50,14 +50,14 @@ TEST_F(PlotWindowTest, ACommandIsEnabledExactlyWhenTheWindowHandlesIt) {
 TEST_F(PlotWindowTest, CommandLineNamesOpenInOrder) {
   std::string a = m_dir.Write("a.dat", "1 2\n3 4\n"), b = m_dir.Write("b.dat", "0 -5\n10 5\n");
   auto w = Start({a + "," + b});
-  ASSERT_EQ(w->m_pWorkspace->GetCount(), 2);
-  EXPECT_EQ(w->m_pWorkspace->GetAt(0)->GetName(), [&] {
+  ASSERT_EQ(w->Workspace().GetCount(), 2);
+  EXPECT_EQ(w->Workspace().GetAt(0)->GetName(), [&] {
     std::string u = a;
     for (char& c : u) c = static_cast<char>(std::toupper(c));
     return u;
   }());
-  EXPECT_EQ(w->m_pPlot->List().Count(), 2);
-  EXPECT_EQ(w->m_pPlot->CurrentWindow(), (std::array<float, 4>{0, 10, -5, 5}));
+  EXPECT_EQ(w->Plot().List().Count(), 2);
+  EXPECT_EQ(w->Plot().CurrentWindow(), (std::array<float, 4>{0, 10, -5, 5}));
   EXPECT_EQ(SplitCommandLine({"x,y", "p q", "\tz\n"}),
             (std::vector<std::string>{"x", "y", "p q", "z"}));
 }
@@ -67,8 +67,8 @@ TEST_F(PlotWindowTest, DataFilesNamesMessagesAndColumns) {
   ASSERT_EQ(chdir(m_dir.path().c_str()), 0);
   m_dir.Write("data1.dat", "1 2\n3 4\n5 6\n");
   w->OpenFile("data1");  // opened as data1.dat, named in upper case
-  ASSERT_EQ(w->m_pWorkspace->GetCount(), 1);
-  EXPECT_EQ(w->m_pWorkspace->GetAt(0)->GetName(), "DATA1.dat");
+  ASSERT_EQ(w->Workspace().GetCount(), 1);
+  EXPECT_EQ(w->Workspace().GetAt(0)->GetName(), "DATA1.dat");
   EXPECT_EQ(m_services.panes[0], "3 points read from DATA1.dat");
 
   w->OpenFile("missing.dat");
@@ -80,10 +80,10 @@ TEST_F(PlotWindowTest, DataFilesNamesMessagesAndColumns) {
   m_services.answers = {"3 1"};
   w->OpenFile(four);
   EXPECT_EQ(m_services.prompts.back(), "File contains  4 columns\nSelect columns to load:");
-  CDataset* made = w->m_pWorkspace->GetAt(1);
+  CDataset* made = w->Workspace().GetAt(1);
   EXPECT_EQ(made->GetPoints()[0], 3.0f);
   EXPECT_EQ(made->GetPoints()[1], 1.0f);
-  EXPECT_EQ(w->m_pPlot->ActiveDataset(), made);
+  EXPECT_EQ(w->Plot().ActiveDataset(), made);
 
   m_services.answers = {""};
   w->OpenFile(four);
@@ -94,39 +94,39 @@ TEST_F(PlotWindowTest, DataFilesNamesMessagesAndColumns) {
     w->OpenFile(four);
     EXPECT_EQ(m_services.boxes.back(), "Cannot find first line of data in file.") << typed;
   }
-  EXPECT_EQ(w->m_pWorkspace->GetCount(), 2);
+  EXPECT_EQ(w->Workspace().GetCount(), 2);
   m_services.answers = {"1 2 3"};
   w->OpenFile(four);  // counted, not plotted
-  EXPECT_EQ(w->m_pWorkspace->GetCount(), 2);
+  EXPECT_EQ(w->Workspace().GetCount(), 2);
   EXPECT_EQ(m_services.panes[0].substr(0, 19), "2 points read from ");
   w->OnFileOpen(1);  // the partner's, before attachment: nothing
-  EXPECT_EQ(w->m_pWorkspace->GetCount(), 2);
+  EXPECT_EQ(w->Workspace().GetCount(), 2);
 }
 
 TEST_F(PlotWindowTest, FileOpenAsksForAFile) {
   auto w = Start();
   m_services.files = {m_dir.Write("c.dat", "1 1\n2 2\n")};
   w->OnCommand(ID_FILE_OPEN);
-  EXPECT_EQ(w->m_pWorkspace->GetCount(), 1);
+  EXPECT_EQ(w->Workspace().GetCount(), 1);
   EXPECT_EQ(m_services.openFilters, OPEN_FILTERS);
   w->OnCommand(ID_FILE_OPEN);  // Cancel
-  EXPECT_EQ(w->m_pWorkspace->GetCount(), 1);
+  EXPECT_EQ(w->Workspace().GetCount(), 1);
 }
 
 TEST_F(PlotWindowTest, WorkspaceFiles) {
   auto w = Start();
   w->OpenFile(std::string(TORVEN_SOURCE_DIR) + "/examples/workspace.tvw");
-  ASSERT_EQ(w->m_pWorkspace->GetCount(), 3);
-  ASSERT_EQ(w->m_pPlot->List().Count(), 3);
-  EXPECT_EQ(w->m_pPlot->List().At(0)->m_symbol, SYMBOL_LINE);
-  EXPECT_EQ(w->m_pPlot->List().At(1)->m_symbol, SYMBOL_POINT);
-  EXPECT_EQ(w->m_pPlot->List().At(2)->m_symbol, SYMBOL_LINE_POINT);
+  ASSERT_EQ(w->Workspace().GetCount(), 3);
+  ASSERT_EQ(w->Plot().List().Count(), 3);
+  EXPECT_EQ(w->Plot().List().At(0)->m_symbol, SYMBOL_LINE);
+  EXPECT_EQ(w->Plot().List().At(1)->m_symbol, SYMBOL_POINT);
+  EXPECT_EQ(w->Plot().List().At(2)->m_symbol, SYMBOL_LINE_POINT);
   w->OpenFile(m_dir.Write("bad.TVW", "not a workspace"));
   EXPECT_EQ(m_services.boxes, (std::vector<std::string>{"TVW FILE CORRUPT"}));
   std::filesystem::create_directory(m_dir / "x.tvw.d");
   w->OpenFile(m_dir.Write("x.tvw.d/plain.dat", "1 2\n"));  // ".TVW" in a folder name
   EXPECT_EQ(m_services.boxes.size(), 2u);
-  EXPECT_EQ(w->m_pWorkspace->GetCount(), 3);
+  EXPECT_EQ(w->Workspace().GetCount(), 3);
 }
 
 TEST_F(PlotWindowTest, ForthFilesReportFailuresAndWriteToTheScriptStream) {
@@ -163,14 +163,14 @@ TEST_F(PlotWindowTest, ExpressionCommandMessagesAndRefit) {
   m_services.answers = {"Y=Y*2"};
   w->OnCommand(ID_MATH_EXPRESSION);
   EXPECT_EQ(m_services.prompts.back(), "Enter the math expression:");
-  EXPECT_EQ(w->m_pPlot->ViewAt(0)->m_window, (std::array<float, 4>{0, 2, 20, 60}));
+  EXPECT_EQ(w->Plot().ViewAt(0)->m_window, (std::array<float, 4>{0, 2, 20, 60}));
   m_services.answers = {"Y=(1)"};
   w->OnCommand(ID_MATH_EXPRESSION);
   m_services.answers = {"Y=Y/X"};
   w->OnCommand(ID_MATH_EXPRESSION);
   EXPECT_EQ(m_services.boxes, (std::vector<std::string>{"Expression Compiler Error: 1",
                                                         "Execution Error: 4"}));
-  EXPECT_EQ(w->m_pPlot->ActiveDataset()->GetPoints()[1], 20.0f);  // changed before the stop
+  EXPECT_EQ(w->Plot().ActiveDataset()->GetPoints()[1], 20.0f);  // changed before the stop
   std::size_t boxes = m_services.boxes.size();
   w->OnCommand(ID_MATH_EXPRESSION);      // Cancel
   w->OnExpression(1);                    // the partner's, before attachment
@@ -181,11 +181,11 @@ TEST_F(PlotWindowTest, ExpressionCommandMessagesAndRefit) {
   // The longest expression (255 characters) runs whole; one more character is refused.
   m_services.answers = {"Y=Y" + std::string(249, ' ') + "*10"};
   w->OnCommand(ID_MATH_EXPRESSION);
-  EXPECT_EQ(w->m_pPlot->ActiveDataset()->GetPoints()[1], 200.0f);
+  EXPECT_EQ(w->Plot().ActiveDataset()->GetPoints()[1], 200.0f);
   m_services.answers = {"Y=Y" + std::string(250, ' ') + "*10"};
   w->OnCommand(ID_MATH_EXPRESSION);
   EXPECT_EQ(m_services.boxes.back(), "Expression Compiler Error: 1");
-  EXPECT_EQ(w->m_pPlot->ActiveDataset()->GetPoints()[1], 200.0f);
+  EXPECT_EQ(w->Plot().ActiveDataset()->GetPoints()[1], 200.0f);
 }
 
 TEST_F(PlotWindowTest, ViewCommands) {
@@ -202,17 +202,17 @@ TEST_F(PlotWindowTest, ViewCommands) {
   };
   for (const Case& c : cases) {
     w->OnCommand(ID_VIEW_FORWARD);  // from the newest view back to home
-    while (w->m_pPlot->CurrentIndex() != 0) w->OnCommand(ID_VIEW_FORWARD);
+    while (w->Plot().CurrentIndex() != 0) w->OnCommand(ID_VIEW_FORWARD);
     m_services.answers = {c.answer};
-    int views = w->m_pPlot->ViewCount();
+    int views = w->Plot().ViewCount();
     w->OnCommand(ID_PLOT_EXTREMA);
-    EXPECT_EQ(w->m_pPlot->ViewCount(), views + 1) << c.answer;
-    EXPECT_EQ(w->m_pPlot->CurrentWindow(), c.window) << c.answer;
+    EXPECT_EQ(w->Plot().ViewCount(), views + 1) << c.answer;
+    EXPECT_EQ(w->Plot().CurrentWindow(), c.window) << c.answer;
   }
   m_services.answers = {""};
-  int views = w->m_pPlot->ViewCount();
+  int views = w->Plot().ViewCount();
   w->OnCommand(ID_PLOT_EXTREMA);  // empty: nothing
-  EXPECT_EQ(w->m_pPlot->ViewCount(), views);
+  EXPECT_EQ(w->Plot().ViewCount(), views);
 
   // Aspect: 0.1 to 10 accepted, the first number of the answer.
   m_services.answers = {"0.05", "10", "2 3"};
@@ -223,21 +223,21 @@ TEST_F(PlotWindowTest, ViewCommands) {
   w->OnCommand(ID_VIEW_ASPECT);
   RecordingSurface surface;
   w->OnPaint(surface, {0, 0, 2000, 2000});
-  EXPECT_NEAR(w->m_pPlot->CurrentAspect(), 2.0f, 0.01f);  // "2 3" set 2 (whole pixels)
+  EXPECT_NEAR(w->Plot().CurrentAspect(), 2.0f, 0.01f);  // "2 3" set 2 (whole pixels)
 
   // Back, Forward and Esc through the history.
   w->OnCommand(ID_VIEW_BACK);
-  int at = w->m_pPlot->CurrentIndex();
+  int at = w->Plot().CurrentIndex();
   w->OnCommand(ID_UNDO_ZOOM);
-  EXPECT_EQ(w->m_pPlot->CurrentIndex(), at - 1);
-  while (w->m_pPlot->CurrentIndex() != 0) w->OnCommand(ID_UNDO_ZOOM);
-  views = w->m_pPlot->ViewCount();
+  EXPECT_EQ(w->Plot().CurrentIndex(), at - 1);
+  while (w->Plot().CurrentIndex() != 0) w->OnCommand(ID_UNDO_ZOOM);
+  views = w->Plot().ViewCount();
   w->OnCommand(ID_UNDO_ZOOM);  // at home: nothing
-  EXPECT_EQ(w->m_pPlot->ViewCount(), views);
+  EXPECT_EQ(w->Plot().ViewCount(), views);
   w->OnCommand(ID_VIEW_POLAR);
-  EXPECT_TRUE(w->m_pPlot->CurrentView()->IsPolar());
+  EXPECT_TRUE(w->Plot().CurrentView()->IsPolar());
   w->OnCommand(ID_VIEW_CARTESIAN);
-  EXPECT_FALSE(w->m_pPlot->CurrentView()->IsPolar());
+  EXPECT_FALSE(w->Plot().CurrentView()->IsPolar());
 }
 
 TEST_F(PlotWindowTest, PickDropGridColourAndSymbols) {
@@ -250,23 +250,23 @@ TEST_F(PlotWindowTest, PickDropGridColourAndSymbols) {
     return IDOK;
   }};
   w->OnCommand(ID_PLOT_PICK);  // plotted a second time, with its own selector
-  EXPECT_EQ(w->m_pPlot->List().Count(), 2);
+  EXPECT_EQ(w->Plot().List().Count(), 2);
   w->OnCommand(ID_PLOT_PICK);  // Cancel
-  EXPECT_EQ(w->m_pPlot->List().Count(), 2);
+  EXPECT_EQ(w->Plot().List().Count(), 2);
 
   m_services.colors = {Rgb(0, 0, 0), Rgb(10, 20, 30)};
-  Color before = w->m_pPlot->List().Active()->m_color;
+  Color before = w->Plot().List().Active()->m_color;
   w->OnCommand(ID_PLOT_COLOR);  // black changes nothing
-  EXPECT_EQ(w->m_pPlot->List().Active()->m_color, before);
+  EXPECT_EQ(w->Plot().List().Active()->m_color, before);
   w->OnCommand(ID_PLOT_COLOR);
-  EXPECT_EQ(w->m_pPlot->List().Active()->m_color, Rgb(10, 20, 30));
+  EXPECT_EQ(w->Plot().List().Active()->m_color, Rgb(10, 20, 30));
   // The dialog opens at the dataset's colour.
   EXPECT_EQ(m_services.colorAskedAt, (std::vector<Color>{before, before}));
 
   w->OnCommand(ID_SYMBOL_STICK);
-  EXPECT_EQ(w->m_pPlot->List().Active()->m_symbol, SYMBOL_STICK);
+  EXPECT_EQ(w->Plot().List().Active()->m_symbol, SYMBOL_STICK);
   w->OnCommand(ID_SYMBOL_TOGGLE);
-  EXPECT_EQ(w->m_pPlot->List().Active()->m_symbol, SYMBOL_LINE);
+  EXPECT_EQ(w->Plot().List().Active()->m_symbol, SYMBOL_LINE);
 
   m_services.actions = {[](FakeControls& c) {
     c.Type(IDC_GRID_XTICKS, "4");
@@ -275,14 +275,14 @@ TEST_F(PlotWindowTest, PickDropGridColourAndSymbols) {
   }};
   w->OnCommand(ID_PLOT_GRID);
   int nx, ny;
-  w->m_pPlot->Grid().GetTicks(nx, ny);
+  w->Plot().Grid().GetTicks(nx, ny);
   EXPECT_EQ(nx, 4);
   EXPECT_EQ(ny, 6);
 
   w->OnCommand(ID_PLOT_DROP);
   w->OnCommand(ID_PLOT_DROP);
-  EXPECT_EQ(w->m_pPlot->List().Count(), 0);
-  EXPECT_EQ(w->m_pWorkspace->GetCount(), 1);  // the dataset stays
+  EXPECT_EQ(w->Plot().List().Count(), 0);
+  EXPECT_EQ(w->Workspace().GetCount(), 1);  // the dataset stays
   w->OnCommand(ID_SYMBOL_TOGGLE);             // nothing plotted: nothing changes
 }
 

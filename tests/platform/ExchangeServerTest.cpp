@@ -35,7 +35,7 @@ class ExchangeServerTest : public ::testing::Test {
     ASSERT_TRUE(m_window->StartExchange(m_socket, &error)) << error;
   }
   CPlotWindow& Window() { return m_window->Window(); }
-  CPlotState& Plot() { return *Window().m_pPlot; }
+  CPlotState& Plot() { return Window().Plot(); }
 
   // Runs partner in a child process while this one serves the window; its exit status.
   int Child(const std::function<int()>& partner) {
@@ -155,9 +155,9 @@ TEST_F(ExchangeServerTest, ThePartnerClientDrivesTheWindow) {
   RecordingSurface surface;  // the requested aspect shapes the next layout
   Window().OnPaint(surface, RECT{0, 0, 800, 600});
   EXPECT_NEAR(Plot().CurrentAspect(), 2.0f, 0.02f);
-  const CDataset* import = Window().m_pWorkspace->GetAt(0);
+  const CDataset* import = Window().Workspace().GetAt(0);
   EXPECT_EQ(import->GetPoints()[1], 11.0f);  // the expression ran on it
-  EXPECT_EQ(Window().m_pWorkspace->GetCount(), 2);  // and the file was opened
+  EXPECT_EQ(Window().Workspace().GetCount(), 2);  // and the file was opened
   EXPECT_EQ(Plot().List().At(0)->m_color, Rgb(1, 2, 3));
 }
 
@@ -203,7 +203,7 @@ TEST_F(ExchangeServerTest, AComplexDatasetGoesWithThreeValues) {
   auto complex = std::make_unique<C2D_Complex>(2, "C", "");
   complex->GetPoints()[1] = 5;
   complex->ComputeExtrema();
-  Plot().AddPlot(Window().m_pWorkspace->Add(std::move(complex)));
+  Plot().AddPlot(Window().Workspace().Add(std::move(complex)));
   ASSERT_EQ(Child([&] {
     TorvenPartner p;
     std::string error;
@@ -212,7 +212,7 @@ TEST_F(ExchangeServerTest, AComplexDatasetGoesWithThreeValues) {
     // Posted back, three values per row make no dataset.
     return p.Command(ID_EXCHANGE_RECEIVE, 0, &error) ? 0 : 3;
   }), 0);
-  EXPECT_EQ(Window().m_pWorkspace->GetCount(), 1);
+  EXPECT_EQ(Window().Workspace().GetCount(), 1);
 }
 
 TEST_F(ExchangeServerTest, HostilePeersChangeNothing) {
@@ -234,20 +234,20 @@ TEST_F(ExchangeServerTest, HostilePeersChangeNothing) {
     return 0;
   }), 0);
   EXPECT_EQ(Plot().ViewCount(), views);
-  EXPECT_FALSE(Window().m_bExchangeReady);
+  EXPECT_FALSE(Window().ExchangeReady());
 
   // A key naming no object; garbage; a record cut short; a half beyond 16 bits.
   EXPECT_EQ(Raw(Records({{ID_EXCHANGE_ATTACH, 0x4321}, {ID_EXCHANGE_ATTACH, 0x8765}})), 0);
   EXPECT_EQ(Raw({0xFF, 0x13, 0x00}), 0);
   EXPECT_EQ(Raw(Records({{999999, 1}, {-5, 7}, {ID_EXCHANGE_ATTACH, 0x10000}})), 0);
   QTest::qWait(50);
-  EXPECT_FALSE(Window().m_bExchangeReady);
-  EXPECT_EQ(Window().m_nExchangeKey, 0u);
+  EXPECT_FALSE(Window().ExchangeReady());
+  EXPECT_EQ(Window().ExchangeKey(), 0u);
   EXPECT_EQ(Plot().ViewCount(), views);
 
   // A block smaller than the command needs, and one cut after attachment.
   EXPECT_EQ(Post(256, [](std::uint8_t* b) { Rows(b, 3, 2, EXCHANGE_F32); }, ID_EXCHANGE_RECEIVE), 0);
-  EXPECT_EQ(Window().m_pWorkspace->GetCount(), 1);
+  EXPECT_EQ(Window().Workspace().GetCount(), 1);
   EXPECT_EQ(Child([&] {
     TorvenPartner p;
     std::string error;
@@ -261,7 +261,7 @@ TEST_F(ExchangeServerTest, HostilePeersChangeNothing) {
                ? 0
                : 3;
   }), 0);
-  EXPECT_EQ(Window().m_pWorkspace->GetCount(), 1);
+  EXPECT_EQ(Window().Workspace().GetCount(), 1);
   EXPECT_EQ(Plot().ViewCount(), views);
 }
 
@@ -285,8 +285,8 @@ TEST_F(ExchangeServerTest, AnotherUserIsRefused) {
   q.start("/usr/bin/setpriv", asNobody);
   for (int i = 0; i < 500 && q.state() != QProcess::NotRunning; ++i) QTest::qWait(10);
   EXPECT_NE(q.exitCode(), 0);
-  EXPECT_FALSE(Window().m_bExchangeReady);
-  EXPECT_EQ(Window().m_nExchangeKey, 0u);
+  EXPECT_FALSE(Window().ExchangeReady());
+  EXPECT_EQ(Window().ExchangeKey(), 0u);
 }
 
 namespace {

@@ -113,8 +113,8 @@ TEST(MainWindow, DroppedFilesOpen) {
   QApplication::sendEvent(&w, &enter);
   QDropEvent drop(QPointF(100, 100), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(&w, &drop);
-  EXPECT_EQ(w.Window().m_pWorkspace->GetCount(), 2);
-  EXPECT_EQ(w.Window().m_pPlot->List().Count(), 2);
+  EXPECT_EQ(w.Window().Workspace().GetCount(), 2);
+  EXPECT_EQ(w.Window().Plot().List().Count(), 2);
   delete data;
 }
 
@@ -132,7 +132,7 @@ TEST(MainWindow, ZoomDragWithTheMouseAndTheHistoryKeys) {
   TempDir dir;
   MainWindow w({dir.Write("z.dat", "0 0\n10 10\n")});
   ASSERT_TRUE(Shown(w));
-  CPlotState& plot = *w.Window().m_pPlot;
+  CPlotState& plot = w.Window().Plot();
   const RECT r = plot.CurrentView()->m_rect;
   const QPoint from(r.left + 150, r.top + 120), to(r.left + 40, r.top + 30);  // up and left
   QTest::mouseMove(w.Area(), from);
@@ -172,9 +172,9 @@ TEST(MainWindow, ThePlotKeepsTheKeysAndTheVerifyQuestionHasADefault) {
   w.menuBar()->setFocus();
   QTest::mouseClick(area, Qt::LeftButton, {}, QPoint(300, 200));
   EXPECT_TRUE(area->hasFocus());
-  ASSERT_NE(w.Window().m_pPlot->List().Active(), nullptr);
+  ASSERT_NE(w.Window().Plot().List().Active(), nullptr);
   QTest::keyClick(area, Qt::Key_Period);
-  EXPECT_EQ(w.Window().m_pPlot->List().Active()->m_symbol, SYMBOL_POINT);
+  EXPECT_EQ(w.Window().Plot().List().Active()->m_symbol, SYMBOL_POINT);
 
   // Enter in the Verify question answers its default button, No.
   CVerifyDialog verify("Save only data in window domain?");
