@@ -1,6 +1,8 @@
 // The command table: ids, menus and accelerator keys.
 #include "app/CommandTable.h"
 
+namespace torven {
+
 namespace {
 
 constexpr CommandInfo kCommands[] = {
@@ -118,3 +120,5 @@ int CommandForKey(AcceleratorKey key, char character) {
     if (a.key == key && (key != AcceleratorKey::Character || a.character == character)) return a.id;
   return 0;
 }
+
+}  // namespace torven

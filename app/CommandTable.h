@@ -5,6 +5,8 @@
 #include <span>
 #include <string_view>
 
+namespace torven {
+
 enum CommandId : int {
 #define COMMAND(name, id, call) name = id,
 #include "app/Commands.def"
@@ -47,3 +49,5 @@ std::span<const Accelerator> Accelerators();
 const CommandInfo* FindCommand(int id);
 // The command a key press gives (none: 0).
 int CommandForKey(AcceleratorKey key, char character);
+
+}  // namespace torven

@@ -7,6 +7,8 @@
 #include "data/DatasetOperations.h"
 #include "io/ParseLine.h"
 
+namespace torven {
+
 void CPlotWindow::OnDataHeader() {
   CDataset* d = m_pPlot->ActiveDataset();
   if (!d) return;
@@ -108,3 +110,5 @@ void CPlotWindow::OnSmooth() {
   m_pPlot->FitHome();
   m_services.Invalidate();
 }
+
+}  // namespace torven

@@ -9,6 +9,8 @@
 #include "data/SaveOptions.h"
 #include "plot/Grid.h"
 
+namespace torven {
+
 namespace {
 
 using K = ControlKind;
@@ -218,3 +220,5 @@ void CVerifyDialog::OnInitDialog(DialogControls& controls) {
 void CAboutDialog::OnInitDialog(DialogControls& controls) {
   controls.SetText(IDC_ABOUT_PARTNERS, m_socketPath.empty() ? "" : "Partner programs connect at " + m_socketPath);
 }
+
+}  // namespace torven

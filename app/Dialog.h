@@ -10,6 +10,8 @@
 
 #include "plot/Grid.h"
 
+namespace torven {
+
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 
@@ -174,3 +176,5 @@ class CAboutDialog : public CDialogLogic {
  private:
   std::string m_socketPath;
 };
+
+}  // namespace torven

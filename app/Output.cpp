@@ -8,6 +8,8 @@
 #include "app/PlotWindow.h"
 #include "io/AtomicFile.h"
 
+namespace torven {
+
 RECT PrintRectangle(int plotWidth, int plotHeight, int screenWidth, int pageWidth, int pageHeight) {
   const float aspect = static_cast<float>(plotWidth) / static_cast<float>(plotHeight);
   const float fraction = static_cast<float>(plotWidth) / static_cast<float>(screenWidth);
@@ -137,3 +139,5 @@ int CPlotWindow::WriteMetafile(const std::string& path) {
   m_services.Invalidate();
   return 1;
 }
+
+}  // namespace torven

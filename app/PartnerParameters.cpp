@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+namespace torven {
+
 std::optional<std::array<float, 4>> PartnerParameters::Extrema() const {
   double values[4];
   if (!m_read(0, values, sizeof values)) return std::nullopt;
@@ -35,3 +37,5 @@ std::string PartnerParameters::Text(std::size_t max) const {
   if (max == 0 || !m_read(0, text.data(), max)) return "";
   return std::string(text.data(), strnlen(text.data(), max));
 }
+
+}  // namespace torven

@@ -11,6 +11,8 @@
 
 #include "plot/Surface.h"
 
+namespace torven {
+
 class PartnerParameters {
  public:
   // read(offset, out, n): n bytes of the attached block at offset; false when it is not
@@ -29,3 +31,5 @@ class PartnerParameters {
  private:
   Reader m_read;
 };
+
+}  // namespace torven

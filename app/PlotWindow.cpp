@@ -16,6 +16,8 @@
 #include "io/ParseLine.h"
 #include "io/WorkspaceFile.h"
 
+namespace torven {
+
 namespace {
 
 using Handler = void (*)(CPlotWindow& window, int lParam);
@@ -292,7 +294,7 @@ void CPlotWindow::OpenWorkspaceFile(const std::string& path) {
 
 int CPlotWindow::RunForthFile(const std::string& path) {
   ForthFileResult r;
-  RunStoppable([&] { r = ::RunForthFile(*m_pForth, path, m_services.ScriptOutput()); });
+  RunStoppable([&] { r = torven::RunForthFile(*m_pForth, path, m_services.ScriptOutput()); });
   if (r.compileCode != 0) {
     m_services.MessageBox("Forth Compiler error");
     return r.compileCode;
@@ -500,3 +502,5 @@ void CPlotWindow::OnSymbolToggle() {
   m_pPlot->ToggleActiveSymbol();
   m_services.Invalidate();
 }
+
+}  // namespace torven

@@ -17,6 +17,8 @@
 #include "io/ExchangeBlock.h"
 #include "plot/PlotState.h"
 
+namespace torven {
+
 // The filter list of the open-file dialog (string 120).
 constexpr const char* OPEN_FILTERS =
     "Data files(*.DAT)|*.dat|Workspace files(*.TVW)|*.tvw|Forth files(*.4TH)|*.4th|"
@@ -153,3 +155,5 @@ class CPlotWindow {
 // The names in command-line arguments: each argument is one name, split further only at
 // commas, tabs and line feeds; empty pieces are dropped.
 std::vector<std::string> SplitCommandLine(const std::vector<std::string>& arguments);
+
+}  // namespace torven

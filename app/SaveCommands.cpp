@@ -3,6 +3,8 @@
 #include "io/DataExport.h"
 #include "io/FileName.h"
 
+namespace torven {
+
 void CPlotWindow::OnFileSave() {
   if (m_pWorkspace->GetCount() == 0) return;
   std::optional<std::string> chosen = m_services.AskSaveFile(SAVE_FILTERS);
@@ -76,3 +78,5 @@ void CPlotWindow::OnSaveOptions() {
   CSaveOptionsDialog dialog(&working);
   if (m_services.RunDialog(dialog) == IDOK) m_pWorkspace->GetSaveOptions() = working;
 }
+
+}  // namespace torven

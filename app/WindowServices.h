@@ -15,6 +15,8 @@
 #include "plot/PlotState.h"
 #include "plot/Surface.h"
 
+namespace torven {
+
 // A print job on the printer chosen in the print dialog. Each step reports whether it worked.
 class PrintJob {
  public:
@@ -102,3 +104,5 @@ class WindowServices {
 
 // Asks prompt in the Input dialog: the answer, or nothing on Cancel.
 std::optional<std::string> AskInput(WindowServices& services, const std::string& prompt);
+
+}  // namespace torven

@@ -10,6 +10,8 @@
 #include "expr/Expression.h"
 #include "forth/ForthVm.h"
 
+using namespace torven;
+
 namespace {
 
 constexpr int kPoints = 10'000'000;

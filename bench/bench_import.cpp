@@ -8,6 +8,8 @@
 
 #include "io/DataImport.h"
 
+using namespace torven;
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: bench_import FILE\n");

@@ -14,6 +14,8 @@
 #include "platform/QtSurface.h"
 #include "plot/PlotState.h"
 
+using namespace torven;
+
 namespace {
 
 template <class F>

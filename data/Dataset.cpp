@@ -9,6 +9,8 @@
 
 #include "data/LargeAlloc.h"
 
+namespace torven {
+
 std::string_view CutText(std::string_view text, std::size_t max) {
   if (text.size() <= max) return text;
   std::size_t n = max;
@@ -169,3 +171,5 @@ std::unique_ptr<CDataset> CloneAs(const CDataset& from) {
 
 std::unique_ptr<CDataset> C2D_Real::Clone() const { return CloneAs<C2D_Real>(*this); }
 std::unique_ptr<CDataset> C2D_Complex::Clone() const { return CloneAs<C2D_Complex>(*this); }
+
+}  // namespace torven

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace torven {
+
 constexpr std::size_t DATASET_NAME_MAX = 254;     // characters; the buffer held 255 bytes
 constexpr std::size_t DATASET_HEADER_MAX = 4095;  // characters; the buffer held 4096 bytes
 
@@ -96,3 +98,5 @@ std::unique_ptr<CDataset> NewDataset(int nPoints, std::string_view name, std::st
 
 // text cut to at most max bytes without splitting a UTF-8 character.
 std::string_view CutText(std::string_view text, std::size_t max);
+
+}  // namespace torven

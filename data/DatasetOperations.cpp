@@ -4,6 +4,8 @@
 #include <climits>
 #include <cmath>
 
+namespace torven {
+
 namespace {
 bool IsReal(const CDataset* d) { return d && d->GetDimension() == 2; }
 }  // namespace
@@ -62,3 +64,5 @@ std::unique_ptr<CDataset> CombineDatasets(const CDataset* a, const CDataset* b, 
   r->ComputeExtrema();
   return r;
 }
+
+}  // namespace torven

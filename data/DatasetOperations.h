@@ -5,6 +5,8 @@
 
 #include "data/Dataset.h"
 
+namespace torven {
+
 // The number of template points from x1 to x2 (x1 <= x2) by dx: 1 when dx is zero, else
 // (x2 − x1) / dx + 1 truncated; below 1 when the sign of dx points away from x2.
 double TemplatePointCount(float x1, float x2, float dx);
@@ -22,3 +24,5 @@ std::unique_ptr<CDataset> CombineDatasets(const CDataset* a, const CDataset* b, 
 
 // Whether n points of d values each can be held in this machine's memory.
 bool CanHoldPoints(double n, int d);
+
+}  // namespace torven

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace torven {
+
 namespace {
 constexpr std::size_t kHuge = std::size_t(2) << 20;
 bool IsLarge(std::size_t bytes) { return bytes >= 2 * kHuge; }
@@ -70,3 +72,5 @@ void ReleaseZeroed(void* p, std::size_t bytes) {
     std::free(p);
   }
 }
+
+}  // namespace torven

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+namespace torven {
+
 // Zero-filled memory for bytes, or null; release it with ReleaseZeroed and the same size.
 // A block of several megabytes is mapped on its own, aligned to and advised for huge pages:
 // in a virtual machine a page fault costs as much as filling a small page, so this spares
@@ -14,3 +16,5 @@ void ReleaseZeroed(void* p, std::size_t bytes);
 // (memory and swap) and what its address-space limit (ulimit -v) leaves, whichever is less.
 // Growth that would pass it is refused before the kernel has to step in.
 std::size_t MemoryThatCanBeHad();
+
+}  // namespace torven

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace torven {
+
 std::string FormatNumber(std::string_view format, double value) {
   if (format.size() < 2 || format[0] != '%') return "";
   std::size_t i = 1;
@@ -74,3 +76,5 @@ std::string FormatNumber(std::string_view format, double value) {
   }
   return text;
 }
+
+}  // namespace torven

@@ -5,6 +5,10 @@
 #include <string>
 #include <string_view>
 
+namespace torven {
+
 // Formats value by a printf conversion of the form %[ -+0][width][.precision](f|e|d): the
 // formats the save options and the plot labels use. Unknown text gives "".
 std::string FormatNumber(std::string_view format, double value);
+
+}  // namespace torven

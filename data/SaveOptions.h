@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace torven {
+
 // Each field is the position of the chosen radio button in its group of the Save Options dialog.
 struct CSaveOptions {
   enum { HEADER_TORVEN = 0, HEADER_USER = 1, HEADER_NONE = 2 };
@@ -19,3 +21,5 @@ struct CSaveOptions {
 
   bool operator==(const CSaveOptions&) const = default;
 };
+
+}  // namespace torven

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <new>
 
+namespace torven {
+
 CWorkspace::~CWorkspace() = default;
 
 CDataset* CWorkspace::Add(std::unique_ptr<CDataset> dataset) {
@@ -38,3 +40,5 @@ int CWorkspace::GetNames(std::vector<std::string>& names) const {
 }
 
 void CWorkspace::Clear() { m_datasets.clear(); }
+
+}  // namespace torven

@@ -9,6 +9,8 @@
 #include "data/Dataset.h"
 #include "data/SaveOptions.h"
 
+namespace torven {
+
 class CWorkspace {
  public:
   CWorkspace() = default;
@@ -36,3 +38,5 @@ class CWorkspace {
   std::vector<std::unique_ptr<CDataset>> m_datasets;
   CSaveOptions m_saveOptions;
 };
+
+}  // namespace torven

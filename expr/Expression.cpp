@@ -9,6 +9,8 @@
 #include "forth/ForthPointLoop.h"
 #include "forth/ForthVm.h"
 
+namespace torven {
+
 namespace {
 
 void EmitInt(ForthCode& code, std::int32_t v) {
@@ -196,3 +198,5 @@ ExpressionResult ApplyExpression(ForthEngine& engine, CDataset* dataset, std::st
   dataset->ComputeExtrema();
   return result;
 }
+
+}  // namespace torven

@@ -8,6 +8,8 @@
 #include "data/Dataset.h"
 #include "forth/ForthCode.h"
 
+namespace torven {
+
 class ForthEngine;
 
 constexpr std::size_t EXPRESSION_MAX = 255;  // characters; longer text is refused
@@ -37,3 +39,5 @@ struct ExpressionResult {
 // run can be stopped through the engine's interrupt.
 ExpressionResult ApplyExpression(ForthEngine& engine, CDataset* dataset, std::string_view text,
                                  std::ostream& out);
+
+}  // namespace torven

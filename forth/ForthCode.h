@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+namespace torven {
+
 enum ForthOpcode : std::uint8_t {
 #define FORTH_OP(name, id, value, operand, where) OP_##id = value,
 #define FORTH_ALIAS(name, id)
@@ -47,3 +49,5 @@ class ForthCode {
  private:
   std::vector<std::uint8_t> m_bytes;
 };
+
+}  // namespace torven

@@ -9,6 +9,8 @@
 
 #include <sys/stat.h>
 
+namespace torven {
+
 namespace {
 
 
@@ -440,3 +442,5 @@ bool ForthParseInt(std::string_view token, std::int32_t& value) {
 int ForthCompile(ForthEngine& engine, ForthCode& code, std::istream& in, std::ostream& out) {
   return Ended(engine, Compile(engine, code, in, out));
 }
+
+}  // namespace torven

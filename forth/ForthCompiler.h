@@ -11,6 +11,8 @@
 #include "forth/ForthCode.h"
 #include "forth/ForthVm.h"
 
+namespace torven {
+
 constexpr int FORTH_INCLUDE_DEPTH_MAX = 32;  // deeper INCLUDE nesting fails to open
 
 // Compiles source from in into code; messages and the output of immediate runs go to out.
@@ -28,3 +30,5 @@ int ForthTakeRunFailure(ForthEngine& engine);
 std::size_t ForthNextToken(std::string_view line, std::size_t pos, std::string& token);
 bool ForthParseFloat(std::string_view token, double& value);
 bool ForthParseInt(std::string_view token, std::int32_t& value);
+
+}  // namespace torven

@@ -9,6 +9,8 @@
 #include "forth/ForthEngineState.h"
 #include "forth/ForthPointLoop.h"
 
+namespace torven {
+
 namespace forth_engine {
 
 namespace {
@@ -941,3 +943,5 @@ L_STOP:
 }
 
 }  // namespace forth_engine
+
+}  // namespace torven

@@ -6,6 +6,8 @@
 
 #include "forth/ForthCode.h"
 
+namespace torven {
+
 namespace {
 const char* OpcodeName(std::uint8_t opcode) {
   switch (opcode) {
@@ -56,3 +58,5 @@ std::string ForthDisassemble(const std::uint8_t* code, std::size_t size) {
   }
   return out;
 }
+
+}  // namespace torven

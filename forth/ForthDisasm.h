@@ -5,5 +5,9 @@
 #include <cstdint>
 #include <string>
 
+namespace torven {
+
 // "0 INTLIT 5\n5 CALL 0x10020\n10 DUP\n..." — position, opcode name, operand.
 std::string ForthDisassemble(const std::uint8_t* code, std::size_t size);
+
+}  // namespace torven

@@ -14,6 +14,8 @@
 
 #include "forth/ForthVm.h"
 
+namespace torven {
+
 namespace forth_engine {
 
 constexpr int DS0 = FORTH_DATA_CELLS - 1;  // index of the highest data cell
@@ -83,3 +85,5 @@ int Core(ForthEngine& e, const ForthBlock* block, const std::uint8_t* ip);
 int Host(ForthEngine& e, std::uint8_t opcode, std::ostream& out);
 
 }  // namespace forth_engine
+
+}  // namespace torven

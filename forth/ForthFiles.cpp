@@ -5,6 +5,8 @@
 
 #include "forth/ForthCompiler.h"
 
+namespace torven {
+
 namespace {
 
 // The final run of what the compilation left; a failed immediate run during the
@@ -40,3 +42,5 @@ ForthFileResult RunForthSource(ForthEngine& engine, const std::string& source, s
   int r = ForthCompile(engine, code, in, out);
   return Finish(engine, code, r, out);
 }
+
+}  // namespace torven

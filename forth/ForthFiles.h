@@ -6,6 +6,8 @@
 
 #include "forth/ForthVm.h"
 
+namespace torven {
+
 struct ForthFileResult {
   int compileCode = 0;  // non-zero: "Forth Compiler error"
   int vmCode = 0;       // non-zero: "Forth VM error" (also for a failed immediate run)
@@ -16,3 +18,5 @@ struct ForthFileResult {
 ForthFileResult RunForthFile(ForthEngine& engine, const std::string& path, std::ostream& out);
 // Compiles and runs source text the same way.
 ForthFileResult RunForthSource(ForthEngine& engine, const std::string& source, std::ostream& out);
+
+}  // namespace torven

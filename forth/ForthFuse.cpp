@@ -2,6 +2,8 @@
 // code placed for running.
 #include "forth/ForthEngineState.h"
 
+namespace torven {
+
 using namespace forth_engine;
 
 int ForthOperandSize(std::uint8_t opcode) {
@@ -77,3 +79,5 @@ void ForthFuse(std::uint8_t* code, std::size_t size) {
     i += 1 + ForthOperandSize(opcode);
   }
 }
+
+}  // namespace torven

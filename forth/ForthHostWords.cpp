@@ -4,6 +4,8 @@
 
 #include "forth/ForthEngineState.h"
 
+namespace torven {
+
 namespace forth_engine {
 
 void Write(std::ostream& out, std::string_view text) { out.write(text.data(), text.size()); }
@@ -120,3 +122,5 @@ int Host(ForthEngine& e, std::uint8_t opcode, std::ostream& out) {
 }
 
 }  // namespace forth_engine
+
+}  // namespace torven

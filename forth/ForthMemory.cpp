@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+namespace torven {
+
 namespace {
 constexpr std::uint32_t kFirst = 0x10000;  // no block starts near address 0
 constexpr std::uint32_t kGap = 16;
@@ -59,3 +61,5 @@ const ForthBlock* ForthMemory::FindCode(std::uint32_t address) {
   m_lastCode = b;
   return b;
 }
+
+}  // namespace torven

@@ -7,6 +7,8 @@
 #include <map>
 #include <memory>
 
+namespace torven {
+
 enum class ForthBlockKind : std::uint8_t {
   Data,  // stacks, variables, constants, ALLOT blocks, string literals, a lent dataset
   Code,  // compiled code: reachable by calls, returns, loops and branches only
@@ -53,3 +55,5 @@ class ForthMemory {
   const ForthBlock* m_lastCode = nullptr;
   std::uint32_t m_next = 0x10000;
 };
+
+}  // namespace torven

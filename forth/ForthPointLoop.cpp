@@ -8,6 +8,8 @@
 #include "forth/ForthCode.h"
 #include "forth/ForthVm.h"
 
+namespace torven {
+
 namespace {
 
 constexpr int kBlock = 256;
@@ -279,3 +281,5 @@ int RunForthPointLoop(const ForthPointLoop& loop, std::uint8_t* base, std::size_
   }
   return n;
 }
+
+}  // namespace torven

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace torven {
+
 class ForthCode;
 
 // The shape of the loop:
@@ -46,3 +48,5 @@ bool ParseForthPointLoop(const std::uint8_t* code, std::size_t size, ForthPointL
 // or when interrupt is set between blocks; returns the first point not done.
 int RunForthPointLoop(const ForthPointLoop& loop, std::uint8_t* base, std::size_t stride,
                       int first, int n, const std::atomic<bool>& interrupt);
+
+}  // namespace torven

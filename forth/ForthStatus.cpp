@@ -1,6 +1,8 @@
 // The texts the engine keeps for the compiler's result codes.
 #include "forth/ForthStatus.h"
 
+namespace torven {
+
 const char* ForthCompileText(int code) {
   switch (code) {
     case FORTH_COMPILE_OK:
@@ -19,3 +21,5 @@ const char* ForthCompileText(int code) {
   }
   return "Unknown error";
 }
+
+}  // namespace torven

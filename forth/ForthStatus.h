@@ -1,6 +1,8 @@
 // Result codes of the Forth virtual machine and compiler, and the compiler's texts.
 #pragma once
 
+namespace torven {
+
 // Results of ForthRun and ForthExecute.
 enum ForthVmCode {
   FORTH_OK = 0,
@@ -40,3 +42,5 @@ enum ForthCompileCode {
 
 // The text the engine keeps for a compile code: "End of definition with no beginning" …
 const char* ForthCompileText(int code);
+
+}  // namespace torven

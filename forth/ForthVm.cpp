@@ -7,6 +7,8 @@
 
 #include "forth/ForthEngineState.h"
 
+namespace torven {
+
 using namespace forth_engine;
 
 ForthStorage ForthPlaceCode(ForthEngine& engine, const std::uint8_t* code, std::size_t size) {
@@ -145,3 +147,5 @@ void ForthRetire(ForthEngine& engine, ForthStorage storage) {
 int ForthDepth(const ForthEngine& e) { return DS0 - e.sp; }
 std::int32_t ForthCell(const ForthEngine& e, int i) { return e.dataCells[e.sp + 1 + i]; }
 std::uint8_t ForthTag(const ForthEngine& e, int i) { return e.dataTags[e.sp + 1 + i]; }
+
+}  // namespace torven

@@ -15,6 +15,8 @@
 #include "forth/ForthMemory.h"
 #include "forth/ForthStatus.h"
 
+namespace torven {
+
 constexpr int FORTH_DATA_CELLS = 16384;
 constexpr int FORTH_RETURN_CELLS = 512;
 constexpr std::uint8_t FORTH_TAG_INT = 'I';
@@ -139,3 +141,5 @@ int ForthDepth(const ForthEngine& engine);
 // Cell i from the top (0 = top) of the data stack, and its tag.
 std::int32_t ForthCell(const ForthEngine& engine, int i);
 std::uint8_t ForthTag(const ForthEngine& engine, int i);
+
+}  // namespace torven

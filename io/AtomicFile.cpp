@@ -12,6 +12,8 @@
 #include <random>
 #include <vector>
 
+namespace torven {
+
 namespace {
 
 constexpr int kMaxLinks = 40;  // as the kernel's own limit for following links
@@ -265,3 +267,5 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
   if (error) *error = file.Error();
   return false;
 }
+
+}  // namespace torven

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace torven {
+
 // The target is untouched until Commit succeeds; a failed or abandoned write leaves the old
 // file as it was and no temporary file behind (the new content is written to an unnamed file
 // where the filesystem has them, so not even a killed process leaves one).
@@ -60,3 +62,5 @@ class AtomicFile {
 
 // Writes bytes to path through an AtomicFile; false with *error set on failure.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error);
+
+}  // namespace torven

@@ -5,6 +5,8 @@
 
 #include "io/DataFile.h"
 
+namespace torven {
+
 namespace {
 
 bool InRange(const float* point, float a, float b) { return point[0] >= a && point[0] <= b; }
@@ -73,3 +75,5 @@ std::string FormatDataFile(const CSaveOptions& options, const CDataset& dataset)
   file.WriteRows(dataset.GetPoints(), dataset.GetPointCount(), dataset.GetDimension());
   return file.TakeText();
 }
+
+}  // namespace torven

@@ -6,6 +6,8 @@
 #include "data/Dataset.h"
 #include "data/SaveOptions.h"
 
+namespace torven {
+
 constexpr int WRITE_DONE = 1;
 constexpr int WRITE_NO_DATASET = 0;
 constexpr int WRITE_FAILED = -1;  // the file could not be written; the old one is untouched
@@ -24,3 +26,5 @@ int CountPointsInRange(const CDataset& dataset, float a, float b);
 
 // The text WriteDataFile writes for all points of dataset.
 std::string FormatDataFile(const CSaveOptions& options, const CDataset& dataset);
+
+}  // namespace torven

@@ -4,6 +4,8 @@
 #include "data/Dataset.h"
 #include "io/NumberFormat.h"
 
+namespace torven {
+
 void CDataFile::OpenRead(const std::string& name) {
   m_bFailed = !m_input.Open(name);
 }
@@ -156,3 +158,5 @@ bool CDataFile::Close() {
   m_pOutput.reset();
   return !m_bWriteFailed;
 }
+
+}  // namespace torven

@@ -11,6 +11,8 @@
 #include "io/LineReader.h"
 #include "io/ParseLine.h"
 
+namespace torven {
+
 constexpr int ROWS_PER_BLOCK = 65536;
 
 class CDataFile {
@@ -61,3 +63,5 @@ class CDataFile {
   std::string m_strHeader;
   std::string m_strError;
 };
+
+}  // namespace torven

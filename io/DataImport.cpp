@@ -11,6 +11,8 @@
 #include "data/LargeAlloc.h"
 #include "io/DataFile.h"
 
+namespace torven {
+
 namespace {
 
 constexpr int kBlocksPerSlab = 16;
@@ -160,3 +162,5 @@ int ImportDataFile(CWorkspace& workspace, std::string& name, const ColumnChooser
   }
   return result;
 }
+
+}  // namespace torven

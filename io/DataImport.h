@@ -11,6 +11,8 @@
 #include "data/Dataset.h"
 #include "data/Workspace.h"
 
+namespace torven {
+
 // Results of ImportDataFile besides a row count.
 constexpr int IMPORT_CANNOT_OPEN = -1;
 constexpr int IMPORT_NO_FIRST_LINE = -2;
@@ -53,3 +55,5 @@ std::unique_ptr<CDataset> MakeDatasetFromBlocks(std::vector<RowBlock>& blocks, i
 // The dataset name for a file name: its last DATASET_NAME_MAX bytes, the end being the part
 // that tells files apart.
 std::string_view DatasetNameFor(std::string_view fileName);
+
+}  // namespace torven

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace torven {
+
 
 namespace {
 
@@ -155,3 +157,5 @@ bool ExportBlock(const CDataset& dataset, ExchangeBlock& block) {
   return block.Write(0, head, EXCHANGE_TYPE + 4) &&
          block.Write(EXCHANGE_VALUES, dataset.GetPoints(), bytes);
 }
+
+}  // namespace torven

@@ -11,6 +11,8 @@
 #include "data/Dataset.h"
 #include "data/Workspace.h"
 
+namespace torven {
+
 // Offsets in the block; integers are little-endian.
 constexpr std::size_t EXCHANGE_TEXT = 0;        // 128 bytes: header text or parameters
 constexpr std::size_t EXCHANGE_ROWS = 128;      // u32
@@ -74,3 +76,5 @@ CDataset* ImportBlock(CWorkspace& workspace, ExchangeBlock& block);
 // The dataset's header, sizes and values (as 32-bit floats, type 5) written into the block;
 // false, with nothing written, when the block cannot hold them.
 bool ExportBlock(const CDataset& dataset, ExchangeBlock& block);
+
+}  // namespace torven

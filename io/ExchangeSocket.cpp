@@ -17,6 +17,8 @@
 #include <cstring>
 #include <filesystem>
 
+namespace torven {
+
 namespace {
 
 std::string Errno(const std::string& what) { return what + ": " + std::strerror(errno); }
@@ -192,3 +194,5 @@ void EncodeRecord(const ExchangeRecord& record, std::uint8_t out[EXCHANGE_RECORD
   StoreLe32(out, static_cast<std::uint32_t>(record.id));
   StoreLe32(out + 4, static_cast<std::uint32_t>(record.lParam));
 }
+
+}  // namespace torven

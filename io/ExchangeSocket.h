@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace torven {
+
 struct ExchangeRecord {
   std::int32_t id = 0;
   std::int32_t lParam = 0;
@@ -70,3 +72,5 @@ class ExchangeConnection {
 int ConnectExchange(const std::string& path, std::string* error);
 // Record encoding on the wire.
 void EncodeRecord(const ExchangeRecord& record, std::uint8_t out[EXCHANGE_RECORD_SIZE]);
+
+}  // namespace torven

@@ -5,6 +5,8 @@
 #include <iterator>
 #include <string>
 
+namespace torven {
+
 // The text with a–z made A–Z (file names are compared this way, whatever the locale).
 inline std::string UpperCase(std::string text) {
   for (char& c : text)
@@ -33,3 +35,5 @@ inline bool IsImagePath(const std::string& path) {
   return std::any_of(std::begin(kImageExtensions), std::end(kImageExtensions),
                      [&](const char* e) { return ext == e; });
 }
+
+}  // namespace torven

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+namespace torven {
+
 namespace {
 constexpr std::size_t kChunk = 1 << 20;
 }
@@ -126,3 +128,5 @@ std::string_view LineReader::SimpleLines() const {
   if (!last) return {};
   return std::string_view(start, static_cast<const char*>(last) - start + 1);
 }
+
+}  // namespace torven

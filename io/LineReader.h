@@ -9,6 +9,8 @@
 
 #include "io/ParseLine.h"
 
+namespace torven {
+
 
 class LineReader {
  public:
@@ -56,3 +58,5 @@ class LineReader {
   const std::atomic<bool>* m_cancel = nullptr;
   bool m_cancelled = false;
 };
+
+}  // namespace torven

@@ -4,6 +4,8 @@
 #include "data/NumberText.h"
 #include "data/SaveOptions.h"
 
+namespace torven {
+
 void AppendNumber(std::string& out, double value, int format) {
   switch (format) {
     case CSaveOptions::FORMAT_FLOAT: out += FormatNumber("%f", value); break;
@@ -11,3 +13,5 @@ void AppendNumber(std::string& out, double value, int format) {
     default: out += FormatNumber("%14e", value); break;
   }
 }
+
+}  // namespace torven

@@ -3,6 +3,10 @@
 
 #include <string>
 
+namespace torven {
+
 // Appends value formatted as the save options' number format (CSaveOptions::FORMAT_*).
 // Locale-independent: the decimal separator is always a point.
 void AppendNumber(std::string& out, double value, int format);
+
+}  // namespace torven

@@ -9,6 +9,8 @@
 #include <tuple>
 #include <utility>
 
+namespace torven {
+
 namespace {
 
 bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -232,3 +234,5 @@ int ParseSimpleLine(const char*& p, float* values) {
   p = q + 1;
   return n;
 }
+
+}  // namespace torven

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string_view>
 
+namespace torven {
+
 constexpr std::size_t LINE_MAX_CHARS = 4095;  // longer lines are cut; the rest is skipped
 constexpr int PARSE_MAX_VALUES = 64;  // numbers kept from one line; later fields are ignored
 
@@ -31,3 +33,5 @@ bool IsBlank(std::string_view text);
 // locale-independently; text that does not begin with a number gives 0. *end, when given,
 // receives the position after the number (or text.data() when there was none).
 double ConvertNumber(std::string_view text, const char** end = nullptr);
+
+}  // namespace torven

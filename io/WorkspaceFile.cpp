@@ -10,6 +10,8 @@
 #include <cstring>
 #include <memory>
 
+namespace torven {
+
 namespace {
 
 // Reads fields in file order. A read that comes up short leaves the stream failed: a text
@@ -165,3 +167,5 @@ int LoadWorkspaceFile(CWorkspace& workspace, const std::string& path, CWorkspace
   }
   return WORKSPACE_FILE_READ;
 }
+
+}  // namespace torven

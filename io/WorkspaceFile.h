@@ -7,6 +7,8 @@
 
 #include "data/Workspace.h"
 
+namespace torven {
+
 // Results of LoadWorkspaceFile; there is no code 4.
 enum WorkspaceFileCode {
   WORKSPACE_FILE_READ = 0,
@@ -64,3 +66,5 @@ class CWorkspaceFile {
 // has become a dataset added to the workspace in file order; with any other code nothing
 // was added.
 int LoadWorkspaceFile(CWorkspace& workspace, const std::string& path, CWorkspaceFile& image);
+
+}  // namespace torven

@@ -13,6 +13,8 @@
 #include "io/FileName.h"
 #include "platform/PlotImage.h"
 
+namespace torven {
+
 namespace {
 
 // Window services without a window: boxes to standard error, status texts to standard
@@ -211,3 +213,5 @@ int RunBatch(const std::vector<std::string>& arguments) {
   if (!written) std::fprintf(stderr, "torven: %s\n", error.c_str());
   return !written || failed || services.BoxShown() ? 1 : 0;
 }
+
+}  // namespace torven

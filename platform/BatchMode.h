@@ -5,7 +5,11 @@
 #include <string>
 #include <vector>
 
+namespace torven {
+
 // Whether the arguments ask for the batch mode.
 bool IsBatchMode(const std::vector<std::string>& arguments);
 // Runs it; the exit status: non-zero when a message box was shown or OUT was not written.
 int RunBatch(const std::vector<std::string>& arguments);
+
+}  // namespace torven

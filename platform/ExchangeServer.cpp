@@ -6,6 +6,8 @@
 
 #include "app/CommandTable.h"
 
+namespace torven {
+
 bool IsWellFormed(const ExchangeRecord& r) {
   if (!FindCommand(r.id)) return false;
   return r.id != ID_EXCHANGE_ATTACH || (r.lParam >= 0 && r.lParam <= 0xFFFF);
@@ -105,3 +107,5 @@ void ExchangeServer::Drain() {
   if (m_queue.size() < kMaxQueued) PauseReading(false);
   m_draining = false;
 }
+
+}  // namespace torven

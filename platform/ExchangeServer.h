@@ -15,6 +15,8 @@
 
 #include "io/ExchangeSocket.h"
 
+namespace torven {
+
 class ExchangeServer : public QObject {
  public:
   // ready tells whether a command may run now; run handles one.
@@ -67,3 +69,5 @@ class ExchangeServer : public QObject {
 // Whether a record is one the window handles: a command of the table, and for command 150
 // a half of 16 bits.
 bool IsWellFormed(const ExchangeRecord& record);
+
+}  // namespace torven

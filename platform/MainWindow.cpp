@@ -45,6 +45,8 @@
 #include "platform/QtPrintJob.h"
 #include "platform/QtSurface.h"
 
+namespace torven {
+
 namespace {
 // The Forth Output pane keeps the last this many characters, like a terminal's scrollback.
 constexpr int kScrollback = 4 << 20;
@@ -513,3 +515,5 @@ bool MainWindow::ExportImage(CPlotState& plot, const std::string& path, std::str
 }
 
 std::ostream& MainWindow::ScriptOutput() { return *m_scriptOutput; }
+
+}  // namespace torven

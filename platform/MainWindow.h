@@ -14,6 +14,11 @@
 #include "app/PlotWindow.h"
 #include "app/WindowServices.h"
 
+class QDockWidget;
+class QPlainTextEdit;
+
+namespace torven {
+
 class PlotArea;
 
 class MainWindow : public QMainWindow, public WindowServices {
@@ -71,9 +76,9 @@ class MainWindow : public QMainWindow, public WindowServices {
 
   PlotArea* m_area = nullptr;
   QLabel* m_panes[3] = {};
-  class QPlainTextEdit* m_scriptPane = nullptr;
+  QPlainTextEdit* m_scriptPane = nullptr;
   bool m_scriptDropped = false;  // the pane starts with the note that older text went
-  class QDockWidget* m_scriptDock = nullptr;
+  QDockWidget* m_scriptDock = nullptr;
   std::unique_ptr<class ScriptStream> m_scriptOutput;
   bool m_busy = false;            // a stoppable run is under way
   bool m_closeRequested = false;  // closing waits for it
@@ -113,3 +118,5 @@ class PlotArea : public QWidget {
 
 // "torven": the program's name, the caption of its message boxes.
 QString ProgramName();
+
+}  // namespace torven

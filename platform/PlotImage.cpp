@@ -16,6 +16,8 @@
 #include "plot/WmfSurface.h"
 #include "plot/PlotState.h"
 
+namespace torven {
+
 namespace {
 
 void Paint(CPlotState& state, QPainter& painter, int width, int height, int dpi) {
@@ -117,3 +119,5 @@ QByteArray DrawingAsSvg(const std::function<void(Surface&)>& draw, const RECT& b
   buffer.close();
   return bytes;
 }
+
+}  // namespace torven

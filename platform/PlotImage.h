@@ -7,8 +7,11 @@
 
 #include "app/WindowServices.h"
 
-class CPlotState;
 class QByteArray;
+
+namespace torven {
+
+class CPlotState;
 
 // The plot as the window would paint it in a client area of width × height, without the
 // selector circles, as .svg, .pdf or any image kind Qt's image writer has here (by the
@@ -23,3 +26,5 @@ std::unique_ptr<MetafileRecorder> NewScreenMetafile(const RECT& window);
 
 // What draw paints on a surface of box's size, as an SVG document.
 QByteArray DrawingAsSvg(const std::function<void(Surface&)>& draw, const RECT& box);
+
+}  // namespace torven

@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+namespace torven {
+
 namespace {
 
 // The controls of one running dialog, by id.
@@ -137,3 +139,5 @@ int RunQtDialog(CDialogLogic& logic, QWidget* parent) {
   if (dialog.exec() == QDialog::Rejected) return IDCANCEL;
   return result;
 }
+
+}  // namespace torven

@@ -1,6 +1,8 @@
 // Printing through Qt: the painter begins on the printer when the surface is first asked for.
 #include "platform/QtPrintJob.h"
 
+namespace torven {
+
 QtPrintJob::QtPrintJob(std::unique_ptr<QPrinter> printer) : m_printer(std::move(printer)) {}
 
 QtPrintJob::~QtPrintJob() {
@@ -27,3 +29,5 @@ std::unique_ptr<QPrinter> NewPrinter(const std::string& jobName) {
   printer->setDocName(QString::fromStdString(jobName));
   return printer;
 }
+
+}  // namespace torven

@@ -8,6 +8,8 @@
 #include "app/WindowServices.h"
 #include "platform/QtSurface.h"
 
+namespace torven {
+
 class QtPrintJob : public PrintJob {
  public:
   // The printer as the print dialog left it (or set up by the caller, e.g. for a PDF file).
@@ -30,3 +32,5 @@ class QtPrintJob : public PrintJob {
 
 // A printer at a resolution fine enough for text and coarse enough for one-pixel lines.
 std::unique_ptr<QPrinter> NewPrinter(const std::string& jobName);
+
+}  // namespace torven

@@ -11,6 +11,8 @@
 
 #include "plot/Clip.h"
 
+namespace torven {
+
 namespace {
 // The surface's own font, when none is selected: the measures of a system font.
 const char* kDefaultFace = "Liberation Sans";
@@ -295,3 +297,5 @@ void QtSurface::FrameRegion(const EllipticRegion& region, const Brush& brush, in
   ring.addEllipse(Box(b.left + width, b.top + height, b.right - width, b.bottom - height));
   m_painter.fillPath(ring, ToQColor(brush.color));
 }
+
+}  // namespace torven

@@ -12,6 +12,8 @@
 
 #include "plot/Surface.h"
 
+namespace torven {
+
 class QtSurface : public Surface {
  public:
   // deviceWidth is the surface's width in pixels; dpi gives point sizes their pixels.
@@ -85,3 +87,5 @@ class QtSurface : public Surface {
 };
 
 QColor ToQColor(Color color);
+
+}  // namespace torven

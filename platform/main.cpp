@@ -17,6 +17,8 @@
 #include "platform/BatchMode.h"
 #include "platform/MainWindow.h"
 
+using namespace torven;
+
 namespace {
 int g_quitPipe[2] = {-1, -1};
 

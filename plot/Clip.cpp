@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace torven {
+
 bool ClipSegment(DPOINT& a, DPOINT& b, const DBOX& box) {
   if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y))
     return false;
@@ -33,3 +35,5 @@ int ToDevice(double v) {
   if (v < -kLimit) return -static_cast<int>(kLimit);
   return static_cast<int>(v);  // truncation toward zero
 }
+
+}  // namespace torven

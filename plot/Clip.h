@@ -2,6 +2,8 @@
 // segment with far-away ends still lies on the mathematical line.
 #pragma once
 
+namespace torven {
+
 struct DPOINT {
   double x = 0;
   double y = 0;
@@ -22,3 +24,5 @@ bool ClipSegment(DPOINT& a, DPOINT& b, const DBOX& box);
 // A device coordinate from a mapped value: truncated toward zero, values beyond any device
 // held inside ±2^30, NaN as 0.
 int ToDevice(double v);
+
+}  // namespace torven

@@ -6,6 +6,8 @@
 
 #include "plot/Transform.h"
 
+namespace torven {
+
 CGridFrame::CGridFrame(int nx, int ny) {
   if (nx >= 0) m_nx = std::min(nx, TICKS_MAX);
   if (ny >= 0) m_ny = std::min(ny, TICKS_MAX);
@@ -70,3 +72,5 @@ void CAxes::Draw(Surface& surface, DrawContext& context) {
     surface.LineTo(r.right, p.y);
   }
 }
+
+}  // namespace torven

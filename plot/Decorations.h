@@ -4,6 +4,8 @@
 
 #include "plot/PlotObject.h"
 
+namespace torven {
+
 class CGridFrame : public CPlotObject {
  public:
   // The tick counts: a negative one is the default, 10; one above TICKS_MAX is limited to it.
@@ -28,3 +30,5 @@ class CAxes : public CPlotObject {
  public:
   void Draw(Surface& surface, DrawContext& context) override;
 };
+
+}  // namespace torven

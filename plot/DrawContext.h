@@ -7,6 +7,8 @@
 
 #include "plot/Transform.h"
 
+namespace torven {
+
 constexpr int TICK_TABLE_SIZE = 100;
 constexpr int TICKS_MAX = TICK_TABLE_SIZE - 1;  // larger counts are limited to this
 
@@ -19,3 +21,5 @@ struct DrawContext {
   std::array<int, TICK_TABLE_SIZE> xTickPos{};
   std::array<int, TICK_TABLE_SIZE> yTickPos{};
 };
+
+}  // namespace torven

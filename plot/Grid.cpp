@@ -8,6 +8,8 @@
 #include "plot/LabelFormat.h"
 #include "plot/Transform.h"
 
+namespace torven {
+
 CGrid::CGrid() {
   SetAttributes(PS_DOT, 1, Rgb(0, 0, 0));
   m_pFrame = std::make_unique<CGridFrame>(10, 10);
@@ -140,3 +142,5 @@ void CPolarGrid::Draw(Surface& surface, DrawContext& context) {
   }
   surface.SelectPen(previous);
 }
+
+}  // namespace torven

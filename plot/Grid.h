@@ -7,6 +7,8 @@
 
 #include "plot/Decorations.h"
 
+namespace torven {
+
 // The message shown when the label font cannot be made; drawing goes on without it.
 constexpr const char* FONT_NOT_AVAILABLE = "Font not available!";
 
@@ -54,3 +56,5 @@ class CPolarGrid : public CGrid {
   bool DrawLabels(Surface&, DrawContext&) override { return true; }  // a polar view has none
   bool IsPolar() const override { return true; }
 };
+
+}  // namespace torven

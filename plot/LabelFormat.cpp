@@ -7,6 +7,8 @@
 
 #include "data/NumberText.h"
 
+namespace torven {
+
 namespace {
 // |hi − lo| rounded to a float as the limits are, unless that overflows: then in double.
 double Spread(double lo, double hi) {
@@ -93,3 +95,5 @@ std::string DistinctFormat(const std::string& format, const std::vector<double>&
   }
   return f;
 }
+
+}  // namespace torven

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace torven {
+
 // The format for values between lo and hi: fixed or exponent form, with a width that
 // leaves room for the leading digits of values large compared with their spread.
 std::string MakeRangeFormat(double lo, double hi);
@@ -17,3 +19,5 @@ int FormatWidth(const std::string& format);
 // format, with more decimals (up to 9) while two neighbouring values of the ascending or
 // descending list would read the same: ticks whose spread is small beside their size.
 std::string DistinctFormat(const std::string& format, const std::vector<double>& values);
+
+}  // namespace torven

@@ -7,6 +7,8 @@
 
 #include "plot/Transform.h"
 
+namespace torven {
+
 const Color g_plotColors[32] = {Rgb(0, 0, 255), Rgb(255, 0, 0), Rgb(0, 255, 128),
                                 Rgb(128, 0, 255), Rgb(128, 255, 0)};  // the rest black
 
@@ -260,3 +262,5 @@ std::array<float, 4> CPlotList::Extrema() const {
   }
   return e;
 }
+
+}  // namespace torven

@@ -9,6 +9,8 @@
 #include "data/Dataset.h"
 #include "plot/PlotObject.h"
 
+namespace torven {
+
 constexpr int SYMBOL_LINE = 0;
 constexpr int SYMBOL_POINT = 2;
 constexpr int SYMBOL_LINE_POINT = 4;
@@ -71,3 +73,5 @@ class CPlotList {
   CTorven* m_pActive = nullptr;
   CTorven* m_pSecond = nullptr;
 };
+
+}  // namespace torven

@@ -4,6 +4,8 @@
 #include "plot/DrawContext.h"
 #include "plot/Surface.h"
 
+namespace torven {
+
 class CPlotObject {
  public:
   CPlotObject() = default;
@@ -20,3 +22,5 @@ class CPlotObject {
   int m_penWidth = 1;
   Color m_color = Rgb(0, 0, 0);
 };
+
+}  // namespace torven

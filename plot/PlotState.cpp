@@ -7,6 +7,8 @@
 #include "data/NumberText.h"
 #include "plot/LabelFormat.h"
 
+namespace torven {
+
 std::array<float, 4> WidenedWindow(std::array<float, 4> w) {
   for (int i = 0; i < 4; i += 2) {
     if (w[i] == w[i + 1]) {
@@ -156,3 +158,5 @@ void CPlotState::SetActiveSymbol(int symbol) {
 void CPlotState::ToggleActiveSymbol() {
   if (CTorven* a = m_pList->Active()) a->m_symbol = a->m_symbol == SYMBOL_LINE ? SYMBOL_POINT : SYMBOL_LINE;
 }
+
+}  // namespace torven

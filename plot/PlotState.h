@@ -12,6 +12,8 @@
 #include "plot/PlotList.h"
 #include "plot/Transform.h"
 
+namespace torven {
+
 constexpr int VIEW_CARTESIAN = 0;
 constexpr int VIEW_POLAR = 1;
 
@@ -80,3 +82,5 @@ class CPlotState {
 // A window whose width or height is zero, widened around its value (by 1 at zero, else by a
 // tenth of the value's size), so that no view divides by zero.
 std::array<float, 4> WidenedWindow(std::array<float, 4> window);
+
+}  // namespace torven

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+namespace torven {
+
 std::string ColorText(Color color) {
   char text[8];
   std::snprintf(text, sizeof text, "%02X%02X%02X", RedOf(color), GreenOf(color), BlueOf(color));
@@ -84,3 +86,5 @@ std::vector<std::string> RecordingSurface::Calls(const std::string& prefix) cons
     if (c.compare(0, prefix.size(), prefix) == 0) found.push_back(c);
   return found;
 }
+
+}  // namespace torven

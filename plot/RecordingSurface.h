@@ -6,6 +6,8 @@
 
 #include "plot/Surface.h"
 
+namespace torven {
+
 class RecordingSurface : public Surface {
  public:
   // The default font's metrics, those of any font made, and the device width.
@@ -52,3 +54,5 @@ class RecordingSurface : public Surface {
 
 // "RRGGBB" in hexadecimal.
 std::string ColorText(Color color);
+
+}  // namespace torven

@@ -1,6 +1,8 @@
 // The drawing surface's shared geometry.
 #include "plot/Surface.h"
 
+namespace torven {
+
 bool EllipticRegion::Contains(POINT p) const {
   // The ellipse inscribed in the box, whose right and bottom edges lie outside it.
   double w = box.right - box.left, h = box.bottom - box.top;
@@ -10,3 +12,5 @@ bool EllipticRegion::Contains(POINT p) const {
   double dx = (p.x - cx) / rx, dy = (p.y - cy) / ry;
   return dx * dx + dy * dy <= 1.0;
 }
+
+}  // namespace torven

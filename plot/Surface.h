@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace torven {
+
 using Color = std::uint32_t;  // 0x00BBGGRR
 constexpr Color Rgb(int r, int g, int b) {
   return static_cast<Color>((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
@@ -124,3 +126,5 @@ class Surface {
   virtual void FrameRegion(const EllipticRegion& region, const Brush& brush, int width,
                            int height) = 0;
 };
+
+}  // namespace torven

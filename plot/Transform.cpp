@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+namespace torven {
+
 namespace {
 
 double Extent(const std::vector<double>& extent, std::size_t i) {
@@ -99,3 +101,5 @@ RECT ComputePlotRect(const RECT& client, Surface* surface, double aspect) {
   if (r.top < 2 * h) r.top = 2 * h;
   return r;
 }
+
+}  // namespace torven

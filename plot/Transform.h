@@ -8,6 +8,8 @@
 #include "plot/Clip.h"
 #include "plot/Surface.h"
 
+namespace torven {
+
 class CTransform {
  public:
   virtual ~CTransform() = default;
@@ -59,3 +61,5 @@ class C2D_PolarTransform : public C2D_Transform {
 // font metrics, the aspect ratio, two free text lines at the top. With no surface, the
 // client rectangle itself.
 RECT ComputePlotRect(const RECT& client, Surface* surface, double aspect);
+
+}  // namespace torven

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace torven {
+
 namespace {
 
 // Function numbers of the records written.
@@ -292,3 +294,5 @@ std::vector<std::uint8_t> WmfSurface::Finish() {
   for (std::uint16_t w : words) put(w);
   return bytes;
 }
+
+}  // namespace torven

@@ -10,6 +10,8 @@
 #include "plot/Clip.h"
 #include "plot/Surface.h"
 
+namespace torven {
+
 class WmfSurface : public Surface {
  public:
   // window: the picture's logical window (its origin and extent are recorded first); dpi:
@@ -74,3 +76,5 @@ class WmfSurface : public Surface {
   Brush m_brush;
   Font m_font;
 };
+
+}  // namespace torven

@@ -9,6 +9,8 @@
 
 #include <cstdlib>
 
+namespace torven {
+
 class TempDir {
  public:
   TempDir() {
@@ -41,3 +43,5 @@ inline std::string ReadFile(const std::string& path) {
   s << in.rdbuf();
   return s.str();
 }
+
+}  // namespace torven

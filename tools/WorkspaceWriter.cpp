@@ -8,6 +8,8 @@
 
 #include "io/WorkspaceFile.h"
 
+namespace torven {
+
 namespace {
 
 void PutInt16(std::string& out, int value) {
@@ -114,3 +116,5 @@ bool ParseWorkspaceDescription(std::string_view source, WorkspaceDescription& d,
   }
   return true;
 }
+
+}  // namespace torven

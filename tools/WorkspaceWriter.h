@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+namespace torven {
+
 struct WorkspaceDescription {
   struct Record {
     int s = 1;     // first value index, counting from 1
@@ -34,3 +36,5 @@ std::string EncodeWorkspaceFile(const WorkspaceDescription& description);
 // false, with error naming the line, when a line cannot be read.
 bool ParseWorkspaceDescription(std::string_view source, WorkspaceDescription& description,
                                std::string& error);
+
+}  // namespace torven

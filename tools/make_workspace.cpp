@@ -9,6 +9,8 @@
 #include "WorkspaceWriter.h"
 #include "io/AtomicFile.h"
 
+using namespace torven;
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: torven-mkworkspace DESCRIPTION OUT.tvw\n");

@@ -9,6 +9,8 @@
 #include "forth/ForthFiles.h"
 #include "forth/ForthVm.h"
 
+using namespace torven;
+
 namespace {
 
 // The engine Ctrl+C stops (set once, in main).

@@ -8,6 +8,8 @@
 #include <vector>
 #include <string>
 
+using namespace torven;
+
 TEST(CommandTable, TheMenuBarIsWellFormed) {
   std::set<int> items;
   std::vector<const MenuEntry*> menu;  // the entries of the menu or submenu being read

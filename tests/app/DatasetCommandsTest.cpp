@@ -7,6 +7,8 @@
 #include "app/PlotWindow.h"
 #include "data/Dataset.h"
 
+using namespace torven;
+
 namespace {
 
 class DatasetCommandsTest : public ::testing::Test {

@@ -10,6 +10,8 @@
 #include <memory>
 #include <set>
 
+using namespace torven;
+
 namespace {
 // Controls that note every id the logic reaches.
 struct TouchedControls : DialogControls {

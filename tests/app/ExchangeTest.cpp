@@ -10,6 +10,8 @@
 #include "app/PlotWindow.h"
 #include "io/LittleEndian.h"
 
+using namespace torven;
+
 namespace {
 
 class ExchangeTest : public ::testing::Test {

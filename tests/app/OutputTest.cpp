@@ -10,6 +10,8 @@
 #include "app/CommandTable.h"
 #include "app/PlotWindow.h"
 
+using namespace torven;
+
 namespace {
 
 class OutputTest : public ::testing::Test {

@@ -10,6 +10,8 @@
 #include "forth/ForthVm.h"
 #include "plot/RecordingSurface.h"
 
+using namespace torven;
+
 namespace {
 
 class PlotWindowTest : public ::testing::Test {

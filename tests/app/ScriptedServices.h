@@ -13,6 +13,8 @@
 #include "forth/ForthVm.h"
 #include "plot/RecordingSurface.h"
 
+namespace torven {
+
 // Controls held as texts and flags by id.
 class FakeControls : public DialogControls {
  public:
@@ -184,3 +186,5 @@ class ScriptedServices : public WindowServices {
   int stoppableRuns = 0;
   std::ostringstream output;
 };
+
+}  // namespace torven

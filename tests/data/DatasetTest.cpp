@@ -12,6 +12,8 @@
 #include <random>
 #include <vector>
 
+using namespace torven;
+
 namespace {
 
 // A real dataset with the given x values and y = 10·x, extrema computed.

@@ -6,6 +6,8 @@
 #include <clocale>
 #include <cmath>
 
+using namespace torven;
+
 TEST(NumberText, Table) {
   struct Case {
     const char* format;

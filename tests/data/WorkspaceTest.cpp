@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace torven;
+
 namespace {
 CDataset* AddReal(CWorkspace& w, const char* name) {
   return w.Add(std::make_unique<C2D_Real>(1, name, ""));

@@ -12,6 +12,8 @@
 #include "forth/ForthDisasm.h"
 #include "forth/ForthPointLoop.h"
 
+using namespace torven;
+
 namespace {
 
 using Formula = std::function<double(double x, double y)>;

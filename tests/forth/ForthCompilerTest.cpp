@@ -8,6 +8,8 @@
 #include "TempDir.h"
 #include "forth/ForthDisasm.h"
 
+using namespace torven;
+
 namespace {
 
 struct Compiled {

@@ -4,6 +4,8 @@
 #include "ForthTestSupport.h"
 #include "TempDir.h"
 
+using namespace torven;
+
 namespace {
 ForthOutcome RunFile(ForthEngine& engine, const std::string& path) {
   std::ostringstream out;

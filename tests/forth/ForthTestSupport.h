@@ -12,6 +12,8 @@
 #include "forth/ForthFiles.h"
 #include "forth/ForthVm.h"
 
+namespace torven {
+
 struct ForthOutcome {
   int compileCode = 0;
   int vmCode = 0;
@@ -43,3 +45,5 @@ class ForthTest : public ::testing::Test {
 
   std::unique_ptr<ForthEngine> m_engine;
 };
+
+}  // namespace torven

@@ -10,6 +10,8 @@
 #include "ForthTestSupport.h"
 #include "forth/ForthDisasm.h"
 
+using namespace torven;
+
 namespace {
 
 struct StackCase {

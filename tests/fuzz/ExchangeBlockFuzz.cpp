@@ -4,6 +4,8 @@
 
 #include "io/ExchangeBlock.h"
 
+using namespace torven;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   MemoryBlock block(size);
   if (size) std::memcpy(block.Bytes().data(), data, size);

@@ -8,6 +8,8 @@
 #include "expr/Expression.h"
 #include "forth/ForthVm.h"
 
+using namespace torven;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static ForthEngine* engine = new ForthEngine;
   std::string text(reinterpret_cast<const char*>(data), size);

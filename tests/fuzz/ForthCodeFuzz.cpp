@@ -8,6 +8,8 @@
 #include "forth/ForthFiles.h"
 #include "forth/ForthVm.h"
 
+using namespace torven;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static Watchdog* watchdog = new Watchdog;
   // A fresh engine for each input, holding a few words and blocks, so that findings

@@ -11,6 +11,8 @@
 #include "forth/ForthFiles.h"
 #include "forth/ForthVm.h"
 
+using namespace torven;
+
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static Watchdog* watchdog = new Watchdog;

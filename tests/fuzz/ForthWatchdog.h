@@ -9,6 +9,8 @@
 
 #include "forth/ForthVm.h"
 
+namespace torven {
+
 class Watchdog {
  public:
   Watchdog() : m_thread([this] { Loop(); }) {}
@@ -46,3 +48,4 @@ class Watchdog {
   std::thread m_thread;
 };
 
+}  // namespace torven

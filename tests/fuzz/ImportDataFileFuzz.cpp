@@ -7,6 +7,8 @@
 
 #include "io/DataImport.h"
 
+using namespace torven;
+
 namespace {
 std::string& FilePath() {
   static std::string path = [] {

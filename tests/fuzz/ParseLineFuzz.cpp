@@ -8,6 +8,8 @@
 
 #include "io/ParseLine.h"
 
+using namespace torven;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   float values[PARSE_MAX_VALUES];

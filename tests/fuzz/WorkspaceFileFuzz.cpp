@@ -6,6 +6,8 @@
 
 #include "io/WorkspaceFile.h"
 
+using namespace torven;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::string path = [] {
     std::string dir = "/tmp/torven-fuzz-XXXXXX";

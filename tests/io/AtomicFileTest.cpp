@@ -12,6 +12,8 @@
 
 #include "TempDir.h"
 
+using namespace torven;
+
 namespace {
 
 constexpr uid_t kNobody = 65534;

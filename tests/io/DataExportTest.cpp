@@ -12,6 +12,8 @@
 #include "io/DataImport.h"
 #include "io/NumberFormat.h"
 
+using namespace torven;
+
 namespace {
 
 CSaveOptions Options(int header, int delimiter, int format, int lineEnd) {

@@ -16,6 +16,8 @@
 #include "TempDir.h"
 #include "io/DataFile.h"
 
+using namespace torven;
+
 namespace {
 
 struct Imported {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+using namespace torven;
+
 namespace {
 std::vector<float> Parse(std::string_view text) {
   float values[PARSE_MAX_VALUES];

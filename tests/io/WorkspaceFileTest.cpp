@@ -6,6 +6,8 @@
 #include "TempDir.h"
 #include "WorkspaceWriter.h"
 
+using namespace torven;
+
 namespace {
 
 using Record = WorkspaceDescription::Record;

@@ -25,6 +25,8 @@
 #include "platform/MainWindow.h"
 #include "plot/RecordingSurface.h"
 
+using namespace torven;
+
 namespace {
 
 class ExchangeServerTest : public ::testing::Test {

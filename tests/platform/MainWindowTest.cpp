@@ -21,6 +21,8 @@
 #include "TempDir.h"
 #include "app/CommandTable.h"
 
+using namespace torven;
+
 namespace {
 QAction* Action(MainWindow& w, int id) {
   return w.menuBar()->findChild<QAction*>(QString::number(id));

@@ -14,6 +14,8 @@
 #include "platform/MainWindow.h"
 #include "platform/QtPrintJob.h"
 
+using namespace torven;
+
 namespace {
 
 int CountColor(const QImage& image, QRgb color) {

@@ -13,6 +13,8 @@
 #include "platform/PlotImage.h"
 #include "plot/PlotState.h"
 
+using namespace torven;
+
 namespace {
 
 QImage Blank(int w = 40, int h = 30) {

@@ -14,6 +14,8 @@
 #include "plot/PlotState.h"
 #include "plot/RecordingSurface.h"
 
+using namespace torven;
+
 namespace {
 
 struct Record {

@@ -7,6 +7,8 @@
 #include "plot/RecordingSurface.h"
 #include "plot/Transform.h"
 
+using namespace torven;
+
 namespace {
 
 class GridTest : public ::testing::Test {

@@ -9,6 +9,8 @@
 
 #include "plot/RecordingSurface.h"
 
+using namespace torven;
+
 namespace {
 
 std::unique_ptr<CDataset> Data(std::vector<float> xy) {

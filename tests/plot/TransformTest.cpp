@@ -8,6 +8,8 @@
 
 #include "plot/RecordingSurface.h"
 
+using namespace torven;
+
 namespace {
 template <class View>
 View Square() {

@@ -15,6 +15,8 @@
 #include "io/ExchangeSocket.h"
 #include "io/LittleEndian.h"
 
+namespace torven {
+
 namespace {
 bool Fail(std::string* error, const std::string& text) {
   if (error) *error = text;
@@ -154,3 +156,5 @@ std::unique_ptr<CDataset> TorvenPartner::Get(std::string* error) {
   d->ComputeExtrema();
   return d;
 }
+
+}  // namespace torven

@@ -10,6 +10,8 @@
 
 #include "data/Dataset.h"
 
+namespace torven {
+
 class TorvenPartner {
  public:
   TorvenPartner() = default;
@@ -53,3 +55,5 @@ class TorvenPartner {
   std::uint32_t m_key = 0;
   std::string m_name;
 };
+
+}  // namespace torven

@@ -14,6 +14,8 @@
 #include "io/DataImport.h"
 #include "io/ExchangeSocket.h"
 
+using namespace torven;
+
 namespace {
 
 void Usage(std::FILE* to) {
