@@ -133,9 +133,8 @@ int CPlotWindow::WriteMetafile(const std::string& path) {
   const std::string_view file(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   // Encoded in memory and written beside the target, then renamed over it: no intermediate
   // file is left anywhere, and a failed write keeps the old file.
-  std::string error;
-  if (!WriteFileAtomically(path, file, &error))
-    m_services.MessageBox("Error opening output file!\n" + error);
+  if (const WriteResult written = WriteFileAtomically(path, file); !written.Written())
+    m_services.MessageBox("Error opening output file!\n" + written.error);
   m_services.Invalidate();
   return 1;
 }

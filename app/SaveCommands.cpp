@@ -16,11 +16,11 @@ void CPlotWindow::OnFileSave() {
   } else if (ext == "WMF") {
     WriteMetafile(path);
   } else if (IsImagePath(path)) {
-    std::string error;
-    if (m_services.ExportImage(*m_pPlot, path, &error))
+    const WriteResult written = m_services.ExportImage(*m_pPlot, path);
+    if (written.Written())
       m_services.SetPaneText(0, "Plot written to " + path);
     else
-      m_services.MessageBox(error);
+      m_services.MessageBox(written.error);
     m_services.Invalidate();  // the screen layout again
   } else {
     SaveDataFile(path);  // under exactly the name chosen
@@ -63,14 +63,12 @@ int CPlotWindow::SaveDataFile(const std::string& path) {
       return 0;
     }
   }
-  std::string error;
   const CSaveOptions& options = m_pWorkspace->GetSaveOptions();
-  int r;
-  if (!part) r = WriteDataFile(options, d, 0, n - 1, path, &error);
-  else if (sorted) r = WriteDataFile(options, d, first, last, path, &error);
-  else r = WriteDataFileInRange(options, d, w[0], w[1], path, &error);
-  if (r == WRITE_FAILED) m_services.MessageBox(error);
-  return r == WRITE_DONE ? 1 : 0;
+  const WriteResult r = !part    ? WriteDataFile(options, d, 0, n - 1, path)
+                        : sorted ? WriteDataFile(options, d, first, last, path)
+                                 : WriteDataFileInRange(options, d, w[0], w[1], path);
+  if (r.code == WriteCode::Failed) m_services.MessageBox(r.error);
+  return r.Written() ? 1 : 0;
 }
 
 void CPlotWindow::OnSaveOptions() {

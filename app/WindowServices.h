@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/Dialog.h"
+#include "io/WriteResult.h"
 #include "plot/PlotState.h"
 #include "plot/Surface.h"
 
@@ -91,7 +92,7 @@ class WindowServices {
                                         const RECT& box) = 0;
   // The plot, as the client area shows it without selectors, as an image file (.png, .svg
   // or .pdf); false with *error set when it cannot be written.
-  virtual bool ExportImage(CPlotState& plot, const std::string& path, std::string* error) = 0;
+  virtual WriteResult ExportImage(CPlotState& plot, const std::string& path) = 0;
   // Where Forth scripts write.
   virtual std::ostream& ScriptOutput() = 0;
   // Runs work that may take long (a script, an expression over many points, reading a file)

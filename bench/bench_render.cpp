@@ -62,9 +62,9 @@ int main(int argc, char** argv) {
     CPlotState state;
     state.AddPlot(d);
     state.FitHome();
-    std::string error;
-    if (!RenderPlotToFile(state, argv[2], 1000, 800, &error)) {
-      std::fprintf(stderr, "%s\n", error.c_str());
+    if (const WriteResult written = RenderPlotToFile(state, argv[2], 1000, 800);
+        !written.Written()) {
+      std::fprintf(stderr, "%s\n", written.error.c_str());
       return 1;
     }
     endToEnd = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -261,11 +261,10 @@ bool AtomicFile::Commit() {
   return true;
 }
 
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error) {
+WriteResult WriteFileAtomically(const std::string& path, std::string_view bytes) {
   AtomicFile file(path);
-  if (file.Open() && file.Write(bytes) && file.Commit()) return true;
-  if (error) *error = file.Error();
-  return false;
+  if (file.Open() && file.Write(bytes) && file.Commit()) return {};
+  return WriteResult::Failure(file.Error());
 }
 
 }  // namespace torven

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "io/WriteResult.h"
+
 namespace torven {
 
 // The target is untouched until Commit succeeds; a failed or abandoned write leaves the old
@@ -60,7 +62,7 @@ class AtomicFile {
   } m_old;
 };
 
-// Writes bytes to path through an AtomicFile; false with *error set on failure.
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error);
+// Writes bytes to path through an AtomicFile.
+WriteResult WriteFileAtomically(const std::string& path, std::string_view bytes);
 
 }  // namespace torven

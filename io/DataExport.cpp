@@ -11,28 +11,27 @@ namespace {
 
 bool InRange(const float* point, float a, float b) { return point[0] >= a && point[0] <= b; }
 
-// The header, then what rows writes, into path; the result and error as WriteDataFile gives.
-int WriteFile(const CSaveOptions& options, const CDataset& dataset, const std::string& path,
-              std::string* error, const std::function<void(CDataFile&)>& rows) {
+// The header, then what rows writes, into path.
+WriteResult WriteFile(const CSaveOptions& options, const CDataset& dataset,
+                      const std::string& path, const std::function<void(CDataFile&)>& rows) {
   CDataFile file;
   if (file.OpenWrite(path)) {
     file.SetSaveOptions(options);
     file.WriteHeader(dataset.GetHeader());
     rows(file);
   }
-  if (file.Close()) return WRITE_DONE;
-  if (error) *error = file.GetError();
-  return WRITE_FAILED;
+  if (file.Close()) return {};
+  return WriteResult::Failure(file.GetError());
 }
 
 }  // namespace
 
-int WriteDataFile(const CSaveOptions& options, const CDataset* dataset, int first, int last,
-                  const std::string& path, std::string* error) {
-  if (!dataset) return WRITE_NO_DATASET;
+WriteResult WriteDataFile(const CSaveOptions& options, const CDataset* dataset, int first,
+                          int last, const std::string& path) {
+  if (!dataset) return {WriteCode::NothingToWrite, {}};
   if (first < 0) first = 0;
   if (last > dataset->GetPointCount() - 1) last = dataset->GetPointCount() - 1;
-  return WriteFile(options, *dataset, path, error, [&](CDataFile& file) {
+  return WriteFile(options, *dataset, path, [&](CDataFile& file) {
     const int d = dataset->GetDimension();
     file.WriteRows(dataset->GetPoints() + static_cast<std::size_t>(first) * d, last - first + 1,
                    d);
@@ -47,10 +46,10 @@ int CountPointsInRange(const CDataset& dataset, float a, float b) {
   return count;
 }
 
-int WriteDataFileInRange(const CSaveOptions& options, const CDataset* dataset, float a, float b,
-                         const std::string& path, std::string* error) {
-  if (!dataset) return WRITE_NO_DATASET;
-  return WriteFile(options, *dataset, path, error, [&](CDataFile& file) {
+WriteResult WriteDataFileInRange(const CSaveOptions& options, const CDataset* dataset, float a,
+                                 float b, const std::string& path) {
+  if (!dataset) return {WriteCode::NothingToWrite, {}};
+  return WriteFile(options, *dataset, path, [&](CDataFile& file) {
     const int d = dataset->GetDimension(), n = dataset->GetPointCount();
     const float* points = dataset->GetPoints();
     // Run by run of consecutive points inside.

@@ -5,22 +5,19 @@
 
 #include "data/Dataset.h"
 #include "data/SaveOptions.h"
+#include "io/WriteResult.h"
 
 namespace torven {
 
-constexpr int WRITE_DONE = 1;
-constexpr int WRITE_NO_DATASET = 0;
-constexpr int WRITE_FAILED = -1;  // the file could not be written; the old one is untouched
-
-// Writes points first … last (clamped to the dataset) of dataset to path: WRITE_DONE,
-// WRITE_NO_DATASET or WRITE_FAILED with *error naming the file and the reason.
-int WriteDataFile(const CSaveOptions& options, const CDataset* dataset, int first, int last,
-                  const std::string& path, std::string* error = nullptr);
+// Writes points first … last (clamped to the dataset) of dataset to path; without a dataset
+// there is nothing to write.
+WriteResult WriteDataFile(const CSaveOptions& options, const CDataset* dataset, int first,
+                          int last, const std::string& path);
 
 // Writes the points whose x lies in [a, b], in the dataset's order (for x that goes back
 // and forth they need not be one run); the same results as WriteDataFile.
-int WriteDataFileInRange(const CSaveOptions& options, const CDataset* dataset, float a, float b,
-                         const std::string& path, std::string* error = nullptr);
+WriteResult WriteDataFileInRange(const CSaveOptions& options, const CDataset* dataset, float a,
+                                 float b, const std::string& path);
 // How many points have x in [a, b].
 int CountPointsInRange(const CDataset& dataset, float a, float b);
 

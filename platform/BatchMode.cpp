@@ -71,8 +71,8 @@ class BatchServices : public WindowServices {
                                 const std::function<void(Surface&)>&, const RECT&) override {
     return {.refused = true};
   }
-  bool ExportImage(CPlotState& plot, const std::string& path, std::string* error) override {
-    return RenderPlotToFile(plot, path, m_width, m_height, error);
+  WriteResult ExportImage(CPlotState& plot, const std::string& path) override {
+    return RenderPlotToFile(plot, path, m_width, m_height);
   }
   std::ostream& ScriptOutput() override { return std::cout; }
   // Nothing stops a batch run but a signal, which ends the process.
@@ -193,25 +193,21 @@ int RunBatch(const std::vector<std::string>& arguments) {
     }
   }
 
-  std::string error;
-  bool written;
+  WriteResult result;
   if (IsImagePath(out)) {
-    written = RenderPlotToFile(window.Plot(), out, width, height, &error);
+    result = RenderPlotToFile(window.Plot(), out, width, height);
   } else if (IsMetafilePath(out)) {
     // Through the window's own metafile writer: its failures are boxes on standard error.
-    written = window.WriteMetafile(out) == 1;
+    if (window.WriteMetafile(out) != 1) result.code = WriteCode::Failed;
   } else {
     const CDataset* d = window.Plot().ActiveDataset();
-    if (!d) {
-      error = "No active dataset to write to " + out;
-      written = false;
-    } else {
-      written = WriteDataFile(window.Workspace().GetSaveOptions(), d, 0, d->GetPointCount() - 1,
-                              out, &error) == WRITE_DONE;
-    }
+    result = WriteDataFile(window.Workspace().GetSaveOptions(), d, 0,
+                           d ? d->GetPointCount() - 1 : 0, out);
+    if (result.code == WriteCode::NothingToWrite)
+      result = WriteResult::Failure("No active dataset to write to " + out);
   }
-  if (!written) std::fprintf(stderr, "torven: %s\n", error.c_str());
-  return !written || failed || services.BoxShown() ? 1 : 0;
+  if (!result.Written()) std::fprintf(stderr, "torven: %s\n", result.error.c_str());
+  return !result.Written() || failed || services.BoxShown() ? 1 : 0;
 }
 
 }  // namespace torven

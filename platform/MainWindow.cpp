@@ -510,8 +510,8 @@ ClipboardOutcome MainWindow::CopyMetafile(const std::vector<std::uint8_t>& metaf
   return outcome;
 }
 
-bool MainWindow::ExportImage(CPlotState& plot, const std::string& path, std::string* error) {
-  return RenderPlotToFile(plot, path, m_area->width(), m_area->height(), error);
+WriteResult MainWindow::ExportImage(CPlotState& plot, const std::string& path) {
+  return RenderPlotToFile(plot, path, m_area->width(), m_area->height());
 }
 
 std::ostream& MainWindow::ScriptOutput() { return *m_scriptOutput; }

@@ -44,7 +44,7 @@ class MainWindow : public QMainWindow, public WindowServices {
   ClipboardOutcome CopyMetafile(const std::vector<std::uint8_t>& metafile,
                                 const std::function<void(Surface&)>& draw,
                                 const RECT& box) override;
-  bool ExportImage(CPlotState& plot, const std::string& path, std::string* error) override;
+  WriteResult ExportImage(CPlotState& plot, const std::string& path) override;
   std::ostream& ScriptOutput() override;
   void RunStoppable(const std::function<void()>& work,
                     const std::function<void()>& stop) override;

@@ -28,8 +28,8 @@ void Paint(CPlotState& state, QPainter& painter, int width, int height, int dpi)
 
 }  // namespace
 
-bool RenderPlotToFile(CPlotState& state, const std::string& path, int width, int height,
-                      std::string* error) {
+WriteResult RenderPlotToFile(CPlotState& state, const std::string& path, int width,
+                             int height) {
   const std::string ext = UpperExtension(path);
   QByteArray bytes;
   QBuffer buffer(&bytes);
@@ -58,8 +58,8 @@ bool RenderPlotToFile(CPlotState& state, const std::string& path, int width, int
   } else {
     const QByteArray format = QByteArray::fromStdString(ext).toLower();
     if (!QImageWriter::supportedImageFormats().contains(format)) {
-      if (error) *error = "Cannot write " + path + ": no image writer for ." + ext + " files";
-      return false;
+      return WriteResult::Failure("Cannot write " + path + ": no image writer for ." + ext +
+                                  " files");
     }
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(Qt::white);
@@ -68,12 +68,11 @@ bool RenderPlotToFile(CPlotState& state, const std::string& path, int width, int
       Paint(state, painter, width, height, 96);
     }
     if (!image.save(&buffer, format.constData())) {
-      if (error) *error = "Cannot encode the image";
-      return false;
+      return WriteResult::Failure("Cannot write " + path + ": the image cannot be encoded");
     }
   }
   buffer.close();
-  return WriteFileAtomically(path, std::string_view(bytes.constData(), bytes.size()), error);
+  return WriteFileAtomically(path, std::string_view(bytes.constData(), bytes.size()));
 }
 
 namespace {

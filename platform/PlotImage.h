@@ -15,10 +15,10 @@ class CPlotState;
 
 // The plot as the window would paint it in a client area of width × height, without the
 // selector circles, as .svg, .pdf or any image kind Qt's image writer has here (by the
-// extension, any case). false, with *error set, when the file cannot be written or this
-// machine has no writer for its kind.
-bool RenderPlotToFile(CPlotState& state, const std::string& path, int width, int height,
-                      std::string* error);
+// extension, any case). Failed when the file cannot be written or this machine has no
+// writer for its kind.
+WriteResult RenderPlotToFile(CPlotState& state, const std::string& path, int width,
+                             int height);
 
 // A metafile recorded in memory for a picture of window, with the text metrics of a
 // 96-dpi screen.

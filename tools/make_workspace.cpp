@@ -35,8 +35,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "torven-mkworkspace: %s: %s\n", argv[1], error.c_str());
     return 1;
   }
-  if (!WriteFileAtomically(argv[2], EncodeWorkspaceFile(description), &error)) {
-    std::fprintf(stderr, "torven-mkworkspace: %s\n", error.c_str());
+  if (const WriteResult written = WriteFileAtomically(argv[2], EncodeWorkspaceFile(description));
+      !written.Written()) {
+    std::fprintf(stderr, "torven-mkworkspace: %s\n", written.error.c_str());
     return 1;
   }
   return 0;

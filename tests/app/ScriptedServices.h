@@ -139,10 +139,9 @@ class ScriptedServices : public WindowServices {
     svgBox = box;
     return clipboard;
   }
-  bool ExportImage(CPlotState&, const std::string& path, std::string* error) override {
+  WriteResult ExportImage(CPlotState&, const std::string& path) override {
     exported.push_back(path);
-    if (error) *error = "Cannot write " + path;
-    return exportWorks;
+    return exportWorks ? WriteResult{} : WriteResult::Failure("Cannot write " + path);
   }
   std::ostream& ScriptOutput() override { return output; }
   void RunStoppable(const std::function<void()>& work, const std::function<void()>&) override {

@@ -86,7 +86,7 @@ TEST(WriteDataFile, RowsForEachFormatDelimiterAndLineEnd) {
   for (const Case& c : cases) {
     std::string path = dir / "out.txt";
     CSaveOptions o = Options(CSaveOptions::HEADER_NONE, c.delimiter, c.format, c.lineEnd);
-    ASSERT_EQ(WriteDataFile(o, d.get(), 0, 0, path), WRITE_DONE);
+    ASSERT_EQ(WriteDataFile(o, d.get(), 0, 0, path).code, WriteCode::Written);
     EXPECT_EQ(ReadFile(path), c.text);
   }
 }
@@ -95,27 +95,27 @@ TEST(WriteDataFile, HeaderKinds) {
   TempDir dir;
   auto d = Real({1, 2, 3, 4}, "one line\n");
   std::string path = dir / "h.dat";
-  ASSERT_EQ(WriteDataFile(CSaveOptions{}, d.get(), 0, 1, path), WRITE_DONE);
+  ASSERT_EQ(WriteDataFile(CSaveOptions{}, d.get(), 0, 1, path).code, WriteCode::Written);
   EXPECT_EQ(ReadFile(path),
             "/*\r\none line\r\n*/\r\n"
             " 1.000000e+000  2.000000e+000 \r\n"
             " 3.000000e+000  4.000000e+000 \r\n");
 
   CSaveOptions none = Options(CSaveOptions::HEADER_NONE, 0, 2, 1);
-  ASSERT_EQ(WriteDataFile(none, d.get(), 0, 1, path), WRITE_DONE);
+  ASSERT_EQ(WriteDataFile(none, d.get(), 0, 1, path).code, WriteCode::Written);
   EXPECT_EQ(ReadFile(path), "1 2 \n3 4 \n");
 
   CSaveOptions user = none;
   user.m_nHeader = CSaveOptions::HEADER_USER;
-  ASSERT_EQ(WriteDataFile(user, d.get(), 0, 0, path), WRITE_DONE);
+  ASSERT_EQ(WriteDataFile(user, d.get(), 0, 0, path).code, WriteCode::Written);
   EXPECT_EQ(ReadFile(path), "1 2 \n");  // no user text: no comment
   user.m_strUserHeader = "mine\nsecond";
-  ASSERT_EQ(WriteDataFile(user, d.get(), 0, 0, path), WRITE_DONE);
+  ASSERT_EQ(WriteDataFile(user, d.get(), 0, 0, path).code, WriteCode::Written);
   EXPECT_EQ(ReadFile(path), "/*\nmine\nsecond\n*/\n1 2 \n");
 
   auto bare = Real({1, 2});
   CSaveOptions torven = Options(CSaveOptions::HEADER_TORVEN, 0, 2, 1);
-  ASSERT_EQ(WriteDataFile(torven, bare.get(), 0, 0, path), WRITE_DONE);
+  ASSERT_EQ(WriteDataFile(torven, bare.get(), 0, 0, path).code, WriteCode::Written);
   EXPECT_EQ(ReadFile(path), "/*\n*/\n1 2 \n");
 }
 
@@ -124,16 +124,16 @@ TEST(WriteDataFile, RunsOfPointsAndComplexPoints) {
   std::string path = dir / "r.dat";
   auto d = Real({1, 10, 2, 20, 3, 30});
   CSaveOptions o = Options(CSaveOptions::HEADER_TORVEN, 0, 2, 1);
-  ASSERT_EQ(WriteDataFile(o, d.get(), 1, 2, path), WRITE_DONE);
+  ASSERT_EQ(WriteDataFile(o, d.get(), 1, 2, path).code, WriteCode::Written);
   EXPECT_EQ(ReadFile(path), "/*\n*/\n2 20 \n3 30 \n");
-  ASSERT_EQ(WriteDataFile(o, d.get(), 2, 1, path), WRITE_DONE);  // an empty run
+  ASSERT_EQ(WriteDataFile(o, d.get(), 2, 1, path).code, WriteCode::Written);  // an empty run
   EXPECT_EQ(ReadFile(path), "/*\n*/\n");
 
   C2D_Complex c(1, "C", "");
   c.GetPoints()[0] = 1, c.GetPoints()[1] = 2, c.GetPoints()[2] = -3;
-  ASSERT_EQ(WriteDataFile(o, &c, 0, 0, path), WRITE_DONE);
+  ASSERT_EQ(WriteDataFile(o, &c, 0, 0, path).code, WriteCode::Written);
   EXPECT_EQ(ReadFile(path), "/*\n*/\n1 2 -3 \n");
-  EXPECT_EQ(WriteDataFile(o, nullptr, 0, 0, path), WRITE_NO_DATASET);
+  EXPECT_EQ(WriteDataFile(o, nullptr, 0, 0, path).code, WriteCode::NothingToWrite);
 }
 
 TEST(WriteDataFile, ReadsBackWithTheSameHeaderAndPoints) {
@@ -143,8 +143,8 @@ TEST(WriteDataFile, ReadsBackWithTheSameHeaderAndPoints) {
     for (int format : {CSaveOptions::FORMAT_EXPONENTIAL, CSaveOptions::FORMAT_FLOAT}) {
       for (int lineEnd : {0, 1}) {
         std::string path = dir / "round.dat";
-        ASSERT_EQ(WriteDataFile(Options(0, delimiter, format, lineEnd), d.get(), 0, 2, path),
-                  WRITE_DONE);
+        ASSERT_EQ(WriteDataFile(Options(0, delimiter, format, lineEnd), d.get(), 0, 2, path).code,
+                  WriteCode::Written);
         CWorkspace w;
         CDataset* back = nullptr;
         ASSERT_EQ(ImportDataFile(w, path, {}, &back), 3);
@@ -166,13 +166,13 @@ TEST(WriteDataFile, ReadsBackWithTheSameHeaderAndPoints) {
 TEST(WriteDataFile, AFileThatCannotBeWrittenIsReported) {
   TempDir dir;
   auto d = Real({1, 2});
-  std::string error;
   std::string path = dir / "no/such/folder.dat";
-  EXPECT_EQ(WriteDataFile(CSaveOptions{}, d.get(), 0, 0, path, &error), WRITE_FAILED);
-  EXPECT_EQ(error, "Cannot write " + path + ": No such file or directory");
-  EXPECT_EQ(WriteDataFile(CSaveOptions{}, d.get(), 0, 0, dir.path().string(), &error),
-            WRITE_FAILED);
-  EXPECT_EQ(error, "Cannot write " + dir.path().string() + ": Is a directory");
+  WriteResult r = WriteDataFile(CSaveOptions{}, d.get(), 0, 0, path);
+  EXPECT_EQ(r.code, WriteCode::Failed);
+  EXPECT_EQ(r.error, "Cannot write " + path + ": No such file or directory");
+  r = WriteDataFile(CSaveOptions{}, d.get(), 0, 0, dir.path().string());
+  EXPECT_EQ(r.code, WriteCode::Failed);
+  EXPECT_EQ(r.error, "Cannot write " + dir.path().string() + ": Is a directory");
 }
 
 TEST(WriteDataFile, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
@@ -186,12 +186,11 @@ TEST(WriteDataFile, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
   rlimit small{4096, old.rlim_max};
   auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
   setrlimit(RLIMIT_FSIZE, &small);
-  std::string error;
-  int result = WriteDataFile(CSaveOptions{}, big.get(), 0, 99999, path, &error);
+  const WriteResult result = WriteDataFile(CSaveOptions{}, big.get(), 0, 99999, path);
   setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, oldHandler);
-  EXPECT_EQ(result, WRITE_FAILED);
-  EXPECT_EQ(error, "Cannot write " + path + ": File too large");
+  EXPECT_EQ(result.code, WriteCode::Failed);
+  EXPECT_EQ(result.error, "Cannot write " + path + ": File too large");
   EXPECT_EQ(ReadFile(path), "old contents\n");
   int files = 0;
   for (auto& entry : std::filesystem::directory_iterator(dir.path())) files += entry.is_regular_file();
@@ -206,7 +205,7 @@ TEST(WriteDataFile, ReplacesKeepingTheOldModeAndWritesThroughALink) {
   ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
   auto d = Real({1, 2});
   CSaveOptions o = Options(CSaveOptions::HEADER_NONE, 0, 2, 1);
-  ASSERT_EQ(WriteDataFile(o, d.get(), 0, 0, link), WRITE_DONE);
+  ASSERT_EQ(WriteDataFile(o, d.get(), 0, 0, link).code, WriteCode::Written);
   EXPECT_EQ(ReadFile(path), "1 2 \n");
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   struct stat st;
@@ -221,7 +220,7 @@ TEST(WriteDataFile, AHeaderHoldingTheCommentEndReadsBackWithTheSamePoints) {
     CSaveOptions o = Options(header, 0, 0, 1);
     o.m_strUserHeader = "a */ inside\n*/";
     std::string path = dir / "round.dat";
-    ASSERT_EQ(WriteDataFile(o, d.get(), 0, 1, path), WRITE_DONE);
+    ASSERT_EQ(WriteDataFile(o, d.get(), 0, 1, path).code, WriteCode::Written);
     CWorkspace workspace;
     CDataset* back = nullptr;
     ASSERT_EQ(ImportDataFile(workspace, path, {}, &back), 2) << ReadFile(path);

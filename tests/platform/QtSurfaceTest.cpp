@@ -100,8 +100,7 @@ TEST(PlotImage, AReferencePlotRendersAsItDid) {
     state.FitHome();
     if (polar) state.SwitchToPolar();
     std::string out = dir / "plot.png";
-    std::string error;
-    ASSERT_TRUE(RenderPlotToFile(state, out, 480, 360, &error)) << error;
+      ASSERT_EQ(RenderPlotToFile(state, out, 480, 360).error, "");
     std::string reference = std::string(TORVEN_SOURCE_DIR) + "/tests/data/reference/" +
                             (polar ? "plot_polar_reference.png" : "plot_reference.png");
     if (std::getenv("TORVEN_UPDATE_REFERENCE")) QImage(QString::fromStdString(out)).save(QString::fromStdString(reference));
@@ -121,11 +120,11 @@ TEST(PlotImage, SvgAndPdfAndUnwritablePaths) {
   state.AddPlot(d.get());
   state.FitHome();
   TempDir dir;
-  std::string error;
-  ASSERT_TRUE(RenderPlotToFile(state, dir / "p.svg", 400, 300, &error)) << error;
+  ASSERT_EQ(RenderPlotToFile(state, dir / "p.svg", 400, 300).error, "");
   EXPECT_NE(ReadFile(dir / "p.svg").find("<svg"), std::string::npos);
-  ASSERT_TRUE(RenderPlotToFile(state, dir / "p.pdf", 400, 300, &error)) << error;
+  ASSERT_EQ(RenderPlotToFile(state, dir / "p.pdf", 400, 300).error, "");
   EXPECT_EQ(ReadFile(dir / "p.pdf").substr(0, 5), "%PDF-");
-  EXPECT_FALSE(RenderPlotToFile(state, dir / "no/such/p.png", 400, 300, &error));
-  EXPECT_EQ(error, "Cannot write " + (dir / "no/such/p.png") + ": No such file or directory");
+  const WriteResult failed = RenderPlotToFile(state, dir / "no/such/p.png", 400, 300);
+  EXPECT_FALSE(failed.Written());
+  EXPECT_EQ(failed.error, "Cannot write " + (dir / "no/such/p.png") + ": No such file or directory");
 }

@@ -186,8 +186,7 @@ TEST(PlotImage, SvgIsClippedToThePlotAndSmall) {
   ZoomedLine zoomed;
   zoomed.state.PushView(VIEW_CARTESIAN, {400, 600, 400, 450});  // the line leaves at the top
   TempDir dir;
-  std::string error;
-  ASSERT_TRUE(RenderPlotToFile(zoomed.state, dir / "z.svg", 400, 300, &error)) << error;
+  ASSERT_EQ(RenderPlotToFile(zoomed.state, dir / "z.svg", 400, 300).error, "");
   const RECT plot = zoomed.state.CurrentView()->m_rect;
   QSvgRenderer svg(QString::fromStdString(dir / "z.svg"));
   QImage image(400, 300, QImage::Format_RGB32);
