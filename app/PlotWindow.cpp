@@ -215,11 +215,11 @@ std::vector<int> CPlotWindow::ChooseColumns(int nColumns) {
   if (!answer || answer->empty()) return columns;
   float values[PARSE_MAX_VALUES];
   int n = ParseLine(*answer, values);
-  // Typed from 1, truncated toward zero; columns may repeat and come in any order. A number
-  // beyond any column count (or not a number) names no column.
+  // Typed from 1, truncated toward zero; columns may repeat and come in any order. 0 first
+  // stands for the row number as x; a number beyond any column count names no column.
   for (int i = 0; i < n; ++i) {
     const float v = values[i];
-    columns.push_back(v >= 0 && v < 1e6f ? static_cast<int>(v) - 1 : -1);
+    columns.push_back(v >= 0 && v < 1e6f ? static_cast<int>(v) - 1 : -2);
   }
   return columns;
 }
@@ -237,39 +237,46 @@ void CPlotWindow::OpenFile(std::string name) {
     RunForthFile(name);
     return;
   }
-  const std::string given = name;
-  CDataset* made = nullptr;
   // Reading runs stoppable (Esc, SIGTERM): a pipe or a device may never end.
   ImportControl control;
   control.cancel = &m_pForth->interrupt;
   control.runLong = [this](const std::function<void()>& work) { RunStoppable(work); };
-  int r = ImportDataFile(*m_pWorkspace, name, [this](int n) { return ChooseColumns(n); }, &made,
-                         control);
-  if (r == IMPORT_CANNOT_OPEN) {
-    m_services.MessageBox("Cannot open input file.");
+  control.datasetName = upper;
+  const ImportResult r =
+      ImportDataFile(*m_pWorkspace, name, [this](int n) { return ChooseColumns(n); }, control);
+  // The spec's box texts first, then which file and why.
+  const std::string why = "\n" + name + (r.reason.empty() ? "" : ": " + r.reason);
+  if (r.code == IMPORT_CANNOT_OPEN) {
+    m_services.MessageBox("Cannot open input file." + why);
     return;
   }
-  if (r == IMPORT_NO_MEMORY) {
+  if (r.code == IMPORT_NO_MEMORY) {
     m_services.MessageBox("Not enough memory to read " + name + "; nothing was kept.");
     return;
   }
-  if (r == IMPORT_CANCELLED) {
+  if (r.code == IMPORT_CANCELLED) {
     m_services.SetPaneText(0, "Reading " + name + " was stopped; nothing was kept.");
     return;
   }
-  if (r <= 0) {
-    m_services.MessageBox("Cannot find first line of data in file.");
+  if (r.code <= 0 || r.made.empty()) {
+    m_services.MessageBox("Cannot find first line of data in file." + why);
     return;
   }
-  const bool appended = name != given;  // the reader added ".dat"
-  const std::string datasetName = upper + (appended ? ".dat" : "");
-  char status[320];
-  std::snprintf(status, sizeof status, "%d points read from %s", r,
-                std::string(DatasetNameFor(datasetName)).c_str());
-  m_services.SetPaneText(0, status);
-  if (!made) return;  // more than two columns: counted, not plotted
-  made->SetName(DatasetNameFor(datasetName));
-  m_pPlot->AddPlot(made);
+  std::string status = std::to_string(r.code) + " points read from " +
+                       std::string(DatasetNameFor(r.made.front()->GetName()));
+  if (r.made.size() > 1) {
+    // Named "FILE #2: column"; the status names the file.
+    const std::string first = r.made.front()->GetName();
+    const std::size_t colon = r.made.size() > 1 ? first.rfind(": ") : std::string::npos;
+    status = std::to_string(r.code) + " points read from " +
+             (colon == std::string::npos ? first : first.substr(0, colon)) + " into " +
+             std::to_string(r.made.size()) + " datasets";
+  }
+  if (r.missing > 0)
+    status += "; " + std::to_string(r.missing) + (r.missing == 1 ? " value" : " values") + " missing";
+  m_services.SetPaneText(0, status.substr(0, 319));
+  // The first dataset is plotted last, so that it is the active one.
+  for (std::size_t i = r.made.size(); i-- > 0;) m_pPlot->AddPlot(r.made[i]);
   ResetView();
 }
 

@@ -22,9 +22,10 @@ int main(int argc, char** argv) {
   }
   CWorkspace workspace;
   std::string name = argv[1];
-  CDataset* made = nullptr;
   auto start = std::chrono::steady_clock::now();
-  int rows = ImportDataFile(workspace, name, {}, &made);
+  const ImportResult r = ImportDataFile(workspace, name, {});
+  const int rows = r.code;
+  CDataset* made = r.made.empty() ? nullptr : r.made.front();
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (rows <= 0 || !made) {
     std::fprintf(stderr, "import failed: %d\n", rows);

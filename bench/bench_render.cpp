@@ -58,7 +58,9 @@ int main(int argc, char** argv) {
     CWorkspace workspace;
     CDataset* d = nullptr;
     std::string n = name;
-    if (ImportDataFile(workspace, n, {}, &d) <= 0 || !d) return 1;
+    const ImportResult r = ImportDataFile(workspace, n, {});
+    if (r.code <= 0 || r.made.empty()) return 1;
+    d = r.made.front();
     CPlotState state;
     state.AddPlot(d);
     state.FitHome();
@@ -71,7 +73,7 @@ int main(int argc, char** argv) {
   }
   CWorkspace workspace;
   CDataset* d = nullptr;
-  ImportDataFile(workspace, name, {}, &d);
+  if (ImportResult r = ImportDataFile(workspace, name, {}); !r.made.empty()) d = r.made.front();
   CPlotState state;
   state.AddPlot(d);
   state.FitHome();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <utility>
 
@@ -47,17 +48,25 @@ int CDataset::ComputeExtrema() {
   m_bSortedX = false;
   if (m_nPoints == 0) return 0;
   const int d = m_nDim;
-  for (int k = 0; k < d; ++k) m_extrema[2 * k] = m_extrema[2 * k + 1] = m_pPoints[k];
+  // Missing values (NaN) and infinities are no extremes: the view spans the finite values.
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  for (int k = 0; k < d; ++k) {
+    m_extrema[2 * k] = kInf;
+    m_extrema[2 * k + 1] = -kInf;
+  }
   const float* p = m_pPoints;
   bool sorted = std::isfinite(p[0]);
   for (int i = 0; i < m_nPoints; ++i, p += d) {
     for (int k = 0; k < d; ++k) {
-      // Ordered comparisons: a NaN never replaces an extreme.
+      if (!std::isfinite(p[k])) continue;
       if (p[k] < m_extrema[2 * k]) m_extrema[2 * k] = p[k];
       if (p[k] > m_extrema[2 * k + 1]) m_extrema[2 * k + 1] = p[k];
     }
     if (i > 0) sorted = sorted && std::isfinite(p[0]) && p[0] >= p[-d];
   }
+  // A column without a finite value has the extremes 0 and 0.
+  for (int k = 0; k < d; ++k)
+    if (m_extrema[2 * k] > m_extrema[2 * k + 1]) m_extrema[2 * k] = m_extrema[2 * k + 1] = 0;
   m_bSortedX = sorted;
   return m_nPoints;
 }
@@ -100,9 +109,10 @@ int CDataset::FindNearest(float x) const {
 int CDataset::FindNearestByScan(float x) const {
   if (m_nPoints == 0) return -1;
   const int d = m_nDim;
+  // A point without x (NaN) is never the nearest, unless no point has one.
   int best = 0;
-  float bestDistance = Distance(m_pPoints[0], x);
-  for (int i = 1; i < m_nPoints; ++i) {
+  float bestDistance = std::numeric_limits<float>::infinity();
+  for (int i = 0; i < m_nPoints; ++i) {
     float distance = Distance(m_pPoints[i * std::size_t(d)], x);
     if (distance < bestDistance) {
       bestDistance = distance;

@@ -1,6 +1,11 @@
 // One text data file being read (header comment, rows of numbers) or written.
 #include "io/DataFile.h"
 
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <string>
+
 #include "data/Dataset.h"
 #include "io/NumberFormat.h"
 
@@ -8,6 +13,7 @@ namespace torven {
 
 void CDataFile::OpenRead(const std::string& name) {
   m_bFailed = !m_input.Open(name);
+  if (m_bFailed) m_strError = std::strerror(errno);
 }
 
 bool CDataFile::TakeFailed() {
@@ -16,9 +22,24 @@ bool CDataFile::TakeFailed() {
   return failed;
 }
 
+namespace {
+// Lines looked at for the first line of data before a file is taken for one without any.
+constexpr int kMaxLinesBeforeData = 10000;
+}  // namespace
+
+void CDataFile::AppendHeader(std::string_view line) {
+  if (m_strHeader.size() >= DATASET_HEADER_MAX) return;
+  m_strHeader.append(line);
+  m_strHeader += '\n';
+  m_strHeader = std::string(CutText(m_strHeader, DATASET_HEADER_MAX));
+}
+
 void CDataFile::FindFirstLine() {
   m_strHeader.clear();
   m_strLine.clear();
+  m_strNamesCandidate.clear();
+  m_columnNames.clear();
+  m_strProblem = "it holds no line of numbers";
   std::string_view line;
   auto readNonBlank = [&]() {
     while (m_input.ReadLine(line))
@@ -26,7 +47,10 @@ void CDataFile::FindFirstLine() {
     line = {};
     return false;
   };
-  if (!readNonBlank()) return;
+  if (!readNonBlank()) {
+    m_strProblem = "it is empty or holds only blank lines";
+    return;
+  }
   if (line.find("/*") != std::string_view::npos) {
     // Only one comment, directly at the top; the text beside "/*" and "*/" is not kept.
     bool closed = false;
@@ -35,19 +59,39 @@ void CDataFile::FindFirstLine() {
         closed = true;
         break;
       }
-      if (m_strHeader.size() < DATASET_HEADER_MAX) {
-        m_strHeader.append(line);
-        m_strHeader += '\n';
-        m_strHeader = std::string(CutText(m_strHeader, DATASET_HEADER_MAX));
-      }
+      AppendHeader(line);
     }
-    if (!closed || !readNonBlank()) return;
+    if (!closed) {
+      m_strProblem = "its header comment \"/*\" is never closed by \"*/\"";
+      return;
+    }
+    if (!readNonBlank()) return;
   }
+  // Comment lines and lines of text before the data join the header.
+  for (int scanned = 0;; ++scanned) {
+    // A line beginning with a carriage return or an escape ends the search as it always did.
+    if (!line.empty() && (line[0] == '\r' || line[0] == 27)) return;
+    const LineKind kind = ClassifyLine(line);
+    if (kind == LineKind::Other && IsDataLine(line)) break;
+    if (kind == LineKind::Comment || kind == LineKind::Other) AppendHeader(line);
+    if (kind == LineKind::Other) m_strNamesCandidate.assign(line);
+    if (scanned == kMaxLinesBeforeData) {
+      m_strProblem = "no line of numbers in its first " + std::to_string(kMaxLinesBeforeData) +
+                     " lines";
+      return;
+    }
+    if (!m_input.ReadLine(line)) return;
+  }
+  m_strProblem.clear();
   m_strLine.assign(line);
+  m_layout = LayoutOf(line);
 }
 
 int CDataFile::CountColumns() {
-  m_nColumns = ParseLine(m_strLine, m_values);
+  m_nColumns = m_strLine.empty() ? 0 : ReadDataLine(m_strLine, m_layout, m_values);
+  if (m_nColumns > 0 && !m_strNamesCandidate.empty() &&
+      IsNamesRow(m_strNamesCandidate, m_layout, m_nColumns))
+    m_columnNames = SplitFields(m_strNamesCandidate, m_layout, PARSE_MAX_VALUES);
   return m_nColumns;
 }
 
@@ -56,14 +100,18 @@ int CDataFile::ReadRows(float* block, int k, const int* columns) {
   int rows = 0;
   auto store = [&]() {
     float* row = block + static_cast<std::size_t>(rows) * k;
-    for (int j = 0; j < k; ++j) row[j] = m_values[columns[j]];
+    for (int j = 0; j < k; ++j) {
+      row[j] = m_values[columns[j]];
+      m_nMissing += std::isnan(row[j]);
+    }
     ++rows;
   };
   if (!m_bFirstLineUsed) {
     m_bFirstLineUsed = true;
-    ParseLine(m_strLine, m_values);
+    ReadDataLine(m_strLine, m_layout, m_values, m_nColumns);
     store();
   }
+  m_stop = Stop::Full;
   while (rows < ROWS_PER_BLOCK) {
     // Lines of plain space-separated numbers are read straight from the buffer; any other
     // line, or a buffer holding a comma, tab or NUL, takes the general path line by line.
@@ -71,21 +119,63 @@ int CDataFile::ReadRows(float* block, int k, const int* columns) {
     const char* p = lines.data();
     const char* const end = p + lines.size();
     bool shortLine = false;
-    int n;
+    int n = 0;
     while (rows < ROWS_PER_BLOCK && p < end && (n = ParseSimpleLine(p, m_values)) >= 0) {
       if ((shortLine = n < m_nColumns)) break;
       store();
     }
     m_input.Consume(p - lines.data());
-    if (shortLine || rows == ROWS_PER_BLOCK) break;
+    if (shortLine) {
+      m_stop = n == 0 ? Stop::Blank : Stop::ShortLine;
+      break;
+    }
+    if (rows == ROWS_PER_BLOCK) break;
     std::string_view line;
-    if (!m_input.ReadLine(line)) break;
-    n = m_input.MayHoldComma() || m_input.MayHoldTab() ? ParseLine(line, m_values)
-                                                       : ParseSpaceDelimited(line, m_values);
-    if (n < m_nColumns) break;
+    if (!m_input.ReadLine(line)) {
+      m_stop = Stop::EndOfFile;
+      break;
+    }
+    if (IsBlank(line)) {
+      m_stop = Stop::Blank;
+      break;
+    }
+    const LineKind kind = ClassifyLine(line);
+    if (kind == LineKind::Comment) continue;
+    if (kind == LineKind::SetSeparator) {
+      m_stop = Stop::SetSeparator;
+      break;
+    }
+    if ((n = ReadDataLine(line, m_layout, m_values, m_nColumns)) < m_nColumns) {
+      m_stop = Stop::ShortLine;
+      break;
+    }
     store();
   }
   return rows;
+}
+
+bool CDataFile::NextBlock() {
+  if (m_stop != Stop::Blank && m_stop != Stop::SetSeparator) return false;
+  // Data goes on after one or two blank lines (the first already read), or anywhere after
+  // a "&" line; comment lines between blocks are skipped.
+  int blanks = m_stop == Stop::Blank ? 1 : 0;
+  std::string_view line;
+  while (m_input.ReadLine(line)) {
+    if (IsBlank(line)) {
+      if (m_stop == Stop::Blank && ++blanks > 2) return false;
+      continue;
+    }
+    const LineKind kind = ClassifyLine(line);
+    if (kind == LineKind::Comment) continue;
+    if (kind != LineKind::Other || !IsDataLine(line)) return false;
+    float values[PARSE_MAX_VALUES];
+    if (ReadDataLine(line, m_layout, values, m_nColumns) < m_nColumns) return false;
+    m_strLine.assign(line);
+    m_bFirstLineUsed = false;
+    m_stop = Stop::Full;
+    return true;
+  }
+  return false;
 }
 
 bool CDataFile::OpenWrite(const std::string& path) {

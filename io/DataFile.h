@@ -3,13 +3,15 @@
 
 #include <memory>
 #include <string>
-#include <utility>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "data/SaveOptions.h"
 #include "io/AtomicFile.h"
 #include "io/LineReader.h"
 #include "io/ParseLine.h"
+#include "io/ReadingRules.h"
 
 namespace torven {
 
@@ -19,19 +21,32 @@ class CDataFile {
  public:
   CDataFile() = default;
 
-  // Reading. After OpenRead, TakeFailed tells whether the file could not be opened.
+  // Reading. After OpenRead, TakeFailed tells whether the file could not be opened, and
+  // GetError why.
   void OpenRead(const std::string& name);
   bool TakeFailed();
   void SetCancelFlag(const std::atomic<bool>* flag) { m_input.SetCancelFlag(flag); }
   bool Cancelled() const { return m_input.Cancelled(); }
-  // Reads the header comment (at most DATASET_HEADER_MAX characters are kept) and holds the
-  // first data line.
+  // Reads the header (at most DATASET_HEADER_MAX characters are kept: the "/*" comment at
+  // the top, comment lines, and lines of text before the data) and holds the first data line.
   void FindFirstLine();
+  // Why FindFirstLine found no data line, to tell the user; empty when it found one.
+  const std::string& FirstLineProblem() const { return m_strProblem; }
+  // The fields of the held line, stored as the column count; with the row of names before
+  // it when there is one.
   int CountColumns();
   // Stores up to ROWS_PER_BLOCK rows of k chosen values into block; returns the rows stored.
+  // Comment lines between rows are skipped.
   int ReadRows(float* block, int k, const int* columns);
+  // After ReadRows ended a block of data at a line holding only "&", or at one or two blank
+  // lines with more data after them: holds the next block's first line and returns true.
+  bool NextBlock();
   const std::string& GetHeader() const { return m_strHeader; }
   int GetColumnCount() const { return m_nColumns; }
+  // The names of the columns from the row of names; empty when the file has none.
+  const std::vector<std::string>& GetColumnNames() const { return m_columnNames; }
+  // Chosen values read as missing (NaN), over all ReadRows calls.
+  long long GetMissingCount() const { return m_nMissing; }
 
   // Writing, through a temporary file that replaces the target only on Close.
   bool OpenWrite(const std::string& path);
@@ -48,6 +63,10 @@ class CDataFile {
  private:
   void AppendLine(std::string_view text);  // text, then the chosen line end
   void Flush();
+  void AppendHeader(std::string_view line);
+
+  // Why ReadRows stopped.
+  enum class Stop { Full, EndOfFile, Blank, SetSeparator, ShortLine };
 
   std::string m_strLine;  // the first data line, held until the first ReadRows
   CSaveOptions m_saveOptions;
@@ -62,6 +81,12 @@ class CDataFile {
   float m_values[PARSE_MAX_VALUES] = {};
   std::string m_strHeader;
   std::string m_strError;
+  std::string m_strProblem;
+  std::string m_strNamesCandidate;  // the last line of text before the first data line
+  std::vector<std::string> m_columnNames;
+  FileLayout m_layout;
+  Stop m_stop = Stop::Full;
+  long long m_nMissing = 0;
 };
 
 }  // namespace torven

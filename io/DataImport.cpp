@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -67,9 +68,46 @@ std::unique_ptr<CDataset> MakeDatasetFromBlocks(std::vector<RowBlock>& blocks, i
   return dataset;
 }
 
-int ImportDataFile(CWorkspace& workspace, std::string& name, const ColumnChooser& chooser,
-                   CDataset** made, const ImportControl& control) {
-  if (made) *made = nullptr;
+namespace {
+
+// The name of a dataset read from fileName: block b (from 0) of the file, and its y column
+// named yName when the block gives several datasets.
+std::string BlockDatasetName(std::string_view fileName, int block, const std::string& yName) {
+  std::string name(fileName);
+  if (block > 0) name += " #" + std::to_string(block + 1);
+  if (!yName.empty()) name += ": " + yName;
+  return std::string(DatasetNameFor(name));
+}
+
+// A dataset of count points from rows of k values in blocks: x from column xColumn (-1: the
+// row number), y from column yColumn. Blocks are kept.
+std::unique_ptr<CDataset> MakeDatasetFromColumns(const std::vector<RowBlock>& blocks, int count,
+                                                 int k, int xColumn, int yColumn,
+                                                 std::string_view name,
+                                                 std::string_view header) {
+  std::unique_ptr<CDataset> dataset = NewDataset<C2D_Real>(count, name, header);
+  if (!dataset) return nullptr;
+  float* point = dataset->GetPoints();
+  int row = 0;
+  for (const RowBlock& block : blocks) {
+    const int run = std::min(count - row, ROWS_PER_BLOCK);
+    if (run <= 0) break;
+    const float* values = block.get();
+    for (int i = 0; i < run; ++i, ++row, values += k) {
+      *point++ = xColumn < 0 ? static_cast<float>(row + 1) : values[xColumn];
+      *point++ = values[yColumn];
+    }
+  }
+  dataset->ComputeExtrema();
+  return dataset;
+}
+
+}  // namespace
+
+ImportResult ImportDataFile(CWorkspace& workspace, std::string& name, const ColumnChooser& chooser,
+                            const ImportControl& control) {
+  ImportResult result;
+  const std::string given = name;
   // A name without a period gets ".dat" appended, unless only the name as given exists (a
   // pipe such as /dev/fd/63 from `torven <(generate-data)`, a file without an extension).
   if (name.find('.') == std::string::npos) {
@@ -84,15 +122,26 @@ int ImportDataFile(CWorkspace& workspace, std::string& name, const ColumnChooser
   CDataFile file;
   file.SetCancelFlag(control.cancel);
   file.OpenRead(name);
-  if (file.TakeFailed()) return IMPORT_CANNOT_OPEN;
+  if (file.TakeFailed()) {
+    result.code = IMPORT_CANNOT_OPEN;
+    result.reason = file.GetError();
+    return result;
+  }
   // The first line may be long in coming (a pipe, an endless line).
   int nColumns = 0;
   runLong([&] {
     file.FindFirstLine();
     nColumns = file.CountColumns();
   });
-  if (file.Cancelled()) return IMPORT_CANCELLED;
-  if (nColumns < 1) return IMPORT_NO_FIRST_LINE;
+  if (file.Cancelled()) {
+    result.code = IMPORT_CANCELLED;
+    return result;
+  }
+  if (nColumns < 1) {
+    result.code = IMPORT_NO_FIRST_LINE;
+    result.reason = file.FirstLineProblem();
+    return result;
+  }
 
   std::vector<int> columns;
   if (nColumns <= 2) {
@@ -100,66 +149,106 @@ int ImportDataFile(CWorkspace& workspace, std::string& name, const ColumnChooser
   } else if (chooser) {
     columns = chooser(nColumns);
   }
-  if (columns.empty() || columns.size() > CHOOSER_MAX_COLUMNS) return 0;
-  for (int c : columns)
-    if (c < 0 || c >= nColumns) return 0;
+  if (columns.empty()) {
+    result.reason = "no columns were chosen";
+    return result;
+  }
+  if (columns.size() > CHOOSER_MAX_COLUMNS) {
+    result.reason = "more than " + std::to_string(CHOOSER_MAX_COLUMNS) + " columns were chosen";
+    return result;
+  }
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (columns[i] < (i == 0 && columns.size() > 1 ? -1 : 0) || columns[i] >= nColumns) {
+      result.reason = "it has columns 1 to " + std::to_string(nColumns) +
+                      " (0 first for the row number as x)";
+      return result;
+    }
+  }
+  // The columns read into the blocks, and which of them is x.
+  const bool rowNumberX = columns.size() == 1 || columns[0] < 0;
+  if (columns[0] < 0) columns.erase(columns.begin());
   const int k = static_cast<int>(columns.size());
+  const std::vector<std::string>& names = file.GetColumnNames();
+  auto yName = [&](int j) {
+    if (k - !rowNumberX < 2) return std::string();  // one y column: the file's name alone
+    return names.empty() ? "column " + std::to_string(columns[j] + 1) : names[columns[j]];
+  };
 
-  int result = 0;
-  std::unique_ptr<CDataset> dataset;
+  const std::string baseName =
+      control.datasetName.empty() ? name
+                                  : control.datasetName + (name != given ? ".dat" : "");
+  std::vector<std::unique_ptr<CDataset>> datasets;
   runLong([&] {
-    std::vector<RowBlock> blocks;
-    const std::size_t blockFloats = static_cast<std::size_t>(ROWS_PER_BLOCK) * k;
-    std::shared_ptr<float[]> slab;
-    int slabFree = 0;
-    int total = 0;
-    int m;
-    do {
-      // The row count is an int: a file too long to count is treated as one too large to hold.
-      if (total > INT_MAX - ROWS_PER_BLOCK) {
-        result = IMPORT_NO_MEMORY;
+    int rowsOverall = 0;
+    for (int block = 0;; ++block) {
+      std::vector<RowBlock> blocks;
+      const std::size_t blockFloats = static_cast<std::size_t>(ROWS_PER_BLOCK) * k;
+      std::shared_ptr<float[]> slab;
+      int slabFree = 0;
+      int total = 0;
+      int m;
+      do {
+        // The row count is an int: a file too long to count is treated as one too large to
+        // hold.
+        if (total > INT_MAX - ROWS_PER_BLOCK || rowsOverall > INT_MAX - ROWS_PER_BLOCK - total) {
+          result.code = IMPORT_NO_MEMORY;
+          return;
+        }
+        if (slabFree == 0) {
+          // Blocks come in slabs of several; the first slab holds one, for the many small
+          // files.
+          slabFree = blocks.empty() ? 1 : kBlocksPerSlab;
+          // A source without end (a pipe, a device) must not take all the memory there is.
+          if (slabFree * blockFloats * sizeof(float) > MemoryThatCanBeHad()) {
+            result.code = IMPORT_NO_MEMORY;
+            return;
+          }
+          slab = AllocateSlab(slabFree * blockFloats);
+          if (!slab) {
+            result.code = IMPORT_NO_MEMORY;
+            return;
+          }
+        }
+        --slabFree;
+        blocks.emplace_back(slab, slab.get() + slabFree * blockFloats);
+        m = file.ReadRows(blocks.back().get(), k, columns.data());
+        if (m < 1) break;
+        total += m;
+      } while (m == ROWS_PER_BLOCK);
+      slab.reset();
+      if (file.Cancelled()) {
+        result.code = IMPORT_CANCELLED;
         return;
       }
-      if (slabFree == 0) {
-        // Blocks come in slabs of several; the first slab holds one, for the many small files.
-        slabFree = blocks.empty() ? 1 : kBlocksPerSlab;
-        // A source without end (a pipe, a device) must not take all the memory there is.
-        if (slabFree * blockFloats * sizeof(float) > MemoryThatCanBeHad()) {
-          result = IMPORT_NO_MEMORY;
+      const std::string header = file.GetHeader();
+      if (k == 1 || (k == 2 && !rowNumberX)) {
+        datasets.push_back(MakeDatasetFromBlocks(blocks, total, k,
+                                                 BlockDatasetName(baseName, block, {}), header));
+        if (!datasets.back()) {
+          result.code = IMPORT_NO_MEMORY;
           return;
         }
-        slab = AllocateSlab(slabFree * blockFloats);
-        if (!slab) {
-          result = IMPORT_NO_MEMORY;
-          return;
+      } else {
+        for (int j = rowNumberX ? 0 : 1; j < k; ++j) {
+          datasets.push_back(MakeDatasetFromColumns(blocks, total, k, rowNumberX ? -1 : 0, j,
+                                                    BlockDatasetName(baseName, block, yName(j)),
+                                                    header));
+          if (!datasets.back()) {
+            result.code = IMPORT_NO_MEMORY;
+            return;
+          }
         }
       }
-      --slabFree;
-      blocks.emplace_back(slab, slab.get() + slabFree * blockFloats);
-      m = file.ReadRows(blocks.back().get(), k, columns.data());
-      if (m < 1) break;
-      total += m;
-    } while (m == ROWS_PER_BLOCK);
+      rowsOverall += total;
+      if (!file.NextBlock()) break;
+    }
     file.Close();
-    slab.reset();
-    if (file.Cancelled()) {
-      result = IMPORT_CANCELLED;
-      return;
-    }
-    dataset = MakeDatasetFromBlocks(blocks, total, k, DatasetNameFor(name), file.GetHeader());
-    if (!dataset) {
-      // More than two columns are counted, not kept; one or two that cannot be held are
-      // refused whole.
-      result = k <= 2 ? IMPORT_NO_MEMORY : total;
-      return;
-    }
-    result = total;
+    result.code = rowsOverall;
   });
+  if (result.code <= 0) return result;
+  result.missing = file.GetMissingCount();
   // The workspace changes here, after the long part, beside nothing else.
-  if (dataset) {
-    CDataset* added = workspace.Add(std::move(dataset));
-    if (made) *made = added;
-  }
+  for (auto& dataset : datasets) result.made.push_back(workspace.Add(std::move(dataset)));
   return result;
 }
 

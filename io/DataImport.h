@@ -22,7 +22,8 @@ constexpr int IMPORT_CANCELLED = -4;  // the cancel flag was set while reading
 constexpr int CHOOSER_MAX_COLUMNS = 7;
 
 // Asked for files of three or more columns: given the column count, returns the 0-based
-// column indexes chosen, in order (the first becomes x); empty when none were chosen.
+// column indexes chosen, in order (the first becomes x, -1 for the row number); empty when
+// none were chosen.
 using ColumnChooser = std::function<std::vector<int>(int nColumns)>;
 
 // A block of ROWS_PER_BLOCK rows of k floats. Blocks may share one allocation, which is
@@ -36,16 +37,32 @@ struct ImportControl {
   // Runs each part of the work that may take long (everything but the column chooser),
   // e.g. beside an event loop; without it the parts run in place.
   std::function<void(const std::function<void()>&)> runLong;
+  // What the datasets are named after (".dat" is added when the reader adds it to the file
+  // name); the file name itself when empty.
+  std::string datasetName;
 };
 
-// Reads the file into a new C2D_Real added to the workspace (*made points to it, else null).
-// name gets ".dat" appended when it holds no period. Returns the rows read (> 0),
-// IMPORT_CANNOT_OPEN, IMPORT_NO_FIRST_LINE, IMPORT_NO_MEMORY (the rows would outgrow the
-// memory that can be had, or the dataset cannot be made: nothing is kept), IMPORT_CANCELLED,
-// or 0 when no columns were chosen or the choice was refused (more than
-// CHOOSER_MAX_COLUMNS, or an index outside the file's columns).
-int ImportDataFile(CWorkspace& workspace, std::string& name, const ColumnChooser& chooser,
-                   CDataset** made, const ImportControl& control = {});
+// What an import came to.
+struct ImportResult {
+  // The rows read over all blocks of data (> 0); IMPORT_CANNOT_OPEN, IMPORT_NO_FIRST_LINE,
+  // IMPORT_NO_MEMORY (the rows would outgrow the memory that can be had, or a dataset cannot
+  // be made: nothing is kept), IMPORT_CANCELLED; or 0 when no columns were chosen or the
+  // choice was refused.
+  int code = 0;
+  // The datasets added to the workspace, the first block's first first.
+  std::vector<CDataset*> made;
+  long long missing = 0;  // chosen values read as missing (NaN)
+  std::string reason;     // why the file could not be opened or held no data
+};
+
+// Reads the file into new C2D_Real datasets added to the workspace: one per block of data
+// (blocks are separated by a "&" line, or by one or two blank lines), and in each block one
+// per y column chosen. name gets ".dat" appended when it holds no period (unless only the
+// name as given exists). Files of three or more columns ask the chooser: the first index
+// chosen is x (-1: the row number), the others y; one index alone is y against the row
+// number, as in a one-column file.
+ImportResult ImportDataFile(CWorkspace& workspace, std::string& name, const ColumnChooser& chooser,
+                            const ImportControl& control = {});
 
 // Builds a C2D_Real of count rows from the blocks for k = 1 (x = row number) or k = 2;
 // null for any other k. Each block is released as soon as it has been copied.

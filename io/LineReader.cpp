@@ -37,7 +37,8 @@ bool LineReader::Open(const std::string& path) {
   if (S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) < chunk) chunk = st.st_size;
   m_buffer.resize(chunk + LINE_MAX_CHARS + 2);
   m_pos = m_end = 0;
-  m_eof = m_skipping = m_cancelled = false;
+  m_eof = m_skipping = m_cancelled = m_bCarriageReturnLines = false;
+  m_bFirstFill = true;
   return true;
 }
 
@@ -68,7 +69,17 @@ void LineReader::Fill() {
       m_eof = true;  // a read error ends the file as its end would
       return;
     }
+    char* fresh = m_buffer.data() + m_end;
     m_end += static_cast<std::size_t>(n);
+    if (m_bFirstFill) {
+      // A file whose first chunk holds carriage returns and no line feed ends its lines in
+      // carriage returns alone (as old Macintosh programs write them).
+      m_bFirstFill = false;
+      m_bCarriageReturnLines = !std::memchr(fresh, '\n', n) && std::memchr(fresh, '\r', n);
+    }
+    if (m_bCarriageReturnLines)
+      for (char* p = fresh; (p = static_cast<char*>(std::memchr(p, '\r', m_buffer.data() + m_end - p)));)
+        *p++ = '\n';
     const char* data = m_buffer.data();
     m_bHasComma = std::memchr(data, ',', m_end) != nullptr;
     m_bHasTab = std::memchr(data, '\t', m_end) != nullptr;

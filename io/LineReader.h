@@ -55,6 +55,8 @@ class LineReader {
   bool m_bHasComma = true;  // of the buffered bytes, found once per fill
   bool m_bHasTab = true;
   bool m_bHasNul = true;
+  bool m_bFirstFill = true;
+  bool m_bCarriageReturnLines = false;  // lines end in a carriage return alone
   const std::atomic<bool>* m_cancel = nullptr;
   bool m_cancelled = false;
 };

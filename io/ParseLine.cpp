@@ -151,13 +151,26 @@ bool IsBlank(std::string_view text) {
 
 int ParseLine(std::string_view text, float* values) { return ParseLine(text, values, nullptr); }
 
-int ParseLine(std::string_view text, float* values, bool* filled) {
+int ParseLine(std::string_view text, float* values, bool* filled, bool* wholeNumbers) {
+  bool whole = true;
+  if (wholeNumbers) *wholeNumbers = false;
   if (const void* nul = std::memchr(text.data(), '\0', text.size()))
     text = text.substr(0, static_cast<const char*>(nul) - text.data());
   if (text.empty() || text[0] == '\r' || text[0] == 27 || IsBlank(text)) return 0;
 
   const char* const begin = text.data();
   const char* const end = begin + text.size();
+  // A field's number, and whether only blanks follow it up to stop.
+  auto convert = [&](const char* from, const char* stop) {
+    const char* after;
+    const double value = ConvertNumber({from, std::size_t(end - from)}, &after);
+    if (wholeNumbers) {
+      if (after == from) whole = false;
+      for (; whole && after < stop; ++after)
+        if (*after != ' ' && *after != '\t') whole = false;
+    }
+    return static_cast<float>(value);
+  };
   // The next comma and tab at or after the cursor, found once and reused until passed, so
   // a line costs one pass however many fields it has. null: none left in the line.
   const char* comma = static_cast<const char*>(std::memchr(begin, ',', text.size()));
@@ -175,21 +188,24 @@ int ParseLine(std::string_view text, float* values, bool* filled) {
     if (!delimiter) delimiter = static_cast<const char*>(std::memchr(cursor, ' ', rest));
     if (!delimiter) {
       if (filled) filled[count] = true;
-      values[count] = static_cast<float>(ConvertNumber({cursor, rest}));
+      values[count] = convert(cursor, end);
+      if (wholeNumbers) *wholeNumbers = whole;
       return count + 1;
     }
     if (delimiter == cursor) {
       if (*cursor != ' ') {  // an empty comma or tab field
         if (filled) filled[count] = false;
         values[count++] = 0.0f;
+        whole = false;
       }
       ++cursor;
     } else {
       if (filled) filled[count] = true;
-      values[count++] = static_cast<float>(ConvertNumber({cursor, rest}));
+      values[count++] = convert(cursor, delimiter);
       cursor = delimiter + 1;
     }
   }
+  if (wholeNumbers) *wholeNumbers = whole;
   return count;
 }
 

@@ -13,8 +13,10 @@ constexpr int PARSE_MAX_VALUES = 64;  // numbers kept from one line; later field
 // Delimiters: the first comma in the rest of the line, else the first tab, else the first
 // space. An empty comma or tab field counts as a column and stores 0. A NUL ends the text.
 int ParseLine(std::string_view text, float* values);
-// The same; filled[i] tells whether field i held a number (false for an empty field).
-int ParseLine(std::string_view text, float* values, bool* filled);
+// The same; filled[i] tells whether field i held a number (false for an empty field), and
+// *wholeNumbers whether every field found is a number and nothing else (blanks around it
+// aside).
+int ParseLine(std::string_view text, float* values, bool* filled, bool* wholeNumbers = nullptr);
 
 // ParseLine for text known to hold no comma, tab or NUL: the same result, faster.
 int ParseSpaceDelimited(std::string_view text, float* values);

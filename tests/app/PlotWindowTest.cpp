@@ -8,6 +8,7 @@
 #include "TempDir.h"
 #include "app/CommandTable.h"
 #include "forth/ForthVm.h"
+#include "io/FileName.h"
 #include "plot/RecordingSurface.h"
 
 using namespace torven;
@@ -73,10 +74,15 @@ TEST_F(PlotWindowTest, DataFilesNamesMessagesAndColumns) {
   EXPECT_EQ(w->Workspace().GetAt(0)->GetName(), "DATA1.dat");
   EXPECT_EQ(m_services.panes[0], "3 points read from DATA1.dat");
 
+  // The box texts first, then the file and why.
   w->OpenFile("missing.dat");
-  w->OpenFile(m_dir.Write("empty.dat", "\n\n"));
-  EXPECT_EQ(m_services.boxes, (std::vector<std::string>{"Cannot open input file.",
-                                                        "Cannot find first line of data in file."}));
+  const std::string empty = m_dir.Write("empty.dat", "\n\n");
+  w->OpenFile(empty);
+  EXPECT_EQ(m_services.boxes,
+            (std::vector<std::string>{
+                "Cannot open input file.\nmissing.dat: No such file or directory",
+                "Cannot find first line of data in file.\n" + empty +
+                    ": it is empty or holds only blank lines"}));
 
   std::string four = m_dir.Write("four.dat", "1 2 3 4\n5 6 7 8\n");
   m_services.answers = {"3 1"};
@@ -89,20 +95,27 @@ TEST_F(PlotWindowTest, DataFilesNamesMessagesAndColumns) {
 
   m_services.answers = {""};
   w->OpenFile(four);
-  EXPECT_EQ(m_services.boxes.back(), "Cannot find first line of data in file.");
+  EXPECT_EQ(m_services.boxes.back(),
+            "Cannot find first line of data in file.\n" + four + ": no columns were chosen");
   // Column numbers beyond any count name no column (and are no undefined conversion).
-  for (const char* typed : {"2147483648 1", "1e30 2", "-5 1"}) {
+  for (const char* typed : {"2147483648 1", "1e30 2", "-5 1", "2 0"}) {
     m_services.answers = {typed};
     w->OpenFile(four);
-    EXPECT_EQ(m_services.boxes.back(), "Cannot find first line of data in file.") << typed;
+    EXPECT_EQ(m_services.boxes.back(), "Cannot find first line of data in file.\n" + four +
+                                           ": it has columns 1 to 4 (0 first for the row number as x)")
+        << typed;
   }
   EXPECT_EQ(w->Workspace().GetCount(), 2);
+  // x and two y columns: two datasets, both plotted, the first active.
   m_services.answers = {"1 2 3"};
-  w->OpenFile(four);  // counted, not plotted
-  EXPECT_EQ(w->Workspace().GetCount(), 2);
-  EXPECT_EQ(m_services.panes[0].substr(0, 19), "2 points read from ");
+  w->OpenFile(four);
+  EXPECT_EQ(w->Workspace().GetCount(), 4);
+  EXPECT_EQ(m_services.panes[0], "2 points read from " + UpperCase(four) + " into 2 datasets");
+  EXPECT_EQ(w->Plot().ActiveDataset(), w->Workspace().GetAt(2));
+  EXPECT_EQ(w->Plot().ActiveDataset()->GetName(), UpperCase(four) + ": column 2");
+  EXPECT_EQ(w->Plot().List().Count(), 4);
   w->OnFileOpen(1);  // the partner's, before attachment: nothing
-  EXPECT_EQ(w->Workspace().GetCount(), 2);
+  EXPECT_EQ(w->Workspace().GetCount(), 4);
 }
 
 TEST_F(PlotWindowTest, FileOpenAsksForAFile) {

@@ -47,6 +47,15 @@ TEST(Dataset, ComputeExtremaPerComponentIgnoringNaN) {
   EXPECT_EQ(c.ComputeExtrema(), 3);
   const float expected[] = {-4, 3, -2, 5, -1, 7};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(c.GetExtrema()[i], expected[i]) << i;
+
+  // A missing first value, infinities, and a column with no finite value at all.
+  const float inf = INFINITY;
+  const float gaps[] = {nan, inf, nan, 2, -inf, nan, 4, 1, nan};
+  std::copy(std::begin(gaps), std::end(gaps), c.GetPoints());
+  c.ComputeExtrema();
+  const float spans[] = {2, 4, 1, 1, 0, 0};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(c.GetExtrema()[i], spans[i]) << i;
+  EXPECT_EQ(c.FindNearest(0), 1);  // the point without x is never the nearest
 }
 
 TEST(Dataset, OnePointAnswersEveryQueryWithThatPoint) {

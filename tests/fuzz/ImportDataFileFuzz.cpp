@@ -29,22 +29,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   CWorkspace workspace;
   std::string name = FilePath();
-  CDataset* made = nullptr;
-  int result = ImportDataFile(
-      workspace, name,
-      [choice](int n) {
-        // Indexes from the choice byte, some of them out of range on purpose.
-        std::vector<int> columns;
-        for (int i = 0; i < (choice & 7); ++i) columns.push_back((choice >> 3) % (n + 2) - 1 + i);
-        return columns;
-      },
-      &made);
-  if (made) {
-    if (result <= 0 || made->GetPointCount() != result || workspace.GetCount() != 1)
+  const ImportResult result = ImportDataFile(workspace, name, [choice](int n) {
+    // Indexes from the choice byte, some of them out of range on purpose.
+    std::vector<int> columns;
+    for (int i = 0; i < (choice & 7); ++i) columns.push_back((choice >> 3) % (n + 2) - 1 + i);
+    return columns;
+  });
+  if (result.code > 0) {
+    // Every block's datasets hold its rows; together they hold every row read.
+    if (result.made.empty() || workspace.GetCount() != static_cast<int>(result.made.size()))
       __builtin_trap();
-    int first, last;
-    made->GetRange(made->GetExtrema()[0], made->GetExtrema()[1], first, last);
-  } else if (workspace.GetCount() != 0) {
+    long long points = 0;
+    for (CDataset* made : result.made) {
+      points += made->GetPointCount();
+      int first, last;
+      made->GetRange(made->GetExtrema()[0], made->GetExtrema()[1], first, last);
+    }
+    if (points < result.code) __builtin_trap();
+  } else if (workspace.GetCount() != 0 || !result.made.empty()) {
     __builtin_trap();
   }
   return 0;

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cmath>
 
+#include "ImportSupport.h"
 #include "TempDir.h"
 #include "io/DataImport.h"
 #include "io/NumberFormat.h"
@@ -147,7 +148,7 @@ TEST(WriteDataFile, ReadsBackWithTheSameHeaderAndPoints) {
                   WriteCode::Written);
         CWorkspace w;
         CDataset* back = nullptr;
-        ASSERT_EQ(ImportDataFile(w, path, {}, &back), 3);
+        ASSERT_EQ(ImportInto(w, path, {}, back), 3);
         ASSERT_TRUE(back);
         EXPECT_EQ(back->GetHeader(), d->GetHeader());
         for (int i = 0; i < 6; ++i) {
@@ -223,7 +224,7 @@ TEST(WriteDataFile, AHeaderHoldingTheCommentEndReadsBackWithTheSamePoints) {
     ASSERT_EQ(WriteDataFile(o, d.get(), 0, 1, path).code, WriteCode::Written);
     CWorkspace workspace;
     CDataset* back = nullptr;
-    ASSERT_EQ(ImportDataFile(workspace, path, {}, &back), 2) << ReadFile(path);
+    ASSERT_EQ(ImportInto(workspace, path, {}, back), 2) << ReadFile(path);
     EXPECT_EQ(std::vector<float>(back->GetPoints(), back->GetPoints() + 4),
               (std::vector<float>{1, 2, 3, 4}));
   }

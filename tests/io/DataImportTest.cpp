@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <thread>
 
 #include <string>
 #include <vector>
 
+#include "ImportSupport.h"
 #include "TempDir.h"
 #include "io/DataFile.h"
 
@@ -31,7 +33,7 @@ class DataImport : public ::testing::Test {
   Imported Import(std::string_view content, ColumnChooser chooser = {}) {
     Imported r;
     r.name = m_dir.Write("file.dat", content);
-    r.result = ImportDataFile(m_workspace, r.name, chooser, &r.dataset);
+    r.result = ImportInto(m_workspace, r.name, chooser, r.dataset);
     return r;
   }
   static std::vector<float> Points(const CDataset* d) {
@@ -57,11 +59,10 @@ TEST_F(DataImport, RowsAndColumnsTable) {
       {"1 2\r\n3 4\r\n", 2, {1, 2, 3, 4}},
       {"1 2\n3 4", 2, {1, 2, 3, 4}},                 // no line feed after the last line
       {"5\n7\n", 2, {1, 5, 2, 7}},                    // one column: x is the row number
-      {"\n  \n\t\n1 2\n3 4\n\n5 6\n", 2, {1, 2, 3, 4}},  // blanks before, a blank ends
+      {"\n  \n\t\n1 2\n3 4\n\n\n\n5 6\n", 2, {1, 2, 3, 4}},  // blanks before, three end it
       {"1 2\n3\n5 6\n", 1, {1, 2}},                   // fewer numbers end the reading
       {"1 2\n3 4 5\n", 2, {1, 2, 3, 4}},              // more numbers: extras ignored
       {"1,2,\n3,4,\n", 2, {1, 2, 3, 4}},
-      {"abc\n5\n6\n", 3, {1, 0, 2, 5, 3, 6}},         // one word of text: one column of 0
       {"1 2\n\r3 4\n", 1, {1, 2}},                    // a line beginning with CR ends it
       {"1 2\n\x1b" "3 4\n", 1, {1, 2}},               // so does escape
       {"1 2\n/*\n3 4\n", 1, {1, 2}},                  // a later "/*" is data, and short
@@ -71,11 +72,75 @@ TEST_F(DataImport, RowsAndColumnsTable) {
     CWorkspace fresh;
     std::string name = m_dir.Write("t.dat", c.content);
     CDataset* made = nullptr;
-    EXPECT_EQ(ImportDataFile(fresh, name, {}, &made), c.result) << c.content;
+    EXPECT_EQ(ImportInto(fresh, name, {}, made), c.result) << c.content;
     ASSERT_NE(made, nullptr) << c.content;
     EXPECT_EQ(Points(made), c.points) << c.content;
     EXPECT_EQ(fresh.GetCount(), 1);
   }
+}
+
+// Files as instruments, loggers, spreadsheets and scripts write them: each row the content,
+// then every dataset's points (NaN for a missing value), the header, the missing count.
+TEST_F(DataImport, RealWorldFilesTable) {
+  const float nan = NAN, inf = INFINITY;
+  struct Case {
+    const char* what;
+    std::string content;
+    std::vector<std::vector<float>> datasets;
+    std::string header;
+    long long missing;
+  } cases[] = {
+      {"names row", "wavelength_nm,intensity\n400,0.5\n410,0.75\n", {{400, 0.5f, 410, 0.75f}},
+       "wavelength_nm,intensity\n", 0},
+      {"comments", "# Logger v2\n% site A\n! units C\n// run 7\n1 20.5\n2 20.75\n# pause\n3 21\n",
+       {{1, 20.5f, 2, 20.75f, 3, 21}}, "# Logger v2\n% site A\n! units C\n// run 7\n", 0},
+      {"missing values", "1 nan\n2 NA\n3 N/A\n4 null\n5 inf\n6 -inf\n7 Infinity\n8 x\n9 NaN\n",
+       {{1, nan, 2, nan, 3, nan, 4, nan, 5, inf, 6, -inf, 7, inf, 8, nan, 9, nan}}, "", 6},
+      {"empty CSV field", "1,2\n3,\n,6\n", {{1, 2, 3, nan, nan, 6}}, "", 2},
+      {"semicolons, decimal commas", "Zeit;Spannung\n0,5;0,4794\n1,0;0,8415\n",
+       {{0.5f, 0.4794f, 1, 0.8415f}}, "Zeit;Spannung\n", 0},
+      {"quoted CSV", "\"t\",\"v\"\n\"1.5\",\"2.5\"\n\"3\",\"4\"\n", {{1.5f, 2.5f, 3, 4}},
+       "\"t\",\"v\"\n", 0},
+      {"quoted decimal commas", "\"1,5\";\"2,5\"\n", {{1.5f, 2.5f}}, "", 0},
+      {"CR line ends", "1 2\r3 4\r5 6\r", {{1, 2, 3, 4, 5, 6}}, "", 0},
+      {"a remark holding a comma",
+       "1984.25 346\n1985.00 347   <- interpolated value, was missing data\n1986 348\n",
+       {{1984.25f, 346, 1985, 347, 1986, 348}}, "", 0},
+      {"text before the data", "Date: 2024-01-01\nOperator: J. Doe\n1 2\n",
+       {{1, 2}}, "Date: 2024-01-01\nOperator: J. Doe\n", 0},
+      {"one word, then one column", "abc\n5\n6\n", {{1, 5, 2, 6}}, "abc\n", 0},
+      {"sets separated by &", "1 2\n3 4\n&\n5 6\n&\n", {{1, 2, 3, 4}, {5, 6}}, "", 0},
+      {"blocks after blank lines", "1 2\n\n3 4\n\n\n# second\n5 6\n",
+       {{1, 2}, {3, 4}, {5, 6}}, "", 0},
+      {"mixed separators, all numbers", "1 2\n3,4\n5\t6\n", {{1, 2, 3, 4, 5, 6}}, "", 0},
+  };
+  for (const Case& c : cases) {
+    CWorkspace fresh;
+    std::string name = m_dir.Write("t.dat", c.content);
+    const ImportResult r = ImportDataFile(fresh, name, {});
+    ASSERT_EQ(r.made.size(), c.datasets.size()) << c.what;
+    for (std::size_t i = 0; i < r.made.size(); ++i) {
+      const std::vector<float> got = Points(r.made[i]);
+      ASSERT_EQ(got.size(), c.datasets[i].size()) << c.what;
+      for (std::size_t j = 0; j < got.size(); ++j) {
+        const float want = c.datasets[i][j];
+        EXPECT_TRUE(std::isnan(want) ? std::isnan(got[j]) : got[j] == want)
+            << c.what << ": dataset " << i << " value " << j << " is " << got[j];
+      }
+      EXPECT_EQ(r.made[i]->GetHeader(), c.header) << c.what;
+    }
+    EXPECT_EQ(r.missing, c.missing) << c.what;
+    if (r.made.size() > 1) EXPECT_EQ(r.made[1]->GetName(), name + " #2") << c.what;
+  }
+}
+
+TEST_F(DataImport, NamedColumnsNameTheirDatasets) {
+  std::string name = m_dir.Write("LOGGER.TSV", "time\ttemperature\thumidity\n0\t20\t50\n1\t21\t\n");
+  const ImportResult r = ImportDataFile(m_workspace, name, Choose({0, 1, 2}));
+  ASSERT_EQ(r.made.size(), 2u);
+  EXPECT_EQ(r.made[0]->GetName(), name + ": temperature");
+  EXPECT_EQ(r.made[1]->GetName(), name + ": humidity");
+  EXPECT_EQ(r.missing, 1);
 }
 
 TEST_F(DataImport, HeaderComment) {
@@ -97,21 +162,44 @@ TEST_F(DataImport, HeaderComment) {
   EXPECT_EQ(Points(r.dataset), (std::vector<float>{8, 9}));
 }
 
-TEST_F(DataImport, NoFirstDataLine) {
-  for (std::string content : std::vector<std::string>{"", "\n \n\t\n", "/*\nnever closed\n1 2\n", "/*\nh\n*/\n\n",
-                              "\r\n\r\n\r1 2\n", "\x1b 1 2\n"}) {
-    Imported r = Import(content);
-    EXPECT_EQ(r.result, IMPORT_NO_FIRST_LINE) << content;
-    EXPECT_EQ(r.dataset, nullptr);
+TEST_F(DataImport, NoFirstDataLineSaysWhy) {
+  const std::string noNumbers = "it holds no line of numbers";
+  const std::string blank = "it is empty or holds only blank lines";
+  struct Case {
+    std::string content, reason;
+  } cases[] = {
+      {"", blank},
+      {"\n \n\t\n", blank},
+      {"/*\nnever closed\n1 2\n", "its header comment \"/*\" is never closed by \"*/\""},
+      {"/*\nh\n*/\n\n", noNumbers},
+      {"\r\n\r\n\r1 2\n", noNumbers},
+      {"\x1b 1 2\n", noNumbers},
+      {"name,value\nfirst,second\n", noNumbers},
+  };
+  for (const Case& c : cases) {
+    std::string name = m_dir.Write("t.dat", c.content);
+    const ImportResult r = ImportDataFile(m_workspace, name, {});
+    EXPECT_EQ(r.code, IMPORT_NO_FIRST_LINE) << c.content.substr(0, 40);
+    EXPECT_EQ(r.reason, c.reason) << c.content.substr(0, 40);
+    EXPECT_TRUE(r.made.empty());
   }
+  std::string lines;
+  for (int i = 0; i < 10001; ++i) lines += "text\n";
+  std::string name = m_dir.Write("t.dat", lines + "1 2\n");
+  EXPECT_EQ(ImportDataFile(m_workspace, name, {}).reason, "no line of numbers in its first 10000 lines");
   EXPECT_EQ(m_workspace.GetCount(), 0);
 }
 
 TEST_F(DataImport, FilesThatCannotBeOpened) {
-  for (std::string name : std::vector<std::string>{m_dir / "missing.dat", m_dir.path().string() + "/."}) {
-    CDataset* made = nullptr;
-    EXPECT_EQ(ImportDataFile(m_workspace, name, {}, &made), IMPORT_CANNOT_OPEN) << name;
-    EXPECT_EQ(made, nullptr);
+  struct Case {
+    std::string name, reason;
+  } cases[] = {{m_dir / "missing.dat", "No such file or directory"},
+               {m_dir.path().string() + "/.", "Is a directory"}};
+  for (Case& c : cases) {
+    const ImportResult r = ImportDataFile(m_workspace, c.name, {});
+    EXPECT_EQ(r.code, IMPORT_CANNOT_OPEN) << c.name;
+    EXPECT_EQ(r.reason, c.reason);
+    EXPECT_TRUE(r.made.empty());
   }
   EXPECT_EQ(m_workspace.GetCount(), 0);
 }
@@ -120,7 +208,7 @@ TEST_F(DataImport, NameWithoutPeriodGetsDatAppended) {
   m_dir.Write("data1.dat", "1 2\n");
   std::string name = m_dir / "data1";
   CDataset* made = nullptr;
-  EXPECT_EQ(ImportDataFile(m_workspace, name, {}, &made), 1);
+  EXPECT_EQ(ImportInto(m_workspace, name, {}, made), 1);
   EXPECT_EQ(name, m_dir / "data1.dat");
   ASSERT_TRUE(made);
   EXPECT_EQ(made->GetName(), name);
@@ -129,11 +217,11 @@ TEST_F(DataImport, NameWithoutPeriodGetsDatAppended) {
   // where both exist, the ".dat" file is read, as before.
   m_dir.Write("plain", "5 6\n7 8\n");
   name = m_dir / "plain";
-  EXPECT_EQ(ImportDataFile(m_workspace, name, {}, &made), 2);
+  EXPECT_EQ(ImportInto(m_workspace, name, {}, made), 2);
   EXPECT_EQ(name, m_dir / "plain");
   m_dir.Write("data1", "9 9\n9 9\n9 9\n");
   name = m_dir / "data1";
-  EXPECT_EQ(ImportDataFile(m_workspace, name, {}, &made), 1);
+  EXPECT_EQ(ImportInto(m_workspace, name, {}, made), 1);
   EXPECT_EQ(name, m_dir / "data1.dat");
 }
 
@@ -143,7 +231,7 @@ TEST_F(DataImport, OverLongNameKeepsItsEndAsDatasetName) {
   std::string name = folder + "/" + std::string(100, 'n') + ".dat";
   std::ofstream(name) << "1 2\n";
   CDataset* made = nullptr;
-  ASSERT_EQ(ImportDataFile(m_workspace, name, {}, &made), 1);
+  ASSERT_EQ(ImportInto(m_workspace, name, {}, made), 1);
   EXPECT_EQ(made->GetName().size(), DATASET_NAME_MAX);
   EXPECT_EQ(made->GetName(), name.substr(name.size() - DATASET_NAME_MAX));
 }
@@ -155,7 +243,7 @@ TEST_F(DataImport, BlockBoundaries) {
     CWorkspace fresh;
     std::string name = m_dir.Write("big.dat", content);
     CDataset* made = nullptr;
-    ASSERT_EQ(ImportDataFile(fresh, name, {}, &made), rows);
+    ASSERT_EQ(ImportInto(fresh, name, {}, made), rows);
     ASSERT_EQ(made->GetPointCount(), rows);
     const float* p = made->GetPoints();
     bool inOrder = true;
@@ -181,12 +269,30 @@ TEST_F(DataImport, ColumnChoice) {
   ASSERT_TRUE(r.dataset);
   EXPECT_EQ(Points(r.dataset), (std::vector<float>{1, 4, 2, 8}));
 
+  // x and several y columns: one dataset each, named after its column.
+  std::string name = m_dir.Write("four.dat", four);
+  ImportResult several = ImportDataFile(m_workspace, name, Choose({0, 1, 3}));
+  EXPECT_EQ(several.code, 2);
+  ASSERT_EQ(several.made.size(), 2u);
+  EXPECT_EQ(several.made[0]->GetName(), name + ": column 2");
+  EXPECT_EQ(Points(several.made[0]), (std::vector<float>{1, 2, 5, 6}));
+  EXPECT_EQ(Points(several.made[1]), (std::vector<float>{1, 4, 5, 8}));
+  // The row number as x (typed 0) for two y columns, or for one.
+  several = ImportDataFile(m_workspace, name, Choose({-1, 2, 1}));
+  ASSERT_EQ(several.made.size(), 2u);
+  EXPECT_EQ(Points(several.made[0]), (std::vector<float>{1, 3, 2, 7}));
+  EXPECT_EQ(Points(several.made[1]), (std::vector<float>{1, 2, 2, 6}));
+  r = Import(four, Choose({-1, 1}));
+  ASSERT_TRUE(r.dataset);
+  EXPECT_EQ(Points(r.dataset), (std::vector<float>{1, 2, 2, 6}));
+
   int before = m_workspace.GetCount();
-  EXPECT_EQ(Import(four, Choose({0, 1, 2})).result, 2);  // counted, no dataset
   EXPECT_EQ(Import(four, Choose({})).result, 0);
   EXPECT_EQ(Import(four, {}).result, 0);
   EXPECT_EQ(Import(four, Choose({0, 4})).result, 0);  // past the last column
-  EXPECT_EQ(Import(four, Choose({-1, 1})).result, 0);
+  EXPECT_EQ(Import(four, Choose({1, -1})).result, 0);  // the row number only as x
+  EXPECT_EQ(Import(four, Choose({-1})).result, 0);
+  EXPECT_EQ(Import(four, Choose({-2, 1})).result, 0);
   EXPECT_EQ(Import(four, Choose({0, 1, 2, 3, 0, 1, 2, 3})).result, 0);  // more than 7
   EXPECT_EQ(m_workspace.GetCount(), before);
 }
@@ -229,7 +335,7 @@ TEST_F(DataImport, EndlessSourcesCanBeCancelled) {
       cancel = true;
     });
     CDataset* made = nullptr;
-    EXPECT_EQ(ImportDataFile(m_workspace, name, {}, &made, control), IMPORT_CANCELLED) << name;
+    EXPECT_EQ(ImportInto(m_workspace, name, {}, made, control), IMPORT_CANCELLED) << name;
     esc.join();
     EXPECT_EQ(made, nullptr);
     EXPECT_EQ(longParts, 1) << name;  // stopped while looking for the first line
@@ -249,7 +355,7 @@ TEST_F(DataImport, EndlessSourcesCanBeCancelled) {
     cancel = true;
   });
   std::string name = pipe;
-  EXPECT_EQ(ImportDataFile(m_workspace, name, {}, nullptr, control), IMPORT_CANCELLED);
+  EXPECT_EQ(ImportDataFile(m_workspace, name, {}, control).code, IMPORT_CANCELLED);
   esc.join();
   close(feed);
   EXPECT_EQ(m_workspace.GetCount(), 0);

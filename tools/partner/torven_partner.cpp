@@ -136,12 +136,15 @@ int main(int argc, char** argv) {
     if (command == "send") {
       std::vector<std::string> v = take(1);
       CWorkspace workspace;
-      CDataset* made = nullptr;
       std::string name = v.empty() ? "" : v[0];
-      const int r = v.empty() ? 0
-                              : ImportDataFile(workspace, name,
-                                               [](int) { return std::vector<int>{0, 1}; }, &made);
-      if (!made) error = v.empty() ? "send needs a FILE" : "Cannot read a dataset from " + name + " (" + std::to_string(r) + ")";
+      ImportResult r;
+      if (!v.empty())
+        r = ImportDataFile(workspace, name, [](int) { return std::vector<int>{0, 1}; });
+      CDataset* made = r.made.empty() ? nullptr : r.made.front();
+      if (!made)
+        error = v.empty() ? "send needs a FILE"
+                          : "Cannot read a dataset from " + name + " (" + std::to_string(r.code) +
+                                (r.reason.empty() ? "" : ": " + r.reason) + ")";
       ok = made && partner.Send(*made, &error);
     } else if (command == "get") {
       if (auto d = partner.Get(&error)) {

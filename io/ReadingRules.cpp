@@ -1,0 +1,185 @@
+// How the reader takes the files that instruments, loggers, spreadsheets and scripts write.
+#include "io/ReadingRules.h"
+
+#include <cmath>
+#include <limits>
+
+#include "io/ParseLine.h"
+
+namespace torven {
+
+namespace {
+
+bool IsBlankChar(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsBlankChar(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlankChar(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// +1 or −1 for the spellings of an infinity, 0 for anything else.
+int Infinity(std::string_view field) {
+  int sign = 1;
+  if (!field.empty() && (field[0] == '+' || field[0] == '-')) {
+    sign = field[0] == '-' ? -1 : 1;
+    field.remove_prefix(1);
+  }
+  return EqualsNoCase(field, "inf") || EqualsNoCase(field, "infinity") ? sign : 0;
+}
+
+// A field with its decimal comma made a point.
+std::string_view WithDecimalPoint(std::string_view field, std::string& scratch) {
+  if (field.find(',') == std::string_view::npos) return field;
+  scratch.assign(field);
+  for (char& c : scratch)
+    if (c == ',') c = '.';
+  return scratch;
+}
+
+// Fields of a line that split at one character, each taken whole between double quotes when
+// it begins with one ("" inside stands for a quote).
+void SplitAt(std::string_view line, char delimiter, std::size_t maxFields,
+             std::vector<std::string>& fields) {
+  std::size_t i = 0;
+  for (;;) {
+    if (fields.size() == maxFields) return;
+    while (i < line.size() && (line[i] == ' ' || (line[i] == '\t' && delimiter != '\t'))) ++i;
+    std::string field;
+    if (i < line.size() && line[i] == '"') {
+      for (++i; i < line.size(); ++i) {
+        if (line[i] == '"') {
+          if (i + 1 < line.size() && line[i + 1] == '"') {
+            field += '"';
+            ++i;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        field += line[i];
+      }
+      // Anything after the closing quote up to the delimiter belongs to the field.
+      std::size_t next = line.find(delimiter, i);
+      field.append(line.substr(i, next == std::string_view::npos ? line.size() - i : next - i));
+      i = next;
+    } else {
+      std::size_t next = line.find(delimiter, i);
+      field.assign(line.substr(i, next == std::string_view::npos ? line.size() - i : next - i));
+      i = next;
+    }
+    fields.emplace_back(Trim(field));
+    if (i == std::string_view::npos) return;
+    ++i;  // past the delimiter: a field follows, even an empty one at the end
+  }
+}
+
+}  // namespace
+
+LineKind ClassifyLine(std::string_view line) {
+  std::string_view t = Trim(line);
+  if (t.empty()) return LineKind::Blank;
+  if (t[0] == '#' || t[0] == '%' || t[0] == '!' || t.substr(0, 2) == "//") return LineKind::Comment;
+  if (t == "&") return LineKind::SetSeparator;
+  return LineKind::Other;
+}
+
+FileLayout LayoutOf(std::string_view line) {
+  FileLayout layout;
+  bool quoted = false;
+  bool comma = false, tab = false;
+  for (char c : line) {
+    if (c == '"') quoted = !quoted;
+    if (quoted) continue;
+    if (c == ';') return FileLayout{';', true};
+    comma = comma || c == ',';
+    tab = tab || c == '\t';
+  }
+  layout.delimiter = comma ? ',' : tab ? '\t' : ' ';
+  return layout;
+}
+
+std::vector<std::string> SplitFields(std::string_view line, const FileLayout& layout,
+                                     std::size_t maxFields) {
+  std::vector<std::string> fields;
+  if (layout.delimiter != ' ') {
+    SplitAt(line, layout.delimiter, maxFields, fields);
+    return fields;
+  }
+  // Runs of blanks separate; a quoted field may hold blanks.
+  std::size_t i = 0;
+  while (fields.size() < maxFields) {
+    while (i < line.size() && IsBlankChar(line[i])) ++i;
+    if (i >= line.size()) break;
+    std::string field;
+    if (line[i] == '"') {
+      std::size_t close = line.find('"', i + 1);
+      if (close == std::string_view::npos) close = line.size();
+      field.assign(line.substr(i + 1, close - i - 1));
+      i = close + 1;
+    } else {
+      std::size_t start = i;
+      while (i < line.size() && !IsBlankChar(line[i])) ++i;
+      field.assign(line.substr(start, i - start));
+    }
+    fields.push_back(std::move(field));
+  }
+  return fields;
+}
+
+FieldValue ReadField(std::string_view field, bool decimalComma) {
+  constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
+  field = Trim(field);
+  if (int sign = Infinity(field)) return {sign * std::numeric_limits<double>::infinity(), false};
+  std::string scratch;
+  if (decimalComma) field = WithDecimalPoint(field, scratch);
+  const char* end;
+  const double value = ConvertNumber(field, &end);
+  if (end == field.data()) return {kMissing, true};  // empty, nan, NA, N/A, null, text
+  return {value, false};
+}
+
+bool HoldsNumber(std::string_view field, bool decimalComma) {
+  return !ReadField(field, decimalComma).missing;
+}
+
+int ReadDataLine(std::string_view line, const FileLayout& layout, float* values, int columns) {
+  if (line.empty() || line[0] == '\r' || line[0] == 27) return 0;
+  bool whole = false;
+  const int n = ParseLine(line, values, nullptr, &whole);
+  if ((whole && n >= columns) || n == 0) return n;
+  const std::vector<std::string> fields = SplitFields(line, layout, PARSE_MAX_VALUES);
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    values[i] = static_cast<float>(ReadField(fields[i], layout.decimalComma).value);
+  return static_cast<int>(fields.size());
+}
+
+bool IsDataLine(std::string_view line) {
+  const FileLayout layout = LayoutOf(line);
+  const std::vector<std::string> fields = SplitFields(line, layout, PARSE_MAX_VALUES);
+  if (fields.empty()) return false;
+  std::size_t numbers = 0;
+  for (const std::string& f : fields) numbers += HoldsNumber(f, layout.decimalComma);
+  return HoldsNumber(fields[0], layout.decimalComma) || 2 * numbers > fields.size();
+}
+
+bool IsNamesRow(std::string_view line, const FileLayout& layout, int nColumns) {
+  const std::vector<std::string> fields = SplitFields(line, layout, PARSE_MAX_VALUES);
+  if (static_cast<int>(fields.size()) != nColumns) return false;
+  for (const std::string& f : fields)
+    if (HoldsNumber(f, layout.decimalComma)) return false;
+  return true;
+}
+
+}  // namespace torven

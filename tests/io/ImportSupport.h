@@ -1,0 +1,18 @@
+// Importing a file in tests: the code, and the first dataset made.
+#pragma once
+
+#include <string>
+
+#include "io/DataImport.h"
+
+namespace torven {
+
+// The import's code, with made set to the first dataset added (null when none).
+inline int ImportInto(CWorkspace& workspace, std::string& name, const ColumnChooser& chooser,
+                      CDataset*& made, const ImportControl& control = {}) {
+  const ImportResult r = ImportDataFile(workspace, name, chooser, control);
+  made = r.made.empty() ? nullptr : r.made.front();
+  return r.code;
+}
+
+}  // namespace torven
