@@ -1,6 +1,8 @@
 // The plot window's logic: commands, painting, readout, File New and opening files.
 #include "app/PlotWindow.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -53,6 +55,13 @@ std::optional<std::string> AskInput(WindowServices& services, const std::string&
 std::vector<std::string> SplitCommandLine(const std::vector<std::string>& arguments) {
   std::vector<std::string> names;
   for (const std::string& argument : arguments) {
+    // A name of an existing file stays whole, commas and all ("run,2024.dat").
+    const bool noPeriod = argument.find('.') == std::string::npos;
+    if (!argument.empty() && (access(argument.c_str(), F_OK) == 0 ||
+                              (noPeriod && access((argument + ".dat").c_str(), F_OK) == 0))) {
+      names.push_back(argument);
+      continue;
+    }
     std::size_t start = 0;
     for (;;) {
       std::size_t end = argument.find_first_of(",\t\n", start);

@@ -63,6 +63,11 @@ TEST_F(PlotWindowTest, CommandLineNamesOpenInOrder) {
   EXPECT_EQ(w->Plot().CurrentWindow(), (std::array<float, 4>{0, 10, -5, 5}));
   EXPECT_EQ(SplitCommandLine({"x,y", "p q", "\tz\n"}),
             (std::vector<std::string>{"x", "y", "p q", "z"}));
+  // A name that exists stays whole (also when ".dat" makes it one).
+  const std::string commas = m_dir.Write("run,2024.dat", "1 2\n");
+  const std::string stem = commas.substr(0, commas.size() - 4);
+  EXPECT_EQ(SplitCommandLine({commas, stem, m_dir / "a,b"}),
+            (std::vector<std::string>{commas, stem, m_dir / "a", "b"}));
 }
 
 TEST_F(PlotWindowTest, DataFilesNamesMessagesAndColumns) {
