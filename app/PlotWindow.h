@@ -19,10 +19,11 @@
 
 namespace torven {
 
-// The filter list of the open-file dialog (string 120).
+// The filter list of the open-file dialog: label, then patterns (names are case-sensitive
+// here, so both cases are listed); "All files" takes names without a period too.
 constexpr const char* OPEN_FILTERS =
-    "Data files(*.DAT)|*.dat|Workspace files(*.TVW)|*.tvw|Forth files(*.4TH)|*.4th|"
-    "All files(*.*)|*.*|";
+    "Data files|*.dat *.csv *.tsv *.txt *.DAT *.CSV *.TSV *.TXT|"
+    "Workspace files|*.tvw *.TVW|Forth files|*.4th *.4TH|All files|*|";
 // The filter list of the save-file dialog (string 121), then the image formats.
 constexpr const char* SAVE_FILTERS =
     "Dataset (.DAT)|*.dat|Workspace (.TVW)|*.tvw|Metafile (.WMF)|*.wmf|"

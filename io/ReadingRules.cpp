@@ -18,6 +18,12 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
+// The end of s without blanks after it, a delimiter kept even when it is a blank (a tab).
+std::string_view TrimEnd(std::string_view s, char delimiter) {
+  while (!s.empty() && IsBlankChar(s.back()) && s.back() != delimiter) s.remove_suffix(1);
+  return s;
+}
+
 bool EqualsNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -81,7 +87,10 @@ void SplitAt(std::string_view line, char delimiter, std::size_t maxFields,
     }
     fields.emplace_back(Trim(field));
     if (i == std::string_view::npos) return;
-    ++i;  // past the delimiter: a field follows, even an empty one at the end
+    ++i;  // past the delimiter
+    // A delimiter that ends the line ends the fields too, as the plain rule has it (files are
+    // written with one after the last value).
+    if (TrimEnd(line.substr(i), delimiter).empty()) return;
   }
 }
 
@@ -159,7 +168,12 @@ int ReadDataLine(std::string_view line, const FileLayout& layout, float* values,
   bool whole = false;
   const int n = ParseLine(line, values, nullptr, &whole);
   if ((whole && n >= columns) || n == 0) return n;
-  const std::vector<std::string> fields = SplitFields(line, layout, PARSE_MAX_VALUES);
+  std::vector<std::string> fields = SplitFields(line, layout, PARSE_MAX_VALUES);
+  // A row one short whose line ends in the delimiter ("3,") misses its last value.
+  const std::string_view trimmed = TrimEnd(line, layout.delimiter);
+  if (static_cast<int>(fields.size()) + 1 == columns && layout.delimiter != ' ' &&
+      !trimmed.empty() && trimmed.back() == layout.delimiter)
+    fields.emplace_back();
   for (std::size_t i = 0; i < fields.size(); ++i)
     values[i] = static_cast<float>(ReadField(fields[i], layout.decimalComma).value);
   return static_cast<int>(fields.size());

@@ -229,3 +229,24 @@ TEST(WriteDataFile, AHeaderHoldingTheCommentEndReadsBackWithTheSamePoints) {
               (std::vector<float>{1, 2, 3, 4}));
   }
 }
+
+TEST(WriteDataFile, MissingValuesAndInfinitiesReadBackAsThemselves) {
+  TempDir dir;
+  auto d = Real({1, NAN, NAN, 2, 3, INFINITY, 4, -INFINITY});
+  for (int format : {CSaveOptions::FORMAT_EXPONENTIAL, CSaveOptions::FORMAT_FLOAT,
+                     CSaveOptions::FORMAT_INTEGER}) {
+    for (int delimiter : {0, 1, 2}) {
+      std::string path = dir / "gaps.dat";
+      ASSERT_EQ(WriteDataFile(Options(0, delimiter, format, 1), d.get(), 0, 3, path).code,
+                WriteCode::Written);
+      CWorkspace w;
+      CDataset* back = nullptr;
+      ASSERT_EQ(ImportInto(w, path, {}, back), 4) << ReadFile(path);
+      for (int i = 0; i < 8; ++i) {
+        const float want = d->GetPoints()[i], got = back->GetPoints()[i];
+        EXPECT_TRUE(std::isnan(want) ? std::isnan(got) : got == want)
+            << format << " " << delimiter << " " << i << "\n" << ReadFile(path);
+      }
+    }
+  }
+}

@@ -47,6 +47,38 @@ else
   fail "wmf2svg is not installed"
 fi
 
+# Files as instruments, loggers, spreadsheets and scripts write them, end to end: the points of
+# the active dataset that --export writes (%g, "nan" for a missing value), ";" between points.
+points() {
+  tr -d '\r' <"$1" | awk '/^\/\*/ { c = 1; next } /^\*\// { c = 0; next }
+    c == 0 && NF >= 2 { out = out sep (($1 ~ /nan/) ? "nan" : sprintf("%g", $1)) " " \
+                                        (($2 ~ /nan/) ? "nan" : sprintf("%g", $2)); sep = ";" }
+    END { print out }'
+}
+import_case() {  # what, file content (printf), answer or "", expected points
+  printf "$2" >real.txt
+  rm -f real.dat
+  if [ -n "$3" ]; then "$bin" --export real.dat --answer "$3" real.txt >real.out 2>&1
+  else "$bin" --export real.dat real.txt >real.out 2>&1; fi || fail "$1: status $? $(cat real.out)"
+  [ "$(points real.dat)" = "$4" ] || fail "$1: '$(points real.dat)' instead of '$4'"
+}
+import_case "names row" 'wavelength_nm,intensity\n400,0.5\n410,0.75\n' "" "400 0.5;410 0.75"
+import_case "comments, NA" '# logger\n# unit C\n1 20.5\n2 NA\n# pause\n3 21\n' "" "1 20.5;2 nan;3 21"
+import_case "semicolons" 'Zeit;Spannung\n0,5;0,4794\n1,0;0,8415\n' "" "0.5 0.4794;1 0.8415"
+import_case "quoted CSV" '"t","v"\n"1.5","2.5"\n"3","4"\n' "" "1.5 2.5;3 4"
+import_case "empty field" '1,2\n3,\n5,6\n' "" "1 2;3 nan;5 6"
+import_case "CR line ends" '1 2\r3 4\r' "" "1 2;3 4"
+import_case "three columns" '1 2 3\n4 5 6\n' "1 3" "1 3;4 6"
+import_case "five columns" 'a b c d e\n1 2 3 4 5\n6 7 8 9 10\n' "0 5" "1 5;2 10"
+import_case "several y" 'a b c\n1 2 3\n4 5 6\n' "1 2 3" "1 2;4 5"
+import_case "Grace sets" '1 2\n3 4\n&\n5 6\n' "" "1 2;3 4"
+import_case "remark with a comma" '1984.25 346\n1985 347   <- interpolated, was missing\n' "" "1984.25 346;1985 347"
+printf '# logger\n1 NA\n2 3\n' >gaps.txt
+"$bin" --export gaps.dat gaps.txt >real.out 2>&1 || fail "missing count: status"
+grep -q "2 points read from GAPS.TXT; 1 value missing" real.out || fail "missing count: $(cat real.out)"
+printf 'x,y\n1,2\n' >'run,2024.csv'
+"$bin" --export comma.dat 'run,2024.csv' >real.out 2>&1 || fail "comma name: $(cat real.out)"
+
 "$bin" --export x.png missing.dat >/dev/null 2>err && fail "missing: status 0"
 grep -qx "Cannot open input file." err || fail "missing: message"
 "$bin" --export x.png --cmd 23 >/dev/null 2>err && fail "disabled command: status 0"
