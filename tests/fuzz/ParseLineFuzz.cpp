@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "io/ParseLine.h"
+#include "io/ReadingRules.h"
 
 using namespace torven;
 
@@ -36,6 +37,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         __builtin_trap();
       if (m < 0 && p != line.data()) __builtin_trap();
     }
+  }
+
+  // The reading rules: a line the plain rule reads as whole numbers reads the same under every
+  // layout; otherwise the fields stay within bounds.
+  bool whole = false;
+  float plain[PARSE_MAX_VALUES];
+  const int wholeCount = ParseLine(text, plain, nullptr, &whole);
+  ClassifyLine(text);
+  IsDataLine(text);
+  for (const FileLayout layout :
+       {LayoutOf(text), FileLayout{' ', false}, FileLayout{',', false}, FileLayout{';', true}}) {
+    float read[PARSE_MAX_VALUES];
+    const int m = ReadDataLine(text, layout, read, wholeCount);
+    if (m < 0 || m > PARSE_MAX_VALUES) __builtin_trap();
+    if (whole && !text.empty() && text[0] != '\r' && text[0] != 27 &&
+        (m != wholeCount || std::memcmp(read, plain, m * sizeof(float)) != 0))
+      __builtin_trap();
+    IsNamesRow(text, layout, 2);
   }
 
   // The short-decimal path of the conversion agrees with from_chars to the bit.
