@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "app/CommandTable.h"
+#include "io/Hdf5Import.h"
 #include "expr/Expression.h"
 #include "forth/ForthFiles.h"
 #include "forth/ForthVm.h"
@@ -220,17 +221,7 @@ std::vector<int> CPlotWindow::ChooseColumns(int nColumns) {
   std::snprintf(prompt, sizeof prompt, "File contains %2d columns\nSelect columns to load:",
                 nColumns);
   std::optional<std::string> answer = AskInput(m_services, prompt);
-  std::vector<int> columns;
-  if (!answer || answer->empty()) return columns;
-  float values[PARSE_MAX_VALUES];
-  int n = ParseLine(*answer, values);
-  // Typed from 1, truncated toward zero; columns may repeat and come in any order. 0 first
-  // stands for the row number as x; a number beyond any column count names no column.
-  for (int i = 0; i < n; ++i) {
-    const float v = values[i];
-    columns.push_back(v >= 0 && v < 1e6f ? static_cast<int>(v) - 1 : -2);
-  }
-  return columns;
+  return answer ? ColumnsTyped(*answer) : std::vector<int>{};
 }
 
 void CPlotWindow::OpenFile(std::string name) {
@@ -246,13 +237,27 @@ void CPlotWindow::OpenFile(std::string name) {
     RunForthFile(name);
     return;
   }
+  if (IsHdf5Name(name)) {
+    ImportResult r;
+    RunStoppable([&] {
+      r = ImportHdf5File(*m_pWorkspace, name,
+                         [this](const std::vector<Hdf5Array>& arrays) { return ChooseArray(arrays); },
+                         upper);
+    });
+    ShowImport(r, name);
+    return;
+  }
   // Reading runs stoppable (Esc, SIGTERM): a pipe or a device may never end.
   ImportControl control;
   control.cancel = &m_pForth->interrupt;
   control.runLong = [this](const std::function<void()>& work) { RunStoppable(work); };
   control.datasetName = upper;
-  const ImportResult r =
-      ImportDataFile(*m_pWorkspace, name, [this](int n) { return ChooseColumns(n); }, control);
+  ShowImport(
+      ImportDataFile(*m_pWorkspace, name, [this](int n) { return ChooseColumns(n); }, control),
+      name);
+}
+
+void CPlotWindow::ShowImport(const ImportResult& r, const std::string& name) {
   // The spec's box texts first, then which file and why.
   const std::string why = "\n" + name + (r.reason.empty() ? "" : ": " + r.reason);
   if (r.code == IMPORT_CANNOT_OPEN) {
@@ -271,12 +276,11 @@ void CPlotWindow::OpenFile(std::string name) {
     m_services.MessageBox("Cannot find first line of data in file." + why);
     return;
   }
-  std::string status = std::to_string(r.code) + " points read from " +
-                       std::string(DatasetNameFor(r.made.front()->GetName()));
+  std::string status = std::to_string(r.code) + " points read from " + r.made.front()->GetName();
   if (r.made.size() > 1) {
-    // Named "FILE #2: column"; the status names the file.
+    // Named "FILE #2: column": the status names the file.
     const std::string first = r.made.front()->GetName();
-    const std::size_t colon = r.made.size() > 1 ? first.rfind(": ") : std::string::npos;
+    const std::size_t colon = first.rfind(": ");
     status = std::to_string(r.code) + " points read from " +
              (colon == std::string::npos ? first : first.substr(0, colon)) + " into " +
              std::to_string(r.made.size()) + " datasets";
@@ -287,6 +291,19 @@ void CPlotWindow::OpenFile(std::string name) {
   // The first dataset is plotted last, so that it is the active one.
   for (std::size_t i = r.made.size(); i-- > 0;) m_pPlot->AddPlot(r.made[i]);
   ResetView();
+}
+
+std::optional<Hdf5Choice> CPlotWindow::ChooseArray(const std::vector<Hdf5Array>& arrays) {
+  std::string prompt = "File holds " + std::to_string(arrays.size()) + " numeric array" +
+                       (arrays.size() == 1 ? "" : "s") + ":\n";
+  for (std::size_t i = 0; i < arrays.size() && i < 20; ++i)
+    prompt += arrays[i].path + "  " + std::to_string(arrays[i].rows) + " x " +
+              std::to_string(arrays[i].columns) + "\n";
+  if (arrays.size() > 20) prompt += "...\n";
+  prompt += "Select an array and columns to load:";
+  std::optional<std::string> answer = AskInput(m_services, prompt);
+  if (!answer) return std::nullopt;
+  return ParseArrayChoice(*answer, arrays);
 }
 
 void CPlotWindow::OpenWorkspaceFile(const std::string& path) {

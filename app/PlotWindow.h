@@ -15,6 +15,7 @@
 #include "forth/ForthVm.h"
 #include "data/Workspace.h"
 #include "io/ExchangeBlock.h"
+#include "io/Hdf5Import.h"
 #include "plot/PlotState.h"
 
 namespace torven {
@@ -93,6 +94,7 @@ class CPlotWindow {
   void OpenFile(std::string name);
   void OpenCommandLineFiles();
   std::vector<int> ChooseColumns(int nColumns);
+  std::optional<Hdf5Choice> ChooseArray(const std::vector<Hdf5Array>& arrays);
   int RunForthFile(const std::string& path);
   void ResetView();
 
@@ -114,6 +116,8 @@ class CPlotWindow {
 
  private:
   void OpenWorkspaceFile(const std::string& path);
+  // Shows what reading a file came to (a box, or the status text) and plots what it made.
+  void ShowImport(const ImportResult& r, const std::string& name);
   // n bytes at offset of the exchange block, when it is attached and holds them.
   bool ReadBlock(std::size_t offset, void* out, std::size_t n) const;
   // The partner's parameters in the exchange block (none while it is not attached).

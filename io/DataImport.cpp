@@ -11,6 +11,7 @@
 
 #include "data/LargeAlloc.h"
 #include "io/DataFile.h"
+#include "io/ParseLine.h"
 
 namespace torven {
 
@@ -250,6 +251,20 @@ ImportResult ImportDataFile(CWorkspace& workspace, std::string& name, const Colu
   // The workspace changes here, after the long part, beside nothing else.
   for (auto& dataset : datasets) result.made.push_back(workspace.Add(std::move(dataset)));
   return result;
+}
+
+std::vector<int> ColumnsTyped(const std::string& text) {
+  std::vector<int> columns;
+  if (text.empty()) return columns;
+  float values[PARSE_MAX_VALUES];
+  int n = ParseLine(text, values);
+  // Typed from 1, truncated toward zero; columns may repeat and come in any order. 0 first
+  // stands for the row number as x; a number beyond any column count names no column.
+  for (int i = 0; i < n; ++i) {
+    const float v = values[i];
+    columns.push_back(v >= 0 && v < 1e6f ? static_cast<int>(v) - 1 : -2);
+  }
+  return columns;
 }
 
 }  // namespace torven

@@ -26,6 +26,10 @@ constexpr int CHOOSER_MAX_COLUMNS = 7;
 // none were chosen.
 using ColumnChooser = std::function<std::vector<int>(int nColumns)>;
 
+// The columns typed in answer to the column question, for a chooser: from 1 (0 first: the row
+// number as x); a number beyond any column count names no column (-2).
+std::vector<int> ColumnsTyped(const std::string& text);
+
 // A block of ROWS_PER_BLOCK rows of k floats. Blocks may share one allocation, which is
 // released with the last block that uses it.
 using RowBlock = std::shared_ptr<float[]>;

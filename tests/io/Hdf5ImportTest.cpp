@@ -1,0 +1,136 @@
+// Reading HDF5 arrays: listing, choosing, columns, and files that are not what they say.
+#include "io/Hdf5Import.h"
+
+#include <gtest/gtest.h>
+#include <hdf5.h>
+
+#include <cmath>
+#include <vector>
+
+#include "ImportSupport.h"
+#include "TempDir.h"
+
+using namespace torven;
+
+namespace {
+
+// A file with: /time (1-D doubles), /g/sub/table (4 × 3 ints), /g/pair (3 × 2 floats with a
+// NaN), /g/words (strings) and /cube (2 × 2 × 2): only the first three are numeric arrays of
+// one or two dimensions.
+std::string MakeFile(TempDir& dir) {
+  const std::string path = dir / "run.h5";
+  hid_t file = H5Fcreate(path.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
+  auto write = [&](const char* name, hid_t type, std::vector<hsize_t> dims, const void* data) {
+    hid_t space = H5Screate_simple(static_cast<int>(dims.size()), dims.data(), nullptr);
+    hid_t set = H5Dcreate2(file, name, type, space, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
+    H5Dwrite(set, type, H5S_ALL, H5S_ALL, H5P_DEFAULT, data);
+    H5Dclose(set);
+    H5Sclose(space);
+  };
+  const double time[] = {0.5, 1.5, 2.5};
+  write("/time", H5T_NATIVE_DOUBLE, {3}, time);
+  hid_t g = H5Gcreate2(file, "/g", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
+  H5Gclose(H5Gcreate2(file, "/g/sub", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT));
+  H5Gclose(g);
+  const int table[] = {1, 10, 100, 2, 20, 200, 3, 30, 300, 4, 40, 400};
+  write("/g/sub/table", H5T_NATIVE_INT, {4, 3}, table);
+  const float pair[] = {1, 2, 3, NAN, 5, 6};
+  write("/g/pair", H5T_NATIVE_FLOAT, {3, 2}, pair);
+  const float cube[8] = {};
+  write("/cube", H5T_NATIVE_FLOAT, {2, 2, 2}, cube);
+  hid_t text = H5Tcopy(H5T_C_S1);
+  H5Tset_size(text, 4);
+  write("/g/words", text, {2}, "abcdefgh");
+  H5Tclose(text);
+  H5Fclose(file);
+  return path;
+}
+
+std::vector<float> Points(const CDataset* d) {
+  return std::vector<float>(d->GetPoints(), d->GetPoints() + 2 * d->GetPointCount());
+}
+
+}  // namespace
+
+TEST(Hdf5Import, ListsTheNumericArraysOfOneOrTwoDimensions) {
+  TempDir dir;
+  std::vector<Hdf5Array> arrays;
+  std::string error;
+  ASSERT_TRUE(ListHdf5Arrays(MakeFile(dir), arrays, &error)) << error;
+  ASSERT_EQ(arrays.size(), 3u);
+  EXPECT_EQ(arrays[0].path, "/g/pair");
+  EXPECT_EQ(arrays[0].rows, 3);
+  EXPECT_EQ(arrays[0].columns, 2);
+  EXPECT_EQ(arrays[1].path, "/g/sub/table");
+  EXPECT_EQ(arrays[1].columns, 3);
+  EXPECT_EQ(arrays[2].path, "/time");
+  EXPECT_EQ(arrays[2].columns, 1);
+  EXPECT_TRUE(IsHdf5Name("a/RUN.H5") && IsHdf5Name("x.hdf5") && !IsHdf5Name("h5.dat"));
+}
+
+TEST(Hdf5Import, ChosenColumnsBecomeDatasets) {
+  TempDir dir;
+  const std::string path = MakeFile(dir);
+  struct Case {
+    std::string answer;
+    std::vector<std::vector<float>> datasets;
+    long long missing;
+  } cases[] = {
+      {"/time", {{1, 0.5f, 2, 1.5f, 3, 2.5f}}, 0},
+      {"/g/pair", {{1, 2, 3, NAN, 5, 6}}, 1},
+      {"/g/sub/table 3 1", {{100, 1, 200, 2, 300, 3, 400, 4}}, 0},
+      {"/g/sub/table 1 2 3", {{1, 10, 2, 20, 3, 30, 4, 40}, {1, 100, 2, 200, 3, 300, 4, 400}}, 0},
+      {"/g/sub/table 0 2", {{1, 10, 2, 20, 3, 30, 4, 40}}, 0},
+  };
+  for (const Case& c : cases) {
+    CWorkspace workspace;
+    const ImportResult r = ImportHdf5File(workspace, path, [&](const std::vector<Hdf5Array>& a) {
+      return ParseArrayChoice(c.answer, a);
+    });
+    ASSERT_EQ(r.made.size(), c.datasets.size()) << c.answer << " " << r.reason;
+    for (std::size_t i = 0; i < r.made.size(); ++i) {
+      const std::vector<float> got = Points(r.made[i]);
+      ASSERT_EQ(got.size(), c.datasets[i].size()) << c.answer;
+      for (std::size_t j = 0; j < got.size(); ++j)
+        EXPECT_TRUE(std::isnan(c.datasets[i][j]) ? std::isnan(got[j]) : got[j] == c.datasets[i][j])
+            << c.answer << " " << j;
+    }
+    EXPECT_EQ(r.missing, c.missing) << c.answer;
+    EXPECT_EQ(r.made[0]->GetHeader(), c.answer.substr(0, c.answer.find(' ')) + "\n");
+  }
+  CWorkspace workspace;
+  const ImportResult two = ImportHdf5File(
+      workspace, path, [](const auto& a) { return ParseArrayChoice("/g/sub/table 1 2 3", a); },
+      "RUN.H5");
+  EXPECT_EQ(two.made[1]->GetName(), "RUN.H5: /g/sub/table column 3");
+}
+
+TEST(Hdf5Import, RefusalsSayWhy) {
+  TempDir dir;
+  const std::string path = MakeFile(dir);
+  struct Case {
+    std::string answer;
+    std::string reason;
+  } cases[] = {
+      {"", "no array or columns were chosen"},  // more than one array: the path is needed
+      {"/nothing 1", "no array or columns were chosen"},
+      {"/g/sub/table 4", "/g/sub/table has columns 1 to 3 (0 first for the row number as x)"},
+      {"/g/sub/table", "no array or columns were chosen"},
+  };
+  CWorkspace workspace;
+  for (const Case& c : cases) {
+    const ImportResult r = ImportHdf5File(workspace, path, [&](const auto& a) {
+      return ParseArrayChoice(c.answer, a);
+    });
+    EXPECT_EQ(r.code, 0) << c.answer;
+    EXPECT_EQ(r.reason, c.reason) << c.answer;
+  }
+  const std::string text = dir.Write("fake.h5", "1 2\n3 4\n");
+  ImportResult r = ImportHdf5File(workspace, text, {});
+  EXPECT_EQ(r.code, IMPORT_NO_FIRST_LINE);
+  EXPECT_EQ(r.reason, "it is no HDF5 file");
+  r = ImportHdf5File(workspace, dir / "missing.h5", {});
+  EXPECT_EQ(r.code, IMPORT_CANNOT_OPEN);
+  EXPECT_EQ(r.reason, "No such file or directory");
+  EXPECT_EQ(workspace.GetCount(), 0);
+}
