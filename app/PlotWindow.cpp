@@ -86,9 +86,10 @@ CPlotWindow::~CPlotWindow() {
   m_pPlot.reset();  // the plot refers to datasets: it goes first
 }
 
-void CPlotWindow::RunStoppable(const std::function<void()>& work) {
+void CPlotWindow::RunStoppable(const std::function<void()>& work,
+                               const std::atomic<double>* progress) {
   m_pForth->ClearInterrupt();
-  m_services.RunStoppable(work, [this] { m_pForth->Interrupt(); });
+  m_services.RunStoppable(work, [this] { m_pForth->Interrupt(); }, progress);
 }
 
 bool CPlotWindow::HasHandler(int id) const {
@@ -249,8 +250,10 @@ void CPlotWindow::OpenFile(std::string name) {
   }
   // Reading runs stoppable (Esc, SIGTERM): a pipe or a device may never end.
   ImportControl control;
+  std::atomic<double> progress{0};
   control.cancel = &m_pForth->interrupt;
-  control.runLong = [this](const std::function<void()>& work) { RunStoppable(work); };
+  control.progress = &progress;
+  control.runLong = [&](const std::function<void()>& work) { RunStoppable(work, &progress); };
   control.datasetName = upper;
   ShowImport(
       ImportDataFile(*m_pWorkspace, name, [this](int n) { return ChooseColumns(n); }, control),

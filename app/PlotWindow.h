@@ -140,7 +140,8 @@ class CPlotWindow {
   // The rubber-band rectangle from the anchor to the last mouse position.
   RECT RubberBand() const;
   // Runs work through the services' RunStoppable, stoppable through the engine's interrupt.
-  void RunStoppable(const std::function<void()>& work);
+  void RunStoppable(const std::function<void()>& work,
+                    const std::atomic<double>* progress = nullptr);
 
   WindowServices& m_services;
   // The plot refers to the workspace's datasets: it is declared after it, so it goes first.

@@ -98,9 +98,10 @@ class WindowServices {
   // Runs work that may take long (a script, an expression over many points, reading a file)
   // so that the window stays painted and the user can stop it: Esc, closing the window or a
   // quit signal call stop (from the window's thread; work sees it through its own flag). No
-  // other command runs meanwhile.
-  virtual void RunStoppable(const std::function<void()>& work,
-                            const std::function<void()>& stop) = 0;
+  // other command runs meanwhile. progress, when given, tells how far the work has come
+  // (0 … 1), for a progress bar.
+  virtual void RunStoppable(const std::function<void()>& work, const std::function<void()>& stop,
+                            const std::atomic<double>* progress = nullptr) = 0;
 };
 
 // Asks prompt in the Input dialog: the answer, or nothing on Cancel.

@@ -27,6 +27,7 @@ class CDataFile {
   bool TakeFailed();
   void SetCancelFlag(const std::atomic<bool>* flag) { m_input.SetCancelFlag(flag); }
   bool Cancelled() const { return m_input.Cancelled(); }
+  double Progress() const { return m_input.Progress(); }
   // Reads the header (at most DATASET_HEADER_MAX characters are kept: the "/*" comment at
   // the top, comment lines, and lines of text before the data) and holds the first data line.
   void FindFirstLine();

@@ -213,6 +213,7 @@ ImportResult ImportDataFile(CWorkspace& workspace, std::string& name, const Colu
         --slabFree;
         blocks.emplace_back(slab, slab.get() + slabFree * blockFloats);
         m = file.ReadRows(blocks.back().get(), k, columns.data());
+        if (control.progress) control.progress->store(file.Progress(), std::memory_order_relaxed);
         if (m < 1) break;
         total += m;
       } while (m == ROWS_PER_BLOCK);

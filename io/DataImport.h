@@ -41,6 +41,8 @@ struct ImportControl {
   // Runs each part of the work that may take long (everything but the column chooser),
   // e.g. beside an event loop; without it the parts run in place.
   std::function<void(const std::function<void()>&)> runLong;
+  // Set to the part of the file read so far (0 … 1) as reading goes on, for a progress bar.
+  std::atomic<double>* progress = nullptr;
   // What the datasets are named after (".dat" is added when the reader adds it to the file
   // name); the file name itself when empty.
   std::string datasetName;

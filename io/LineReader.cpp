@@ -37,6 +37,8 @@ bool LineReader::Open(const std::string& path) {
   if (S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) < chunk) chunk = st.st_size;
   m_buffer.resize(chunk + LINE_MAX_CHARS + 2);
   m_pos = m_end = 0;
+  m_size = S_ISREG(st.st_mode) ? static_cast<unsigned long long>(st.st_size) : 0;
+  m_bytesRead = 0;
   m_eof = m_skipping = m_cancelled = m_bCarriageReturnLines = false;
   m_bFirstFill = true;
   return true;
@@ -71,6 +73,7 @@ void LineReader::Fill() {
     }
     char* fresh = m_buffer.data() + m_end;
     m_end += static_cast<std::size_t>(n);
+    m_bytesRead += static_cast<unsigned long long>(n);
     if (m_bFirstFill) {
       // A file whose first chunk holds carriage returns and no line feed ends its lines in
       // carriage returns alone (as old Macintosh programs write them).

@@ -43,6 +43,12 @@ class LineReader {
   std::string_view SimpleLines() const;
   void Consume(std::size_t bytes) { m_pos += bytes; }
 
+  // How far reading has come: the part of a regular file read so far (0 … 1); 0 for a pipe
+  // or a device, whose size is not known.
+  double Progress() const {
+    return m_size > 0 ? static_cast<double>(m_bytesRead) / static_cast<double>(m_size) : 0.0;
+  }
+
  private:
   void Fill();  // moves the unread rest to the front and reads more, or sets m_eof
 
@@ -57,6 +63,8 @@ class LineReader {
   bool m_bHasNul = true;
   bool m_bFirstFill = true;
   bool m_bCarriageReturnLines = false;  // lines end in a carriage return alone
+  unsigned long long m_size = 0;       // of a regular file
+  unsigned long long m_bytesRead = 0;
   const std::atomic<bool>* m_cancel = nullptr;
   bool m_cancelled = false;
 };

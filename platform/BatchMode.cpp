@@ -1,11 +1,16 @@
 // The headless batch mode: files, commands and expressions in order, then one output file.
 #include "platform/BatchMode.h"
 
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <iostream>
 #include <optional>
+#include <thread>
 
 #include "app/CommandTable.h"
 #include "app/PlotWindow.h"
@@ -75,9 +80,30 @@ class BatchServices : public WindowServices {
     return RenderPlotToFile(plot, path, m_width, m_height);
   }
   std::ostream& ScriptOutput() override { return std::cout; }
-  // Nothing stops a batch run but a signal, which ends the process.
-  void RunStoppable(const std::function<void()>& work, const std::function<void()>&) override {
+  // Nothing stops a batch run but a signal, which ends the process. Work that tells its
+  // progress and lasts more than a second shows it on standard error, when that is a terminal.
+  void RunStoppable(const std::function<void()>& work, const std::function<void()>&,
+                    const std::atomic<double>* progress) override {
+    if (!progress || !isatty(STDERR_FILENO)) {
+      work();
+      return;
+    }
+    std::atomic<bool> done{false};
+    std::thread reporter([&] {
+      const auto start = std::chrono::steady_clock::now();
+      bool shown = false;
+      while (!done.load()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (done.load() || std::chrono::steady_clock::now() - start < std::chrono::seconds(1))
+          continue;
+        std::fprintf(stderr, "\rtorven: reading, %3d %%", static_cast<int>(progress->load() * 100));
+        shown = true;
+      }
+      if (shown) std::fprintf(stderr, "\rtorven: reading, 100 %%\n");
+    });
     work();
+    done = true;
+    reporter.join();
   }
   bool BoxShown() const { return m_boxShown; }
   void AnswerNext(std::string answer) { m_answers.push_front(std::move(answer)); }

@@ -26,6 +26,9 @@
 #include <QColorDialog>
 #include <QDockWidget>
 #include <QEventLoop>
+#include <QPushButton>
+#include <QProgressBar>
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTimer>
 
@@ -258,14 +261,37 @@ void MainWindow::FlushScriptOutput() {
 }
 
 void MainWindow::RunStoppable(const std::function<void()>& work,
-                              const std::function<void()>& stop) {
+                              const std::function<void()>& stop,
+                              const std::atomic<double>* progress) {
   s_stopRun = stop;
   if (s_quitting) stop();  // a quit signal came first
   m_busy = true;
+  // The message takes the first pane's place while the work runs.
+  m_panes[0]->hide();
   statusBar()->showMessage(tr("Running… (Esc stops it)"));
   QEventLoop loop;
   QTimer flush;
-  connect(&flush, &QTimer::timeout, this, [this] { FlushScriptOutput(); });
+  QElapsedTimer started;
+  started.start();
+  connect(&flush, &QTimer::timeout, this, [&] {
+    FlushScriptOutput();
+    // Work that goes on for more than half a second shows how far it has come.
+    if (!progress || started.elapsed() < 500) return;
+    if (!m_progress) {
+      m_progress = new QProgressBar(this);
+      m_progress->setRange(0, 1000);
+      m_progress->setMaximumWidth(200);
+      m_cancel = new QPushButton(tr("Cancel"), this);
+      connect(m_cancel, &QPushButton::clicked, this, [] {
+        if (s_stopRun) s_stopRun();
+      });
+      statusBar()->addPermanentWidget(m_progress);
+      statusBar()->addPermanentWidget(m_cancel);
+    }
+    m_progress->setValue(static_cast<int>(progress->load(std::memory_order_relaxed) * 1000));
+    m_progress->show();
+    m_cancel->show();
+  });
   flush.start(100);
   // The work runs beside the event loop, which keeps the window painted and takes Esc; the
   // engine is used by nothing else meanwhile, since every other command waits.
@@ -277,7 +303,12 @@ void MainWindow::RunStoppable(const std::function<void()>& work,
   worker.join();
   flush.stop();
   FlushScriptOutput();
+  if (m_progress) {
+    m_progress->hide();
+    m_cancel->hide();
+  }
   statusBar()->clearMessage();
+  m_panes[0]->show();
   s_stopRun = nullptr;
   m_busy = false;
   if (m_closeRequested) QTimer::singleShot(0, this, &QWidget::close);

@@ -15,6 +15,8 @@
 #include "app/WindowServices.h"
 
 class QDockWidget;
+class QProgressBar;
+class QPushButton;
 class QPlainTextEdit;
 
 namespace torven {
@@ -46,8 +48,8 @@ class MainWindow : public QMainWindow, public WindowServices {
                                 const RECT& box) override;
   WriteResult ExportImage(CPlotState& plot, const std::string& path) override;
   std::ostream& ScriptOutput() override;
-  void RunStoppable(const std::function<void()>& work,
-                    const std::function<void()>& stop) override;
+  void RunStoppable(const std::function<void()>& work, const std::function<void()>& stop,
+                    const std::atomic<double>* progress = nullptr) override;
 
   // Listens for partner programs at path; false, with *error set, when it cannot.
   bool StartExchange(const std::string& path, std::string* error);
@@ -81,6 +83,8 @@ class MainWindow : public QMainWindow, public WindowServices {
   QDockWidget* m_scriptDock = nullptr;
   std::unique_ptr<class ScriptStream> m_scriptOutput;
   bool m_busy = false;            // a stoppable run is under way
+  QProgressBar* m_progress = nullptr;   // shown, with its Cancel button, while a long read runs
+  QPushButton* m_cancel = nullptr;
   bool m_closeRequested = false;  // closing waits for it
   static inline bool s_quitting = false;  // Quit was called: no more questions
   // How the run under way is stopped, for Quit (a signal reaches no window of its own).

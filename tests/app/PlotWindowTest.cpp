@@ -78,6 +78,8 @@ TEST_F(PlotWindowTest, DataFilesNamesMessagesAndColumns) {
   ASSERT_EQ(w->Workspace().GetCount(), 1);
   EXPECT_EQ(w->Workspace().GetAt(0)->GetName(), "DATA1.dat");
   EXPECT_EQ(m_services.panes[0], "3 points read from DATA1.dat");
+  ASSERT_FALSE(m_services.progressShown.empty());  // reading told how far it had come
+  EXPECT_EQ(m_services.progressShown.back(), 1.0);
 
   // The box texts first, then the file and why.
   w->OpenFile("missing.dat");

@@ -144,9 +144,11 @@ class ScriptedServices : public WindowServices {
     return exportWorks ? WriteResult{} : WriteResult::Failure("Cannot write " + path);
   }
   std::ostream& ScriptOutput() override { return output; }
-  void RunStoppable(const std::function<void()>& work, const std::function<void()>&) override {
+  void RunStoppable(const std::function<void()>& work, const std::function<void()>&,
+                    const std::atomic<double>* progress) override {
     ++stoppableRuns;
     work();
+    if (progress) progressShown.push_back(progress->load());
   }
 
   std::deque<std::string> answers;
@@ -183,6 +185,7 @@ class ScriptedServices : public WindowServices {
   std::string openFilters;
   int repaints = 0;
   int stoppableRuns = 0;
+  std::vector<double> progressShown;  // the progress when each long run ended
   std::ostringstream output;
 };
 
