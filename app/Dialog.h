@@ -15,8 +15,10 @@ namespace torven {
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 
+// Table: rows of cells set as text, a line a row and a tab between cells, the first line the
+// column titles.
 enum class ControlKind { Edit, MultiLineEdit, Static, Button, DefaultButton, ListBox, CheckBox,
-                         Radio, GroupBox };
+                         Radio, GroupBox, Table };
 
 struct ControlTemplate {
   ControlKind kind;
@@ -26,7 +28,7 @@ struct ControlTemplate {
   bool startsGroup = false;  // the first radio button of a group
 };
 
-enum class DialogKind { Input, PickData, Grid, Header, SaveOptions, Verify, About };
+enum class DialogKind { Input, PickData, Grid, Header, SaveOptions, Verify, About, Import };
 
 // Each dialog's controls, named once: the templates, the logic, the batch mode and the tests
 // use these names.
@@ -43,6 +45,11 @@ enum SaveOptionsControl : int {
   IDC_USER_HEADER_TEXT,
 };
 enum AboutControl : int { IDC_ABOUT_PARTNERS = 190 };
+enum ImportDialogControl : int {
+  IDC_IMPORT_SUMMARY = 200, IDC_IMPORT_TABLE,
+  IDC_IMPORT_COMMA, IDC_IMPORT_SEMICOLON, IDC_IMPORT_TAB, IDC_IMPORT_SPACE,
+  IDC_IMPORT_DECIMAL_COMMA, IDC_IMPORT_REFRESH, IDC_IMPORT_COLUMNS,
+};
 
 struct DialogTemplate {
   DialogKind kind;
@@ -75,8 +82,10 @@ class CDialogLogic {
   virtual const DialogTemplate& Template() const = 0;
   virtual void OnInitDialog(DialogControls&) {}
   virtual int OnOK(DialogControls&) { return IDOK; }
-  // A button other than OK and Cancel: its end code (the Verify dialog's "No").
+  // A button other than OK and Cancel: its end code (the Verify dialog's "No"), or
+  // KEEP_OPEN for a button that acts within the dialog.
   virtual int OnButton(int id, DialogControls&) { return id; }
+  static constexpr int KEEP_OPEN = 0;
 };
 
 const DialogTemplate& FindDialogTemplate(DialogKind kind);

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "app/CommandTable.h"
+#include "app/ImportDialog.h"
 #include "io/Hdf5Import.h"
 #include "expr/Expression.h"
 #include "forth/ForthFiles.h"
@@ -250,6 +251,17 @@ void CPlotWindow::OpenFile(std::string name) {
   }
   // Reading runs stoppable (Esc, SIGTERM): a pipe or a device may never end.
   ImportControl control;
+  DataFilePreview preview;
+  if (m_services.OffersImportDialog() && PreviewDataFile(name, 10, preview) &&
+      preview.WorthShowing()) {
+    CImportDialog dialog(name, preview);
+    if (m_services.RunDialog(dialog) != IDOK) {
+      m_services.SetPaneText(0, "Nothing read from " + name + ".");
+      return;
+    }
+    control.layout = dialog.Layout();
+    control.columns = dialog.Columns();
+  }
   std::atomic<double> progress{0};
   control.cancel = &m_pForth->interrupt;
   control.progress = &progress;

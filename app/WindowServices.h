@@ -93,6 +93,9 @@ class WindowServices {
   // The plot, as the client area shows it without selectors, as an image file (.png, .svg
   // or .pdf); false with *error set when it cannot be written.
   virtual WriteResult ExportImage(CPlotState& plot, const std::string& path) = 0;
+  // Whether text data files that ask for a closer look (three or more columns, a names row,
+  // decimal commas) are shown in the import dialog; otherwise the typed column question asks.
+  virtual bool OffersImportDialog() const { return false; }
   // Where Forth scripts write.
   virtual std::ostream& ScriptOutput() = 0;
   // Runs work that may take long (a script, an expression over many points, reading a file)

@@ -88,11 +88,29 @@ void CDataFile::FindFirstLine() {
 }
 
 int CDataFile::CountColumns() {
+  m_columnNames.clear();
   m_nColumns = m_strLine.empty() ? 0 : ReadDataLine(m_strLine, m_layout, m_values);
   if (m_nColumns > 0 && !m_strNamesCandidate.empty() &&
       IsNamesRow(m_strNamesCandidate, m_layout, m_nColumns))
     m_columnNames = SplitFields(m_strNamesCandidate, m_layout, PARSE_MAX_VALUES);
   return m_nColumns;
+}
+
+void CDataFile::SetLayout(const FileLayout& layout) {
+  m_layout = layout;
+  CountColumns();
+}
+
+bool CDataFile::ReadRawDataLine(std::string& out) {
+  std::string_view line;
+  while (m_input.ReadLine(line)) {
+    const LineKind kind = ClassifyLine(line);
+    if (kind == LineKind::Comment) continue;
+    if (kind != LineKind::Other) return false;
+    out.assign(line);
+    return true;
+  }
+  return false;
 }
 
 int CDataFile::ReadRows(float* block, int k, const int* columns) {

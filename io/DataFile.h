@@ -36,6 +36,13 @@ class CDataFile {
   // The fields of the held line, stored as the column count; with the row of names before
   // it when there is one.
   int CountColumns();
+  // Reads with this delimiter and decimal separator instead of those found (after
+  // FindFirstLine; counts the columns again).
+  void SetLayout(const FileLayout& layout);
+  const FileLayout& GetLayout() const { return m_layout; }
+  // The next line of data as it stands (comment lines skipped); false at a line that ends the
+  // data or at the end of the file. For previews: ReadRows must not follow.
+  bool ReadRawDataLine(std::string& line);
   // Stores up to ROWS_PER_BLOCK rows of k chosen values into block; returns the rows stored.
   // Comment lines between rows are skipped.
   int ReadRows(float* block, int k, const int* columns);
@@ -43,6 +50,7 @@ class CDataFile {
   // lines with more data after them: holds the next block's first line and returns true.
   bool NextBlock();
   const std::string& GetHeader() const { return m_strHeader; }
+  const std::string& FirstDataLine() const { return m_strLine; }
   int GetColumnCount() const { return m_nColumns; }
   // The names of the columns from the row of names; empty when the file has none.
   const std::vector<std::string>& GetColumnNames() const { return m_columnNames; }

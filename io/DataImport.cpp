@@ -1,6 +1,7 @@
 // Importing a text data file into a new real dataset of the workspace.
 #include "io/DataImport.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -138,6 +139,10 @@ ImportResult ImportDataFile(CWorkspace& workspace, std::string& name, const Colu
     result.code = IMPORT_CANCELLED;
     return result;
   }
+  if (nColumns >= 1 && control.layout) {
+    file.SetLayout(*control.layout);
+    nColumns = file.GetColumnCount();
+  }
   if (nColumns < 1) {
     result.code = IMPORT_NO_FIRST_LINE;
     result.reason = file.FirstLineProblem();
@@ -145,7 +150,9 @@ ImportResult ImportDataFile(CWorkspace& workspace, std::string& name, const Colu
   }
 
   std::vector<int> columns;
-  if (nColumns <= 2) {
+  if (control.columns) {
+    columns = *control.columns;
+  } else if (nColumns <= 2) {
     for (int c = 0; c < nColumns; ++c) columns.push_back(c);
   } else if (chooser) {
     columns = chooser(nColumns);
@@ -252,6 +259,25 @@ ImportResult ImportDataFile(CWorkspace& workspace, std::string& name, const Colu
   // The workspace changes here, after the long part, beside nothing else.
   for (auto& dataset : datasets) result.made.push_back(workspace.Add(std::move(dataset)));
   return result;
+}
+
+bool PreviewDataFile(const std::string& path, int maxLines, DataFilePreview& preview) {
+  preview = DataFilePreview();
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  CDataFile file;
+  file.OpenRead(path);
+  if (file.TakeFailed()) return false;
+  file.FindFirstLine();
+  preview.columns = file.CountColumns();
+  preview.reason = file.FirstLineProblem();
+  preview.names = file.GetColumnNames();
+  preview.layout = file.GetLayout();
+  std::string line;
+  if (preview.columns > 0) preview.lines.push_back(file.FirstDataLine());
+  while (static_cast<int>(preview.lines.size()) < maxLines && file.ReadRawDataLine(line))
+    preview.lines.push_back(line);
+  return true;
 }
 
 std::vector<int> ColumnsTyped(const std::string& text) {

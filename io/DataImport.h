@@ -4,12 +4,14 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "data/Dataset.h"
 #include "data/Workspace.h"
+#include "io/ReadingRules.h"
 
 namespace torven {
 
@@ -25,6 +27,22 @@ constexpr int CHOOSER_MAX_COLUMNS = 7;
 // column indexes chosen, in order (the first becomes x, -1 for the row number); empty when
 // none were chosen.
 using ColumnChooser = std::function<std::vector<int>(int nColumns)>;
+
+// The start of a text data file, for a preview before reading it: the first data line and
+// the rows after it (comment lines left out), and what the reading rules found.
+struct DataFilePreview {
+  int columns = 0;                 // 0: no data line (reason says why)
+  std::vector<std::string> names;  // from the names row, when there is one
+  FileLayout layout;               // the delimiter and decimal separator found
+  std::vector<std::string> lines;  // the first data lines as they stand
+  std::string reason;
+  // Whether the file asks for a closer look: three or more columns, a names row, or
+  // semicolons with decimal commas.
+  bool WorthShowing() const { return columns >= 3 || !names.empty() || layout.decimalComma; }
+};
+// At most maxLines data lines of the file at path (a regular file: a pipe could not be read
+// again); false when it cannot be opened or is no regular file.
+bool PreviewDataFile(const std::string& path, int maxLines, DataFilePreview& preview);
 
 // The columns typed in answer to the column question, for a chooser: from 1 (0 first: the row
 // number as x); a number beyond any column count names no column (-2).
@@ -43,6 +61,10 @@ struct ImportControl {
   std::function<void(const std::function<void()>&)> runLong;
   // Set to the part of the file read so far (0 … 1) as reading goes on, for a progress bar.
   std::atomic<double>* progress = nullptr;
+  // The delimiter and decimal separator to read with, in place of those found, and the
+  // columns to read, chosen beforehand (the chooser is then not asked).
+  std::optional<FileLayout> layout;
+  std::optional<std::vector<int>> columns;
   // What the datasets are named after (".dat" is added when the reader adds it to the file
   // name); the file name itself when empty.
   std::string datasetName;

@@ -47,6 +47,7 @@ class MainWindow : public QMainWindow, public WindowServices {
                                 const std::function<void(Surface&)>& draw,
                                 const RECT& box) override;
   WriteResult ExportImage(CPlotState& plot, const std::string& path) override;
+  bool OffersImportDialog() const override { return true; }
   std::ostream& ScriptOutput() override;
   void RunStoppable(const std::function<void()>& work, const std::function<void()>& stop,
                     const std::atomic<double>* progress = nullptr) override;

@@ -8,7 +8,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QHeaderView>
 #include <QListWidget>
+#include <QTableWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -30,6 +32,20 @@ class QtControls : public DialogControls {
       p->document()->setModified(false);
     } else if (auto* l = Find<QLabel>(id)) {
       l->setText(t);
+    } else if (auto* table = Find<QTableWidget>(id)) {
+      // A line a row, a tab between cells; the first line the column titles.
+      const QStringList lines = t.split('\n');
+      const QStringList titles = lines.value(0).split('\t');
+      table->clear();
+      table->setColumnCount(titles.size());
+      table->setHorizontalHeaderLabels(titles);
+      table->setRowCount(lines.size() - 1);
+      for (int r = 1; r < lines.size(); ++r) {
+        const QStringList cells = lines[r].split('\t');
+        for (int c = 0; c < cells.size() && c < titles.size(); ++c)
+          table->setItem(r - 1, c, new QTableWidgetItem(cells[c]));
+      }
+      table->resizeColumnsToContents();
     }
   }
   std::string GetText(int id) override {
@@ -103,6 +119,13 @@ int RunQtDialog(CDialogLogic& logic, QWidget* parent) {
       }
       case ControlKind::GroupBox: w = new QGroupBox(text, &dialog); break;
       case ControlKind::ListBox: w = new QListWidget(&dialog); break;
+      case ControlKind::Table: {
+        auto* table = new QTableWidget(&dialog);
+        table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        table->verticalHeader()->setDefaultSectionSize(metrics.height() + 4);
+        w = table;
+        break;
+      }
       case ControlKind::CheckBox: w = new QCheckBox(text, &dialog); break;
       case ControlKind::Radio: {
         auto* radio = new QRadioButton(text, &dialog);
@@ -121,7 +144,9 @@ int RunQtDialog(CDialogLogic& logic, QWidget* parent) {
           if (id == IDCANCEL) {
             dialog.reject();
           } else {
-            result = id == IDOK ? logic.OnOK(controls) : logic.OnButton(id, controls);
+            const int code = id == IDOK ? logic.OnOK(controls) : logic.OnButton(id, controls);
+            if (code == CDialogLogic::KEEP_OPEN) return;
+            result = code;
             dialog.done(result);
           }
         });

@@ -1,5 +1,6 @@
 // Dialog logic on scripted controls: what each dialog shows and what it reads back.
 #include "app/Dialog.h"
+#include "app/ImportDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,7 @@ TEST(Dialog, EveryControlTheLogicUsesIsInItsTemplate) {
   dialogs.push_back(std::make_unique<CSaveOptionsDialog>(&options));
   dialogs.push_back(std::make_unique<CVerifyDialog>("question"));
   dialogs.push_back(std::make_unique<CAboutDialog>("/run/socket"));
+  dialogs.push_back(std::make_unique<CImportDialog>("f.csv", DataFilePreview{}));
   std::set<int> kinds;
   for (const auto& dialog : dialogs) {
     const DialogTemplate& t = dialog->Template();
@@ -180,4 +182,32 @@ TEST(Dialog, AboutShowsWherePartnersConnect) {
   EXPECT_EQ(controls.GetText(IDC_ABOUT_PARTNERS), "Partner programs connect at /run/user/1000/torven-42.sock");
   CAboutDialog().OnInitDialog(controls);
   EXPECT_EQ(controls.GetText(IDC_ABOUT_PARTNERS), "");
+}
+
+TEST(Dialog, ImportShowsThePreviewAndReadsTheChoice) {
+  DataFilePreview preview;
+  preview.columns = 2;
+  preview.names = {"Zeit", "Spannung"};
+  preview.layout = FileLayout{';', true};
+  preview.lines = {"0,5;0,4794", "1,0;NA"};
+  CImportDialog dialog("m.csv", preview);
+  FakeControls controls;
+  dialog.OnInitDialog(controls);
+  EXPECT_EQ(controls.GetText(IDC_IMPORT_SUMMARY), "m.csv: 2 columns, named in the row before the data");
+  EXPECT_EQ(controls.GetText(IDC_IMPORT_TABLE), "1: Zeit\t2: Spannung\n0.5\t0.4794\n1\t(missing)");
+  EXPECT_TRUE(controls.IsChecked(IDC_IMPORT_SEMICOLON));
+  EXPECT_FALSE(controls.IsChecked(IDC_IMPORT_COMMA));
+  EXPECT_TRUE(controls.IsChecked(IDC_IMPORT_DECIMAL_COMMA));
+  EXPECT_EQ(controls.GetText(IDC_IMPORT_COLUMNS), "1 2");
+  // Another delimiter, previewed: the dialog stays open with the table split anew.
+  controls.SetCheck(IDC_IMPORT_SEMICOLON, false);
+  controls.SetCheck(IDC_IMPORT_COMMA, true);
+  controls.SetCheck(IDC_IMPORT_DECIMAL_COMMA, false);
+  EXPECT_EQ(dialog.OnButton(IDC_IMPORT_REFRESH, controls), CDialogLogic::KEEP_OPEN);
+  EXPECT_EQ(controls.GetText(IDC_IMPORT_TABLE), "1: Zeit\t2: Spannung\t3\n0\t5\t4794\n1\t0");
+  controls.Type(IDC_IMPORT_COLUMNS, "0 2");
+  EXPECT_EQ(dialog.OnOK(controls), IDOK);
+  EXPECT_EQ(dialog.Layout().delimiter, ',');
+  EXPECT_FALSE(dialog.Layout().decimalComma);
+  EXPECT_EQ(dialog.Columns(), (std::vector<int>{-1, 1}));
 }

@@ -125,6 +125,32 @@ TEST_F(PlotWindowTest, DataFilesNamesMessagesAndColumns) {
   EXPECT_EQ(w->Workspace().GetCount(), 4);
 }
 
+TEST_F(PlotWindowTest, TheImportDialogChoosesLayoutAndColumns) {
+  auto w = Start();
+  m_services.offersImportDialog = true;
+  const std::string file = m_dir.Write("m.csv", "Zeit;Spannung;Strom\n0,5;0,25;1\n1,5;0,75;2\n");
+  // The user keeps the semicolons and decimal commas and takes x and the third column.
+  m_services.actions.push_back([](FakeControls& c) {
+    EXPECT_EQ(c.GetText(IDC_IMPORT_TABLE).substr(0, 11), "1: Zeit\t2: ");
+    c.Type(IDC_IMPORT_COLUMNS, "1 3");
+    return IDOK;
+  });
+  w->OpenFile(file);
+  ASSERT_EQ(w->Workspace().GetCount(), 1);
+  const float* p = w->Workspace().GetAt(0)->GetPoints();
+  EXPECT_EQ(std::vector<float>(p, p + 4), (std::vector<float>{0.5f, 1, 1.5f, 2}));
+  EXPECT_TRUE(m_services.prompts.empty());  // no typed question besides the dialog
+  // Cancel reads nothing and says so, without a box.
+  w->OpenFile(file);
+  EXPECT_EQ(w->Workspace().GetCount(), 1);
+  EXPECT_EQ(m_services.panes[0], "Nothing read from " + file + ".");
+  EXPECT_TRUE(m_services.boxes.empty());
+  // A plain two-column file needs no dialog.
+  w->OpenFile(m_dir.Write("plain.dat", "1 2\n3 4\n"));
+  EXPECT_EQ(w->Workspace().GetCount(), 2);
+  EXPECT_EQ(m_services.dialogs, (std::vector<std::string>{"ImportDialog", "ImportDialog"}));
+}
+
 TEST_F(PlotWindowTest, FileOpenAsksForAFile) {
   auto w = Start();
   m_services.files = {m_dir.Write("c.dat", "1 1\n2 2\n")};

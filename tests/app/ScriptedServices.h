@@ -144,6 +144,7 @@ class ScriptedServices : public WindowServices {
     return exportWorks ? WriteResult{} : WriteResult::Failure("Cannot write " + path);
   }
   std::ostream& ScriptOutput() override { return output; }
+  bool OffersImportDialog() const override { return offersImportDialog; }
   void RunStoppable(const std::function<void()>& work, const std::function<void()>&,
                     const std::atomic<double>* progress) override {
     ++stoppableRuns;
@@ -185,6 +186,7 @@ class ScriptedServices : public WindowServices {
   std::string openFilters;
   int repaints = 0;
   int stoppableRuns = 0;
+  bool offersImportDialog = false;
   std::vector<double> progressShown;  // the progress when each long run ended
   std::ostringstream output;
 };
