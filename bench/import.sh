@@ -39,3 +39,18 @@ print(time.perf_counter() - t)" "$file"
     printf "%d rows (%.0f MB): torven %.3f s (%.0f MB/s, peak %.0f MB = %.2f x dataset %.0f MB) | numpy.loadtxt %.2f s (%.1fx) | pandas.read_csv %.2f s (%.1fx)\n",
       r, s/1e6, o, s/1e6/o, m, m/d, d, n, n/o, p, p/o }'
 done
+
+# The same 1e7 rows written as a CSV with a names row, and with semicolons and decimal
+# commas (as a German spreadsheet saves them): each against the plain file, same run.
+plain=bench/out/cols_10000000.dat
+csv=bench/out/cols_10000000_names.csv
+semi=bench/out/cols_10000000_semicolon.csv
+[ -f "$csv" ] || { echo "x,y"; tr ' ' ',' <"$plain"; } >"$csv"
+[ -f "$semi" ] || { echo "x;y"; tr ' .' ';,' <"$plain"; } >"$semi"
+timed() { for _ in $(seq $runs); do build/bench/bench_import "$1" | awk '{print $4}'; done | median; }
+t_plain=$(timed "$plain")
+for variant in "$csv" "$semi"; do
+  t=$(timed "$variant")
+  awk -v f="$(basename "$variant")" -v t=$t -v p=$t_plain 'BEGIN {
+    printf "%s: %.3f s, %.2fx the plain file (%.3f s)\n", f, t, t/p, p }'
+done

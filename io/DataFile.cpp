@@ -133,12 +133,20 @@ int CDataFile::ReadRows(float* block, int k, const int* columns) {
   while (rows < ROWS_PER_BLOCK) {
     // Lines of plain space-separated numbers are read straight from the buffer; any other
     // line, or a buffer holding a comma, tab or NUL, takes the general path line by line.
-    std::string_view lines = m_input.SimpleLines();
+    // Files of one other delimiter have their own fast path, giving what the general path
+    // gives.
+    const bool spaces = m_layout.delimiter == ' ';
+    std::string_view lines = spaces ? m_input.SimpleLines() : m_input.WholeLines();
     const char* p = lines.data();
     const char* const end = p + lines.size();
     bool shortLine = false;
     int n = 0;
-    while (rows < ROWS_PER_BLOCK && p < end && (n = ParseSimpleLine(p, m_values)) >= 0) {
+    auto parse = [&] {
+      return spaces ? ParseSimpleLine(p, m_values)
+                    : ParseSimpleDelimitedLine(p, m_values, m_layout.delimiter,
+                                               m_layout.decimalComma, m_nColumns);
+    };
+    while (rows < ROWS_PER_BLOCK && p < end && (n = parse()) >= 0) {
       if ((shortLine = n < m_nColumns)) break;
       store();
     }

@@ -136,7 +136,12 @@ bool LineReader::ReadLine(std::string_view& line) {
 }
 
 std::string_view LineReader::SimpleLines() const {
-  if (m_skipping || m_bHasComma || m_bHasTab || m_bHasNul || m_pos >= m_end) return {};
+  if (m_bHasComma || m_bHasTab) return {};
+  return WholeLines();
+}
+
+std::string_view LineReader::WholeLines() const {
+  if (m_skipping || m_bHasNul || m_pos >= m_end) return {};
   const char* start = m_buffer.data() + m_pos;
   const void* last = memrchr(start, '\n', m_end - m_pos);
   if (!last) return {};

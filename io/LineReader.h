@@ -41,6 +41,8 @@ class LineReader {
   // The buffered whole lines, each ending in its line feed, when the buffer holds no comma,
   // tab or NUL; empty otherwise. The caller reads them in place and then Consumes what it used.
   std::string_view SimpleLines() const;
+  // The buffered whole lines, each ending in its line feed, when the buffer holds no NUL.
+  std::string_view WholeLines() const;
   void Consume(std::size_t bytes) { m_pos += bytes; }
 
   // How far reading has come: the part of a regular file read so far (0 … 1); 0 for a pipe

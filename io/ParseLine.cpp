@@ -71,7 +71,7 @@ constexpr std::uint64_t kPow10Int[] = {1,
 // gives. false: the text needs the general conversion. Unbounded, the text must end in a
 // character that continues no number (the reader's lines end in a line feed), and no end
 // test is made.
-template <bool kBounded>
+template <bool kBounded, char kPoint = '.'>
 bool ReadShortDecimal(const char*& p, const char* end, double& value) {
   auto more = [end](const char* q) { return !kBounded || q < end; };
   const char* q = p;
@@ -83,7 +83,7 @@ bool ReadShortDecimal(const char*& p, const char* end, double& value) {
   for (; more(q) && IsDigit(*q); ++q) whole = whole * 10 + (*q - '0');
   int wholeDigits = static_cast<int>(q - digits);
   int fractionDigits = 0;
-  if (more(q) && *q == '.') {
+  if (more(q) && *q == kPoint) {
     digits = ++q;
     for (; more(q) && IsDigit(*q); ++q) fraction = fraction * 10 + (*q - '0');
     fractionDigits = static_cast<int>(q - digits);
@@ -245,6 +245,41 @@ int ParseSimpleLine(const char*& p, float* values) {
     // Anything but a space or the line end after a number is for the general rule.
     if (*q != ' ' && *q != '\n' && !(*q == '\r' && q[1] == '\n')) return -1;
   }
+  if (static_cast<std::size_t>(q - p) > LINE_MAX_CHARS) return -1;
+  while (*q != '\n') ++q;
+  p = q + 1;
+  return n;
+}
+
+int ParseSimpleDelimitedLine(const char*& p, float* values, char delimiter, bool decimalComma,
+                             int columns) {
+  const char* q = p;
+  int n = 0;
+  bool endsInDelimiter = false;
+  auto atLineEnd = [&] { return *q == '\n' || (*q == '\r' && q[1] == '\n'); };
+  for (;;) {
+    while (*q == ' ') ++q;
+    if (n == PARSE_MAX_VALUES) return -1;
+    bool negative = *q == '-';
+    if (*q == '-' || *q == '+') ++q;
+    double value;
+    if (!(decimalComma ? ReadShortDecimal<false, ','>(q, nullptr, value)
+                       : ReadShortDecimal<false>(q, nullptr, value)))
+      return -1;
+    values[n++] = static_cast<float>(negative ? -value : value);
+    while (*q == ' ') ++q;
+    if (atLineEnd()) break;
+    if (*q != delimiter) return -1;
+    ++q;
+    while (*q == ' ') ++q;
+    if (atLineEnd()) {
+      endsInDelimiter = true;
+      break;
+    }
+  }
+  // Left to the general rule: a semicolon line of one number (the plain rule splits "0,5" at
+  // its comma), and a row one short that ends in the delimiter (its last value is missing).
+  if ((delimiter == ';' && n < 2) || (endsInDelimiter && n + 1 == columns)) return -1;
   if (static_cast<std::size_t>(q - p) > LINE_MAX_CHARS) return -1;
   while (*q != '\n') ++q;
   p = q + 1;

@@ -28,6 +28,13 @@ int ParseSpaceDelimited(std::string_view text, float* values);
 // tab or NUL.
 int ParseSimpleLine(const char*& p, float* values);
 
+// ParseSimpleLine for a file of one delimiter (',', tab, or ';' with decimal commas): a line of
+// short numbers, each field one number with spaces around it at most, ending in a line feed.
+// Returns what the general reading of the line gives (-1 for any other line, p unchanged).
+// columns is the file's column count.
+int ParseSimpleDelimitedLine(const char*& p, float* values, char delimiter, bool decimalComma,
+                             int columns);
+
 // True when text holds only spaces, tabs and line feeds, or nothing.
 bool IsBlank(std::string_view text);
 

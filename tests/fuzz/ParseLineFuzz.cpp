@@ -55,6 +55,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (m != wholeCount || std::memcmp(read, plain, m * sizeof(float)) != 0))
       __builtin_trap();
     IsNamesRow(text, layout, 2);
+    // The fast path of a delimited file reads what the general path reads, or leaves it.
+    if (layout.delimiter != ' ' && text.find('\n') == std::string_view::npos) {
+      std::string line(text);
+      line += '\n';
+      for (int columns : {1, 2, 3}) {
+        const char* p = line.data();
+        float fast[PARSE_MAX_VALUES], general[PARSE_MAX_VALUES];
+        const int f = ParseSimpleDelimitedLine(p, fast, layout.delimiter, layout.decimalComma,
+                                               columns);
+        if (f < 0) continue;
+        std::string_view content = text;
+        if (!content.empty() && content.back() == '\r') content.remove_suffix(1);
+        const int g = ReadDataLine(content, layout, general, columns);
+        if (f != g || std::memcmp(fast, general, f * sizeof(float)) != 0) __builtin_trap();
+      }
+    }
   }
 
   // The short-decimal path of the conversion agrees with from_chars to the bit.

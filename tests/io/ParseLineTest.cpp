@@ -1,7 +1,10 @@
 // Splitting lines into numbers: the delimiter rule, empty fields, conversion and limits.
 #include "io/ParseLine.h"
+#include "io/ReadingRules.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include <charconv>
 #include <cmath>
@@ -142,4 +145,40 @@ TEST(IsBlank, OnlySpacesTabsAndLineFeeds) {
   EXPECT_TRUE(IsBlank(" \t\n "));
   EXPECT_FALSE(IsBlank(" \r"));
   EXPECT_FALSE(IsBlank(" x"));
+}
+
+TEST(ParseSimpleDelimitedLine, ReadsWhatTheGeneralPathReadsOrLeavesTheLine) {
+  struct Case {
+    std::string line;
+    FileLayout layout;
+    int columns;
+    int fast;  // -1: left to the general path
+  } cases[] = {
+      {"1.5,2.5\n", {',', false}, 2, 2},
+      {" 1.5 , -2.5e3 ,\n", {',', false}, 2, 2},   // spaces, and the writer's last delimiter
+      {"1.5\t2.5\t\r\n", {'\t', false}, 2, 2},
+      {"0,5;-0,4794\n", {';', true}, 2, 2},
+      {"0,5\n", {';', true}, 2, -1},               // one field: the plain rule splits it
+      {"3,\n", {',', false}, 2, -1},               // one short, ending in the delimiter
+      {"1,,2\n", {',', false}, 3, -1},             // an empty field
+      {"1,NA\n", {',', false}, 2, -1},
+      {"1 2\n", {',', false}, 2, -1},              // not this file's delimiter
+      {"1.234,5;2\n", {';', true}, 2, -1},         // a thousands separator
+      {"12345678901234567,1\n", {',', false}, 2, -1},  // beyond the short form
+  };
+  for (const Case& c : cases) {
+    const char* p = c.line.data();
+    float fast[PARSE_MAX_VALUES], general[PARSE_MAX_VALUES];
+    const int f = ParseSimpleDelimitedLine(p, fast, c.layout.delimiter, c.layout.decimalComma,
+                                           c.columns);
+    EXPECT_EQ(f, c.fast) << c.line;
+    if (f < 0) {
+      EXPECT_EQ(p, c.line.data()) << c.line;
+      continue;
+    }
+    EXPECT_EQ(p, c.line.data() + c.line.size()) << c.line;
+    std::string content = c.line.substr(0, c.line.find_first_of("\r\n"));
+    ASSERT_EQ(ReadDataLine(content, c.layout, general, c.columns), f) << c.line;
+    EXPECT_EQ(std::memcmp(fast, general, f * sizeof(float)), 0) << c.line;
+  }
 }
