@@ -157,21 +157,8 @@ ImportResult ImportDataFile(CWorkspace& workspace, std::string& name, const Colu
   } else if (chooser) {
     columns = chooser(nColumns);
   }
-  if (columns.empty()) {
-    result.reason = "no columns were chosen";
-    return result;
-  }
-  if (columns.size() > CHOOSER_MAX_COLUMNS) {
-    result.reason = "more than " + std::to_string(CHOOSER_MAX_COLUMNS) + " columns were chosen";
-    return result;
-  }
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    if (columns[i] < (i == 0 && columns.size() > 1 ? -1 : 0) || columns[i] >= nColumns) {
-      result.reason = "it has columns 1 to " + std::to_string(nColumns) +
-                      " (0 first for the row number as x)";
-      return result;
-    }
-  }
+  result.reason = ColumnChoiceProblem(columns, nColumns, "it");
+  if (!result.reason.empty()) return result;
   // The columns read into the blocks, and which of them is x.
   const bool rowNumberX = columns.size() == 1 || columns[0] < 0;
   if (columns[0] < 0) columns.erase(columns.begin());
@@ -278,6 +265,18 @@ bool PreviewDataFile(const std::string& path, int maxLines, DataFilePreview& pre
   while (static_cast<int>(preview.lines.size()) < maxLines && file.ReadRawDataLine(line))
     preview.lines.push_back(line);
   return true;
+}
+
+std::string ColumnChoiceProblem(const std::vector<int>& columns, long long nColumns,
+                                const std::string& source) {
+  if (columns.empty()) return "no columns were chosen";
+  if (columns.size() > CHOOSER_MAX_COLUMNS)
+    return "more than " + std::to_string(CHOOSER_MAX_COLUMNS) + " columns were chosen";
+  for (std::size_t i = 0; i < columns.size(); ++i)
+    if (columns[i] < (i == 0 && columns.size() > 1 ? -1 : 0) || columns[i] >= nColumns)
+      return source + " has columns 1 to " + std::to_string(nColumns) +
+             " (0 first for the row number as x)";
+  return {};
 }
 
 std::vector<int> ColumnsTyped(const std::string& text) {

@@ -44,6 +44,12 @@ struct DataFilePreview {
 // again); false when it cannot be opened or is no regular file.
 bool PreviewDataFile(const std::string& path, int maxLines, DataFilePreview& preview);
 
+// Why columns (as a chooser gives them) cannot be read from source's nColumns columns: none
+// chosen, more than CHOOSER_MAX_COLUMNS, or one outside them ("it has columns 1 to 4 …");
+// empty when they can.
+std::string ColumnChoiceProblem(const std::vector<int>& columns, long long nColumns,
+                                const std::string& source);
+
 // The columns typed in answer to the column question, for a chooser: from 1 (0 first: the row
 // number as x); a number beyond any column count names no column (-2).
 std::vector<int> ColumnsTyped(const std::string& text);

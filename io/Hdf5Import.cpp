@@ -160,17 +160,8 @@ ImportResult ImportHdf5File(CWorkspace& workspace, const std::string& path,
   }
   const Hdf5Array& array = arrays[choice.array];
   std::vector<int>& columns = choice.columns;
-  if (columns.size() > CHOOSER_MAX_COLUMNS) {
-    result.reason = "more than " + std::to_string(CHOOSER_MAX_COLUMNS) + " columns were chosen";
-    return result;
-  }
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    if (columns[i] < (i == 0 && columns.size() > 1 ? -1 : 0) || columns[i] >= array.columns) {
-      result.reason = array.path + " has columns 1 to " + std::to_string(array.columns) +
-                       " (0 first for the row number as x)";
-      return result;
-    }
-  }
+  result.reason = ColumnChoiceProblem(columns, array.columns, array.path);
+  if (!result.reason.empty()) return result;
   if (array.rows < 1) {
     result.code = IMPORT_NO_FIRST_LINE;
     result.reason = array.path + " holds no values";
