@@ -96,6 +96,23 @@ int CDataFile::CountColumns() {
   return m_nColumns;
 }
 
+bool CDataFile::OpenReadPart(const std::string& name, unsigned long long offset,
+                             const CDataFile& first) {
+  if (!m_input.OpenAt(name, offset)) return false;
+  m_startOffset = offset;
+  m_layout = first.m_layout;
+  m_nColumns = first.m_nColumns;
+  m_bFirstLineUsed = true;  // no held line: the rows start at the offset
+  return true;
+}
+
+void CDataFile::ContinueFrom(const CDataFile& second) {
+  m_input.LiftLimit();
+  m_input.SeekTo(second.Position());
+  m_stop = second.m_stop;
+  m_nMissing += second.m_nMissing;
+}
+
 void CDataFile::SetLayout(const FileLayout& layout) {
   m_layout = layout;
   CountColumns();

@@ -52,6 +52,19 @@ class CDataFile {
   const std::string& GetHeader() const { return m_strHeader; }
   const std::string& FirstDataLine() const { return m_strLine; }
   int GetColumnCount() const { return m_nColumns; }
+  // Reading one file in two parts at once: this reader takes the rows from offset on (the
+  // start of a line) as the rest of a file laid out as first's is; first stops at the limit.
+  bool OpenReadPart(const std::string& name, unsigned long long offset, const CDataFile& first);
+  void SetLimit(unsigned long long offset) { m_input.SetLimit(offset); }
+  void LiftLimit() { m_input.LiftLimit(); }
+  unsigned long long StartOffset() const { return m_startOffset; }
+  unsigned long long Position() const { return m_input.Position(); }
+  bool CarriageReturnLines() const { return m_input.CarriageReturnLines(); }
+  unsigned long long FileSize() const { return m_input.Size(); }
+  // Whether the last ReadRows ended at the end of the file (or the limit).
+  bool EndedAtEnd() const { return m_stop == Stop::EndOfFile; }
+  // Goes on where the second part stopped, as if this reader had read it.
+  void ContinueFrom(const CDataFile& second);
   // The names of the columns from the row of names; empty when the file has none.
   const std::vector<std::string>& GetColumnNames() const { return m_columnNames; }
   // Chosen values read as missing (NaN), over all ReadRows calls.
@@ -96,6 +109,7 @@ class CDataFile {
   FileLayout m_layout;
   Stop m_stop = Stop::Full;
   long long m_nMissing = 0;
+  unsigned long long m_startOffset = 0;  // of a second part
 };
 
 }  // namespace torven

@@ -1,13 +1,16 @@
 // Importing a text data file into a new real dataset of the workspace.
 #include "io/DataImport.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <climits>
+#include <thread>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "data/LargeAlloc.h"
@@ -81,27 +84,80 @@ std::string BlockDatasetName(std::string_view fileName, int block, const std::st
   return std::string(DatasetNameFor(name));
 }
 
-// A dataset of count points from rows of k values in blocks: x from column xColumn (-1: the
-// row number), y from column yColumn. Blocks are kept.
-std::unique_ptr<CDataset> MakeDatasetFromColumns(const std::vector<RowBlock>& blocks, int count,
-                                                 int k, int xColumn, int yColumn,
-                                                 std::string_view name,
-                                                 std::string_view header) {
+// The offset of the first line that starts after offset in the file (after its next line
+// feed); 0 when there is none within 1 MiB.
+unsigned long long LineStartAfter(const std::string& path, unsigned long long offset) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  std::vector<char> buffer(1 << 20);
+  const ssize_t n = pread(fd, buffer.data(), buffer.size(), static_cast<off_t>(offset));
+  ::close(fd);
+  if (n <= 0) return 0;
+  const void* lf = std::memchr(buffer.data(), '\n', static_cast<std::size_t>(n));
+  return lf ? offset + (static_cast<const char*>(lf) - buffer.data()) + 1 : 0;
+}
+
+// Rows of k values in blocks, each block holding rows of them.
+struct Run {
+  RowBlock block;
+  int rows;
+};
+
+// A dataset of count points from runs of rows of k values: x from column xColumn (-1: the
+// row number), y from column yColumn. With release, each run is let go once copied (the
+// last dataset made from them).
+std::unique_ptr<CDataset> MakeDatasetFromRuns(std::vector<Run>& runs, int count, int k,
+                                              int xColumn, int yColumn, std::string_view name,
+                                              std::string_view header, bool release) {
   std::unique_ptr<CDataset> dataset = NewDataset<C2D_Real>(count, name, header);
   if (!dataset) return nullptr;
   float* point = dataset->GetPoints();
   int row = 0;
-  for (const RowBlock& block : blocks) {
-    const int run = std::min(count - row, ROWS_PER_BLOCK);
-    if (run <= 0) break;
-    const float* values = block.get();
-    for (int i = 0; i < run; ++i, ++row, values += k) {
+  for (Run& run : runs) {
+    const float* values = run.block.get();
+    for (int i = 0; i < run.rows; ++i, ++row, values += k) {
       *point++ = xColumn < 0 ? static_cast<float>(row + 1) : values[xColumn];
       *point++ = values[yColumn];
     }
+    if (release) run.block.reset();
   }
   dataset->ComputeExtrema();
   return dataset;
+}
+
+// Reads the rows of one block of data from file into runs: false with code set when memory
+// cannot be had.
+bool ReadBlockRows(CDataFile& file, int k, const std::vector<int>& columns, std::vector<Run>& runs,
+                   int& total, int rowsBefore, int& code, std::atomic<double>* progress) {
+  const std::size_t blockFloats = static_cast<std::size_t>(ROWS_PER_BLOCK) * k;
+  std::shared_ptr<float[]> slab;
+  int slabFree = 0;
+  bool first = true;
+  for (;;) {
+    // The row count is an int: a file too long to count is treated as one too large to hold.
+    if (total > INT_MAX - ROWS_PER_BLOCK || rowsBefore > INT_MAX - ROWS_PER_BLOCK - total) {
+      code = IMPORT_NO_MEMORY;
+      return false;
+    }
+    if (slabFree == 0) {
+      // Blocks come in slabs of several; the first slab holds one, for the many small files.
+      slabFree = first ? 1 : kBlocksPerSlab;
+      first = false;
+      // A source without end (a pipe, a device) must not take all the memory there is.
+      if (slabFree * blockFloats * sizeof(float) > MemoryThatCanBeHad() ||
+          !(slab = AllocateSlab(slabFree * blockFloats))) {
+        code = IMPORT_NO_MEMORY;
+        return false;
+      }
+    }
+    --slabFree;
+    RowBlock block(slab, slab.get() + slabFree * blockFloats);
+    const int m = file.ReadRows(block.get(), k, columns.data());
+    if (progress) progress->store(file.Progress(), std::memory_order_relaxed);
+    if (m > 0) runs.push_back(Run{std::move(block), m});
+    total += std::max(m, 0);
+    if (m < ROWS_PER_BLOCK) return true;
+  }
 }
 
 }  // namespace
@@ -176,63 +232,56 @@ ImportResult ImportDataFile(CWorkspace& workspace, std::string& name, const Colu
   runLong([&] {
     int rowsOverall = 0;
     for (int block = 0;; ++block) {
-      std::vector<RowBlock> blocks;
-      const std::size_t blockFloats = static_cast<std::size_t>(ROWS_PER_BLOCK) * k;
-      std::shared_ptr<float[]> slab;
-      int slabFree = 0;
+      std::vector<Run> runs;
       int total = 0;
-      int m;
-      do {
-        // The row count is an int: a file too long to count is treated as one too large to
-        // hold.
-        if (total > INT_MAX - ROWS_PER_BLOCK || rowsOverall > INT_MAX - ROWS_PER_BLOCK - total) {
-          result.code = IMPORT_NO_MEMORY;
-          return;
+      // A large regular file is read in two parts at once, the second from the first line
+      // after its middle; when the first part reads on to that line without stopping, the
+      // second part's rows follow it, exactly as one reader would have read them.
+      CDataFile second;
+      std::vector<Run> secondRuns;
+      int secondTotal = 0, secondCode = 0;
+      std::thread secondReader;
+      const unsigned long long start = file.Position(), size = file.FileSize();
+      if (block == 0 && size > start && size - start >= control.parallelFrom &&
+          !file.CarriageReturnLines()) {
+        const unsigned long long middle = LineStartAfter(name, start + (size - start) / 2);
+        if (middle > start && middle < size && second.OpenReadPart(name, middle, file)) {
+          second.SetCancelFlag(control.cancel);
+          file.SetLimit(middle);
+          secondReader = std::thread([&] {
+            ReadBlockRows(second, k, columns, secondRuns, secondTotal, 0, secondCode, nullptr);
+          });
         }
-        if (slabFree == 0) {
-          // Blocks come in slabs of several; the first slab holds one, for the many small
-          // files.
-          slabFree = blocks.empty() ? 1 : kBlocksPerSlab;
-          // A source without end (a pipe, a device) must not take all the memory there is.
-          if (slabFree * blockFloats * sizeof(float) > MemoryThatCanBeHad()) {
-            result.code = IMPORT_NO_MEMORY;
+      }
+      const bool read = ReadBlockRows(file, k, columns, runs, total, rowsOverall, result.code,
+                                      control.progress);
+      if (secondReader.joinable()) {
+        secondReader.join();
+        if (read && file.EndedAtEnd() && file.Position() == second.StartOffset()) {
+          if (secondCode != 0 || total > INT_MAX - secondTotal) {
+            result.code = secondCode != 0 ? secondCode : IMPORT_NO_MEMORY;
             return;
           }
-          slab = AllocateSlab(slabFree * blockFloats);
-          if (!slab) {
-            result.code = IMPORT_NO_MEMORY;
-            return;
-          }
+          for (Run& run : secondRuns) runs.push_back(std::move(run));
+          total += secondTotal;
+          file.ContinueFrom(second);
+        } else {
+          file.LiftLimit();  // the first part stopped before the middle: go on from there
         }
-        --slabFree;
-        blocks.emplace_back(slab, slab.get() + slabFree * blockFloats);
-        m = file.ReadRows(blocks.back().get(), k, columns.data());
-        if (control.progress) control.progress->store(file.Progress(), std::memory_order_relaxed);
-        if (m < 1) break;
-        total += m;
-      } while (m == ROWS_PER_BLOCK);
-      slab.reset();
-      if (file.Cancelled()) {
+      }
+      if (!read) return;
+      if (file.Cancelled() || second.Cancelled()) {
         result.code = IMPORT_CANCELLED;
         return;
       }
       const std::string header = file.GetHeader();
-      if (k == 1 || (k == 2 && !rowNumberX)) {
-        datasets.push_back(MakeDatasetFromBlocks(blocks, total, k,
-                                                 BlockDatasetName(baseName, block, {}), header));
+      for (int j = rowNumberX ? 0 : 1; j < k; ++j) {
+        datasets.push_back(MakeDatasetFromRuns(runs, total, k, rowNumberX ? -1 : 0, j,
+                                               BlockDatasetName(baseName, block, yName(j)),
+                                               header, j == k - 1));
         if (!datasets.back()) {
           result.code = IMPORT_NO_MEMORY;
           return;
-        }
-      } else {
-        for (int j = rowNumberX ? 0 : 1; j < k; ++j) {
-          datasets.push_back(MakeDatasetFromColumns(blocks, total, k, rowNumberX ? -1 : 0, j,
-                                                    BlockDatasetName(baseName, block, yName(j)),
-                                                    header));
-          if (!datasets.back()) {
-            result.code = IMPORT_NO_MEMORY;
-            return;
-          }
         }
       }
       rowsOverall += total;

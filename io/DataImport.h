@@ -71,6 +71,9 @@ struct ImportControl {
   // columns to read, chosen beforehand (the chooser is then not asked).
   std::optional<FileLayout> layout;
   std::optional<std::vector<int>> columns;
+  // A regular file with at least this many bytes after its first line is read by two threads
+  // at once (with the same result as one).
+  unsigned long long parallelFrom = 64ull << 20;
   // What the datasets are named after (".dat" is added when the reader adds it to the file
   // name); the file name itself when empty.
   std::string datasetName;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 
 namespace torven {
@@ -38,10 +39,42 @@ bool LineReader::Open(const std::string& path) {
   m_buffer.resize(chunk + LINE_MAX_CHARS + 2);
   m_pos = m_end = 0;
   m_size = S_ISREG(st.st_mode) ? static_cast<unsigned long long>(st.st_size) : 0;
-  m_bytesRead = 0;
+  m_bytesRead = m_start = m_limit = 0;
   m_eof = m_skipping = m_cancelled = m_bCarriageReturnLines = false;
   m_bFirstFill = true;
   return true;
+}
+
+bool LineReader::OpenAt(const std::string& path, unsigned long long offset) {
+  if (!Open(path)) return false;
+  m_bFirstFill = false;  // the caller knows how the file ends its lines
+  return SeekTo(offset);
+}
+
+bool LineReader::SeekTo(unsigned long long offset) {
+  if (lseek(m_fd, static_cast<off_t>(offset), SEEK_SET) < 0) return false;
+  m_start = offset;
+  m_bytesRead = 0;
+  m_pos = m_end = 0;
+  m_eof = m_skipping = false;
+  return true;
+}
+
+void LineReader::SetLimit(unsigned long long offset) {
+  m_limit = offset;
+  // Bytes already buffered beyond the limit are given back: read again once it is lifted.
+  const unsigned long long bufferEnd = m_start + m_bytesRead;
+  const unsigned long long excess = offset < bufferEnd ? bufferEnd - offset : 0;
+  if (excess > 0 && excess <= m_end - m_pos &&
+      lseek(m_fd, static_cast<off_t>(offset), SEEK_SET) >= 0) {
+    m_end -= excess;
+    m_bytesRead -= excess;
+  }
+}
+
+void LineReader::LiftLimit() {
+  if (m_limit != 0 && m_eof && !m_cancelled) m_eof = false;
+  m_limit = 0;
 }
 
 void LineReader::Close() {
@@ -65,7 +98,16 @@ void LineReader::Fill() {
       pollfd p{m_fd, POLLIN, 0};
       if (poll(&p, 1, 100) == 0) continue;
     }
-    ssize_t n = ::read(m_fd, m_buffer.data() + m_end, m_buffer.size() - m_end);
+    std::size_t room = m_buffer.size() - m_end;
+    if (m_limit != 0) {
+      const unsigned long long at = m_start + m_bytesRead;
+      if (at >= m_limit) {
+        m_eof = true;  // the limit is taken as the end of the file
+        return;
+      }
+      room = static_cast<std::size_t>(std::min<unsigned long long>(room, m_limit - at));
+    }
+    ssize_t n = ::read(m_fd, m_buffer.data() + m_end, room);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       m_eof = true;  // a read error ends the file as its end would

@@ -23,6 +23,16 @@ class LineReader {
   // A directory cannot be opened.
   bool Open(const std::string& path);
   void Close();
+  // For reading one file in parts: the byte offset of the next unread byte; reading from an
+  // offset (the start of a line); an offset taken as the end of the file until the limit is
+  // lifted; and going on from an offset.
+  unsigned long long Position() const { return m_start + m_bytesRead - (m_end - m_pos); }
+  bool OpenAt(const std::string& path, unsigned long long offset);
+  void SetLimit(unsigned long long offset);
+  void LiftLimit();
+  bool SeekTo(unsigned long long offset);
+  bool CarriageReturnLines() const { return m_bCarriageReturnLines; }
+  unsigned long long Size() const { return m_size; }
   // While *flag is set, reading ends as at the end of the file (checked at least every
   // tenth of a second, also while a pipe gives nothing); Cancelled tells it was so.
   void SetCancelFlag(const std::atomic<bool>* flag) { m_cancel = flag; }
@@ -48,7 +58,8 @@ class LineReader {
   // How far reading has come: the part of a regular file read so far (0 … 1); 0 for a pipe
   // or a device, whose size is not known.
   double Progress() const {
-    return m_size > 0 ? static_cast<double>(m_bytesRead) / static_cast<double>(m_size) : 0.0;
+    return m_size > 0 ? static_cast<double>(m_start + m_bytesRead) / static_cast<double>(m_size)
+                      : 0.0;
   }
 
  private:
@@ -66,7 +77,9 @@ class LineReader {
   bool m_bFirstFill = true;
   bool m_bCarriageReturnLines = false;  // lines end in a carriage return alone
   unsigned long long m_size = 0;       // of a regular file
-  unsigned long long m_bytesRead = 0;
+  unsigned long long m_bytesRead = 0;  // since m_start
+  unsigned long long m_start = 0;      // the offset reading began at
+  unsigned long long m_limit = 0;      // taken as the end of the file; 0 for none
   const std::atomic<bool>* m_cancel = nullptr;
   bool m_cancelled = false;
 };

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <chrono>
 #include <thread>
 
@@ -131,6 +132,46 @@ TEST_F(DataImport, RealWorldFilesTable) {
     }
     EXPECT_EQ(r.missing, c.missing) << c.what;
     if (r.made.size() > 1) EXPECT_EQ(r.made[1]->GetName(), name + " #2") << c.what;
+  }
+}
+
+// Two readers at once give what one gives, wherever the middle falls: in the rows, in a
+// blank line, a "&", a short row, a comment, or in a second block.
+TEST_F(DataImport, TwoPartsReadAsOne) {
+  auto rows = [](int from, int to, const char* sep) {
+    std::string s;
+    for (int i = from; i < to; ++i) s += std::to_string(i) + sep + std::to_string(i * 0.5) + "\n";
+    return s;
+  };
+  const std::string cases[] = {
+      rows(0, 300, " "),
+      "# head\n" + rows(0, 150, ",") + "\n" + rows(150, 300, ","),
+      rows(0, 150, ";") + "&\n" + rows(150, 300, ";"),
+      rows(0, 150, " ") + "7\n" + rows(150, 300, " "),
+      rows(0, 150, " ") + "# note\n" + rows(150, 300, " ") + "\n\n\n" + rows(300, 310, " "),
+      rows(0, 100, "\t") + "1\tNA\n" + rows(100, 300, "\t"),
+      rows(0, 70000, " "),  // more than a block of rows in each part
+  };
+  for (const std::string& content : cases) {
+    std::string name = m_dir.Write("p.dat", content);
+    CWorkspace one, two;
+    ImportControl sequential, parallel;
+    sequential.parallelFrom = ~0ull;
+    parallel.parallelFrom = 1;
+    const ImportResult a = ImportDataFile(one, name, {}, sequential);
+    const ImportResult b = ImportDataFile(two, name, {}, parallel);
+    ASSERT_EQ(a.code, b.code) << content.substr(0, 60);
+    EXPECT_EQ(a.missing, b.missing);
+    ASSERT_EQ(a.made.size(), b.made.size()) << content.substr(0, 60);
+    for (std::size_t i = 0; i < a.made.size(); ++i) {
+      ASSERT_EQ(a.made[i]->GetPointCount(), b.made[i]->GetPointCount()) << i;
+      EXPECT_EQ(std::memcmp(a.made[i]->GetPoints(), b.made[i]->GetPoints(),
+                            a.made[i]->GetPointCount() * 2 * sizeof(float)),
+                0)
+          << content.substr(0, 60);
+      EXPECT_EQ(a.made[i]->GetName(), b.made[i]->GetName());
+      EXPECT_EQ(a.made[i]->GetHeader(), b.made[i]->GetHeader());
+    }
   }
 }
 
