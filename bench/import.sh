@@ -54,3 +54,8 @@ for variant in "$csv" "$semi"; do
   awk -v f="$(basename "$variant")" -v t=$t -v p=$t_plain 'BEGIN {
     printf "%s: %.3f s, %.2fx the plain file (%.3f s)\n", f, t, t/p, p }'
 done
+
+# 1e8 rows (1.9 GB), Torven alone (the peers would take minutes): speed and peak memory.
+big=bench/out/cols_100000000.dat
+[ -f "$big" ] || build/bench/gen_columns 100000000 "$big"
+build/bench/bench_import "$big" | awk '{ printf "1e8 rows: %.2f s, %.0f MB/s, peak %.0f MB = %.2f x dataset %.0f MB\n", $4, $6, $8, $8/$10, $10 }'
