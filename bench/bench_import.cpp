@@ -35,6 +35,6 @@ int main(int argc, char** argv) {
   getrusage(RUSAGE_SELF, &usage);
   double datasetMB = made->GetPointCount() * 2.0 * sizeof(float) / 1e6;
   std::printf("rows %d seconds %.3f MB/s %.0f peak_MB %.1f dataset_MB %.1f\n", rows, seconds,
-              st.st_size / 1e6 / seconds, usage.ru_maxrss / 1024.0, datasetMB);
+              st.st_size / 1e6 / seconds, usage.ru_maxrss * 1024.0 / 1e6, datasetMB);
   return 0;
 }
