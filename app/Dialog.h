@@ -28,7 +28,8 @@ struct ControlTemplate {
   bool startsGroup = false;  // the first radio button of a group
 };
 
-enum class DialogKind { Input, PickData, Grid, Header, SaveOptions, Verify, About, Import };
+enum class DialogKind { Input, PickData, Grid, Header, SaveOptions, Verify, About, Import,
+                        ArrayImport };
 
 // Each dialog's controls, named once: the templates, the logic, the batch mode and the tests
 // use these names.
@@ -50,6 +51,7 @@ enum ImportDialogControl : int {
   IDC_IMPORT_COMMA, IDC_IMPORT_SEMICOLON, IDC_IMPORT_TAB, IDC_IMPORT_SPACE,
   IDC_IMPORT_DECIMAL_COMMA, IDC_IMPORT_REFRESH, IDC_IMPORT_COLUMNS,
 };
+enum ArrayImportControl : int { IDC_ARRAYS_SUMMARY = 220, IDC_ARRAYS_TABLE, IDC_ARRAYS_CHOICE };
 
 struct DialogTemplate {
   DialogKind kind;

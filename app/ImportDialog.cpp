@@ -87,4 +87,22 @@ int CImportDialog::OnOK(DialogControls& controls) {
   return IDOK;
 }
 
+void CArrayImportDialog::OnInitDialog(DialogControls& controls) {
+  controls.SetText(IDC_ARRAYS_SUMMARY, m_fileName + ": " + std::to_string(m_arrays.size()) +
+                                           " numeric array" + (m_arrays.size() == 1 ? "" : "s"));
+  std::string table = "Array\tRows\tColumns";
+  for (const Hdf5Array& a : m_arrays)
+    table += "\n" + a.path + "\t" + std::to_string(a.rows) + "\t" + std::to_string(a.columns);
+  controls.SetText(IDC_ARRAYS_TABLE, table);
+  if (!m_arrays.empty())
+    controls.SetText(IDC_ARRAYS_CHOICE,
+                     m_arrays[0].path + (m_arrays[0].columns >= 2 ? " 1 2" : ""));
+  controls.SetFocus(IDC_ARRAYS_CHOICE);
+}
+
+int CArrayImportDialog::OnOK(DialogControls& controls) {
+  m_choice = ParseArrayChoice(controls.GetText(IDC_ARRAYS_CHOICE), m_arrays);
+  return IDOK;
+}
+
 }  // namespace torven

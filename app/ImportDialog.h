@@ -7,6 +7,7 @@
 
 #include "app/Dialog.h"
 #include "io/DataImport.h"
+#include "io/Hdf5Import.h"
 
 namespace torven {
 
@@ -33,6 +34,26 @@ class CImportDialog : public CDialogLogic {
   DataFilePreview m_preview;
   FileLayout m_layout;
   std::vector<int> m_columns;
+};
+
+// The import dialog of an HDF5 file: its numeric arrays as a table, and the array and
+// columns to read, typed as the question takes them ("/g/table 1 3").
+class CArrayImportDialog : public CDialogLogic {
+ public:
+  CArrayImportDialog(std::string fileName, std::vector<Hdf5Array> arrays)
+      : m_fileName(std::move(fileName)), m_arrays(std::move(arrays)) {}
+  const DialogTemplate& Template() const override {
+    return FindDialogTemplate(DialogKind::ArrayImport);
+  }
+  void OnInitDialog(DialogControls& controls) override;
+  int OnOK(DialogControls& controls) override;
+  // After OK: the choice, or none when the text named no array.
+  const std::optional<Hdf5Choice>& Choice() const { return m_choice; }
+
+ private:
+  std::string m_fileName;
+  std::vector<Hdf5Array> m_arrays;
+  std::optional<Hdf5Choice> m_choice;
 };
 
 }  // namespace torven

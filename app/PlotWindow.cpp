@@ -240,13 +240,15 @@ void CPlotWindow::OpenFile(std::string name) {
     return;
   }
   if (IsHdf5Name(name)) {
-    ImportResult r;
-    RunStoppable([&] {
-      r = ImportHdf5File(*m_pWorkspace, name,
-                         [this](const std::vector<Hdf5Array>& arrays) { return ChooseArray(arrays); },
-                         upper);
-    });
-    ShowImport(r, name);
+    m_openingName = name;
+    // The array is chosen here, on the window's thread; only the reading runs beside it.
+    ImportControl control;
+    control.runLong = [this](const std::function<void()>& work) { RunStoppable(work); };
+    ShowImport(ImportHdf5File(
+                   *m_pWorkspace, name,
+                   [this](const std::vector<Hdf5Array>& arrays) { return ChooseArray(arrays); },
+                   upper, control),
+               name);
     return;
   }
   // Reading runs stoppable (Esc, SIGTERM): a pipe or a device may never end.
@@ -309,6 +311,11 @@ void CPlotWindow::ShowImport(const ImportResult& r, const std::string& name) {
 }
 
 std::optional<Hdf5Choice> CPlotWindow::ChooseArray(const std::vector<Hdf5Array>& arrays) {
+  if (m_services.OffersImportDialog()) {
+    CArrayImportDialog dialog(m_openingName, arrays);
+    if (m_services.RunDialog(dialog) != IDOK) return std::nullopt;
+    return dialog.Choice();
+  }
   std::string prompt = "File holds " + std::to_string(arrays.size()) + " numeric array" +
                        (arrays.size() == 1 ? "" : "s") + ":\n";
   for (std::size_t i = 0; i < arrays.size() && i < 20; ++i)

@@ -156,6 +156,7 @@ class CPlotWindow {
   bool m_bDragging = false;
   POINT m_anchor;
   std::vector<std::string> m_arguments;
+  std::string m_openingName;  // the file being opened, for its dialogs
 };
 
 // The names in command-line arguments: each argument is one name, split further only at

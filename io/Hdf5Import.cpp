@@ -130,7 +130,8 @@ bool ListHdf5Arrays(const std::string& path, std::vector<Hdf5Array>& arrays, std
 }
 
 ImportResult ImportHdf5File(CWorkspace& workspace, const std::string& path,
-                            const Hdf5Chooser& chooser, const std::string& datasetName) {
+                            const Hdf5Chooser& chooser, const std::string& datasetName,
+                            const ImportControl& control) {
   ImportResult result;
   std::vector<Hdf5Array> arrays;
   if (access(path.c_str(), R_OK) != 0) {
@@ -178,45 +179,51 @@ ImportResult ImportHdf5File(CWorkspace& workspace, const std::string& path,
   const bool rowNumberX = columns.size() == 1 || columns[0] < 0;
   if (columns[0] < 0) columns.erase(columns.begin());
 
-  Quiet();
-  Handle file(H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose);
-  Handle dataset(file.ok() ? H5Dopen2(file.get(), array.path.c_str(), H5P_DEFAULT) : -1, H5Dclose);
-  if (!dataset.ok()) {
-    result.code = IMPORT_NO_FIRST_LINE;
-    result.reason = array.path + " cannot be read";
-    return result;
-  }
-  std::vector<std::vector<float>> read;
-  for (int c : columns) {
-    read.push_back(ReadColumn(dataset.get(), array, c));
-    if (read.back().size() != static_cast<std::size_t>(array.rows)) {
+  // The reading may take long: it runs as the caller runs long work (the choice is made).
+  std::vector<std::unique_ptr<CDataset>> made;
+  auto readArray = [&] {
+    Quiet();
+    Handle file(H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose);
+    Handle dataset(file.ok() ? H5Dopen2(file.get(), array.path.c_str(), H5P_DEFAULT) : -1, H5Dclose);
+    if (!dataset.ok()) {
       result.code = IMPORT_NO_FIRST_LINE;
       result.reason = array.path + " cannot be read";
-      return result;
+      return;
     }
-  }
-  const int rows = static_cast<int>(array.rows);
-  const std::string base = (datasetName.empty() ? path : datasetName) + ": " + array.path;
-  std::vector<std::unique_ptr<CDataset>> made;
-  for (std::size_t j = rowNumberX ? 0 : 1; j < read.size(); ++j) {
-    std::string name = base;
-    if (read.size() - !rowNumberX > 1) name += " column " + std::to_string(columns[j] + 1);
-    auto d = NewDataset<C2D_Real>(rows, DatasetNameFor(name), array.path + "\n");
-    if (!d) {
-      result.code = IMPORT_NO_MEMORY;
-      return result;
+    std::vector<std::vector<float>> read;
+    for (int c : columns) {
+      read.push_back(ReadColumn(dataset.get(), array, c));
+      if (read.back().size() != static_cast<std::size_t>(array.rows)) {
+        result.code = IMPORT_NO_FIRST_LINE;
+        result.reason = array.path + " cannot be read";
+        return;
+      }
     }
-    float* p = d->GetPoints();
-    for (int i = 0; i < rows; ++i) {
-      *p++ = rowNumberX ? static_cast<float>(i + 1) : read[0][i];
-      *p++ = read[j][i];
-      result.missing += std::isnan(p[-1]);
+    const int rows = static_cast<int>(array.rows);
+    const std::string base = (datasetName.empty() ? path : datasetName) + ": " + array.path;
+    for (std::size_t j = rowNumberX ? 0 : 1; j < read.size(); ++j) {
+      std::string name = base;
+      if (read.size() - !rowNumberX > 1) name += " column " + std::to_string(columns[j] + 1);
+      auto d = NewDataset<C2D_Real>(rows, DatasetNameFor(name), array.path + "\n");
+      if (!d) {
+        result.code = IMPORT_NO_MEMORY;
+        return;
+      }
+      float* p = d->GetPoints();
+      for (int i = 0; i < rows; ++i) {
+        *p++ = rowNumberX ? static_cast<float>(i + 1) : read[0][i];
+        *p++ = read[j][i];
+        result.missing += std::isnan(p[-1]);
+      }
+      d->ComputeExtrema();
+      made.push_back(std::move(d));
     }
-    d->ComputeExtrema();
-    made.push_back(std::move(d));
-  }
+    result.code = rows;
+  };
+  if (control.runLong) control.runLong(readArray);
+  else readArray();
+  if (result.code <= 0) return result;
   for (auto& d : made) result.made.push_back(workspace.Add(std::move(d)));
-  result.code = rows;
   return result;
 }
 

@@ -41,7 +41,9 @@ bool ListHdf5Arrays(const std::string& path, std::vector<Hdf5Array>& arrays, std
 // Reads the chosen columns of the chosen array into new datasets as the text reader does
 // (x and one or more y; one dataset per y column). The datasets are named after
 // datasetName (the file's name when empty) and the array.
+// The reading runs through control.runLong; the chooser is asked before, in the caller.
 ImportResult ImportHdf5File(CWorkspace& workspace, const std::string& path,
-                            const Hdf5Chooser& chooser, const std::string& datasetName = {});
+                            const Hdf5Chooser& chooser, const std::string& datasetName = {},
+                            const ImportControl& control = {});
 
 }  // namespace torven

@@ -39,6 +39,7 @@ TEST(Dialog, EveryControlTheLogicUsesIsInItsTemplate) {
   dialogs.push_back(std::make_unique<CVerifyDialog>("question"));
   dialogs.push_back(std::make_unique<CAboutDialog>("/run/socket"));
   dialogs.push_back(std::make_unique<CImportDialog>("f.csv", DataFilePreview{}));
+  dialogs.push_back(std::make_unique<CArrayImportDialog>("f.h5", std::vector<Hdf5Array>{{"/a"}}));
   std::set<int> kinds;
   for (const auto& dialog : dialogs) {
     const DialogTemplate& t = dialog->Template();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ScriptedServices.h"
+#include "Hdf5TestFile.h"
 #include "TempDir.h"
 #include "app/CommandTable.h"
 #include "forth/ForthVm.h"
@@ -149,6 +150,33 @@ TEST_F(PlotWindowTest, TheImportDialogChoosesLayoutAndColumns) {
   w->OpenFile(m_dir.Write("plain.dat", "1 2\n3 4\n"));
   EXPECT_EQ(w->Workspace().GetCount(), 2);
   EXPECT_EQ(m_services.dialogs, (std::vector<std::string>{"ImportDialog", "ImportDialog"}));
+}
+
+TEST_F(PlotWindowTest, Hdf5ArraysAreChosenInTheDialogOrByTheTypedQuestion) {
+  auto w = Start();
+  const std::string file = MakeHdf5File(m_dir);
+  // Without the dialog (batch, partner): the typed question lists the arrays.
+  m_services.answers = {"/g/sub/table 3 1"};
+  w->OpenFile(file);
+  ASSERT_EQ(w->Workspace().GetCount(), 1);
+  EXPECT_EQ(m_services.prompts.back(),
+            "File holds 3 numeric arrays:\n/g/pair  3 x 2\n/g/sub/table  4 x 3\n/time  3 x 1\n"
+            "Select an array and columns to load:");
+  EXPECT_EQ(w->Workspace().GetAt(0)->GetPoints()[0], 100.0f);
+  EXPECT_EQ(m_services.panes[0], "4 points read from " + UpperCase(file) + ": /g/sub/table");
+  // In the window: the array dialog, its table and a first choice filled in.
+  m_services.offersImportDialog = true;
+  m_services.actions.push_back([](FakeControls& c) {
+    EXPECT_EQ(c.GetText(IDC_ARRAYS_TABLE),
+              "Array\tRows\tColumns\n/g/pair\t3\t2\n/g/sub/table\t4\t3\n/time\t3\t1");
+    EXPECT_EQ(c.GetText(IDC_ARRAYS_CHOICE), "/g/pair 1 2");
+    c.Type(IDC_ARRAYS_CHOICE, "/time");
+    return IDOK;
+  });
+  w->OpenFile(file);
+  ASSERT_EQ(w->Workspace().GetCount(), 2);
+  EXPECT_EQ(w->Workspace().GetAt(1)->GetPoints()[1], 0.5f);
+  EXPECT_EQ(m_services.dialogs.back(), "ArrayImportDialog");
 }
 
 TEST_F(PlotWindowTest, FileOpenAsksForAFile) {
