@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "io/DataImport.h"
@@ -48,6 +49,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (points < result.code) __builtin_trap();
   } else if (workspace.GetCount() != 0 || !result.made.empty()) {
     __builtin_trap();
+  }
+
+  // Read in two parts at once, the file gives exactly what one reader gave.
+  CWorkspace twice;
+  ImportControl parallel;
+  parallel.parallelFrom = 1;
+  const ImportResult two = ImportDataFile(twice, name, [choice](int n) {
+    std::vector<int> columns;
+    for (int i = 0; i < (choice & 7); ++i) columns.push_back((choice >> 3) % (n + 2) - 1 + i);
+    return columns;
+  }, parallel);
+  if (two.code != result.code || two.missing != result.missing ||
+      two.made.size() != result.made.size())
+    __builtin_trap();
+  for (std::size_t i = 0; i < two.made.size(); ++i) {
+    const CDataset& a = *result.made[i];
+    const CDataset& b = *two.made[i];
+    if (a.GetPointCount() != b.GetPointCount() || a.GetName() != b.GetName() ||
+        a.GetHeader() != b.GetHeader() ||
+        std::memcmp(a.GetPoints(), b.GetPoints(), a.GetPointCount() * 2 * sizeof(float)) != 0)
+      __builtin_trap();
   }
   return 0;
 }

@@ -14,8 +14,7 @@ namespace torven {
 // A file with: /time (1-D doubles), /g/sub/table (4 × 3 ints), /g/pair (3 × 2 floats with a
 // NaN), /g/words (strings) and /cube (2 × 2 × 2): only the first three are numeric arrays of
 // one or two dimensions.
-inline std::string MakeHdf5File(TempDir& dir) {
-  const std::string path = dir / "run.h5";
+inline void WriteTestHdf5(const std::string& path) {
   hid_t file = H5Fcreate(path.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
   auto write = [&](const char* name, hid_t type, std::vector<hsize_t> dims, const void* data) {
     hid_t space = H5Screate_simple(static_cast<int>(dims.size()), dims.data(), nullptr);
@@ -40,6 +39,11 @@ inline std::string MakeHdf5File(TempDir& dir) {
   write("/g/words", text, {2}, "abcdefgh");
   H5Tclose(text);
   H5Fclose(file);
+}
+
+inline std::string MakeHdf5File(TempDir& dir) {
+  const std::string path = dir / "run.h5";
+  WriteTestHdf5(path);
   return path;
 }
 

@@ -4,6 +4,7 @@ set -u
 bin=$1
 examples=$2
 sanitized=${3:-0}  # a sanitizer build cannot run under an address-space limit
+make_hdf5=${4:-}   # writes the tests' small HDF5 file
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cd "$dir"
@@ -73,6 +74,15 @@ import_case "five columns" 'a b c d e\n1 2 3 4 5\n6 7 8 9 10\n' "0 5" "1 5;2 10"
 import_case "several y" 'a b c\n1 2 3\n4 5 6\n' "1 2 3" "1 2;4 5"
 import_case "Grace sets" '1 2\n3 4\n&\n5 6\n' "" "1 2;3 4"
 import_case "remark with a comma" '1984.25 346\n1985 347   <- interpolated, was missing\n' "" "1984.25 346;1985 347"
+if [ -n "$make_hdf5" ]; then
+  "$make_hdf5" run.h5 || fail "hdf5: the test file"
+  "$bin" --export h5.dat --answer "/g/sub/table 3 1" run.h5 >real.out 2>&1 || fail "hdf5: $(cat real.out)"
+  [ "$(points h5.dat)" = "100 1;200 2;300 3;400 4" ] || fail "hdf5: '$(points h5.dat)'"
+  "$bin" --export h5.dat --answer "/g/pair" run.h5 >real.out 2>&1 || fail "hdf5 pair: $(cat real.out)"
+  [ "$(points h5.dat)" = "1 2;3 nan;5 6" ] || fail "hdf5 pair: '$(points h5.dat)'"
+else
+  fail "hdf5: no file maker given"
+fi
 printf '# logger\n1 NA\n2 3\n' >gaps.txt
 "$bin" --export gaps.dat gaps.txt >real.out 2>&1 || fail "missing count: status"
 grep -q "2 points read from GAPS.TXT; 1 value missing" real.out || fail "missing count: $(cat real.out)"
