@@ -275,7 +275,7 @@ void CPlotWindow::OpenFile(std::string name) {
 }
 
 void CPlotWindow::ShowImport(const ImportResult& r, const std::string& name) {
-  // The spec's box texts first, then which file and why.
+  // The long-standing box texts first, then which file and why.
   const std::string why = "\n" + name + (r.reason.empty() ? "" : ": " + r.reason);
   if (r.code == IMPORT_CANNOT_OPEN) {
     m_services.MessageBox("Cannot open input file." + why);
@@ -293,15 +293,11 @@ void CPlotWindow::ShowImport(const ImportResult& r, const std::string& name) {
     m_services.MessageBox("Cannot find first line of data in file." + why);
     return;
   }
-  std::string status = std::to_string(r.code) + " points read from " + r.made.front()->GetName();
-  if (r.made.size() > 1) {
-    // Named "FILE #2: column": the status names the file.
-    const std::string first = r.made.front()->GetName();
-    const std::size_t colon = first.rfind(": ");
-    status = std::to_string(r.code) + " points read from " +
-             (colon == std::string::npos ? first : first.substr(0, colon)) + " into " +
-             std::to_string(r.made.size()) + " datasets";
-  }
+  // Several datasets are named "FILE #2: column": the status names the file.
+  std::string source = r.made.front()->GetName();
+  if (r.made.size() > 1) source = source.substr(0, source.rfind(": "));
+  std::string status = std::to_string(r.code) + " points read from " + source;
+  if (r.made.size() > 1) status += " into " + std::to_string(r.made.size()) + " datasets";
   if (r.missing > 0)
     status += "; " + std::to_string(r.missing) + (r.missing == 1 ? " value" : " values") + " missing";
   m_services.SetPaneText(0, status.substr(0, 319));

@@ -102,12 +102,8 @@ std::vector<float> ReadColumn(hid_t dataset, const Hdf5Array& array, long long c
 }  // namespace
 
 bool IsHdf5Name(const std::string& name) {
-  const std::string upper = UpperCase(name);
-  auto endsWith = [&](const char* ext) {
-    const std::size_t n = std::char_traits<char>::length(ext);
-    return upper.size() >= n && upper.compare(upper.size() - n, n, ext) == 0;
-  };
-  return endsWith(".H5") || endsWith(".HDF5");
+  const std::string ext = UpperExtension(name);
+  return ext == "H5" || ext == "HDF5";
 }
 
 bool ListHdf5Arrays(const std::string& path, std::vector<Hdf5Array>& arrays, std::string* error) {
