@@ -26,6 +26,14 @@ void ForthFuse(std::uint8_t* code, std::size_t size);
 // The plain opcode that a fused one stands for (the first of its run); others unchanged.
 std::uint8_t ForthUnfuse(std::uint8_t opcode);
 
+// Where the code from offset on was compiled from: a line of a source (an index into the
+// engine's source names).
+struct ForthSourceMark {
+  std::uint32_t offset = 0;
+  std::uint32_t line = 0;
+  std::uint32_t source = 0;
+};
+
 class ForthCode {
  public:
   void Emit(std::uint8_t byte) { m_bytes.push_back(byte); }
@@ -40,7 +48,19 @@ class ForthCode {
     std::memcpy(m_bytes.data() + position, &value, 4);
   }
   void Unemit() { m_bytes.pop_back(); }
-  void Clear() { m_bytes.clear(); }
+  // The code emitted from now on comes from this line.
+  void MarkLine(std::uint32_t source, std::uint32_t line) {
+    const auto offset = static_cast<std::uint32_t>(m_bytes.size());
+    if (!m_marks.empty() && m_marks.back().offset == offset) m_marks.pop_back();
+    m_marks.push_back({offset, line, source});
+  }
+  const std::vector<ForthSourceMark>& Marks() const { return m_marks; }
+  // Empties the buffer; what comes next still comes from the line being compiled.
+  void Clear() {
+    m_bytes.clear();
+    if (m_marks.size() > 1) m_marks.erase(m_marks.begin(), m_marks.end() - 1);
+    if (!m_marks.empty()) m_marks.back().offset = 0;
+  }
   bool Empty() const { return m_bytes.empty(); }
   std::size_t Size() const { return m_bytes.size(); }
   const std::uint8_t* Data() const { return m_bytes.data(); }
@@ -48,6 +68,7 @@ class ForthCode {
 
  private:
   std::vector<std::uint8_t> m_bytes;
+  std::vector<ForthSourceMark> m_marks;
 };
 
 }  // namespace torven

@@ -1,18 +1,17 @@
 // The one-pass Forth compiler: source text to byte code, with immediate runs of top-level code.
 #include "forth/ForthCompiler.h"
 
+#include <sys/stat.h>
+
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 
-#include <sys/stat.h>
-
 namespace torven {
 
 namespace {
-
 
 // A result that ends the compilation with 0 after a failed immediate run.
 constexpr int kStopAfterRun = -1;
@@ -97,6 +96,7 @@ class Compiler {
         std::string token;
         pos = ForthNextToken(line, pos, token);
         if (token.empty()) break;
+        m_state.token = token;
         if (int r = Token(Upper(token), line, pos)) return r;
       }
     }
@@ -114,6 +114,7 @@ class Compiler {
     }
     std::string name;
     pos = ForthNextToken(line, from, name);
+    m_state.token = name;
     m_state.compiling = true;
     m_state.pendingWord = ForthWord{Upper(name), 'C', ForthStorage()};
     return FORTH_COMPILE_OK;
@@ -136,6 +137,7 @@ class Compiler {
       return FORTH_COMPILE_OPEN_DO;
     }
     m_state.pendingWord.storage = ForthPlaceCode(m_engine, m_code.Data(), m_code.Size());
+    m_state.pendingWord.marks = m_code.Marks();
     ForthAddWord(m_engine, std::move(m_state.pendingWord));
     m_state.pendingWord = ForthWord();
     m_code.Clear();
@@ -147,6 +149,10 @@ class Compiler {
     m_code.Emit(word.kind);
     const std::uint8_t* value = word.storage.Data();
     switch (word.kind) {
+      case OP_HOSTWORD:
+        m_code.Unemit();
+        EmitHostWord(word.hostIndex);
+        break;
       case 'A':
       case 'C':
         m_code.Emit32(static_cast<std::int32_t>(word.storage.Address()));
@@ -186,6 +192,24 @@ class Compiler {
     return FORTH_COMPILE_OK;
   }
 
+  void EmitHostWord(std::uint16_t index) {
+    m_code.Emit(OP_HOSTWORD);
+    m_code.Emit(static_cast<std::uint8_t>(index & 0xFF));
+    m_code.Emit(static_cast<std::uint8_t>(index >> 8));
+  }
+
+  void NameLiteral(const std::string& name) {
+    const std::string text = name.substr(0, 255);
+    ForthStorage block(m_engine, static_cast<std::uint32_t>(text.size() + 1), ForthBlockKind::Data);
+    if (block) {
+      block.Data()[0] = static_cast<std::uint8_t>(text.size());
+      std::memcpy(block.Data() + 1, text.data(), text.size());
+    }
+    m_code.Emit(OP_ADDRLIT);
+    m_code.Emit32(static_cast<std::int32_t>(ForthKeep(m_engine, std::move(block))));
+    m_code.Emit(OP_COUNT);
+  }
+
   std::string NextName(std::string_view line, std::size_t& pos) {
     std::string name;
     pos = ForthNextToken(line, pos, name);
@@ -196,6 +220,14 @@ class Compiler {
     if (ForthWord* word = ForthFindWord(m_engine, token)) {
       if (word->kind == OP_STRING || word->kind == OP_DOTSTRING)
         return StringLiteral(word->kind == OP_DOTSTRING, line, pos);
+      if (word->kind == OP_HOSTWORD && word->hostIndex < m_engine.hostWords.size() &&
+          m_engine.hostWords[word->hostIndex].parsesName) {
+        // The next name of the source goes to the word as addr u.
+        const std::uint16_t index = word->hostIndex;
+        NameLiteral(NextName(line, pos));
+        EmitHostWord(index);
+        return FORTH_COMPILE_OK;
+      }
       if (word->kind == OP_LOOP && !m_state.doStack.empty()) {
         // The LEAVEs of this loop jump here: LOOP then ends it, as its last pass would.
         for (std::size_t p : m_state.doStack.back())
@@ -212,7 +244,8 @@ class Compiler {
         m_state.doStack.back().push_back(m_code.Size());
         m_code.Emit32(0);
       }
-      if (word->kind == OP_ALLOT && !m_state.compiling && !RunNow(m_engine, m_code, m_out)) return kStopAfterRun;
+      if (word->kind == OP_ALLOT && !m_state.compiling && !RunNow(m_engine, m_code, m_out))
+        return kStopAfterRun;
       return FORTH_COMPILE_OK;
     }
     if (double d; ForthParseFloat(token, d)) {
@@ -282,8 +315,8 @@ class Compiler {
       m_code.Emit(OP_ADDRLIT);
       m_code.Emit32(static_cast<std::int32_t>(block.Address()));
       m_code.Emit(isFloat ? OP_FSTORE : OP_STORE);
-      ForthAddWord(m_engine, 
-          ForthWord{Upper(NextName(line, pos)), std::uint8_t(isFloat ? 'F' : 'I'), std::move(block)});
+      ForthAddWord(m_engine, ForthWord{Upper(NextName(line, pos)),
+                                       std::uint8_t(isFloat ? 'F' : 'I'), std::move(block)});
       if (!RunNow(m_engine, m_code, m_out)) return kStopAfterRun;
     } else if (token == "INCLUDE") {
       if (m_state.compiling) return FORTH_COMPILE_NOT_INSIDE;
@@ -317,17 +350,34 @@ class Compiler {
   std::ostream& m_out;
 };
 
+// Notes where a compilation stopped: the innermost source that failed says it first.
+int Failed(ForthEngine& engine, int r) {
+  ForthCompilerState& state = engine.compiler;
+  if (r != FORTH_COMPILE_OK && r != kStopAfterRun && state.failure.line == 0) {
+    state.failure.source =
+        state.source < engine.sourceNames.size() ? engine.sourceNames[state.source] : "";
+    state.failure.line = state.line ? state.line : 1;
+    state.failure.token = r == FORTH_COMPILE_UNFINISHED ? state.pendingWord.name : state.token;
+    state.failure.word.clear();
+  }
+  return r;
+}
+
 int Compile(ForthEngine& engine, ForthCode& code, std::istream& in, std::ostream& out) {
   Compiler compiler(engine, code, out);
+  ForthCompilerState& state = engine.compiler;
   std::string line;
+  std::uint32_t number = 0;
   while (ReadLine(in, line)) {
+    state.line = ++number;
     if (line.empty()) continue;
+    code.MarkLine(state.source, number);
     int r = compiler.Line(line);
-    if (r != FORTH_COMPILE_OK) return r;
+    if (r != FORTH_COMPILE_OK) return Failed(engine, r);
   }
-  if (engine.compiler.compiling) return FORTH_COMPILE_UNFINISHED;
+  if (state.compiling) return Failed(engine, FORTH_COMPILE_UNFINISHED);
   // Top-level code ending inside a structure would run an unpatched branch.
-  if (int open = OpenStructure(engine.compiler)) return open;
+  if (int open = OpenStructure(state)) return Failed(engine, open);
   code.Emit(OP_EXIT);
   return FORTH_COMPILE_OK;
 }
@@ -344,11 +394,17 @@ int IncludeFile(ForthEngine& engine, ForthCode& code, std::string path, std::ost
   if (state.includeDepth < FORTH_INCLUDE_DEPTH_MAX && !folder) file.open(path);
   if (!file.is_open()) {
     out << "\n" << path << "\n";
-    return FORTH_COMPILE_OPEN_FAILED;
+    state.token = path;
+    return Failed(engine, FORTH_COMPILE_OPEN_FAILED);
   }
   ++state.includeDepth;
+  const std::uint32_t outerSource = state.source, outerLine = state.line;
+  state.source = ForthSourceIndex(engine, path);
   int r = Compile(engine, code, file, out);
+  state.source = outerSource;
+  state.line = outerLine;
   --state.includeDepth;
+  code.MarkLine(outerSource, outerLine);
   if (r != FORTH_COMPILE_OK) return r;
   return RunNow(engine, code, out) ? FORTH_COMPILE_OK : kStopAfterRun;
 }
@@ -368,8 +424,10 @@ int Ended(ForthEngine& engine, int r) {
 }
 }  // namespace
 
-int ForthCompileInclude(ForthEngine& engine, ForthCode& code, std::string path,
-                        std::ostream& out) {
+int ForthCompileInclude(ForthEngine& engine, ForthCode& code, std::string path, std::ostream& out) {
+  engine.compiler.failure = ForthFailurePlace();
+  engine.compiler.source = 0;
+  engine.compiler.line = 0;
   return Ended(engine, engine.compiler.compiling ? FORTH_COMPILE_NOT_INSIDE
                                                  : IncludeFile(engine, code, std::move(path), out));
 }
@@ -388,7 +446,6 @@ std::size_t ForthNextToken(std::string_view line, std::size_t pos, std::string& 
   token.assign(line.substr(start, pos - start));
   return pos;
 }
-
 
 bool ForthParseFloat(std::string_view token, double& value) {
   if (token.find('E') == std::string_view::npos) return false;
@@ -439,7 +496,10 @@ bool ForthParseInt(std::string_view token, std::int32_t& value) {
   return true;
 }
 
-int ForthCompile(ForthEngine& engine, ForthCode& code, std::istream& in, std::ostream& out) {
+int ForthCompile(ForthEngine& engine, ForthCode& code, std::istream& in, std::ostream& out,
+                 const std::string& sourceName) {
+  engine.compiler.failure = ForthFailurePlace();
+  engine.compiler.source = ForthSourceIndex(engine, sourceName);
   return Ended(engine, Compile(engine, code, in, out));
 }
 

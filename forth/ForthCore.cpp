@@ -91,6 +91,8 @@ int Core(ForthEngine& e, const ForthBlock* block, const std::uint8_t* ip) {
   // Wide indexes: no sign extension in every stack access.
   std::ptrdiff_t sp = e.sp;
   std::ptrdiff_t rsp = e.rsp;
+  // The bottom of this run's return stack (below the cells of a run that called it).
+  const std::ptrdiff_t rs0 = e.rsFloor;
   int code = FORTH_OK;
   std::uint32_t blockBase = block->base;
   std::uint32_t blockSize = block->size;
@@ -108,7 +110,7 @@ int Core(ForthEngine& e, const ForthBlock* block, const std::uint8_t* ip) {
 #define ROOM(n) \
   if (sp < (n) - 1) FAIL(FORTH_DATA_OVERFLOW)
 #define RNEED(n) \
-  if (rsp > RS0 - (n)) FAIL(FORTH_RETURN_UNDERFLOW)
+  if (rsp > rs0 - (n)) FAIL(FORTH_RETURN_UNDERFLOW)
 #define RROOM(n) \
   if (rsp < (n) - 1) FAIL(FORTH_RETURN_OVERFLOW)
 #define T(i) cells[sp + 1 + (i)]
@@ -650,7 +652,7 @@ L_CALL : {
   DISPATCH;
 }
 L_EXIT : {
-  if (rsp == RS0) {
+  if (rsp == rs0) {
     code = FORTH_OK;
     goto L_STOP;
   }
@@ -834,7 +836,7 @@ L_TOR_TOR : {
 // The float at the point address on top of the return stack, plus an offset.
 #define POINT_LOAD(offset, length)                                                       \
   {                                                                                      \
-    if (rsp > RS0 - 1 || sp < 1 || rtags[rsp + 1] != FORTH_TAG_ADDRESS) goto L_RFETCH;   \
+    if (rsp > rs0 - 1 || sp < 1 || rtags[rsp + 1] != FORTH_TAG_ADDRESS) goto L_RFETCH;   \
     std::uint32_t a = static_cast<std::uint32_t>(Wrap(std::int64_t(rcells[rsp + 1]) + (offset))); \
     std::uint8_t* p = memory.Data(a, 4);                                                 \
     if (!p) goto L_RFETCH;                                                               \
@@ -875,7 +877,7 @@ L_FLIT_SLASH : {
 // address plus an offset, advances the address by the stride, and loops.
 #define STORE_LOOP(offset, length)                                                        \
   {                                                                                       \
-    if (sp < 2 || sp > DS0 - 2 || rsp > RS0 - 5 || rtags[rsp + 1] != FORTH_TAG_ADDRESS ||  \
+    if (sp < 2 || sp > DS0 - 2 || rsp > rs0 - 5 || rtags[rsp + 1] != FORTH_TAG_ADDRESS ||  \
         rtags[rsp + 3] != FORTH_TAG_ADDRESS)                                              \
       goto L_RFROM;                                                                       \
     std::int32_t address = rcells[rsp + 1];                                               \

@@ -50,6 +50,9 @@ std::string ForthDisassemble(const std::uint8_t* code, std::size_t size) {
         std::snprintf(line, sizeof line, "%zu %s 0x%x\n", i, name, static_cast<unsigned>(v));
       else
         std::snprintf(line, sizeof line, "%zu %s %d\n", i, name, v);
+    } else if (operand == 2) {
+      std::snprintf(line, sizeof line, "%zu %s %u\n", i, name,
+                    static_cast<unsigned>(code[i + 1] | code[i + 2] << 8));
     } else {
       std::snprintf(line, sizeof line, "%zu %s\n", i, name);
     }

@@ -24,6 +24,18 @@ ForthFileResult Finish(ForthEngine& engine, ForthCode& code, int compileCode, st
   return result;
 }
 
+ForthFileResult Finished(ForthEngine& engine, ForthFileResult result) {
+  result.message = ForthFailureMessage(engine, result.compileCode, result.vmCode);
+  return result;
+}
+
+std::string Place(const ForthFailurePlace& place) {
+  if (place.line == 0) return "";
+  std::string text = " (";
+  if (!place.source.empty()) text += place.source + " ";
+  return text + "line " + std::to_string(place.line) + ")";
+}
+
 }  // namespace
 
 ForthFileResult RunForthFile(ForthEngine& engine, const std::string& path, std::ostream& out) {
@@ -32,15 +44,35 @@ ForthFileResult RunForthFile(ForthEngine& engine, const std::string& path, std::
   int r = ForthCompileInclude(engine, code, path, out);
   // The one-line source ends after its INCLUDE: its closing EXIT is all that is left.
   if (r == 0) code.Emit(OP_EXIT);
-  return Finish(engine, code, r, out);
+  return Finished(engine, Finish(engine, code, r, out));
 }
 
-ForthFileResult RunForthSource(ForthEngine& engine, const std::string& source, std::ostream& out) {
+ForthFileResult RunForthSource(ForthEngine& engine, const std::string& source, std::ostream& out,
+                               const std::string& sourceName) {
   ForthTakeRunFailure(engine);
   ForthCode code;
   std::istringstream in(source);
-  int r = ForthCompile(engine, code, in, out);
-  return Finish(engine, code, r, out);
+  int r = ForthCompile(engine, code, in, out, sourceName);
+  return Finished(engine, Finish(engine, code, r, out));
+}
+
+std::string ForthFailureMessage(const ForthEngine& engine, int compileCode, int vmCode) {
+  if (compileCode != 0) {
+    const ForthFailurePlace& place = engine.compiler.failure;
+    std::string text = "Forth Compiler error " + std::to_string(compileCode) + ": " +
+                       ForthCompileMeaning(compileCode);
+    const bool named = compileCode == FORTH_COMPILE_UNFINISHED ||
+                       compileCode == FORTH_COMPILE_OPEN_FAILED ||
+                       compileCode == FORTH_COMPILE_UNKNOWN;
+    if (named && !place.token.empty()) text += " " + place.token;
+    return text + Place(place);
+  }
+  if (vmCode == FORTH_INTERRUPTED) return "Stopped.";
+  if (vmCode == 0) return "";
+  const ForthFailurePlace& place = engine.lastFailure;
+  std::string text = "Forth VM error " + std::to_string(vmCode) + ": " + ForthVmMeaning(vmCode);
+  if (!place.word.empty()) text += " in " + place.word;
+  return text + Place(place);
 }
 
 }  // namespace torven

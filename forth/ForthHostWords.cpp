@@ -117,6 +117,11 @@ int Host(ForthEngine& e, std::uint8_t opcode, std::ostream& out) {
     case OP_ABORT:
       e.sp = DS0;
       return FORTH_OK;
+    case OP_HOSTWORD: {
+      const unsigned index = e.ip[1] | e.ip[2] << 8;
+      if (!e.host || index >= e.hostWords.size()) return FORTH_UNKNOWN_OPCODE;
+      return e.host->Perform(e, static_cast<int>(index), out);
+    }
   }
   return FORTH_UNKNOWN_OPCODE;
 }

@@ -103,23 +103,97 @@ void ForthRemoveNewest(ForthEngine& engine) {
   dictionary.pop_back();
 }
 
+namespace {
+
+// The source line of a code position, from the marks of the code it lies in.
+void PlaceIn(const ForthEngine& e, const std::vector<ForthSourceMark>& marks, std::size_t offset,
+             ForthFailurePlace& place) {
+  const ForthSourceMark* found = nullptr;
+  for (const ForthSourceMark& mark : marks) {
+    if (mark.offset > offset) break;
+    found = &mark;
+  }
+  if (!found) return;
+  place.line = found->line;
+  if (found->source < e.sourceNames.size()) place.source = e.sourceNames[found->source];
+}
+
+// Where the run stopped: in the top-level code being run, or in the colon definition whose
+// block holds the position.
+ForthFailurePlace FailurePlace(const ForthEngine& e, const ForthCode& code, const ForthStorage& run,
+                               const ForthBlock* block, const std::uint8_t* ip) {
+  ForthFailurePlace place;
+  if (!block || !ip) return place;
+  const std::size_t offset = static_cast<std::size_t>(ip - block->data);
+  if (block->base == run.Address()) {
+    PlaceIn(e, code.Marks(), offset, place);
+    return place;
+  }
+  for (const ForthWord& word : e.dictionary) {
+    if (word.kind != 'C' || word.storage.Address() != block->base) continue;
+    place.word = word.name;
+    PlaceIn(e, word.marks, offset, place);
+    break;
+  }
+  return place;
+}
+
+}  // namespace
+
 int ForthRun(ForthEngine& e, const ForthCode& code, std::ostream& out) {
   if (code.Empty()) return FORTH_OK;
-  e.rsp = RS0;
+  // A run started by a host word works below the return cells of the run that called it,
+  // and leaves them as they were.
+  const int savedRsp = e.rsp;
+  const int savedFloor = e.rsFloor;
+  e.rsFloor = e.runDepth == 0 ? RS0 : e.rsp;
+  e.rsp = e.rsFloor;
   ForthStorage run = ForthPlaceCode(e, code.Data(), code.Size());
-  if (!run) return FORTH_OUT_OF_MEMORY;
+  if (!run) {
+    e.rsFloor = savedFloor;
+    e.rsp = savedRsp;
+    return FORTH_OUT_OF_MEMORY;
+  }
   ++e.runDepth;
   const ForthBlock* block = e.memory.Code(run.Address());
   int r = block ? Core(e, block, block->data) : FORTH_JUMP_OUT_OF_CODE;
+  const ForthBlock* at = e.block;
+  const std::uint8_t* ip = e.ip;
   while (r == kHostCall) {
-    std::uint8_t opcode = *e.ip;
+    // A host word may run other code in the engine: where this run stands is kept here.
+    at = e.block;
+    ip = e.ip;
+    const std::uint8_t opcode = *ip;
     r = Host(e, opcode, out);
     if (r != FORTH_OK || opcode == OP_ABORT) break;
-    r = Core(e, e.block, e.ip + 1);
+    r = Core(e, at, ip + 1 + ForthOperandSize(opcode));
+    at = e.block;
+    ip = e.ip;
   }
+  if (r != FORTH_OK) e.lastFailure = FailurePlace(e, code, run, at, ip);
   if (--e.runDepth == 0) e.retired.clear();  // what FORGET removed has had its last use
+  if (e.runDepth > 0) e.rsp = savedRsp;
+  e.rsFloor = savedFloor;
   if (r == FORTH_HOST_UNDERFLOW) Write(out, "\nStack underflow. ");
   return r;
+}
+
+void ForthBindHost(ForthEngine& engine, ForthHost& host,
+                   const std::vector<ForthHostWordInfo>& words) {
+  engine.host = &host;
+  for (const ForthHostWordInfo& info : words) {
+    ForthWord word{info.name, OP_HOSTWORD, ForthStorage()};
+    word.hostIndex = static_cast<std::uint16_t>(engine.hostWords.size());
+    engine.hostWords.push_back(info);
+    ForthAddWord(engine, std::move(word));
+  }
+}
+
+std::uint32_t ForthSourceIndex(ForthEngine& engine, const std::string& name) {
+  for (std::size_t i = 0; i < engine.sourceNames.size(); ++i)
+    if (engine.sourceNames[i] == name) return static_cast<std::uint32_t>(i);
+  engine.sourceNames.push_back(name);
+  return static_cast<std::uint32_t>(engine.sourceNames.size() - 1);
 }
 
 void ForthDumpStack(ForthEngine& e, std::ostream& out) {

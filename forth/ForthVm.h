@@ -58,9 +58,39 @@ class ForthStorage {
 };
 
 struct ForthWord {
+  ForthWord() = default;
+  ForthWord(std::string wordName, std::uint8_t wordKind, ForthStorage wordStorage)
+      : name(std::move(wordName)), kind(wordKind), storage(std::move(wordStorage)) {}
+
   std::string name;
   std::uint8_t kind = 0;  // a built-in word's opcode, or 'C', 'A', 'I', 'F' for user words
   ForthStorage storage;
+  std::uint16_t hostIndex = 0;         // a host word's number (kind OP_HOSTWORD)
+  std::vector<ForthSourceMark> marks;  // where a colon definition's code came from
+};
+
+// Where a failure happened: the colon definition that was running (empty in top-level
+// code) and the source line its code was compiled from (0 when not known).
+struct ForthFailurePlace {
+  std::string word;
+  std::string source;
+  std::uint32_t line = 0;
+  std::string token;  // for a compile failure: the word, name or file it stopped at
+};
+
+// A word the engine's host performs (the plot window's words): its name, and whether it
+// takes the next name of the source as a string ( "name" ), compiled as addr u before it.
+struct ForthHostWordInfo {
+  std::string name;
+  bool parsesName = false;
+};
+
+// What performs the host's words. Perform works on the engine's stacks (ForthHostStack) and
+// returns a ForthVmCode; it may run other code in the same engine (a formula).
+class ForthHost {
+ public:
+  virtual ~ForthHost() = default;
+  virtual int Perform(ForthEngine& engine, int index, std::ostream& out) = 0;
 };
 
 // What the compiler keeps between calls (a definition may span two inputs).
@@ -74,6 +104,10 @@ struct ForthCompilerState {
   std::vector<std::vector<std::size_t>> doStack;
   int runFailure = 0;  // of the last immediate run that failed
   int includeDepth = 0;
+  std::uint32_t source = 0;   // the source being compiled (index into the engine's names)
+  std::uint32_t line = 0;     // its line
+  std::string token;          // the token being compiled
+  ForthFailurePlace failure;  // where the last compilation stopped
 };
 
 // One Forth system: its 32-bit address space with the stacks and every block, its
@@ -116,8 +150,24 @@ class ForthEngine {
   std::vector<ForthStorage> kept;     // until the engine ends
   std::vector<ForthStorage> retired;  // until the end of the next top-level run
   int runDepth = 0;
+  // The return stack's bottom for the run under way: a run started by a host word (a formula
+  // inside a script) works below the cells of the run that called it.
+  int rsFloor = FORTH_RETURN_CELLS - 1;
   ForthCompilerState compiler;
+  // The host's words, numbered as their opcodes' operands number them.
+  ForthHost* host = nullptr;
+  std::vector<ForthHostWordInfo> hostWords;
+  // Names of the sources code was compiled from ("hello.4th", "input"); index 0 is "".
+  std::vector<std::string> sourceNames{std::string()};
+  ForthFailurePlace lastFailure;  // where the last run that failed stopped
 };
+
+// Gives the engine a host and adds its words to the dictionary (as built-ins are: a later
+// definition of the same name hides one). The host must outlive the engine's runs.
+void ForthBindHost(ForthEngine& engine, ForthHost& host,
+                   const std::vector<ForthHostWordInfo>& words);
+// The index of a source name in the engine's list, added when new.
+std::uint32_t ForthSourceIndex(ForthEngine& engine, const std::string& name);
 
 // Appends a word to the dictionary (and its name to the index).
 void ForthAddWord(ForthEngine& engine, ForthWord word);

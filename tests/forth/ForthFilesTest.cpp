@@ -56,3 +56,41 @@ TEST_F(ForthTest, FileFailuresAreReported) {
   r = RunFile(E(), dir.Write("next.4th", "1 ."));
   EXPECT_EQ(r.compileCode, FORTH_COMPILE_NOT_INSIDE);  // still inside the definition
 }
+
+TEST_F(ForthTest, MessagesNameTheCodeTheWordAndTheLine) {
+  TempDir dir;
+  struct Case {
+    const char* file;
+    const char* source;
+    const char* message;  // with FILE for the file's path
+  } cases[] = {
+      {"hello.4th", ": SQUARE DUP *\n 0 / ;\n2 SQUARE .\n",
+       "Forth VM error 4: division by zero in SQUARE (FILE line 2)"},
+      {"top.4th", "1 .\n\n1 0 /\n", "Forth VM error 4: division by zero (FILE line 3)"},
+      {"first.4th", "1 IF 2 THN\n", "Forth Compiler error 11: unknown word THN (FILE line 1)"},
+      {"open.4th", ": HALF 2 /\n", "Forth Compiler error 1: unfinished definition HALF (FILE line 1)"},
+      {"else.4th", "\n\n  ELSE", "Forth Compiler error 4: ELSE without IF (FILE line 3)"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    const std::string path = dir.Write(c.file, c.source);
+    std::ostringstream out;
+    ForthFileResult r = RunForthFile(E(), path, out);
+    std::string expected = c.message;
+    expected.replace(expected.find("FILE"), 4, path);
+    EXPECT_EQ(r.message, expected) << c.file;
+  }
+  // An included file names itself; the text that included it is named by its caller.
+  SetUp();
+  const std::string inner = dir.Write("inner.4th", "\n: BAD 1 0 MOD ;\n");
+  std::ostringstream out;
+  ForthFileResult r = RunForthSource(E(), "INCLUDE " + inner + "\nBAD", out, "input");
+  EXPECT_EQ(r.message, "Forth VM error 4: division by zero in BAD (" + inner + " line 2)");
+  r = RunForthSource(E(), "1\nINCLUDE " + (dir / "none.4th"), out, "input");
+  EXPECT_EQ(r.message, "Forth Compiler error 8: cannot open file " + (dir / "none.4th") +
+                           " (input line 2)");
+  E().Interrupt();
+  r = RunForthSource(E(), ": LOOPS BEGIN AGAIN ; LOOPS", out);
+  EXPECT_EQ(r.message, "Stopped.");
+  EXPECT_TRUE(r.Stopped());
+}

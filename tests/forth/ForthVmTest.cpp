@@ -9,6 +9,7 @@
 
 #include "ForthTestSupport.h"
 #include "forth/ForthDisasm.h"
+#include "forth/ForthHostStack.h"
 
 using namespace torven;
 
@@ -372,4 +373,70 @@ TEST(ForthEngines, RunOnTwoThreadsAtOnce) {
   second.join();
   EXPECT_EQ(a, "704982704 ");  // 4999950000 in 32 bits
   EXPECT_EQ(b, "1999000 ");
+}
+
+namespace {
+// Words a host performs: one that doubles, one that takes a name, one that runs other code
+// in the same engine (as a formula inside a script does).
+class TestHost : public ForthHost {
+ public:
+  int Perform(ForthEngine& engine, int index, std::ostream& out) override {
+    ForthHostStack stack(engine);
+    std::int32_t n;
+    std::string text;
+    switch (index) {
+      case 0:
+        if (int r = stack.Int(0, n)) return r;
+        stack.Drop(1);
+        return stack.PushInt(2 * n);
+      case 1:
+        if (int r = stack.Text(0, text)) return r;
+        stack.Drop(2);
+        names.push_back(text);
+        return stack.PushText(text + "!");
+      case 2: {
+        ForthCode inner;
+        std::istringstream in("3 0 DO I LOOP + +");
+        if (ForthCompile(engine, inner, in, out) != 0) return FORTH_UNKNOWN_OPCODE;
+        return ForthRun(engine, inner, out);
+      }
+    }
+    return FORTH_UNKNOWN_OPCODE;
+  }
+  std::vector<std::string> names;
+};
+}  // namespace
+
+TEST_F(ForthTest, HostWordsTakeCheckedOperandsNamesAndMayRunCodeInside) {
+  TestHost host;
+  ForthBindHost(E(), host, {{"TWICE"}, {"NAMED", true}, {"NESTED"}});
+  EXPECT_EQ(Run("21 TWICE .").output, "42 ");
+  // Inside a definition and a loop; the name is taken when the word is compiled.
+  ForthOutcome r = Run(": GREET 2 0 DO NAMED world TYPE LOOP ; GREET");
+  EXPECT_EQ(r.vmCode, 0);
+  EXPECT_EQ(r.output, "world!world!");
+  EXPECT_EQ(host.names, (std::vector<std::string>{"world", "world"}));
+  // The inner run works below the outer loop's return cells and leaves them alone.
+  r = Run(": OUTER 3 0 DO NESTED . I . LOOP ; OUTER");
+  EXPECT_EQ(r.vmCode, 0);
+  EXPECT_EQ(r.output, "3 0 3 1 3 2 ");
+  EXPECT_NE(Run("WORDS").output.find("\tTWICE\tNAMED\tNESTED"), std::string::npos);
+  // Operands are checked before anything is taken.
+  EXPECT_EQ(Run("TWICE").vmCode, FORTH_HOST_UNDERFLOW);
+  EXPECT_EQ(Run("1E0 TWICE").vmCode, FORTH_WRONG_TAG);
+  EXPECT_EQ(Stack().size(), 2u);  // the float stays
+  // An address that names no block, a negative or huge count: nothing is read.
+  SetUp();
+  ForthBindHost(E(), host, {{"TWICE"}, {"TEXT", false}});
+  EXPECT_EQ(Run("VARIABLE V  V 100 TEXT").vmCode, FORTH_ADDRESS_FAULT);
+  EXPECT_EQ(Run("V -1 TEXT").vmCode, FORTH_BAD_VALUE);
+  EXPECT_EQ(Run("7 3 TEXT").vmCode, FORTH_ADDRESS_FAULT);  // an integer is no address
+  // A word number the host does not have never reaches it.
+  ForthCode forged;
+  forged.Emit(OP_HOSTWORD);
+  forged.Emit(9);
+  forged.Emit(0);
+  forged.Emit(OP_EXIT);
+  std::ostringstream out;
+  EXPECT_EQ(ForthRun(E(), forged, out), FORTH_UNKNOWN_OPCODE);
 }
