@@ -24,11 +24,16 @@ void CPlotWindow::OnDataHeader() {
 void CPlotWindow::OnDataDelete() {
   CDataset* d = m_pPlot->ActiveDataset();
   if (!d) return;
-  std::unique_ptr<CDataset> removed = m_pWorkspace->Remove(d);
-  m_pPlot->RemoveDataset(d);
   char status[320];
   std::snprintf(status, sizeof status, "Dataset %s deleted from workspace", d->GetName().c_str());
+  DropDataset(d);
   m_services.SetPaneText(0, status);
+}
+
+void CPlotWindow::DropDataset(CDataset* d) {
+  std::unique_ptr<CDataset> removed = m_pWorkspace->Remove(d);
+  m_pPlot->RemoveDataset(d);
+  if (ScriptRunning()) m_retiredDatasets.push_back(std::move(removed));
   removed.reset();
   m_pPlot->FitHome();
   m_services.Invalidate();

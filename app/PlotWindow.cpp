@@ -77,8 +77,9 @@ std::vector<std::string> SplitCommandLine(const std::vector<std::string>& argume
 }
 
 CPlotWindow::CPlotWindow(WindowServices& services, std::vector<std::string> arguments)
-    : m_services(services), m_pForth(std::make_unique<ForthEngine>()),
+    : m_answering(services), m_services(m_answering), m_pForth(std::make_unique<ForthEngine>()),
       m_arguments(std::move(arguments)) {
+  m_forthWords.Bind(*m_pForth);
   OnFileNew();
   OpenCommandLineFiles();
 }
@@ -89,7 +90,8 @@ CPlotWindow::~CPlotWindow() {
 
 void CPlotWindow::RunStoppable(const std::function<void()>& work,
                                const std::atomic<double>* progress) {
-  m_pForth->ClearInterrupt();
+  // Inside a script, a stop meant for the script must reach it afterwards.
+  if (!ScriptRunning()) m_pForth->ClearInterrupt();
   m_services.RunStoppable(work, [this] { m_pForth->Interrupt(); }, progress);
 }
 
@@ -171,6 +173,7 @@ void CPlotWindow::ResetView() {
 
 void CPlotWindow::OnFileNew() {
   m_pPlot.reset();  // it refers to the datasets that go next
+  if (ScriptRunning() && m_pWorkspace) m_retiredWorkspaces.push_back(std::move(m_pWorkspace));
   m_pWorkspace = std::make_unique<CWorkspace>();
   m_pPlot = std::make_unique<CPlotState>();
   m_services.SetPaneText(0, "Workspace cleared.");
@@ -344,14 +347,33 @@ void CPlotWindow::OpenWorkspaceFile(const std::string& path) {
 }
 
 int CPlotWindow::RunForthFile(const std::string& path) {
-  ForthFileResult r;
-  RunStoppable([&] { r = torven::RunForthFile(*m_pForth, path, m_services.ScriptOutput()); });
-  if (r.compileCode != 0) {
-    m_services.MessageBox("Forth Compiler error");
-    return r.compileCode;
+  return RunScript([&] { return torven::RunForthFile(*m_pForth, path, m_services.ScriptOutput()); });
+}
+
+int CPlotWindow::RunForthText(const std::string& text) {
+  return RunScript(
+      [&] { return RunForthSource(*m_pForth, text, m_services.ScriptOutput(), "input"); });
+}
+
+int CPlotWindow::RunScript(const std::function<ForthFileResult()>& run) {
+  if (ScriptRunning()) {
+    // One script at a time: the engine's compiler belongs to the one running.
+    m_answering.Refuse();
+    return FORTH_REFUSED;
   }
-  if (r.vmCode != 0) m_services.MessageBox("Forth VM error");
-  return r.vmCode;
+  ForthFileResult r;
+  ++m_nScriptDepth;
+  m_pForth->ClearInterrupt();
+  m_answering.RunScript([&] { r = run(); }, [this] { m_pForth->Interrupt(); });
+  --m_nScriptDepth;
+  m_forthWords.EndRun(*m_pForth);
+  m_retiredDatasets.clear();
+  m_retiredWorkspaces.clear();
+  if (r.Stopped())
+    m_services.SetPaneText(0, r.message);
+  else if (!r.message.empty())
+    m_services.MessageBox(r.message);
+  return r.compileCode != 0 ? r.compileCode : r.vmCode;
 }
 
 bool CPlotWindow::ReadBlock(std::size_t offset, void* out, std::size_t n) const {

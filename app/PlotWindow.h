@@ -10,8 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "app/AnsweringServices.h"
+#include "app/ForthWindowWords.h"
 #include "app/PartnerParameters.h"
 #include "app/WindowServices.h"
+#include "forth/ForthFiles.h"
 #include "forth/ForthVm.h"
 #include "data/Workspace.h"
 #include "io/ExchangeBlock.h"
@@ -95,8 +98,15 @@ class CPlotWindow {
   void OpenCommandLineFiles();
   std::vector<int> ChooseColumns(int nColumns);
   std::optional<Hdf5Choice> ChooseArray(const std::vector<Hdf5Array>& arrays);
+  // Runs a Forth file, or text typed in the Forth console (named "input" in messages): a
+  // failure is a box with the code, word and line; a stopped run says "Stopped.".
   int RunForthFile(const std::string& path);
+  int RunForthText(const std::string& text);
+  // Whether a Forth script is running (its commands then take their answers from it).
+  bool ScriptRunning() const { return m_nScriptDepth > 0; }
   void ResetView();
+  // Takes the dataset out of the plot and the workspace.
+  void DropDataset(CDataset* dataset);
 
   CWorkspace& Workspace() { return *m_pWorkspace; }
   const CWorkspace& Workspace() const { return *m_pWorkspace; }
@@ -115,6 +125,11 @@ class CPlotWindow {
   void SetExchangeSocket(std::string path) { m_strExchangeSocket = std::move(path); }
 
  private:
+  friend class ForthWindowWords;
+
+  // Runs a script (a file or typed text) as the window's stoppable work; the lent datasets
+  // come back and what the script removed goes after it.
+  int RunScript(const std::function<ForthFileResult()>& run);
   void OpenWorkspaceFile(const std::string& path);
   // Shows what reading a file came to (a box, or the status text) and plots what it made.
   void ShowImport(const ImportResult& r, const std::string& name);
@@ -143,6 +158,9 @@ class CPlotWindow {
   void RunStoppable(const std::function<void()>& work,
                     const std::atomic<double>* progress = nullptr);
 
+  // Every handler asks its questions through m_services, which answers them from a running
+  // script's queue while one runs.
+  AnsweringServices m_answering;
   WindowServices& m_services;
   // The plot refers to the workspace's datasets: it is declared after it, so it goes first.
   std::unique_ptr<CWorkspace> m_pWorkspace;
@@ -153,6 +171,11 @@ class CPlotWindow {
   ExchangeOpener m_openExchangeBlock = OpenSharedBlock;
   std::string m_strExchangeSocket;
   std::unique_ptr<ForthEngine> m_pForth;  // this window's Forth system
+  ForthWindowWords m_forthWords{*this};
+  int m_nScriptDepth = 0;
+  // What a running script removed: kept until it ends, since the engine may hold its points.
+  std::vector<std::unique_ptr<CDataset>> m_retiredDatasets;
+  std::vector<std::unique_ptr<CWorkspace>> m_retiredWorkspaces;
   bool m_bDragging = false;
   POINT m_anchor;
   std::vector<std::string> m_arguments;

@@ -105,6 +105,9 @@ class WindowServices {
   // (0 … 1), for a progress bar.
   virtual void RunStoppable(const std::function<void()>& work, const std::function<void()>& stop,
                             const std::atomic<double>* progress = nullptr) = 0;
+  // Runs work on the window's own thread and returns when it is done: what a script's words
+  // do to the workspace and the plot, from the thread the script runs on.
+  virtual void RunOnWindowThread(const std::function<void()>& work) { work(); }
 };
 
 // Asks prompt in the Input dialog: the answer, or nothing on Cancel.

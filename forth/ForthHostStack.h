@@ -22,6 +22,8 @@ class ForthHostStack {
   // The text of an "addr u" pair whose count is cell i: its bytes, checked against the
   // engine's blocks (FORTH_ADDRESS_FAULT), at most maxLength of them (else FORTH_BAD_VALUE).
   int Text(int i, std::string& text, std::size_t maxLength = 4096) const;
+  // Whether cells more cells fit on the stack.
+  bool Room(int cells) const { return m_engine.sp >= cells - 1; }
   void Drop(int cells);
   int PushInt(std::int32_t value);
   int PushAddress(std::uint32_t address);

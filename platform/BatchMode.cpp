@@ -12,6 +12,7 @@
 #include <optional>
 #include <thread>
 
+#include "app/AnsweringServices.h"
 #include "app/CommandTable.h"
 #include "app/PlotWindow.h"
 #include "io/DataExport.h"
@@ -40,18 +41,8 @@ class BatchServices : public WindowServices {
   void SetQuiet(bool quiet) { m_quiet = quiet; }
   void Invalidate() override {}
   int RunDialog(CDialogLogic& dialog) override {
-    const DialogKind kind = dialog.Template().kind;
-    if (kind == DialogKind::About) return IDOK;
-    // Only the questions that use an answer take one; the others answer Cancel.
-    if (kind != DialogKind::Verify && kind != DialogKind::Input) return IDCANCEL;
-    if (m_answers.empty()) return IDCANCEL;
-    std::string answer = m_answers.front();
-    m_answers.pop_front();
-    if (kind == DialogKind::Verify) return answer == "yes" ? IDOK : answer == "no" ? IDNO : IDCANCEL;
-    Controls controls;
-    dialog.OnInitDialog(controls);
-    controls.typed = answer;
-    return dialog.OnOK(controls);
+    bool answered;
+    return AnswerFromQueue(dialog, m_answers, &answered);
   }
   std::optional<std::string> AskOpenFile(const std::string&) override { return std::nullopt; }
   std::optional<Color> AskColor(Color) override { return std::nullopt; }
@@ -109,18 +100,6 @@ class BatchServices : public WindowServices {
   void AnswerNext(std::string answer) { m_answers.push_front(std::move(answer)); }
 
  private:
-  // The Input dialog's box, holding the queued answer.
-  struct Controls : DialogControls {
-    void SetText(int, const std::string&) override {}
-    std::string GetText(int id) override { return id == IDC_INPUT_ANSWER ? typed : ""; }
-    void SetCheck(int, bool) override {}
-    bool IsChecked(int) override { return false; }
-    bool IsModified(int id) override { return id == IDC_INPUT_ANSWER; }
-    void AddString(int, const std::string&) override {}
-    int GetCurSel(int) override { return -1; }
-    void SetFocus(int) override {}
-    std::string typed;
-  };
   std::deque<std::string> m_answers;
   int m_width, m_height;
   bool m_boxShown = false;

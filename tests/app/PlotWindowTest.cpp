@@ -210,9 +210,23 @@ TEST_F(PlotWindowTest, ForthFilesReportFailuresAndWriteToTheScriptStream) {
   w->OpenFile(m_dir.Write("hello.4th", ".\" hi\" 6 7 * ."));
   EXPECT_EQ(m_services.output.str(), "hi42 ");
   EXPECT_TRUE(m_services.boxes.empty());
-  w->OpenFile(m_dir.Write("typo.4TH", "DUPP"));
-  w->OpenFile(m_dir.Write("div.4th", "1 0 /"));
-  EXPECT_EQ(m_services.boxes, (std::vector<std::string>{"Forth Compiler error", "Forth VM error"}));
+  w->OpenFile(m_dir.Write("typo.4TH", "\nDUPP"));
+  w->OpenFile(m_dir.Write("div.4th", ": HALF 0 / ;\n1 HALF"));
+  EXPECT_EQ(m_services.boxes,
+            (std::vector<std::string>{
+                "Forth Compiler error 11: unknown word DUPP (" + (m_dir / "typo.4TH") + " line 2)",
+                "Forth VM error 4: division by zero in HALF (" + (m_dir / "div.4th") + " line 1)"}));
+  // Text typed in the console is "input"; a stopped run is no error.
+  m_services.boxes.clear();
+  EXPECT_EQ(w->RunForthText("1 .\n2 0 MOD"), FORTH_DIVISION_BY_ZERO);
+  EXPECT_EQ(m_services.boxes,
+            (std::vector<std::string>{"Forth VM error 4: division by zero (input line 2)"}));
+  m_services.boxes.clear();
+  m_services.stopAtOnce = true;
+  EXPECT_EQ(w->RunForthText(": F BEGIN AGAIN ; F"), FORTH_INTERRUPTED);
+  m_services.stopAtOnce = false;
+  EXPECT_TRUE(m_services.boxes.empty());
+  EXPECT_EQ(m_services.panes[0], "Stopped.");
 }
 
 TEST_F(PlotWindowTest, PaintingReadoutAndDisabledCommands) {

@@ -145,13 +145,15 @@ class ScriptedServices : public WindowServices {
   }
   std::ostream& ScriptOutput() override { return output; }
   bool OffersImportDialog() const override { return offersImportDialog; }
-  void RunStoppable(const std::function<void()>& work, const std::function<void()>&,
+  void RunStoppable(const std::function<void()>& work, const std::function<void()>& stop,
                     const std::atomic<double>* progress) override {
     ++stoppableRuns;
+    if (stopAtOnce) stop();  // as Esc pressed at once
     work();
     if (progress) progressShown.push_back(progress->load());
   }
 
+  bool stopAtOnce = false;
   std::deque<std::string> answers;
   std::deque<std::function<int(FakeControls&)>> actions;
   std::deque<std::string> files;

@@ -86,7 +86,7 @@ TEST(MainWindow, ScriptsWriteToTheirPaneAndEscStopsThem) {
   EXPECT_EQ(w.ScriptPaneText(), "hello42 ");
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-  // An endless loop: Esc stops it, and the failure shows in a box, which is closed here.
+  // An endless loop: Esc stops it, which the status bar says (no box; one would be closed here).
   QTimer::singleShot(300, [&] { QTest::keyClick(&w, Qt::Key_Escape); });
   bool boxSeen = false;
   QTimer poll;
@@ -99,7 +99,8 @@ TEST(MainWindow, ScriptsWriteToTheirPaneAndEscStopsThem) {
   poll.start(50);
   w.Window().OpenFile(dir.Write("loop.4th", ": F BEGIN AGAIN ; F"));
   poll.stop();
-  EXPECT_TRUE(boxSeen);
+  EXPECT_FALSE(boxSeen);
+  EXPECT_EQ(w.PaneText(0), "Stopped.");
   EXPECT_FALSE(w.Busy());
   w.Window().OpenFile(dir.Write("after.4th", "1 2 + ."));  // the engine is healthy
   EXPECT_EQ(w.ScriptPaneText(), "hello42 3 ");

@@ -61,7 +61,7 @@ if kill -0 $looping 2>/dev/null; then
   kill -KILL $looping
 fi
 wait $looping 2>/dev/null
-grep -q "Forth VM error" "$dir/lout" || fail "the stopped script was not reported: $(cat "$dir/lout")"
+grep -q "Forth VM error" "$dir/lout" && fail "a stopped script was reported as an error: $(cat "$dir/lout")"
 [ -e "$dir/l.sock" ] && fail "the socket stayed after SIGTERM during a script"
 [ $failures -eq 0 ] && echo "partner: all checks passed"
 exit $failures

@@ -1,0 +1,238 @@
+// The Forth words of the plot window.
+#include "app/ForthWindowWords.h"
+
+#include <cmath>
+#include <sstream>
+
+#include "app/PlotWindow.h"
+#include "data/DatasetOperations.h"
+#include "expr/Expression.h"
+#include "forth/ForthHostStack.h"
+
+namespace torven {
+
+namespace {
+
+enum Word {
+  kCount,
+  kActive,
+  kSecond,
+  kSelect,
+  kDataset,
+  kNewDataset,
+  kDropDataset,
+  kName,
+  kExtrema,
+  kPlot,
+  kRedraw,
+  kView,
+  kCommand,
+  kAnswer,
+  kExpr,
+  kOpen,
+  kSave,
+};
+
+// The longest path or formula a script hands over.
+constexpr std::size_t kTextMax = 4096;
+
+}  // namespace
+
+const std::vector<ForthWindowWord>& ForthWindowWordList() {
+  static const std::vector<ForthWindowWord> kWords = {
+      {"#DATASETS", false, "( -- n )"},
+      {"ACTIVE", false, "( -- n )"},
+      {"SECOND", false, "( -- n )"},
+      {"SELECT", false, "( n -- )"},
+      {"DATASET", false, "( n -- addr k npoints )"},
+      {"NEW-DATASET", true, "( npoints \"name\" -- n )"},
+      {"DROP-DATASET", false, "( n -- )"},
+      {"NAME", false, "( n -- addr u )"},
+      {"EXTREMA!", false, "( n -- )"},
+      {"PLOT", false, "( n -- )"},
+      {"REDRAW", false, "( -- )"},
+      {"VIEW!", false, "( F: xmin ymin xmax ymax -- )"},
+      {"COMMAND", false, "( id -- )"},
+      {"ANSWER", false, "( addr u -- )"},
+      {"EXPR", false, "( addr u -- code )"},
+      {"OPEN", false, "( addr u -- )"},
+      {"SAVE", false, "( addr u -- )"},
+  };
+  return kWords;
+}
+
+void ForthWindowWords::Bind(ForthEngine& engine) {
+  std::vector<ForthHostWordInfo> infos;
+  for (const ForthWindowWord& w : ForthWindowWordList()) infos.push_back({w.name, w.parsesName});
+  ForthBindHost(engine, *this, infos);
+}
+
+int ForthWindowWords::Perform(ForthEngine& engine, int index, std::ostream&) {
+  int r = FORTH_OK;
+  m_window.m_services.RunOnWindowThread([&] { r = PerformHere(engine, index); });
+  return r;
+}
+
+CDataset* ForthWindowWords::DatasetAt(std::int32_t n) const {
+  const CWorkspace& ws = m_window.Workspace();
+  return n >= 1 && n <= ws.GetCount() ? ws.GetAt(n - 1) : nullptr;
+}
+
+std::int32_t ForthWindowWords::NumberOf(const CDataset* dataset) const {
+  const CWorkspace& ws = m_window.Workspace();
+  for (int i = 0; i < ws.GetCount(); ++i)
+    if (ws.GetAt(i) == dataset) return i + 1;
+  return 0;
+}
+
+int ForthWindowWords::PerformHere(ForthEngine& engine, int index) {
+  ForthHostStack stack(engine);
+  CPlotWindow& w = m_window;
+  CPlotState& plot = w.Plot();
+  AnsweringServices& services = w.m_answering;
+  std::int32_t n = 0;
+  std::string text;
+  // The words that take a dataset number find it first.
+  CDataset* d = nullptr;
+  switch (index) {
+    case kSelect:
+    case kDataset:
+    case kDropDataset:
+    case kName:
+    case kExtrema:
+    case kPlot:
+      if (int r = stack.Int(0, n)) return r;
+      d = DatasetAt(n);
+      if (!d) return FORTH_NO_DATASET;
+      break;
+  }
+  switch (index) {
+    case kCount:
+      return stack.PushInt(w.Workspace().GetCount());
+    case kActive:
+      return stack.PushInt(NumberOf(plot.ActiveDataset()));
+    case kSecond:
+      return stack.PushInt(NumberOf(plot.SecondDataset()));
+    case kSelect:
+    case kPlot: {
+      stack.Drop(1);
+      if (CTorven* item = plot.List().FindByDataset(d))
+        plot.List().SetActive(item);
+      else
+        plot.AddPlot(d);
+      if (index == kPlot)
+        w.ResetView();
+      else
+        services.Invalidate();
+      return FORTH_OK;
+    }
+    case kDataset: {
+      if (!stack.Room(2)) return FORTH_DATA_OVERFLOW;  // three cells take the number's place
+      const std::uint64_t bytes =
+          std::uint64_t(d->GetPointCount()) * d->GetDimension() * sizeof(float);
+      // The engine's addresses are 32 bits: a block beyond that cannot be lent.
+      if (bytes >= (std::uint64_t(1) << 31)) return FORTH_OUT_OF_MEMORY;
+      auto lent = m_lent.find(d);
+      if (lent == m_lent.end()) {
+        const std::uint32_t address =
+            engine.memory.Map(reinterpret_cast<std::uint8_t*>(d->GetPoints()),
+                              static_cast<std::uint32_t>(bytes), ForthBlockKind::Data);
+        if (!address) return FORTH_OUT_OF_MEMORY;
+        lent = m_lent.emplace(d, address).first;
+      }
+      stack.Drop(1);
+      stack.PushAddress(lent->second);
+      stack.PushInt(d->GetDimension());
+      return stack.PushInt(d->GetPointCount());
+    }
+    case kNewDataset: {
+      if (int r = stack.Text(0, text, DATASET_NAME_MAX)) return r;
+      if (int r = stack.Int(2, n)) return r;
+      if (n < 0 || text.empty()) return FORTH_BAD_VALUE;
+      std::unique_ptr<CDataset> made =
+          CanHoldPoints(n, 2) ? NewDataset<C2D_Real>(n, text, "") : nullptr;
+      if (!made) return FORTH_OUT_OF_MEMORY;
+      made->ComputeExtrema();
+      CDataset* added = w.Workspace().Add(std::move(made));
+      if (!added) return FORTH_OUT_OF_MEMORY;
+      stack.Drop(3);
+      return stack.PushInt(NumberOf(added));
+    }
+    case kDropDataset:
+      stack.Drop(1);
+      w.DropDataset(d);
+      return FORTH_OK;
+    case kName:
+      if (!stack.Room(1)) return FORTH_DATA_OVERFLOW;  // the number's cell takes the address
+      stack.Drop(1);
+      return stack.PushText(d->GetName());
+    case kExtrema:
+      stack.Drop(1);
+      d->ComputeExtrema();
+      plot.FitHome();
+      services.Invalidate();
+      return FORTH_OK;
+    case kRedraw:
+      services.Invalidate();
+      return FORTH_OK;
+    case kView: {
+      double v[4];  // xmin ymin xmax ymax
+      for (int i = 0; i < 4; ++i)
+        if (int r = stack.Float(6 - 2 * i, v[i])) return r;
+      const std::array<float, 4> window = {static_cast<float>(v[0]), static_cast<float>(v[2]),
+                                           static_cast<float>(v[1]), static_cast<float>(v[3])};
+      for (float f : window)
+        if (!std::isfinite(f)) return FORTH_BAD_VALUE;
+      if (!(window[0] < window[1]) || !(window[2] < window[3])) return FORTH_BAD_VALUE;
+      stack.Drop(8);
+      plot.PushView(VIEW_CARTESIAN, window);
+      services.Invalidate();
+      return FORTH_OK;
+    }
+    case kCommand: {
+      if (int r = stack.Int(0, n)) return r;
+      stack.Drop(1);
+      if (!w.HasHandler(n)) return FORTH_REFUSED;
+      services.TakeNotes();
+      w.OnCommand(n);
+      const AnsweringServices::Notes notes = services.TakeNotes();
+      if (notes.refused) return FORTH_REFUSED;
+      return notes.unanswered ? FORTH_NO_ANSWER : FORTH_OK;
+    }
+    case kAnswer:
+      if (int r = stack.Text(0, text, kTextMax)) return r;
+      stack.Drop(2);
+      services.QueueAnswer(text);
+      return FORTH_OK;
+    case kExpr: {
+      if (int r = stack.Text(0, text, kTextMax)) return r;
+      stack.Drop(2);
+      std::ostringstream unseen;
+      const ExpressionResult result = ApplyExpression(engine, plot.ActiveDataset(), text, unseen);
+      plot.FitHome();
+      services.Invalidate();
+      return stack.PushInt(result.compileCode != 0 ? result.compileCode : -result.runCode);
+    }
+    case kOpen:
+    case kSave: {
+      if (int r = stack.Text(0, text, kTextMax)) return r;
+      if (text.empty()) return FORTH_BAD_VALUE;
+      stack.Drop(2);
+      services.TakeNotes();
+      const bool written = index == kSave ? w.SaveDataFile(text) == 1 : true;
+      if (index == kOpen) w.OpenFile(text);
+      const AnsweringServices::Notes notes = services.TakeNotes();
+      if (notes.refused) return FORTH_REFUSED;
+      if (notes.unanswered) return FORTH_NO_ANSWER;
+      return notes.boxShown || !written ? FORTH_FILE_FAILED : FORTH_OK;
+    }
+  }
+  return FORTH_UNKNOWN_OPCODE;
+}
+
+void ForthWindowWords::EndRun(ForthEngine& engine) {
+  for (const auto& [dataset, address] : m_lent) engine.memory.Unmap(address);
+  m_lent.clear();
+}
+
+}  // namespace torven

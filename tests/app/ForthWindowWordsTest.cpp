@@ -1,0 +1,126 @@
+// The plot window's Forth words: datasets, the plot, commands and files from a script, and
+// hostile scripts that must end with a code.
+#include <gtest/gtest.h>
+
+#include "ScriptedServices.h"
+#include "TempDir.h"
+#include "app/CommandTable.h"
+#include "app/ForthWindowWords.h"
+#include "app/PlotWindow.h"
+
+using namespace torven;
+
+namespace {
+
+class ForthWindowWordsTest : public ::testing::Test {
+ protected:
+  ForthWindowWordsTest() : m_window(m_services, {}) {}
+  // Runs text as typed in the console; the output it wrote.
+  std::string Run(const std::string& text, int expectedCode = 0) {
+    m_services.output.str("");
+    EXPECT_EQ(m_window.RunForthText(text), expectedCode) << text;
+    return m_services.output.str();
+  }
+  TempDir m_dir;
+  ScriptedServices m_services;
+  CPlotWindow m_window;
+};
+
+}  // namespace
+
+TEST_F(ForthWindowWordsTest, ScriptsMakeFillPlotAndNameDatasets) {
+  m_window.OpenFile(m_dir.Write("a.dat", "1 10\n2 20\n3 30\n"));
+  EXPECT_EQ(
+      Run("#DATASETS . ACTIVE . 1 NAME TYPE"), "1 1 " + [&] {
+        std::string name = m_dir / "A.DAT";
+        for (char& c : name) c = static_cast<char>(std::toupper(c));
+        return name;
+      }());
+  // A new dataset, filled point by point from the first one: y = 2 * y.
+  const std::string fill =
+      "3 NEW-DATASET twice CONSTANT D\n"
+      ": PT ( i n -- addr ) DATASET DROP ROT * 4 * + ;\n"
+      "1 DATASET NIP NIP 0 DO\n"
+      "  I 1 PT SF@  I D PT SF!\n"
+      "  I 1 PT 4 + SF@ 2E0 F*  I D PT 4 + SF!\n"
+      "LOOP D EXTREMA! D PLOT D .";
+  EXPECT_EQ(Run(fill), "2 ");
+  ASSERT_EQ(m_window.Workspace().GetCount(), 2);
+  const CDataset* made = m_window.Workspace().GetAt(1);
+  EXPECT_EQ(made->GetName(), "twice");
+  EXPECT_EQ(m_window.Plot().ActiveDataset(), made);
+  ASSERT_EQ(made->GetPointCount(), 3);
+  EXPECT_FLOAT_EQ(made->GetPoints()[4], 3.0f);
+  EXPECT_FLOAT_EQ(made->GetPoints()[5], 60.0f);
+  EXPECT_FLOAT_EQ(made->GetExtrema()[3], 60.0f);  // the y maximum, recomputed
+  // A formula, a view, a selection and a save.
+  EXPECT_EQ(Run("\" Y=Y+1\" COUNT EXPR . \" Y=Z\" COUNT EXPR ."), "0 2 ");
+  EXPECT_FLOAT_EQ(made->GetPoints()[5], 61.0f);
+  Run("0E0 0E0 2E0 100E0 VIEW! 1 SELECT");
+  EXPECT_EQ(m_window.Plot().CurrentWindow(), (std::array<float, 4>{0, 2, 0, 100}));
+  EXPECT_EQ(m_window.Plot().ActiveDataset(), m_window.Workspace().GetAt(0));
+  const std::string out = m_dir / "out.dat";
+  m_services.panes.clear();
+  Run("\" no\" COUNT ANSWER \" " + out + "\" COUNT SAVE");  // the whole dataset, not the view
+  EXPECT_EQ(ReadFile(out),
+            "/*\r\n*/\r\n 1.000000e+000  1.000000e+001 \r\n 2.000000e+000  2.000000e+001 \r\n"
+            " 3.000000e+000  3.000000e+001 \r\n");
+  Run("2 DROP-DATASET #DATASETS .");
+  EXPECT_EQ(m_window.Workspace().GetCount(), 1);
+  EXPECT_TRUE(m_services.boxes.empty());
+}
+
+TEST_F(ForthWindowWordsTest, CommandsRunAsTheMenuWouldWithQueuedAnswers) {
+  Run("\" 0, 1, 0.25\" COUNT ANSWER 60 COMMAND");  // Math > Template
+  ASSERT_EQ(m_window.Workspace().GetCount(), 1);
+  EXPECT_EQ(m_window.Workspace().GetAt(0)->GetPointCount(), 5);
+  Run("\" Y=X*X\" COUNT ANSWER 61 COMMAND");  // a formula inside the script's own run
+  EXPECT_FLOAT_EQ(m_window.Workspace().GetAt(0)->GetPoints()[9], 1.0f);
+  // Outside a script, the window asks again.
+  EXPECT_FALSE(m_window.ScriptRunning());
+  m_services.answers.push_back("0, 2, 1");
+  m_window.OnCommand(ID_MATH_TEMPLATE);
+  EXPECT_EQ(m_window.Workspace().GetCount(), 2);
+}
+
+TEST_F(ForthWindowWordsTest, HostileScriptsEndWithClearCodes) {
+  m_window.OpenFile(m_dir.Write("a.dat", "1 10\n2 20\n"));
+  const std::string loop = m_dir.Write("inner.4th", "1 .");
+  struct Case {
+    std::string source;
+    int code;
+  } cases[] = {
+      {"0 NAME", FORTH_NO_DATASET},
+      {"7 DATASET", FORTH_NO_DATASET},
+      {"-1 NEW-DATASET x", FORTH_BAD_VALUE},
+      {"2000000000 NEW-DATASET huge", FORTH_OUT_OF_MEMORY},
+      {"1E0 PLOT", FORTH_WRONG_TAG},
+      {"PLOT", FORTH_HOST_UNDERFLOW},
+      {"1E0 2E0 1E0 3E0 VIEW!", FORTH_BAD_VALUE},  // xmin = xmax
+      {"57665 COMMAND", FORTH_REFUSED},            // Exit
+      {"99999 COMMAND", FORTH_REFUSED},
+      {"57601 COMMAND", FORTH_REFUSED},                 // File Open's dialog
+      {"34 COMMAND", FORTH_REFUSED},                    // the colour dialog
+      {"60 COMMAND", FORTH_NO_ANSWER},                  // Template asks, nothing queued
+      {"33 COMMAND", FORTH_NO_ANSWER},                  // the Grid dialog takes no typed answer
+      {"\" " + loop + "\" COUNT OPEN", FORTH_REFUSED},  // a script inside a script
+      {"\" " + (m_dir / "none.dat") + "\" COUNT OPEN", FORTH_FILE_FAILED},
+      {"\" " + (m_dir / "no/dir/x.dat") + "\" COUNT SAVE", FORTH_FILE_FAILED},
+      {"\" \" COUNT SAVE", FORTH_BAD_VALUE},
+      {"VARIABLE V V 1000 OPEN", FORTH_ADDRESS_FAULT},
+      // Addresses of a dropped dataset: kept until the run ends, refused afterwards.
+      {"1 DATASET DROP DROP 1 DROP-DATASET DUP SF@ FDROP 9E0 ROT SF!", 0},
+  };
+  for (const Case& c : cases) {
+    Run("ABORT");  // what a failed word left on the stack goes
+    Run(c.source, c.code);
+  }
+  // The dropped dataset's block was the engine's for that run only.
+  Run("VARIABLE KEEP  1 NEW-DATASET k DATASET DROP DROP KEEP !");
+  Run("KEEP @ SF@", FORTH_ADDRESS_FAULT);
+  // File New in the middle of a run: the old datasets stay until it ends.
+  Run("1 DATASET DROP DROP 57600 COMMAND 5E0 ROT SF! #DATASETS .");
+  EXPECT_EQ(m_window.Workspace().GetCount(), 0);
+  // The engine is healthy after all of it.
+  EXPECT_EQ(Run("2 3 + ."), "5 ");
+}
