@@ -30,6 +30,9 @@
 #include <QProgressBar>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
+#include <QLineEdit>
+#include <QThread>
+#include <QVBoxLayout>
 #include <QTimer>
 
 #include <cstdio>
@@ -41,6 +44,7 @@
 
 
 #include "app/CommandTable.h"
+#include "app/ConsoleHistory.h"
 #include "platform/Icon.h"
 #include "platform/ExchangeServer.h"
 #include "platform/PlotImage.h"
@@ -200,6 +204,46 @@ QIcon TorvenIcon() {
 }
 }  // namespace
 
+// The Forth console's input line: Return runs the line, Up and Down recall earlier lines, Esc
+// stops the run under way.
+class ConsoleLine : public QLineEdit {
+ public:
+  ConsoleLine(QWidget* parent, std::function<void(const std::string&)> run,
+              std::function<void()> stop)
+      : QLineEdit(parent), m_run(std::move(run)), m_stop(std::move(stop)) {
+    setPlaceholderText(tr("Forth: type a line, Enter runs it"));
+  }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    switch (event->key()) {
+      case Qt::Key_Return:
+      case Qt::Key_Enter: {
+        const std::string line = text().toStdString();
+        m_history.Add(line);
+        clear();
+        m_run(line);
+        return;
+      }
+      case Qt::Key_Up:
+        setText(QString::fromStdString(m_history.Older(text().toStdString())));
+        return;
+      case Qt::Key_Down:
+        setText(QString::fromStdString(m_history.Newer()));
+        return;
+      case Qt::Key_Escape:
+        m_stop();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+  }
+
+ private:
+  std::function<void(const std::string&)> m_run;
+  std::function<void()> m_stop;
+  ConsoleHistory m_history;
+};
+
 MainWindow::MainWindow(std::vector<std::string> arguments) {
   setWindowTitle("TORVEN");
   setWindowIcon(TorvenIcon());
@@ -222,15 +266,47 @@ MainWindow::MainWindow(std::vector<std::string> arguments) {
 void MainWindow::BuildScriptPane() {
   m_scriptDock = new QDockWidget(tr("Forth Output"), this);
   m_scriptDock->setObjectName("ForthOutput");
-  m_scriptPane = new QPlainTextEdit(m_scriptDock);
+  auto* content = new QWidget(m_scriptDock);
+  auto* layout = new QVBoxLayout(content);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(2);
+  m_scriptPane = new QPlainTextEdit(content);
   m_scriptPane->setReadOnly(true);
   m_scriptPane->setFont(QFont("Liberation Mono"));
-  m_scriptDock->setWidget(m_scriptPane);
+  m_console = new ConsoleLine(
+      content, [this](const std::string& line) { RunConsoleLine(line); },
+      [] {
+        if (s_stopRun) s_stopRun();
+      });
+  m_console->setFont(QFont("Liberation Mono"));
+  layout->addWidget(m_scriptPane);
+  layout->addWidget(m_console);
+  m_scriptDock->setWidget(content);
   addDockWidget(Qt::BottomDockWidgetArea, m_scriptDock);
   m_scriptDock->hide();
 }
 
 QString MainWindow::ScriptPaneText() const { return m_scriptPane->toPlainText(); }
+
+void MainWindow::RunConsoleLine(const std::string& line) {
+  if (m_busy) return;  // one run at a time; Esc stops the one under way
+  // The line shows above its output, as in a terminal.
+  FlushScriptOutput();
+  m_scriptPane->moveCursor(QTextCursor::End);
+  const QString shown = m_scriptPane->toPlainText();
+  m_scriptPane->insertPlainText((shown.isEmpty() || shown.endsWith('\n') ? "> " : "\n> ") +
+                                QString::fromStdString(line) + "\n");
+  m_window->RunForthText(line);
+  FlushScriptOutput();
+}
+
+void MainWindow::RunOnWindowThread(const std::function<void()>& work) {
+  if (QThread::currentThread() == thread()) {
+    work();
+    return;
+  }
+  QMetaObject::invokeMethod(this, [&work] { work(); }, Qt::BlockingQueuedConnection);
+}
 
 void MainWindow::FlushScriptOutput() {
   bool dropped = false;
@@ -295,11 +371,19 @@ void MainWindow::RunStoppable(const std::function<void()>& work,
   flush.start(100);
   // The work runs beside the event loop, which keeps the window painted and takes Esc; the
   // engine is used by nothing else meanwhile, since every other command waits.
+  std::atomic<bool> finished{false};
   std::thread worker([&] {
     work();
+    finished = true;
     QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
   });
   loop.exec();
+  // Quitting the application ends every event loop at once, while the work may still wait
+  // for this thread (a script's word runs here): serve it until the work is done.
+  while (!finished.load()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(2);
+  }
   worker.join();
   flush.stop();
   FlushScriptOutput();

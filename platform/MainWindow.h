@@ -17,6 +17,7 @@
 class QDockWidget;
 class QProgressBar;
 class QPushButton;
+class QLineEdit;
 class QPlainTextEdit;
 
 namespace torven {
@@ -51,6 +52,10 @@ class MainWindow : public QMainWindow, public WindowServices {
   std::ostream& ScriptOutput() override;
   void RunStoppable(const std::function<void()>& work, const std::function<void()>& stop,
                     const std::atomic<double>* progress = nullptr) override;
+  void RunOnWindowThread(const std::function<void()>& work) override;
+  // Runs a line typed in the Forth console, shown above its output.
+  void RunConsoleLine(const std::string& line);
+  QLineEdit* Console() const { return m_console; }
 
   // Listens for partner programs at path; false, with *error set, when it cannot.
   bool StartExchange(const std::string& path, std::string* error);
@@ -80,6 +85,7 @@ class MainWindow : public QMainWindow, public WindowServices {
   PlotArea* m_area = nullptr;
   QLabel* m_panes[3] = {};
   QPlainTextEdit* m_scriptPane = nullptr;
+  QLineEdit* m_console = nullptr;
   bool m_scriptDropped = false;  // the pane starts with the note that older text went
   QDockWidget* m_scriptDock = nullptr;
   std::unique_ptr<class ScriptStream> m_scriptOutput;

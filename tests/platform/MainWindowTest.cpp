@@ -106,6 +106,32 @@ TEST(MainWindow, ScriptsWriteToTheirPaneAndEscStopsThem) {
   EXPECT_EQ(w.ScriptPaneText(), "hello42 3 ");
 }
 
+TEST(MainWindow, TheConsoleRunsTypedLinesRecallsThemAndEscStopsThem) {
+  TempDir dir;
+  MainWindow w({dir.Write("a.dat", "1 2\n3 4\n")});
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  QLineEdit* console = w.Console();
+  console->setFocus();
+  // A definition, then a line that uses it and a word of the window (run from the script's
+  // thread on the window's).
+  QTest::keyClicks(console, ": SQ DUP * ;");
+  QTest::keyClick(console, Qt::Key_Return);
+  QTest::keyClicks(console, "7 SQ . #DATASETS .");
+  QTest::keyClick(console, Qt::Key_Return);
+  EXPECT_EQ(w.ScriptPaneText(), "> : SQ DUP * ;\n> 7 SQ . #DATASETS .\n49 1 ");
+  QTest::keyClick(console, Qt::Key_Up);
+  EXPECT_EQ(console->text(), "7 SQ . #DATASETS .");
+  QTest::keyClick(console, Qt::Key_Down);
+  EXPECT_EQ(console->text(), "");
+  // An endless loop: Esc in the console stops it.
+  QTimer::singleShot(300, [&] { QTest::keyClick(console, Qt::Key_Escape); });
+  QTest::keyClicks(console, "BEGIN AGAIN");
+  QTest::keyClick(console, Qt::Key_Return);
+  EXPECT_FALSE(w.Busy());
+  EXPECT_EQ(w.PaneText(0), "Stopped.");
+}
+
 TEST(MainWindow, DroppedFilesOpen) {
   TempDir dir;
   MainWindow w({});
