@@ -351,8 +351,14 @@ int CPlotWindow::RunForthFile(const std::string& path) {
 }
 
 int CPlotWindow::RunForthText(const std::string& text) {
-  return RunScript(
-      [&] { return RunForthSource(*m_pForth, text, m_services.ScriptOutput(), "input"); });
+  const std::uint32_t first = m_nInputLines + 1;
+  m_nInputLines += 1 + static_cast<std::uint32_t>(std::count(text.begin(), text.end(), '\n'));
+  return RunScript([&] {
+    ForthFileResult r = RunForthSource(*m_pForth, text, m_services.ScriptOutput(), "input", first);
+    // A definition typed over several lines goes on with the next one.
+    if (r.compileCode == FORTH_COMPILE_UNFINISHED) r = ForthFileResult();
+    return r;
+  });
 }
 
 int CPlotWindow::RunScript(const std::function<ForthFileResult()>& run) {

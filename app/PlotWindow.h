@@ -98,7 +98,8 @@ class CPlotWindow {
   void OpenCommandLineFiles();
   std::vector<int> ChooseColumns(int nColumns);
   std::optional<Hdf5Choice> ChooseArray(const std::vector<Hdf5Array>& arrays);
-  // Runs a Forth file, or text typed in the Forth console (named "input" in messages): a
+  // Runs a Forth file, or text typed in the Forth console (named "input" in messages, its
+  // lines counted from the first typed; a definition left open goes on with the next): a
   // failure is a box with the code, word and line; a stopped run says "Stopped.".
   int RunForthFile(const std::string& path);
   int RunForthText(const std::string& text);
@@ -173,6 +174,7 @@ class CPlotWindow {
   std::unique_ptr<ForthEngine> m_pForth;  // this window's Forth system
   ForthWindowWords m_forthWords{*this};
   int m_nScriptDepth = 0;
+  std::uint32_t m_nInputLines = 0;  // lines run from the console, for the messages' line numbers
   // What a running script removed: kept until it ends, since the engine may hold its points.
   std::vector<std::unique_ptr<CDataset>> m_retiredDatasets;
   std::vector<std::unique_ptr<CWorkspace>> m_retiredWorkspaces;

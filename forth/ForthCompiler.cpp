@@ -356,18 +356,19 @@ int Failed(ForthEngine& engine, int r) {
   if (r != FORTH_COMPILE_OK && r != kStopAfterRun && state.failure.line == 0) {
     state.failure.source =
         state.source < engine.sourceNames.size() ? engine.sourceNames[state.source] : "";
-    state.failure.line = state.line ? state.line : 1;
+    state.failure.line = state.line;
     state.failure.token = r == FORTH_COMPILE_UNFINISHED ? state.pendingWord.name : state.token;
     state.failure.word.clear();
   }
   return r;
 }
 
-int Compile(ForthEngine& engine, ForthCode& code, std::istream& in, std::ostream& out) {
+int Compile(ForthEngine& engine, ForthCode& code, std::istream& in, std::ostream& out,
+            std::uint32_t firstLine = 1) {
   Compiler compiler(engine, code, out);
   ForthCompilerState& state = engine.compiler;
   std::string line;
-  std::uint32_t number = 0;
+  std::uint32_t number = firstLine - 1;
   while (ReadLine(in, line)) {
     state.line = ++number;
     if (line.empty()) continue;
@@ -497,10 +498,10 @@ bool ForthParseInt(std::string_view token, std::int32_t& value) {
 }
 
 int ForthCompile(ForthEngine& engine, ForthCode& code, std::istream& in, std::ostream& out,
-                 const std::string& sourceName) {
+                 const std::string& sourceName, std::uint32_t firstLine) {
   engine.compiler.failure = ForthFailurePlace();
   engine.compiler.source = ForthSourceIndex(engine, sourceName);
-  return Ended(engine, Compile(engine, code, in, out));
+  return Ended(engine, Compile(engine, code, in, out, firstLine));
 }
 
 }  // namespace torven

@@ -17,10 +17,10 @@ constexpr int FORTH_INCLUDE_DEPTH_MAX = 32;  // deeper INCLUDE nesting fails to 
 
 // Compiles source from in into code; messages and the output of immediate runs go to out.
 // On 0 at the end of the input, code holds the remaining top-level code and an EXIT. The
-// input is named sourceName in messages; where a failed compilation stopped is left in
-// engine.compiler.failure.
+// input is named sourceName in messages, its first line numbered firstLine (a console counts
+// its lines); where a failed compilation stopped is left in engine.compiler.failure.
 int ForthCompile(ForthEngine& engine, ForthCode& code, std::istream& in, std::ostream& out,
-                 const std::string& sourceName = "");
+                 const std::string& sourceName = "", std::uint32_t firstLine = 1);
 // What INCLUDE path does: compiles the file (path kept as given, ".4th" appended when it
 // holds no period) and runs its last top-level code.
 int ForthCompileInclude(ForthEngine& engine, ForthCode& code, std::string path,

@@ -48,11 +48,11 @@ ForthFileResult RunForthFile(ForthEngine& engine, const std::string& path, std::
 }
 
 ForthFileResult RunForthSource(ForthEngine& engine, const std::string& source, std::ostream& out,
-                               const std::string& sourceName) {
+                               const std::string& sourceName, std::uint32_t firstLine) {
   ForthTakeRunFailure(engine);
   ForthCode code;
   std::istringstream in(source);
-  int r = ForthCompile(engine, code, in, out, sourceName);
+  int r = ForthCompile(engine, code, in, out, sourceName, firstLine);
   return Finished(engine, Finish(engine, code, r, out));
 }
 

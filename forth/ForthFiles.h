@@ -21,9 +21,10 @@ struct ForthFileResult {
 // Compiles and runs the file as the one-line source "include PATH" would, with the path
 // handed over whole (blanks and all); the words and the data stack stay for later runs.
 ForthFileResult RunForthFile(ForthEngine& engine, const std::string& path, std::ostream& out);
-// Compiles and runs source text the same way; sourceName names it in messages.
+// Compiles and runs source text the same way; sourceName names it in messages, and its first
+// line is numbered firstLine.
 ForthFileResult RunForthSource(ForthEngine& engine, const std::string& source, std::ostream& out,
-                               const std::string& sourceName = "");
+                               const std::string& sourceName = "", std::uint32_t firstLine = 1);
 // The message for a compile or VM code, with the place the engine noted for it.
 std::string ForthFailureMessage(const ForthEngine& engine, int compileCode, int vmCode);
 

@@ -1,9 +1,15 @@
-// torven-forth: runs Forth source files and text in one engine, as Torven's File Open does.
+// torven-forth: runs Forth source files and text in one engine, as Torven's File Open does, or
+// reads standard input line by line, as the window's Forth console does.
+#include <editline/readline.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <streambuf>
 #include <string>
 
 #include "forth/ForthFiles.h"
@@ -22,30 +28,93 @@ void OnInterrupt(int) {
 
 void Usage(std::FILE* to) {
   std::fprintf(to,
-               "usage: torven-forth [FILE | -e TEXT]...\n"
+               "usage: torven-forth [FILE | -e TEXT | -]...\n"
                "Compiles and runs each Forth source file (\".4th\" is added to a name without a\n"
                "period) or TEXT in order, in one engine: words and the data stack carry over.\n"
-               "Output goes to standard output. Ctrl+C stops the run (no later file runs).\n"
+               "Without FILE, or for -, reads standard input line by line (with a prompt and a\n"
+               "history on a terminal; Ctrl+D ends it). Output goes to standard output,\n"
+               "messages to standard error. Ctrl+C stops the run (\"Stopped.\"; no later file\n"
+               "runs; on a terminal the prompt comes back).\n"
                "Exit status: 0 when everything compiled and ran, 1 otherwise.\n");
+}
+
+// Standard output that remembers whether the last character written ended a line, so that
+// the prompt starts on a line of its own.
+class LineTrackingBuffer : public std::streambuf {
+ public:
+  explicit LineTrackingBuffer(std::streambuf* to) : m_to(to) {}
+  bool AtLineStart() const { return m_last == '\n'; }
+
+ protected:
+  int overflow(int c) override {
+    if (c == EOF) return 0;
+    m_last = static_cast<char>(c);
+    return m_to->sputc(static_cast<char>(c));
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    if (n > 0) m_last = s[n - 1];
+    return m_to->sputn(s, n);
+  }
+  int sync() override { return m_to->pubsync(); }
+
+ private:
+  std::streambuf* m_to;
+  char m_last = '\n';
+};
+
+// Reads standard input a line at a time, each run as typed text; returns the exit status.
+int ReadStandardInput(ForthEngine& engine) {
+  const bool terminal = isatty(STDIN_FILENO);
+  LineTrackingBuffer buffer(std::cout.rdbuf());
+  std::ostream out(&buffer);
+  int status = 0;
+  for (std::uint32_t number = 1;; ++number) {
+    std::string line;
+    if (terminal) {
+      char* typed = readline(engine.compiler.compiling ? "...  " : "forth> ");
+      if (!typed) break;  // Ctrl+D
+      line = typed;
+      std::free(typed);
+      if (!line.empty()) add_history(line.c_str());
+      engine.ClearInterrupt();  // a Ctrl+C at the prompt stops nothing
+    } else if (!std::getline(std::cin, line)) {
+      break;
+    }
+    ForthFileResult r = RunForthSource(engine, line, out, "input", number);
+    out.flush();
+    if (r.compileCode == FORTH_COMPILE_UNFINISHED) continue;  // the definition goes on
+    if (terminal && !buffer.AtLineStart()) out << std::endl;
+    if (r.message.empty()) continue;
+    std::fprintf(stderr, "%s\n", r.message.c_str());
+    status = 1;
+    if (r.Stopped() && !terminal) break;
+  }
+  if (engine.compiler.compiling) {
+    std::fprintf(stderr, "%s\n",
+                 ForthFailureMessage(engine, FORTH_COMPILE_UNFINISHED, 0).c_str());
+    status = 1;
+  }
+  return status;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    Usage(stderr);
-    return 2;
-  }
   auto engine = std::make_unique<ForthEngine>();
   g_engine = engine.get();
   std::signal(SIGINT, OnInterrupt);
   std::ios::sync_with_stdio(false);
   int status = 0;
+  if (argc < 2) status = ReadStandardInput(*engine);
   // Ctrl+C stops the whole run: the file it stopped and every one after it.
   for (int i = 1; i < argc && !engine->Interrupted(); ++i) {
     std::string arg = argv[i];
     if (arg == "-h" || arg == "--help") {
       Usage(stdout);
+      continue;
+    }
+    if (arg == "-") {
+      status |= ReadStandardInput(*engine);
       continue;
     }
     ForthFileResult result;
@@ -60,11 +129,8 @@ int main(int argc, char** argv) {
       result = RunForthFile(*engine, arg, std::cout);
     }
     std::cout.flush();
-    if (result.compileCode != 0) {
-      std::fprintf(stderr, "Forth Compiler error\n");
-      status = 1;
-    } else if (result.vmCode != 0) {
-      std::fprintf(stderr, "Forth VM error\n");
+    if (!result.message.empty()) {
+      std::fprintf(stderr, "%s\n", result.message.c_str());
       status = 1;
     }
   }

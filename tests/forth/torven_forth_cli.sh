@@ -21,17 +21,24 @@ printf 'TWICE . CR' >"$dir/main.4th"
 check "text" 0 "3 " "" "$bin" -e '1 2 + .'
 check "files share words, in order" 0 "42 " "" "$bin" "$dir/lib with blanks.4th" "$dir/main.4th"
 check "extension added" 0 "42 " "" "$bin" "$dir/lib with blanks.4th" "$dir/main"
-check "compile error" 1 $'\nFOO' "Forth Compiler error" "$bin" -e 'FOO'
-check "missing file" 1 $'\n'"$dir/none.4th" "Forth Compiler error" "$bin" "$dir/none.4th"
-check "vm error" 1 "" "Forth VM error" "$bin" -e '1 0 /'
-check "immediate run error" 1 $'\nVM error: 4' "Forth VM error" "$bin" -e '1 0 / : X ;'
+check "compile error" 1 $'\nFOO' "Forth Compiler error 11: unknown word FOO (line 1)" "$bin" -e 'FOO'
+check "missing file" 1 $'\n'"$dir/none.4th" "Forth Compiler error 8: cannot open file $dir/none.4th" "$bin" "$dir/none.4th"
+check "vm error" 1 "" "Forth VM error 4: division by zero (line 1)" "$bin" -e '1 0 /'
+check "immediate run error" 1 $'\nVM error: 4' "Forth VM error 4: division by zero (line 1)" "$bin" -e '1 0 / : X ;'
+printf ': SQ ( n -- n*n )\n  DUP * ;\n\n5 SQ .\n' >"$dir/lines"
+check "standard input" 0 "5 " "" sh -c "echo '2 3 + .' | '$bin'"
+check "a definition over lines, then a failure named by its line" 1 "25 3 " \
+  "Forth VM error 4: division by zero in HALF (input line 3)" \
+  sh -c "printf ': SQ\nDUP * ; : HALF\n0 / ;\n5 SQ . 1 HALF\n3 .\n' | '$bin' -"
+check "input ends inside a definition" 1 "" \
+  "Forth Compiler error 1: unfinished definition OPEN (input line 1)" sh -c "echo ': OPEN 1' | '$bin'"
 "$bin" -e >"$dir/out" 2>"$dir/err"
-if [ $? != 2 ] || [ "$(head -n 1 "$dir/err")" != "usage: torven-forth [FILE | -e TEXT]..." ]; then
+if [ $? != 2 ] || [ "$(head -n 1 "$dir/err")" != "usage: torven-forth [FILE | -e TEXT | -]..." ]; then
   echo "FAIL usage: $(cat "$dir/err")"
   failures=$((failures + 1))
 fi
 long=$(printf '/%05000d.4th' 0)
-check "over-long path" 1 $'\n'"$long" "Forth Compiler error" "$bin" "$long"
+check "over-long path" 1 $'\n'"$long" "Forth Compiler error 8: cannot open file $long" "$bin" "$long"
 
 # Ctrl+C stops an endless loop, and the program reports it and exits.
 "$bin" -e ': F BEGIN AGAIN ; F' >"$dir/out" 2>"$dir/err" &
@@ -40,7 +47,7 @@ sleep 0.3
 kill -INT $pid
 wait $pid
 status=$?
-if [ "$status" != 1 ] || [ "$(cat "$dir/err")" != "Forth VM error" ]; then
+if [ "$status" != 1 ] || [ "$(cat "$dir/err")" != "Stopped." ]; then
   echo "FAIL interrupt: status $status, stderr '$(cat "$dir/err")'"
   failures=$((failures + 1))
 fi
