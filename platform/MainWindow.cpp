@@ -44,7 +44,7 @@
 
 
 #include "app/CommandTable.h"
-#include "app/ConsoleHistory.h"
+#include "forth/ConsoleHistory.h"
 #include "platform/Icon.h"
 #include "platform/ExchangeServer.h"
 #include "platform/PlotImage.h"

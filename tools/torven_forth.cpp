@@ -1,6 +1,5 @@
 // torven-forth: runs Forth source files and text in one engine, as Torven's File Open does, or
 // reads standard input line by line, as the window's Forth console does.
-#include <editline/readline.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -12,6 +11,7 @@
 #include <streambuf>
 #include <string>
 
+#include "LineEditor.h"
 #include "forth/ForthFiles.h"
 #include "forth/ForthVm.h"
 
@@ -68,15 +68,16 @@ int ReadStandardInput(ForthEngine& engine) {
   LineTrackingBuffer buffer(std::cout.rdbuf());
   std::ostream out(&buffer);
   int status = 0;
+  LineEditor editor;
   for (std::uint32_t number = 1;; ++number) {
     std::string line;
     if (terminal) {
-      char* typed = readline(engine.compiler.compiling ? "...  " : "forth> ");
+      out.flush();
+      std::optional<std::string> typed =
+          editor.Read(engine.compiler.compiling ? "...  " : "forth> ");
       if (!typed) break;  // Ctrl+D
-      line = typed;
-      std::free(typed);
-      if (!line.empty()) add_history(line.c_str());
-      engine.ClearInterrupt();  // a Ctrl+C at the prompt stops nothing
+      line = std::move(*typed);
+      engine.ClearInterrupt();
     } else if (!std::getline(std::cin, line)) {
       break;
     }
@@ -90,8 +91,7 @@ int ReadStandardInput(ForthEngine& engine) {
     if (r.Stopped() && !terminal) break;
   }
   if (engine.compiler.compiling) {
-    std::fprintf(stderr, "%s\n",
-                 ForthFailureMessage(engine, FORTH_COMPILE_UNFINISHED, 0).c_str());
+    std::fprintf(stderr, "%s\n", ForthFailureMessage(engine, FORTH_COMPILE_UNFINISHED, 0).c_str());
     status = 1;
   }
   return status;

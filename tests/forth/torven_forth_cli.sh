@@ -32,6 +32,13 @@ check "a definition over lines, then a failure named by its line" 1 "25 3 " \
   sh -c "printf ': SQ\nDUP * ; : HALF\n0 / ;\n5 SQ . 1 HALF\n3 .\n' | '$bin' -"
 check "input ends inside a definition" 1 "" \
   "Forth Compiler error 1: unfinished definition OPEN (input line 1)" sh -c "echo ': OPEN 1' | '$bin'"
+# On a terminal: a prompt, and Up recalls the line before (script(1) gives it a terminal).
+(sleep 0.5; printf ': SQ DUP * ;\r'; sleep 0.3; printf '7 SQ .\r'; sleep 0.3; printf '\033[A\r'
+ sleep 0.3; printf '\004') | timeout 10 script -qc "'$bin'" /dev/null >"$dir/tty" 2>&1
+if [ "$(grep -c '^49 ' <(tr '\r' '\n' <"$dir/tty"))" != 2 ] || ! grep -q 'forth> ' "$dir/tty"; then
+  echo "FAIL terminal: $(tr '\r' '\n' <"$dir/tty" | tail -5)"
+  failures=$((failures + 1))
+fi
 "$bin" -e >"$dir/out" 2>"$dir/err"
 if [ $? != 2 ] || [ "$(head -n 1 "$dir/err")" != "usage: torven-forth [FILE | -e TEXT | -]..." ]; then
   echo "FAIL usage: $(cat "$dir/err")"

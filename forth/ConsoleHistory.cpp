@@ -1,5 +1,5 @@
 // The console's history of typed lines.
-#include "app/ConsoleHistory.h"
+#include "forth/ConsoleHistory.h"
 
 namespace torven {
 

@@ -1,5 +1,5 @@
 // Recalling typed lines with the up and down keys.
-#include "app/ConsoleHistory.h"
+#include "forth/ConsoleHistory.h"
 
 #include <gtest/gtest.h>
 
