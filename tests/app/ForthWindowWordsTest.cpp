@@ -124,3 +124,17 @@ TEST_F(ForthWindowWordsTest, HostileScriptsEndWithClearCodes) {
   // The engine is healthy after all of it.
   EXPECT_EQ(Run("2 3 + ."), "5 ");
 }
+
+TEST(ForthWindowWordList, TheReadmeListsEveryWordWithItsStackEffect) {
+  const std::string readme = ReadFile(std::string(TORVEN_SOURCE_DIR) + "/README.md");
+  for (const ForthWindowWord& word : ForthWindowWordList()) {
+    const std::string name = std::string("`") + word.name + "`";
+    const std::size_t row = readme.find("| " + name);
+    const std::size_t listed = row != std::string::npos ? row : readme.find(", " + name + " |");
+    ASSERT_NE(listed, std::string::npos) << word.name;
+    const std::size_t end = readme.find('\n', listed);
+    EXPECT_NE(readme.substr(listed, end - listed).find(std::string("`") + word.effect + "`"),
+              std::string::npos)
+        << word.name;
+  }
+}

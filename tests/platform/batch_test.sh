@@ -36,6 +36,16 @@ grep -qx "Cannot find first line of data in file." err || fail "no answer: messa
   fail "difference: status"
 [ "$(tr -d '\r' <diff.dat | grep -c ' 0.000000e+000 $')" = 6 ] || fail "difference: $(cat diff.dat)"
 
+# The example script: it opens sine.dat, makes (sin x)^2 point by point, turns it into cos 2x
+# with a formula, zooms to x in [0, 1.6] and saves the visible points.
+mkdir script && cp "$examples/sine.dat" "$examples/analysis.4th" script/
+(cd script && "$bin" --export all.dat analysis.4th >out 2>err) || fail "script: status $? $(cat script/err)"
+[ "$(grep -c e script/cos2x.dat)" = 17 ] || fail "script: $(cat script/cos2x.dat)"
+[ "$(sed -n 8p script/cos2x.dat | tr -d "\r")" = " 5.000000e-001  5.403024e-001 " ] ||
+  fail "script: $(sed -n 8p script/cos2x.dat)"
+[ "$(grep -c e script/all.dat)" = 64 ] || fail "script: the active dataset has every point"
+grep -qx "saved SQUARED as cos2x.dat" script/out || fail "script: $(cat script/out)"
+
 # The metafile, read by an independent reader: its lines and label texts come through.
 "$bin" --export plot.wmf --size 640x480 "$examples/sine.dat" >/dev/null 2>&1 || fail "wmf: status"
 [ "$(head -c 4 plot.wmf | od -An -tx1 | tr -d ' ')" = d7cdc69a ] || fail "wmf: placeable key"

@@ -1,0 +1,29 @@
+\ A script that drives the window: it opens a data file, makes a derived dataset point by
+\ point, applies a formula, zooms and saves what it shows. Run it where sine.dat lies:
+\   torven analysis.4th                          (the window)
+\   torven --export cos2x.png analysis.4th       (batch: the plot as a picture)
+
+" sine.dat" COUNT OPEN
+ACTIVE CONSTANT SINE
+SINE DATASET NIP NIP CONSTANT N
+
+\ The address of point I of dataset D: its x, and its y 4 bytes on.
+: POINT ( i d -- addr ) DATASET DROP ROT * 4 * + ;
+
+\ SQUARED: y = (sin x)^2, made point by point.
+N NEW-DATASET SQUARED CONSTANT SQ
+: FILL ( -- )
+  N 0 DO
+    I SINE POINT SF@             I SQ POINT SF!
+    I SINE POINT 4 + SF@ FDUP F* I SQ POINT 4 + SF!
+  LOOP ;
+FILL SQ EXTREMA! SQ PLOT
+
+\ cos 2x = 1 - 2 (sin x)^2, as a formula on the active dataset.
+." formula: " " Y=1-2*Y" COUNT EXPR . CR
+
+\ The first half period, and the points in view saved ("yes" answers the question whether
+\ to save only the visible part).
+0E0 -1.1E0 1.6E0 1.1E0 VIEW!
+" yes" COUNT ANSWER " cos2x.dat" COUNT SAVE
+." saved " SQ NAME TYPE ."  as cos2x.dat" CR
