@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -15,9 +16,13 @@ class Watchdog {
  public:
   Watchdog() : m_thread([this] { Loop(); }) {}
   void Arm(ForthEngine& engine) {
-    std::lock_guard lock(m_mutex);
-    m_engine = &engine;
     engine.ClearInterrupt();
+    Arm([&engine] { engine.Interrupt(); });
+  }
+  // Calls stop when the run outlasts its budget.
+  void Arm(std::function<void()> stop) {
+    std::lock_guard lock(m_mutex);
+    m_stop = std::move(stop);
     m_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
     m_armed = true;
     m_wake.notify_one();
@@ -35,7 +40,7 @@ class Watchdog {
         m_wake.wait(lock);
       } else if (m_wake.wait_until(lock, m_deadline) == std::cv_status::timeout && m_armed &&
                  std::chrono::steady_clock::now() >= m_deadline) {
-        m_engine->Interrupt();
+        m_stop();
         m_armed = false;
       }
     }
@@ -44,7 +49,7 @@ class Watchdog {
   std::condition_variable m_wake;
   std::chrono::steady_clock::time_point m_deadline;
   bool m_armed = false;
-  ForthEngine* m_engine = nullptr;
+  std::function<void()> m_stop;
   std::thread m_thread;
 };
 
