@@ -42,6 +42,7 @@ class AnsweringServices : public WindowServices {
     m_platform.SetPaneText(pane, text);
   }
   void Invalidate() override { m_platform.Invalidate(); }
+  void RepaintNow() override { m_platform.RepaintNow(); }
   int RunDialog(CDialogLogic& dialog) override;
   std::optional<std::string> AskOpenFile(const std::string& filters) override;
   std::optional<std::string> AskSaveFile(const std::string& filters) override;

@@ -173,7 +173,7 @@ int ForthWindowWords::PerformHere(ForthEngine& engine, int index) {
       services.Invalidate();
       return FORTH_OK;
     case kRedraw:
-      services.Invalidate();
+      services.RepaintNow();
       return FORTH_OK;
     case kView: {
       double v[4];  // xmin ymin xmax ymax

@@ -347,13 +347,14 @@ void CPlotWindow::OpenWorkspaceFile(const std::string& path) {
 }
 
 int CPlotWindow::RunForthFile(const std::string& path) {
-  return RunScript([&] { return torven::RunForthFile(*m_pForth, path, m_services.ScriptOutput()); });
+  return RunScript(/*inConsole=*/false, [&] { return torven::RunForthFile(*m_pForth, path, m_services.ScriptOutput()); });
 }
 
 int CPlotWindow::RunForthText(const std::string& text) {
   const std::uint32_t first = m_nInputLines + 1;
   m_nInputLines += 1 + static_cast<std::uint32_t>(std::count(text.begin(), text.end(), '\n'));
-  return RunScript([&] {
+  // A console tells its failures where the typing is, as a terminal does.
+  return RunScript(/*inConsole=*/true, [&] {
     ForthFileResult r = RunForthSource(*m_pForth, text, m_services.ScriptOutput(), "input", first);
     // A definition typed over several lines goes on with the next one.
     if (r.compileCode == FORTH_COMPILE_UNFINISHED) r = ForthFileResult();
@@ -361,7 +362,7 @@ int CPlotWindow::RunForthText(const std::string& text) {
   });
 }
 
-int CPlotWindow::RunScript(const std::function<ForthFileResult()>& run) {
+int CPlotWindow::RunScript(bool inConsole, const std::function<ForthFileResult()>& run) {
   if (ScriptRunning()) {
     // One script at a time: the engine's compiler belongs to the one running.
     m_answering.Refuse();
@@ -375,10 +376,14 @@ int CPlotWindow::RunScript(const std::function<ForthFileResult()>& run) {
   m_forthWords.EndRun(*m_pForth);
   m_retiredDatasets.clear();
   m_retiredWorkspaces.clear();
-  if (r.Stopped())
+  if (r.Stopped()) {
     m_services.SetPaneText(0, r.message);
-  else if (!r.message.empty())
+  } else if (!r.message.empty() && inConsole) {
+    m_services.ScriptOutput() << "\n" << r.message << "\n";
+    m_services.SetPaneText(0, r.message);
+  } else if (!r.message.empty()) {
     m_services.MessageBox(r.message);
+  }
   return r.compileCode != 0 ? r.compileCode : r.vmCode;
 }
 

@@ -100,7 +100,8 @@ class CPlotWindow {
   std::optional<Hdf5Choice> ChooseArray(const std::vector<Hdf5Array>& arrays);
   // Runs a Forth file, or text typed in the Forth console (named "input" in messages, its
   // lines counted from the first typed; a definition left open goes on with the next): a
-  // failure is a box with the code, word and line; a stopped run says "Stopped.".
+  // failure says its code, word and line (a file's in a box, typed text's below its
+  // output); a stopped run says "Stopped.".
   int RunForthFile(const std::string& path);
   int RunForthText(const std::string& text);
   // Whether a Forth script is running (its commands then take their answers from it).
@@ -129,8 +130,9 @@ class CPlotWindow {
   friend class ForthWindowWords;
 
   // Runs a script (a file or typed text) as the window's stoppable work; the lent datasets
-  // come back and what the script removed goes after it.
-  int RunScript(const std::function<ForthFileResult()>& run);
+  // come back and what the script removed goes after it. A failure is a box, or for text
+  // typed in the console a line of its output and the status text.
+  int RunScript(bool inConsole, const std::function<ForthFileResult()>& run);
   void OpenWorkspaceFile(const std::string& path);
   // Shows what reading a file came to (a box, or the status text) and plots what it made.
   void ShowImport(const ImportResult& r, const std::string& name);

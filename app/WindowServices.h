@@ -57,6 +57,9 @@ class WindowServices {
   virtual void SetPaneText(int pane, const std::string& text) = 0;
   // Repaints the whole client area.
   virtual void Invalidate() = 0;
+  // Repaints it at once, even while stoppable work runs (called from the window's thread
+  // while that work waits for it).
+  virtual void RepaintNow() { Invalidate(); }
   // Runs the dialog modally; its end code (IDOK, IDCANCEL or a button's id).
   virtual int RunDialog(CDialogLogic& dialog) = 0;
   // The open-file dialog with a filter list ("Name|*.ext|…|"); the chosen file's name

@@ -121,6 +121,13 @@ void PlotArea::Invalidate() {
   update();
 }
 
+void PlotArea::RepaintNow() {
+  m_stale = true;
+  m_paintWhileBusy = true;
+  repaint();
+  m_paintWhileBusy = false;
+}
+
 void PlotArea::DrawOnImage(const std::function<void(Surface&)>& draw) {
   if (m_stale || m_image.size() != size()) return update();  // the next paint draws all
   {
@@ -140,7 +147,7 @@ void PlotArea::paintEvent(QPaintEvent* event) {
   if (event->rect().isEmpty()) return;
   // While an expression rewrites the points, the plot waits for it to end: the picture
   // drawn before stays.
-  if (!m_owner->Busy() && (m_stale || m_image.size() != size())) {
+  if ((!m_owner->Busy() || m_paintWhileBusy) && (m_stale || m_image.size() != size())) {
     m_image = QImage(size(), QImage::Format_RGB32);
     m_image.fill(Qt::white);
     m_stale = false;
@@ -282,6 +289,10 @@ void MainWindow::BuildScriptPane() {
   layout->addWidget(m_scriptPane);
   layout->addWidget(m_console);
   m_scriptDock->setWidget(content);
+  // Opening the pane puts the typing in its input line.
+  connect(m_scriptDock, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+    if (visible) m_console->setFocus();
+  });
   addDockWidget(Qt::BottomDockWidgetArea, m_scriptDock);
   m_scriptDock->hide();
 }
@@ -395,6 +406,7 @@ void MainWindow::RunStoppable(const std::function<void()>& work,
   m_panes[0]->show();
   s_stopRun = nullptr;
   m_busy = false;
+  if (m_area) m_area->update();  // what changed meanwhile is drawn now
   if (m_closeRequested) QTimer::singleShot(0, this, &QWidget::close);
 }
 
@@ -528,6 +540,10 @@ QString MainWindow::PaneText(int pane) const { return m_panes[pane]->text(); }
 
 void MainWindow::Invalidate() {
   if (m_area) m_area->Invalidate();
+}
+
+void MainWindow::RepaintNow() {
+  if (m_area) m_area->RepaintNow();
 }
 
 int MainWindow::RunDialog(CDialogLogic& dialog) { return RunQtDialog(dialog, this); }

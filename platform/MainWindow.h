@@ -33,6 +33,7 @@ class MainWindow : public QMainWindow, public WindowServices {
   void MessageBox(const std::string& text) override;
   void SetPaneText(int pane, const std::string& text) override;
   void Invalidate() override;
+  void RepaintNow() override;
   int RunDialog(CDialogLogic& dialog) override;
   std::optional<std::string> AskOpenFile(const std::string& filters) override;
   std::optional<Color> AskColor(Color initial) override;
@@ -107,6 +108,9 @@ class PlotArea : public QWidget {
   explicit PlotArea(MainWindow* owner);
   // The next paint draws the plot again.
   void Invalidate();
+  // Draws the plot again now, also while a run is under way (a script's word calls it, the
+  // script waiting meanwhile, so nothing changes the data as it is drawn).
+  void RepaintNow();
   // Draws on the kept image, then shows it.
   void DrawOnImage(const std::function<void(Surface&)>& draw);
   void SetRubberBand(const std::optional<RECT>& rect);
@@ -122,6 +126,7 @@ class PlotArea : public QWidget {
 
  private:
   MainWindow* m_owner;
+  bool m_paintWhileBusy = false;
   QImage m_image;
   bool m_stale = true;
   std::optional<RECT> m_band;

@@ -216,11 +216,14 @@ TEST_F(PlotWindowTest, ForthFilesReportFailuresAndWriteToTheScriptStream) {
             (std::vector<std::string>{
                 "Forth Compiler error 11: unknown word DUPP (" + (m_dir / "typo.4TH") + " line 2)",
                 "Forth VM error 4: division by zero in HALF (" + (m_dir / "div.4th") + " line 1)"}));
-  // Text typed in the console is "input"; a stopped run is no error.
+  // Text typed in the console is "input", its failures told below its output; a stopped run
+  // is no error.
   m_services.boxes.clear();
+  m_services.output.str("");
   EXPECT_EQ(w->RunForthText("1 .\n2 0 MOD"), FORTH_DIVISION_BY_ZERO);
-  EXPECT_EQ(m_services.boxes,
-            (std::vector<std::string>{"Forth VM error 4: division by zero (input line 2)"}));
+  EXPECT_TRUE(m_services.boxes.empty());
+  EXPECT_EQ(m_services.output.str(), "1 \nForth VM error 4: division by zero (input line 2)\n");
+  EXPECT_EQ(m_services.panes[0], "Forth VM error 4: division by zero (input line 2)");
   m_services.boxes.clear();
   m_services.stopAtOnce = true;
   EXPECT_EQ(w->RunForthText(": F BEGIN AGAIN ; F"), FORTH_INTERRUPTED);
