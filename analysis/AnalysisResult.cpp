@@ -1,0 +1,57 @@
+// The texts of the analysis codes and the helpers every operation shares.
+#include "analysis/AnalysisResult.h"
+
+#include <gsl/gsl_errno.h>
+
+#include <cmath>
+
+#include "data/DatasetOperations.h"
+
+namespace torven {
+
+std::string AnalysisMessage(const std::string& operation, AnalysisCode code) {
+  const char* text = "";
+  switch (code) {
+    case AnalysisCode::Ok: return "";
+    case AnalysisCode::NoData: text = "no active dataset (or no second one)"; break;
+    case AnalysisCode::TooFewPoints: text = "too few points"; break;
+    case AnalysisCode::Complex: text = "not defined for a complex dataset"; break;
+    case AnalysisCode::NotComplex: text = "needs a complex dataset"; break;
+    case AnalysisCode::NotMonotonic: text = "x must increase or decrease strictly"; break;
+    case AnalysisCode::UnevenSpacing: text = "x is not evenly spaced"; break;
+    case AnalysisCode::MissingValues:
+      text = "missing values (Data > Prune > missing drops them)";
+      break;
+    case AnalysisCode::BadParameter: text = "a parameter out of its range"; break;
+    case AnalysisCode::NoMemory: text = "not enough memory for the result"; break;
+    case AnalysisCode::NotConverged: text = "the fit did not converge"; break;
+    case AnalysisCode::SizesDiffer: text = "the two datasets differ in their point counts"; break;
+  }
+  return operation + ": " + text;
+}
+
+std::string DerivedName(const std::string& operation, const CDataset& from) {
+  return std::string(CutText(operation + " of " + from.GetName(), DATASET_NAME_MAX));
+}
+
+std::unique_ptr<CDataset> NewPoints(int n, int dimension, const std::string& name) {
+  if (!CanHoldPoints(n, dimension)) return nullptr;
+  return dimension == 3 ? NewDataset<C2D_Complex>(n, name, "") : NewDataset<C2D_Real>(n, name, "");
+}
+
+void QuietGsl() {
+  static const bool quiet = [] {
+    gsl_set_error_handler_off();
+    return true;
+  }();
+  (void)quiet;
+}
+
+bool PointComplete(const CDataset& d, int i) {
+  const float* p = d.GetPoints() + static_cast<std::size_t>(i) * d.GetDimension();
+  for (int k = 0; k < d.GetDimension(); ++k)
+    if (std::isnan(p[k])) return false;
+  return true;
+}
+
+}  // namespace torven

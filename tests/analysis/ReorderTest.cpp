@@ -1,0 +1,51 @@
+// Sorting, swapping, joining and pruning points.
+#include "analysis/Reorder.h"
+
+#include <gtest/gtest.h>
+
+#include "AnalysisTestSupport.h"
+
+using namespace torven;
+
+TEST(Reorder, SortIsStableByXWithMissingXLastAndSwapExchanges) {
+  auto d = Real({3, 1, NAN, 1, 2}, {30, 10, 99, 11, 20});
+  ASSERT_EQ(SortByX(*d), AnalysisCode::Ok);
+  const std::vector<double> x = Column(*d, 0);
+  EXPECT_EQ(std::vector<double>(x.begin(), x.begin() + 4), (std::vector<double>{1, 1, 2, 3}));
+  EXPECT_TRUE(std::isnan(x[4]));
+  EXPECT_EQ(Column(*d, 1), (std::vector<double>{10, 11, 20, 30, 99}));  // equal x keep order
+  EXPECT_TRUE(Real({1, 2}, {0, 0})->IsSortedByX());
+  auto s = Real({1, 2}, {5, 6});
+  ASSERT_EQ(SwapXY(*s), AnalysisCode::Ok);
+  EXPECT_EQ(Column(*s, 0), (std::vector<double>{5, 6}));
+  EXPECT_EQ(s->GetExtrema()[1], 6.0f);  // extrema follow
+  auto z = Complex({0}, {1}, {2});
+  EXPECT_EQ(SortByX(*z), AnalysisCode::Complex);
+  EXPECT_EQ(SwapXY(*z), AnalysisCode::Complex);
+}
+
+TEST(Reorder, JoinAndPrune) {
+  auto a = Real({0, 1}, {0, 1}, "A"), b = Real({5}, {7}, "B");
+  AnalysisResult r = Join(*a, *b);
+  EXPECT_EQ(r.made->GetName(), "Join of A and B");
+  EXPECT_EQ(Column(*r.made, 1), (std::vector<double>{0, 1, 7}));
+  struct Case {
+    const char* rule;
+    std::vector<double> kept;  // y of the points kept
+  } cases[] = {{"2", {0, 2, 4}},      {"1", {0, 1, 2, 3, 4}}, {" 10 ", {0}},
+               {"Visible", {1, 2}},  {"missing", {0, 1, 3, 4}}};
+  auto d = Real({0, 1, 2, 3, 4}, {0, 1, 2, 3, 4});
+  d->GetPoints()[5] = NAN;  // y of point 2
+  for (const Case& c : cases) {
+    PruneRule rule;
+    ASSERT_TRUE(ParsePruneRule(c.rule, rule)) << c.rule;
+    rule.xmin = 0.5, rule.xmax = 2.5;
+    std::vector<double> y = Column(*Prune(*d, rule).made, 1);
+    for (double& v : y)
+      if (std::isnan(v)) v = 2;  // the missing value of point 2
+    EXPECT_EQ(y, c.kept) << c.rule;
+  }
+  PruneRule rule;
+  for (const char* bad : {"0", "-1", "", "x", "1.5", "every"})
+    EXPECT_FALSE(ParsePruneRule(bad, rule)) << bad;
+}
