@@ -12,20 +12,41 @@ namespace torven {
 std::string AnalysisMessage(const std::string& operation, AnalysisCode code) {
   const char* text = "";
   switch (code) {
-    case AnalysisCode::Ok: return "";
-    case AnalysisCode::NoData: text = "no active dataset (or no second one)"; break;
-    case AnalysisCode::TooFewPoints: text = "too few points"; break;
-    case AnalysisCode::Complex: text = "not defined for a complex dataset"; break;
-    case AnalysisCode::NotComplex: text = "needs a complex dataset"; break;
-    case AnalysisCode::NotMonotonic: text = "x must increase or decrease strictly"; break;
-    case AnalysisCode::UnevenSpacing: text = "x is not evenly spaced"; break;
+    case AnalysisCode::Ok:
+      return "";
+    case AnalysisCode::NoData:
+      text = "no active dataset (or no second one)";
+      break;
+    case AnalysisCode::TooFewPoints:
+      text = "too few points";
+      break;
+    case AnalysisCode::Complex:
+      text = "not defined for a complex dataset";
+      break;
+    case AnalysisCode::NotComplex:
+      text = "needs a complex dataset";
+      break;
+    case AnalysisCode::NotMonotonic:
+      text = "x must increase or decrease strictly";
+      break;
+    case AnalysisCode::UnevenSpacing:
+      text = "x is not evenly spaced";
+      break;
     case AnalysisCode::MissingValues:
       text = "missing values (Data > Prune > missing drops them)";
       break;
-    case AnalysisCode::BadParameter: text = "a parameter out of its range"; break;
-    case AnalysisCode::NoMemory: text = "not enough memory for the result"; break;
-    case AnalysisCode::NotConverged: text = "the fit did not converge"; break;
-    case AnalysisCode::SizesDiffer: text = "the two datasets differ in their point counts"; break;
+    case AnalysisCode::BadParameter:
+      text = "a parameter out of its range";
+      break;
+    case AnalysisCode::NoMemory:
+      text = "not enough memory for the result";
+      break;
+    case AnalysisCode::NotConverged:
+      text = "the fit did not converge";
+      break;
+    case AnalysisCode::SizesDiffer:
+      text = "the two datasets differ in their point counts";
+      break;
   }
   return operation + ": " + text;
 }

@@ -10,17 +10,17 @@ namespace torven {
 
 enum class AnalysisCode {
   Ok,
-  NoData,          // no active dataset (or no second one where one is needed)
-  TooFewPoints,    // fewer points than the operation needs
-  Complex,         // a complex dataset where the operation has no meaning for one
-  NotComplex,      // a real dataset where a complex one is needed
-  NotMonotonic,    // x must strictly increase or decrease
-  UnevenSpacing,   // x must be evenly spaced
-  MissingValues,   // the operation needs every value
-  BadParameter,    // a parameter out of its range
-  NoMemory,        // the result cannot be held
-  NotConverged,    // an iterative fit did not converge
-  SizesDiffer,     // two datasets of different point counts
+  NoData,         // no active dataset (or no second one where one is needed)
+  TooFewPoints,   // fewer points than the operation needs
+  Complex,        // a complex dataset where the operation has no meaning for one
+  NotComplex,     // a real dataset where a complex one is needed
+  NotMonotonic,   // x must strictly increase or decrease
+  UnevenSpacing,  // x must be evenly spaced
+  MissingValues,  // the operation needs every value
+  BadParameter,   // a parameter out of its range
+  NoMemory,       // the result cannot be held
+  NotConverged,   // an iterative fit did not converge
+  SizesDiffer,    // two datasets of different point counts
 };
 
 struct AnalysisResult {

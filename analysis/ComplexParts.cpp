@@ -17,10 +17,18 @@ AnalysisResult TakePart(const CDataset& d, ComplexPart part) {
     const double re = p[k * i + 1], im = k == 3 ? p[k * i + 2] : 0.0;
     double v = re;
     switch (part) {
-      case ComplexPart::Real: v = re; break;
-      case ComplexPart::Imaginary: v = im; break;
-      case ComplexPart::Magnitude: v = std::hypot(re, im); break;
-      case ComplexPart::Phase: v = std::atan2(im, re); break;
+      case ComplexPart::Real:
+        v = re;
+        break;
+      case ComplexPart::Imaginary:
+        v = im;
+        break;
+      case ComplexPart::Magnitude:
+        v = std::hypot(re, im);
+        break;
+      case ComplexPart::Phase:
+        v = std::atan2(im, re);
+        break;
     }
     q[2 * i] = p[k * i];
     q[2 * i + 1] = static_cast<float>(v);
@@ -40,7 +48,8 @@ AnalysisCode Conjugate(CDataset& d) {
 AnalysisResult MakeComplex(const CDataset& re, const CDataset& im) {
   if (re.GetDimension() != 2 || im.GetDimension() != 2) return Failed(AnalysisCode::Complex);
   if (re.GetPointCount() != im.GetPointCount()) return Failed(AnalysisCode::SizesDiffer);
-  const std::string name(CutText("Complex of " + re.GetName() + " and " + im.GetName(), DATASET_NAME_MAX));
+  const std::string name(
+      CutText("Complex of " + re.GetName() + " and " + im.GetName(), DATASET_NAME_MAX));
   AnalysisResult r;
   r.made = NewPoints(re.GetPointCount(), 3, name);
   if (!r.made) return Failed(AnalysisCode::NoMemory);

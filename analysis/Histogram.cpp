@@ -68,8 +68,9 @@ AnalysisResult Bin(const CDataset& d, const BinRule& rule) {
   }
   if (rule.min) lo = *rule.min;
   if (rule.max) hi = *rule.max;
-  if (!(lo <= hi)) return Failed(d.GetPointCount() == skipped ? AnalysisCode::TooFewPoints
-                                                             : AnalysisCode::BadParameter);
+  if (!(lo <= hi))
+    return Failed(d.GetPointCount() == skipped ? AnalysisCode::TooFewPoints
+                                               : AnalysisCode::BadParameter);
   if (lo == hi) lo -= 0.5, hi += 0.5;  // one value: a bin around it
   double bins = rule.width > 0 ? std::ceil((hi - lo) / rule.width) : rule.bins;
   if (rule.width > 0) hi = lo + bins * rule.width;

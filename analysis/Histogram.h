@@ -9,9 +9,9 @@
 namespace torven {
 
 struct BinRule {
-  int bins = 10;                  // the number of bins, unless width is set
-  double width = 0;               // a bin width (> 0): the number of bins follows from it
-  std::optional<double> min, max; // the range; the y extrema when not given
+  int bins = 10;                   // the number of bins, unless width is set
+  double width = 0;                // a bin width (> 0): the number of bins follows from it
+  std::optional<double> min, max;  // the range; the y extrema when not given
 };
 
 // Parses "bins[,min,max]": a whole number is a count of bins, a number with a point or an

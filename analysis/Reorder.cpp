@@ -41,7 +41,8 @@ AnalysisCode SwapXY(CDataset& d) {
 
 AnalysisResult Join(const CDataset& a, const CDataset& b) {
   if (a.GetDimension() != 2 || b.GetDimension() != 2) return Failed(AnalysisCode::Complex);
-  const std::string name(CutText("Join of " + a.GetName() + " and " + b.GetName(), DATASET_NAME_MAX));
+  const std::string name(
+      CutText("Join of " + a.GetName() + " and " + b.GetName(), DATASET_NAME_MAX));
   AnalysisResult r;
   r.made = NewPoints(a.GetPointCount() + b.GetPointCount(), 2, name);
   if (!r.made) return Failed(AnalysisCode::NoMemory);
@@ -65,7 +66,8 @@ bool ParsePruneRule(const std::string& text, PruneRule& rule) {
     rule.kind = PruneRule::Complete;
     return true;
   }
-  if (word.empty() || word.size() > 9 || !std::all_of(word.begin(), word.end(), ::isdigit)) return false;
+  if (word.empty() || word.size() > 9 || !std::all_of(word.begin(), word.end(), ::isdigit))
+    return false;
   rule.kind = PruneRule::EveryNth;
   rule.n = std::stoi(word);
   return rule.n >= 1;
@@ -78,8 +80,9 @@ AnalysisResult Prune(const CDataset& d, const PruneRule& rule) {
   std::vector<int> kept;
   for (int i = 0; i < d.GetPointCount(); ++i) {
     const bool keep = rule.kind == PruneRule::EveryNth ? i % rule.n == 0
-                      : rule.kind == PruneRule::Visible ? p[2 * i] >= rule.xmin && p[2 * i] <= rule.xmax
-                                                        : PointComplete(d, i);
+                      : rule.kind == PruneRule::Visible
+                          ? p[2 * i] >= rule.xmin && p[2 * i] <= rule.xmax
+                          : PointComplete(d, i);
     if (keep) kept.push_back(i);
   }
   AnalysisResult r;

@@ -17,8 +17,8 @@ AnalysisResult Join(const CDataset& a, const CDataset& b);
 // What Prune keeps.
 struct PruneRule {
   enum Kind { EveryNth, Visible, Complete } kind = EveryNth;
-  int n = 1;                      // EveryNth: points 0, n, 2n, …
-  double xmin = 0, xmax = 0;      // Visible: points whose x lies in [xmin, xmax]
+  int n = 1;                  // EveryNth: points 0, n, 2n, …
+  double xmin = 0, xmax = 0;  // Visible: points whose x lies in [xmin, xmax]
 };
 
 // Parses "n", "visible" or "missing" (any case); false when it is none of them.

@@ -108,7 +108,8 @@ AnalysisResult ResampleEvenly(const CDataset& d) {
     const double t = std::clamp((x - x1) / (x2 - x1), 0.0, 1.0);
     q[k * i] = static_cast<float>(x);
     for (int c = 1; c < k; ++c)
-      q[k * i + c] = static_cast<float>(p[k * j + c] + t * (double(p[k * (j + 1) + c]) - p[k * j + c]));
+      q[k * i + c] =
+          static_cast<float>(p[k * j + c] + t * (double(p[k * (j + 1) + c]) - p[k * j + c]));
   }
   r.made->ComputeExtrema();
   return r;

@@ -106,14 +106,4 @@ void CPlotWindow::OnArithmetic(int id) {
   m_services.Invalidate();
 }
 
-void CPlotWindow::OnSwapXY() {
-  if (m_pPlot->ActiveDataset()) ResetView();
-}
-
-void CPlotWindow::OnSmooth() {
-  if (!m_pPlot->ActiveDataset()) return;
-  m_pPlot->FitHome();
-  m_services.Invalidate();
-}
-
 }  // namespace torven

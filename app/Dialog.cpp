@@ -110,6 +110,7 @@ const DialogTemplate& FindDialogTemplate(DialogKind kind) {
 void CInputDialog::OnInitDialog(DialogControls& controls) {
   m_answer.clear();
   controls.SetText(IDC_INPUT_PROMPT, m_prompt);
+  if (!m_initial.empty()) controls.SetText(IDC_INPUT_ANSWER, m_initial);
   controls.SetFocus(IDC_INPUT_ANSWER);
 }
 

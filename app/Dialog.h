@@ -95,7 +95,9 @@ const DialogTemplate& FindDialogTemplate(DialogKind kind);
 // The one-line question behind every typed answer.
 class CInputDialog : public CDialogLogic {
  public:
-  explicit CInputDialog(std::string prompt) : m_prompt(std::move(prompt)) {}
+  // initial: the text the box starts with (a default the user may change).
+  explicit CInputDialog(std::string prompt, std::string initial = "")
+      : m_prompt(std::move(prompt)), m_initial(std::move(initial)) {}
   const DialogTemplate& Template() const override { return FindDialogTemplate(DialogKind::Input); }
   void OnInitDialog(DialogControls& controls) override;
   int OnOK(DialogControls& controls) override;
@@ -103,6 +105,7 @@ class CInputDialog : public CDialogLogic {
 
  private:
   std::string m_prompt;
+  std::string m_initial;
   std::string m_answer;
 };
 

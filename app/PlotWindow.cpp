@@ -48,8 +48,9 @@ Handler FindHandler(int id) {
 
 }  // namespace
 
-std::optional<std::string> AskInput(WindowServices& services, const std::string& prompt) {
-  CInputDialog dialog(prompt);
+std::optional<std::string> AskInput(WindowServices& services, const std::string& prompt,
+                                    const std::string& initial) {
+  CInputDialog dialog(prompt, initial);
   if (services.RunDialog(dialog) != IDOK) return std::nullopt;
   return dialog.Answer();
 }

@@ -12,6 +12,7 @@
 
 #include "app/AnsweringServices.h"
 #include "app/ForthWindowWords.h"
+#include "analysis/AnalysisResult.h"
 #include "app/PartnerParameters.h"
 #include "app/WindowServices.h"
 #include "forth/ForthFiles.h"
@@ -79,8 +80,19 @@ class CPlotWindow {
   void OnDataDuplicate();
   void OnTemplate();
   void OnArithmetic(int id);
+  // The Math and Data menus' operations (derivative, area, bins, sort, swap, smoothing, FFT,
+  // complex parts, join, prune): each makes a new dataset, plots it and makes it active,
+  // except Sort, Swap x,y and Conjugate, which change the active dataset in place.
+  void OnDeriv();
+  void OnArea();
+  void OnBin(int lParam = 0);
+  void OnSort();
   void OnSwapXY();
-  void OnSmooth();
+  void OnSmooth(int lParam = 0);
+  void OnFft(int id);
+  void OnComplex(int id);
+  void OnJoin();
+  void OnPrune(int lParam = 0);
   void OnFileSave();
   // 1 when a file was written.
   int SaveDataFile(const std::string& path);
@@ -152,6 +164,15 @@ class CPlotWindow {
   std::optional<GridSettings> PartnerGrid() const;
   void ApplyGrid(const GridSettings& settings);
   void ApplyExpressionText(const std::string& text);
+  // An operation's parameter text: the partner's (lParam 1) from the block, else asked in the
+  // Input dialog with the default filled in; nothing on Cancel.
+  std::optional<std::string> AskParameters(int lParam, const std::string& prompt,
+                                           const std::string& initial);
+  // Plots what an operation made and says so ("Deriv of SINE: 64 points", with the points
+  // skipped for missing values), or shows why nothing was made; true when something was.
+  bool ShowMade(const std::string& operation, AnalysisResult result, int symbol = -1);
+  // After an operation changed the active dataset in place.
+  void ShowChanged(const std::string& text, bool resetView);
 
   // The selector circles drawn again over the picture, nothing else.
   void PaintSelectors();

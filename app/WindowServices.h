@@ -113,7 +113,9 @@ class WindowServices {
   virtual void RunOnWindowThread(const std::function<void()>& work) { work(); }
 };
 
-// Asks prompt in the Input dialog: the answer, or nothing on Cancel.
-std::optional<std::string> AskInput(WindowServices& services, const std::string& prompt);
+// Asks prompt in the Input dialog, the box holding initial at first: the answer, or nothing
+// on Cancel.
+std::optional<std::string> AskInput(WindowServices& services, const std::string& prompt,
+                                    const std::string& initial = "");
 
 }  // namespace torven

@@ -22,8 +22,10 @@ inline std::unique_ptr<CDataset> Real(const std::vector<double>& x, const std::v
   return d;
 }
 
-inline std::unique_ptr<CDataset> Complex(const std::vector<double>& x, const std::vector<double>& re,
-                                         const std::vector<double>& im, const std::string& name = "Z") {
+inline std::unique_ptr<CDataset> Complex(const std::vector<double>& x,
+                                         const std::vector<double>& re,
+                                         const std::vector<double>& im,
+                                         const std::string& name = "Z") {
   auto d = NewDataset<C2D_Complex>(static_cast<int>(x.size()), name, "");
   for (std::size_t i = 0; i < x.size(); ++i) {
     d->GetPoints()[3 * i] = static_cast<float>(x[i]);
@@ -50,10 +52,10 @@ inline std::vector<double> Range(double from, double step, int n) {
 
 }  // namespace torven
 
-#define EXPECT_COLUMN_NEAR(actual, expected, tolerance)                         \
-  do {                                                                          \
-    const std::vector<double> a_ = (actual), e_ = (expected);                   \
-    ASSERT_EQ(a_.size(), e_.size());                                            \
-    for (std::size_t i_ = 0; i_ < a_.size(); ++i_)                              \
-      EXPECT_NEAR(a_[i_], e_[i_], (tolerance)) << "at " << i_;                  \
+#define EXPECT_COLUMN_NEAR(actual, expected, tolerance)        \
+  do {                                                         \
+    const std::vector<double> a_ = (actual), e_ = (expected);  \
+    ASSERT_EQ(a_.size(), e_.size());                           \
+    for (std::size_t i_ = 0; i_ < a_.size(); ++i_)             \
+      EXPECT_NEAR(a_[i_], e_[i_], (tolerance)) << "at " << i_; \
   } while (0)

@@ -1,9 +1,8 @@
 // Derivatives and areas against closed forms.
-#include "analysis/Calculus.h"
-
 #include <gtest/gtest.h>
 
 #include "AnalysisTestSupport.h"
+#include "analysis/Calculus.h"
 
 using namespace torven;
 

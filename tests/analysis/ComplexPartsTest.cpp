@@ -1,9 +1,8 @@
 // Parts of complex datasets, conjugates and complex datasets made of two real ones.
-#include "analysis/ComplexParts.h"
-
 #include <gtest/gtest.h>
 
 #include "AnalysisTestSupport.h"
+#include "analysis/ComplexParts.h"
 
 using namespace torven;
 

@@ -1,9 +1,8 @@
 // Histograms of y values: counts, ranges, widths and edges.
-#include "analysis/Histogram.h"
-
 #include <gtest/gtest.h>
 
 #include "AnalysisTestSupport.h"
+#include "analysis/Histogram.h"
 
 using namespace torven;
 
@@ -13,10 +12,10 @@ TEST(Histogram, CountsOverTheExtremaOrAGivenRangeOrWidth) {
     const char* rule;
     std::vector<double> centres, counts;
   } cases[] = {
-      {"3", {0.5, 1.5, 2.5}, {1, 2, 4}},          // the maximum falls in the last bin
+      {"3", {0.5, 1.5, 2.5}, {1, 2, 4}},  // the maximum falls in the last bin
       {"2,0,4", {1, 3}, {3, 4}},
-      {"2,1,", {1.5, 2.5}, {2, 4}},               // a minimum only: 0 is outside
-      {"1.0", {0.5, 1.5, 2.5}, {1, 2, 4}},         // a width: 3 bins from 0 to 3
+      {"2,1,", {1.5, 2.5}, {2, 4}},                        // a minimum only: 0 is outside
+      {"1.0", {0.5, 1.5, 2.5}, {1, 2, 4}},                 // a width: 3 bins from 0 to 3
       {"0.5,,2", {0.25, 0.75, 1.25, 1.75}, {1, 0, 2, 1}},  // 2 is the closed end: counted
   };
   for (const Case& c : cases) {

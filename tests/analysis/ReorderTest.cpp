@@ -1,9 +1,8 @@
 // Sorting, swapping, joining and pruning points.
-#include "analysis/Reorder.h"
-
 #include <gtest/gtest.h>
 
 #include "AnalysisTestSupport.h"
+#include "analysis/Reorder.h"
 
 using namespace torven;
 
@@ -32,8 +31,11 @@ TEST(Reorder, JoinAndPrune) {
   struct Case {
     const char* rule;
     std::vector<double> kept;  // y of the points kept
-  } cases[] = {{"2", {0, 2, 4}},      {"1", {0, 1, 2, 3, 4}}, {" 10 ", {0}},
-               {"Visible", {1, 2}},  {"missing", {0, 1, 3, 4}}};
+  } cases[] = {{"2", {0, 2, 4}},
+               {"1", {0, 1, 2, 3, 4}},
+               {" 10 ", {0}},
+               {"Visible", {1, 2}},
+               {"missing", {0, 1, 3, 4}}};
   auto d = Real({0, 1, 2, 3, 4}, {0, 1, 2, 3, 4});
   d->GetPoints()[5] = NAN;  // y of point 2
   for (const Case& c : cases) {

@@ -3,11 +3,10 @@
 //   python3 -c "import numpy as np; from scipy.signal import savgol_filter;
 //     y = np.array([1,3,2,5,4,6,8,7,9,12,10,11,14,13,15.]);
 //     print(savgol_filter(y, 7, 2, mode='interp'), savgol_filter(y, 5, 3, mode='interp'))"
-#include "analysis/Smoothing.h"
-
 #include <gtest/gtest.h>
 
 #include "AnalysisTestSupport.h"
+#include "analysis/Smoothing.h"
 
 using namespace torven;
 

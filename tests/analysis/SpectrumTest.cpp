@@ -1,9 +1,8 @@
 // Fourier transforms against closed forms: a cosine's two lines, round trips, spacing.
-#include "analysis/Spectrum.h"
-
 #include <gtest/gtest.h>
 
 #include "AnalysisTestSupport.h"
+#include "analysis/Spectrum.h"
 
 using namespace torven;
 

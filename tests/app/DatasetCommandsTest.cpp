@@ -300,3 +300,66 @@ TEST_F(DatasetCommandsTest, ClicksOnSelectorsChooseActiveAndSecond) {
   EXPECT_EQ(w->Plot().SecondDataset(), b);
   EXPECT_EQ(m_services.clientDrawings, 2);
 }
+
+TEST_F(DatasetCommandsTest, MathOperationsMakePlotAndNameNewDatasets) {
+  auto w = Start();
+  Add(*w, {{0, 0}, {1, 1}, {2, 4}, {3, 9}}, "SQ");
+  w->OnCommand(ID_MATH_DERIV);
+  CDataset* made = w->Plot().ActiveDataset();
+  ASSERT_EQ(w->Workspace().GetCount(), 2);
+  EXPECT_EQ(made->GetName(), "Deriv of SQ");
+  EXPECT_EQ(Points(made), (std::vector<std::pair<float, float>>{{0, 1}, {1, 2}, {2, 4}, {3, 5}}));
+  EXPECT_EQ(m_services.panes[0], "Deriv of SQ: 4 points");
+  // Bin asks, with its default shown; the counts are drawn as sticks.
+  m_services.answers = {"2"};
+  w->OnCommand(ID_MATH_BIN);
+  EXPECT_EQ(w->Plot().ActiveDataset()->GetName(), "Bin of Deriv of SQ");
+  EXPECT_EQ(w->Plot().List().At(2)->m_symbol, SYMBOL_STICK);
+  m_services.answers = {"x"};
+  w->OnCommand(ID_MATH_BIN);
+  EXPECT_EQ(m_services.boxes.back(), "Bin takes bins[,min,max]: e.g. 20, 20,0,1 or a width 0.5");
+  EXPECT_EQ(w->Workspace().GetCount(), 3);
+  // Cancel makes nothing.
+  w->OnCommand(ID_MATH_SMOOTH);
+  EXPECT_EQ(w->Workspace().GetCount(), 3);
+  // A complex dataset is refused where the operation means nothing for it.
+  auto z = std::make_unique<C2D_Complex>(2, "Z", "");
+  z->ComputeExtrema();
+  w->Plot().AddPlot(w->Workspace().Add(std::move(z)));
+  w->OnCommand(ID_MATH_AREA);
+  EXPECT_EQ(m_services.boxes.back(), "Area: not defined for a complex dataset");
+  w->OnCommand(ID_COMPLEX_CONJUGATE);
+  EXPECT_EQ(m_services.panes[0], "Z conjugated");
+}
+
+TEST_F(DatasetCommandsTest, InPlaceOperationsJoinPruneAndTheResamplingQuestion) {
+  auto w = Start();
+  CDataset* a = Add(*w, {{2, 20}, {0, 0}, {1, 10}}, "A");
+  w->OnCommand(ID_MATH_SORT);
+  EXPECT_EQ(Points(a), (std::vector<std::pair<float, float>>{{0, 0}, {1, 10}, {2, 20}}));
+  EXPECT_EQ(w->Workspace().GetCount(), 1);
+  w->OnCommand(ID_MATH_SWAP);
+  EXPECT_EQ(Points(a), (std::vector<std::pair<float, float>>{{0, 0}, {10, 1}, {20, 2}}));
+  EXPECT_EQ(w->Plot().CurrentWindow()[1], 20.0f);  // the view was reset to the new extent
+  // Join: the active dataset, then the second.
+  Add(*w, {{30, 3}}, "B");
+  w->Plot().List().SetSecond(w->Plot().List().FindByDataset(a));
+  w->OnCommand(ID_DATA_JOIN);
+  EXPECT_EQ(w->Plot().ActiveDataset()->GetName(), "Join of B and A");
+  EXPECT_EQ(w->Plot().ActiveDataset()->GetPointCount(), 4);
+  m_services.answers = {"visible"};
+  w->Plot().PushView(VIEW_CARTESIAN, {5, 25, 0, 3});
+  w->OnCommand(ID_DATA_PRUNE);
+  EXPECT_EQ(m_services.panes[0], "Prune of Join of B and A: kept 2 of 4 points");
+  // x unevenly spaced: the FFT offers to resample; "no" keeps everything as it was.
+  Add(*w, {{0, 1}, {1, 0}, {3, 1}}, "U");
+  const int count = w->Workspace().GetCount();
+  m_services.actions = {[](FakeControls&) { return IDNO; }};
+  w->OnCommand(ID_FFT_FORWARD);
+  EXPECT_EQ(m_services.boxes.back(), "FFT: x is not evenly spaced");
+  EXPECT_EQ(w->Workspace().GetCount(), count);
+  m_services.actions = {[](FakeControls&) { return IDOK; }};
+  w->OnCommand(ID_FFT_FORWARD);
+  EXPECT_EQ(w->Plot().ActiveDataset()->GetName(), "FFT of Resampled U");
+  EXPECT_EQ(w->Plot().ActiveDataset()->GetDimension(), 3);
+}

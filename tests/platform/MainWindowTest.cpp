@@ -59,7 +59,8 @@ TEST(MainWindow, MenusComeFromTheCommandTable) {
   ASSERT_NE(Action(w, ID_FILE_NEW), nullptr);
   EXPECT_TRUE(Action(w, ID_FILE_NEW)->isEnabled());
   EXPECT_TRUE(Action(w, ID_FILE_OPEN)->isEnabled());
-  for (int id : {ID_EDIT_PASTE, ID_DATA_JOIN, ID_MATH_SORT, ID_COMPLEX_IMAG})
+  EXPECT_TRUE(Action(w, ID_MATH_SORT)->isEnabled());
+  for (int id : {ID_EDIT_PASTE, ID_FIT_POLYNOMIAL})
     EXPECT_FALSE(Action(w, id)->isEnabled()) << id;
   EXPECT_EQ(w.PaneText(0), "Workspace cleared.");
 }

@@ -101,7 +101,7 @@ printf 'x,y\n1,2\n' >'run,2024.csv'
 
 "$bin" --export x.png missing.dat >/dev/null 2>err && fail "missing: status 0"
 grep -qx "Cannot open input file." err || fail "missing: message"
-"$bin" --export x.png --cmd 23 >/dev/null 2>err && fail "disabled command: status 0"
+"$bin" --export x.png --cmd 57637 >/dev/null 2>err && fail "disabled command: status 0"
 "$bin" --export /no/such/folder/x.png "$examples/sine.dat" >/dev/null 2>err && fail "unwritable: status 0"
 grep -q "Cannot write /no/such/folder/x.png" err || fail "unwritable: message"
 # Dialogs that answer Cancel (Grid) take no answer: the Extrema, Save and Verify answers reach

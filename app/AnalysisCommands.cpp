@@ -1,0 +1,205 @@
+// The Math and Data menus' operations on datasets: the window's side of analysis/.
+#include <cstdio>
+
+#include "analysis/Calculus.h"
+#include "analysis/ComplexParts.h"
+#include "analysis/Histogram.h"
+#include "analysis/Reorder.h"
+#include "analysis/Smoothing.h"
+#include "analysis/Spectrum.h"
+#include "app/CommandTable.h"
+#include "app/Dialog.h"
+#include "app/PlotWindow.h"
+#include "io/ExchangeBlock.h"
+
+namespace torven {
+
+std::optional<std::string> CPlotWindow::AskParameters(int lParam, const std::string& prompt,
+                                                      const std::string& initial) {
+  if (lParam == 1) return Partner().Text(EXCHANGE_VALUES);
+  return AskInput(m_services, prompt, initial);
+}
+
+bool CPlotWindow::ShowMade(const std::string& operation, AnalysisResult r, int symbol) {
+  if (!r.Ok()) {
+    m_services.MessageBox(AnalysisMessage(operation, r.code));
+    return false;
+  }
+  CDataset* added = m_pWorkspace->Add(std::move(r.made));
+  if (!added) {
+    m_services.MessageBox(AnalysisMessage(operation, AnalysisCode::NoMemory));
+    return false;
+  }
+  m_pPlot->AddPlot(added);
+  if (symbol >= 0) m_pPlot->SetActiveSymbol(symbol);
+  std::string status = added->GetName() + ": " + std::to_string(added->GetPointCount()) + " points";
+  if (r.skipped > 0) status += "; " + std::to_string(r.skipped) + " with missing values left out";
+  m_services.SetPaneText(0, status);
+  ResetView();
+  return true;
+}
+
+void CPlotWindow::ShowChanged(const std::string& text, bool resetView) {
+  m_services.SetPaneText(0, text);
+  if (resetView) {
+    ResetView();
+  } else {
+    m_pPlot->FitHome();
+    m_services.Invalidate();
+  }
+}
+
+void CPlotWindow::OnDeriv() {
+  if (const CDataset* d = m_pPlot->ActiveDataset()) ShowMade("Deriv", Derivative(*d));
+}
+
+void CPlotWindow::OnArea() {
+  const CDataset* d = m_pPlot->ActiveDataset();
+  if (!d) return;
+  const auto view = m_pPlot->CurrentWindow();
+  const double total = d->GetDimension() == 2 ? AreaBetween(*d, view[0], view[1]) : 0;
+  if (!ShowMade("Area", CumulativeArea(*d))) return;
+  char text[64];
+  std::snprintf(text, sizeof text, "; the area over the view %.6g", total);
+  std::string status = m_pPlot->ActiveDataset()->GetName() + ": " +
+                       std::to_string(m_pPlot->ActiveDataset()->GetPointCount()) + " points" + text;
+  m_services.SetPaneText(0, status);
+}
+
+void CPlotWindow::OnBin(int lParam) {
+  const CDataset* d = m_pPlot->ActiveDataset();
+  if (!d) return;
+  const std::optional<std::string> text =
+      AskParameters(lParam, "Bins (or a bin width with a point), then min and max:", "10");
+  if (!text) return;
+  BinRule rule;
+  if (!ParseBinRule(*text, rule)) {
+    m_services.MessageBox("Bin takes bins[,min,max]: e.g. 20, 20,0,1 or a width 0.5");
+    return;
+  }
+  ShowMade("Bin", Bin(*d, rule), SYMBOL_STICK);
+}
+
+void CPlotWindow::OnSort() {
+  CDataset* d = m_pPlot->ActiveDataset();
+  if (!d) return;
+  if (AnalysisCode code = SortByX(*d); code != AnalysisCode::Ok)
+    m_services.MessageBox(AnalysisMessage("Sort", code));
+  else
+    ShowChanged(d->GetName() + " sorted by x", false);
+}
+
+void CPlotWindow::OnSwapXY() {
+  CDataset* d = m_pPlot->ActiveDataset();
+  if (!d) return;
+  if (AnalysisCode code = SwapXY(*d); code != AnalysisCode::Ok)
+    m_services.MessageBox(AnalysisMessage("Swap x,y", code));
+  else
+    ShowChanged(d->GetName() + ": x and y swapped", true);
+}
+
+void CPlotWindow::OnSmooth(int lParam) {
+  const CDataset* d = m_pPlot->ActiveDataset();
+  if (!d) return;
+  const std::optional<std::string> text = AskParameters(
+      lParam, "Window (odd), and an order for Savitzky-Golay (none: moving average):", "5");
+  if (!text) return;
+  SmoothRule rule;
+  if (!ParseSmoothRule(*text, rule)) {
+    m_services.MessageBox(
+        "Smooth takes window[,order]: an odd window, an order below it (e.g. 7,2)");
+    return;
+  }
+  ShowMade("Smooth", Smooth(*d, rule));
+}
+
+void CPlotWindow::OnFft(int id) {
+  const CDataset* d = m_pPlot->ActiveDataset();
+  if (!d) return;
+  const char* operation = id == ID_FFT_FORWARD   ? "FFT"
+                          : id == ID_FFT_INVERSE ? "Inverse FFT"
+                          : id == ID_FFT_POWER   ? "Power spectrum"
+                                                 : "Magnitude spectrum";
+  auto transform = [id](const CDataset& from) {
+    switch (id) {
+      case ID_FFT_FORWARD:
+        return ForwardFft(from);
+      case ID_FFT_INVERSE:
+        return InverseFft(from);
+      default:
+        return AmplitudeSpectrum(from, id == ID_FFT_POWER);
+    }
+  };
+  AnalysisResult r = transform(*d);
+  if (r.code == AnalysisCode::UnevenSpacing) {
+    // Offered, not done behind the user's back: resampling changes the data.
+    CVerifyDialog question(std::string(operation) +
+                           ": x is not evenly spaced. Resample it evenly by linear "
+                           "interpolation first?");
+    if (m_services.RunDialog(question) != IDOK) {
+      m_services.MessageBox(AnalysisMessage(operation, r.code));
+      return;
+    }
+    AnalysisResult resampled = ResampleEvenly(*d);
+    if (!resampled.Ok()) {
+      m_services.MessageBox(AnalysisMessage(operation, resampled.code));
+      return;
+    }
+    r = transform(*resampled.made);
+  }
+  ShowMade(operation, std::move(r));
+}
+
+void CPlotWindow::OnComplex(int id) {
+  CDataset* d = m_pPlot->ActiveDataset();
+  if (!d) return;
+  switch (id) {
+    case ID_COMPLEX_CONJUGATE:
+      if (AnalysisCode code = Conjugate(*d); code != AnalysisCode::Ok)
+        m_services.MessageBox(AnalysisMessage("Conjugate", code));
+      else
+        ShowChanged(d->GetName() + " conjugated", false);
+      return;
+    case ID_COMPLEX_MAKE: {
+      const CDataset* im = m_pPlot->SecondDataset();
+      ShowMade("Make complex", im && im != d ? MakeComplex(*d, *im) : Failed(AnalysisCode::NoData));
+      return;
+    }
+  }
+  const ComplexPart part = id == ID_COMPLEX_REAL        ? ComplexPart::Real
+                           : id == ID_COMPLEX_IMAG      ? ComplexPart::Imaginary
+                           : id == ID_COMPLEX_MAGNITUDE ? ComplexPart::Magnitude
+                                                        : ComplexPart::Phase;
+  ShowMade("Complex", TakePart(*d, part));
+}
+
+void CPlotWindow::OnJoin() {
+  const CDataset* a = m_pPlot->ActiveDataset();
+  const CDataset* b = m_pPlot->SecondDataset();
+  if (!a) return;
+  ShowMade("Join", b && b != a ? Join(*a, *b) : Failed(AnalysisCode::NoData));
+}
+
+void CPlotWindow::OnPrune(int lParam) {
+  const CDataset* d = m_pPlot->ActiveDataset();
+  if (!d) return;
+  const std::optional<std::string> text = AskParameters(
+      lParam,
+      "Keep every n-th point (n), the visible part (visible) or drop missing values (missing):",
+      "2");
+  if (!text) return;
+  PruneRule rule;
+  if (!ParsePruneRule(*text, rule)) {
+    m_services.MessageBox("Prune takes n (every n-th point), visible or missing");
+    return;
+  }
+  const auto view = m_pPlot->CurrentWindow();
+  rule.xmin = view[0], rule.xmax = view[1];
+  const int before = d->GetPointCount();
+  if (!ShowMade("Prune", Prune(*d, rule))) return;
+  const CDataset* made = m_pPlot->ActiveDataset();
+  m_services.SetPaneText(0, made->GetName() + ": kept " + std::to_string(made->GetPointCount()) +
+                                " of " + std::to_string(before) + " points");
+}
+
+}  // namespace torven
