@@ -1,8 +1,10 @@
 // The Math and Data menus' operations on datasets: the window's side of analysis/.
+#include <cmath>
 #include <cstdio>
 
 #include "analysis/Calculus.h"
 #include "analysis/ComplexParts.h"
+#include "analysis/Fit.h"
 #include "analysis/Histogram.h"
 #include "analysis/Reorder.h"
 #include "analysis/Smoothing.h"
@@ -11,6 +13,7 @@
 #include "app/Dialog.h"
 #include "app/PlotWindow.h"
 #include "io/ExchangeBlock.h"
+#include "io/ParseLine.h"
 
 namespace torven {
 
@@ -171,6 +174,51 @@ void CPlotWindow::OnComplex(int id) {
                            : id == ID_COMPLEX_MAGNITUDE ? ComplexPart::Magnitude
                                                         : ComplexPart::Phase;
   ShowMade("Complex", TakePart(*d, part));
+}
+
+void CPlotWindow::OnFit(int id, int lParam) {
+  const CDataset* d = m_pPlot->ActiveDataset();
+  if (!d) return;
+  FitReport report;
+  if (id == ID_FIT_LINEAR || id == ID_FIT_POLYNOMIAL) {
+    int degree = 1;
+    if (id == ID_FIT_POLYNOMIAL) {
+      const std::optional<std::string> text = AskParameters(lParam, "Degree (1 to 10):", "2");
+      if (!text) return;
+      char extra;
+      if (std::sscanf(text->c_str(), " %d %c", &degree, &extra) != 1 || degree < 1 ||
+          degree > FIT_DEGREE_MAX) {
+        m_services.MessageBox("Polynomial fit takes a degree from 1 to 10");
+        return;
+      }
+    }
+    report = FitPolynomial(*d, degree);
+  } else {
+    const FitModel model = id == ID_FIT_EXPONENTIAL ? FitModel::Exponential
+                           : id == ID_FIT_POWER     ? FitModel::Power
+                                                    : FitModel::Gaussian;
+    std::string initial;
+    for (double v : StartValues(*d, model)) {
+      char value[32];
+      std::snprintf(value, sizeof value, "%s%.6g", initial.empty() ? "" : ",", v);
+      initial += value;
+    }
+    const std::optional<std::string> text = AskParameters(
+        lParam, model == FitModel::Gaussian ? "Start values A,B,C:" : "Start values A,B:", initial);
+    if (!text) return;
+    float values[PARSE_MAX_VALUES];
+    bool filled[PARSE_MAX_VALUES];
+    const int n = ParseLine(*text, values, filled);
+    std::vector<double> start;
+    for (int i = 0; i < n; ++i) start.push_back(filled[i] ? values[i] : NAN);
+    report = FitCurve(*d, model, start);
+  }
+  AnalysisResult made;
+  made.code = report.code;
+  made.skipped = report.skipped;
+  made.made = std::move(report.curve);
+  const std::string text = report.Text();
+  if (ShowMade("Fit", std::move(made))) m_services.ShowReport(text);
 }
 
 void CPlotWindow::OnJoin() {

@@ -38,6 +38,7 @@ class AnsweringServices : public WindowServices {
   void Refuse() { m_notes.refused = true; }
 
   void MessageBox(const std::string& text) override;
+  void ShowReport(const std::string& text) override { m_platform.ShowReport(text); }
   void SetPaneText(int pane, const std::string& text) override {
     m_platform.SetPaneText(pane, text);
   }

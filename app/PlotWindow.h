@@ -93,6 +93,8 @@ class CPlotWindow {
   void OnComplex(int id);
   void OnJoin();
   void OnPrune(int lParam = 0);
+  // Math > Fit: the fitted curve as a new dataset, its report in a box and its header.
+  void OnFit(int id, int lParam = 0);
   void OnFileSave();
   // 1 when a file was written.
   int SaveDataFile(const std::string& path);

@@ -54,6 +54,8 @@ class WindowServices {
   virtual ~WindowServices() = default;
   // A message box with an OK button and the program's name as caption.
   virtual void MessageBox(const std::string& text) = 0;
+  // A result to read (a fit's parameters), no fault: a box in the window.
+  virtual void ShowReport(const std::string& text) { MessageBox(text); }
   virtual void SetPaneText(int pane, const std::string& text) = 0;
   // Repaints the whole client area.
   virtual void Invalidate() = 0;

@@ -34,6 +34,8 @@ class BatchServices : public WindowServices {
     std::fprintf(stderr, "%s\n", text.c_str());
     m_boxShown = true;
   }
+  // A report is output, not a fault: it goes to standard output.
+  void ShowReport(const std::string& text) override { std::printf("%s\n", text.c_str()); }
   void SetPaneText(int pane, const std::string& text) override {
     if (pane == 0 && !m_quiet) std::printf("%s\n", text.c_str());
   }

@@ -1,8 +1,11 @@
 // The dataset commands and the mouse, through the plot window with scripted services.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "ScriptedServices.h"
 #include "TempDir.h"
+#include "analysis/Fit.h"
 #include "app/CommandTable.h"
 #include "app/PlotWindow.h"
 #include "data/Dataset.h"
@@ -362,4 +365,30 @@ TEST_F(DatasetCommandsTest, InPlaceOperationsJoinPruneAndTheResamplingQuestion) 
   w->OnCommand(ID_FFT_FORWARD);
   EXPECT_EQ(w->Plot().ActiveDataset()->GetName(), "FFT of Resampled U");
   EXPECT_EQ(w->Plot().ActiveDataset()->GetDimension(), 3);
+}
+
+TEST_F(DatasetCommandsTest, FitsPlotTheirCurveAndReportTheParameters) {
+  auto w = Start();
+  Add(*w, {{0, 1}, {1, 3}, {2, 5}, {3, 7}}, "L");
+  w->OnCommand(ID_FIT_LINEAR);
+  const CDataset* curve = w->Plot().ActiveDataset();
+  EXPECT_EQ(curve->GetName(), "Linear fit of L");
+  EXPECT_EQ(curve->GetPointCount(), FIT_CURVE_POINTS);
+  EXPECT_FLOAT_EQ(curve->GetPoints()[2 * FIT_CURVE_POINTS - 1], 7.0f);
+  ASSERT_EQ(m_services.boxes.size(), 1u);  // the report, also the curve's header
+  EXPECT_EQ(m_services.boxes[0].substr(0, 25), "y = a0 + a1 x\na0 = 1 +/- ");
+  EXPECT_EQ(curve->GetHeader(), m_services.boxes[0]);
+  // The exponential's start values are offered from the data; a bad degree is refused.
+  std::vector<std::pair<float, float>> growth;
+  for (int i = 0; i < 4; ++i) growth.emplace_back(i, static_cast<float>(2 * std::exp(0.5 * i)));
+  Add(*w, growth, "E");
+  m_services.answers = {"1,0.4"};
+  w->OnCommand(ID_FIT_EXPONENTIAL);
+  EXPECT_EQ(m_services.prompts.back(), "Start values A,B:");
+  EXPECT_EQ(m_services.boxes.back().substr(0, 15), "y = A exp(B x)\n");
+  const CDataset* fitted = w->Plot().ActiveDataset();
+  EXPECT_NEAR(fitted->GetPoints()[2 * FIT_CURVE_POINTS - 1], 2 * std::exp(1.5), 1e-4);
+  m_services.answers = {"12"};
+  w->OnCommand(ID_FIT_POLYNOMIAL);
+  EXPECT_EQ(m_services.boxes.back(), "Polynomial fit takes a degree from 1 to 10");
 }

@@ -60,7 +60,7 @@ TEST(MainWindow, MenusComeFromTheCommandTable) {
   EXPECT_TRUE(Action(w, ID_FILE_NEW)->isEnabled());
   EXPECT_TRUE(Action(w, ID_FILE_OPEN)->isEnabled());
   EXPECT_TRUE(Action(w, ID_MATH_SORT)->isEnabled());
-  for (int id : {ID_EDIT_PASTE, ID_FIT_POLYNOMIAL})
+  for (int id : {ID_EDIT_PASTE})
     EXPECT_FALSE(Action(w, id)->isEnabled()) << id;
   EXPECT_EQ(w.PaneText(0), "Workspace cleared.");
 }

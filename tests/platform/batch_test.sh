@@ -36,6 +36,14 @@ grep -qx "Cannot find first line of data in file." err || fail "no answer: messa
   fail "difference: status"
 [ "$(tr -d '\r' <diff.dat | grep -c ' 0.000000e+000 $')" = 6 ] || fail "difference: $(cat diff.dat)"
 
+# Math operations take their parameters from --answer; a fit's report goes to standard output.
+"$bin" "$examples/sine.dat" --cmd 67 --answer 7,2 --cmd 62 --export deriv.dat >out 2>err ||
+  fail "smooth, deriv: status $? $(cat err)"
+grep -q "^Deriv of Smooth of .*SINE.DAT: 64 points$" out || fail "smooth, deriv: $(cat out)"
+"$bin" --cmd 60 --answer 0,10,1 --expr 'Y=3*X+2' --cmd 203 --export fit.dat >out 2>err || fail "fit: status $?"
+grep -q "^a1 = 3 +/- " out || fail "fit: $(cat out)"
+[ "$(grep -c '^ -\?[0-9]' fit.dat)" = 500 ] || fail "fit: the curve $(head -12 fit.dat)"
+
 # The example script: it opens sine.dat, makes (sin x)^2 point by point, turns it into cos 2x
 # with a formula, zooms to x in [0, 1.6] and saves the visible points.
 mkdir script && cp "$examples/sine.dat" "$examples/analysis.4th" script/

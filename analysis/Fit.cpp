@@ -1,0 +1,313 @@
+// Least-squares fits with GSL: gsl_multifit_linear for polynomials (on x centred and scaled,
+// so that badly scaled data keep their digits), gsl_multifit_nlinear (trust region,
+// Levenberg–Marquardt) for the other models.
+#include "analysis/Fit.h"
+
+#include <gsl/gsl_blas.h>
+#include <gsl/gsl_multifit.h>
+#include <gsl/gsl_multifit_nlinear.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace torven {
+
+namespace {
+
+struct Points {
+  std::vector<double> x, y;
+  int skipped = 0;
+};
+
+FitReport FitFailed(AnalysisCode code) {
+  FitReport report;
+  report.code = code;
+  return report;
+}
+
+Points Usable(const CDataset& d, bool positiveX) {
+  Points p;
+  const float* v = d.GetPoints();
+  for (int i = 0; i < d.GetPointCount(); ++i) {
+    const double x = v[2 * i], y = v[2 * i + 1];
+    if (!std::isfinite(x) || !std::isfinite(y) || (positiveX && !(x > 0))) {
+      ++p.skipped;
+      continue;
+    }
+    p.x.push_back(x);
+    p.y.push_back(y);
+  }
+  return p;
+}
+
+double Model(FitModel model, const std::vector<double>& a, double x) {
+  switch (model) {
+    case FitModel::Polynomial: {
+      double v = 0;
+      for (std::size_t i = a.size(); i-- > 0;) v = v * x + a[i];
+      return v;
+    }
+    case FitModel::Exponential:
+      return a[0] * std::exp(a[1] * x);
+    case FitModel::Power:
+      return a[0] * std::pow(x, a[1]);
+    case FitModel::Gaussian: {
+      const double u = (x - a[1]) / a[2];
+      return a[0] * std::exp(-u * u / 2);
+    }
+  }
+  return 0;
+}
+
+// χ², R², the curve and the report's other fields once the parameters are known.
+FitReport Finish(FitReport report, FitModel model, const Points& p, const std::string& name) {
+  const std::size_t n = p.x.size();
+  double mean = 0, total = 0, chi2 = 0;
+  for (double y : p.y) mean += y / n;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double r = p.y[i] - Model(model, report.values, p.x[i]);
+    chi2 += r * r;
+    total += (p.y[i] - mean) * (p.y[i] - mean);
+  }
+  report.chi2 = chi2;
+  report.r2 = total > 0 ? 1 - chi2 / total : 1;
+  report.points = static_cast<int>(n);
+  report.skipped = p.skipped;
+  for (double v : report.values)
+    if (!std::isfinite(v)) return FitFailed(AnalysisCode::NotConverged);
+  const auto [lo, hi] = std::minmax_element(p.x.begin(), p.x.end());
+  report.curve = NewPoints(FIT_CURVE_POINTS, 2, name);
+  if (!report.curve) return FitFailed(AnalysisCode::NoMemory);
+  float* q = report.curve->GetPoints();
+  for (int i = 0; i < FIT_CURVE_POINTS; ++i) {
+    const double x = *lo + (*hi - *lo) * i / (FIT_CURVE_POINTS - 1);
+    q[2 * i] = static_cast<float>(x);
+    q[2 * i + 1] = static_cast<float>(Model(model, report.values, x));
+  }
+  report.curve->SetHeader(report.Text());
+  report.curve->ComputeExtrema();
+  return report;
+}
+
+double Binomial(int n, int k) {
+  double c = 1;
+  for (int i = 1; i <= k; ++i) c = c * (n - k + i) / i;
+  return c;
+}
+
+// The model function and its Jacobian for gsl_multifit_nlinear.
+struct NonlinearData {
+  FitModel model;
+  const Points* points;
+};
+
+int ModelF(const gsl_vector* a, void* data, gsl_vector* f) {
+  const auto* d = static_cast<NonlinearData*>(data);
+  std::vector<double> v(a->size);
+  for (std::size_t i = 0; i < a->size; ++i) v[i] = gsl_vector_get(a, i);
+  for (std::size_t i = 0; i < d->points->x.size(); ++i)
+    gsl_vector_set(f, i, Model(d->model, v, d->points->x[i]) - d->points->y[i]);
+  return GSL_SUCCESS;
+}
+
+int ModelDf(const gsl_vector* a, void* data, gsl_matrix* J) {
+  const auto* d = static_cast<NonlinearData*>(data);
+  const double A = gsl_vector_get(a, 0), B = gsl_vector_get(a, 1);
+  for (std::size_t i = 0; i < d->points->x.size(); ++i) {
+    const double x = d->points->x[i];
+    switch (d->model) {
+      case FitModel::Exponential: {
+        const double e = std::exp(B * x);
+        gsl_matrix_set(J, i, 0, e);
+        gsl_matrix_set(J, i, 1, A * x * e);
+        break;
+      }
+      case FitModel::Power: {
+        const double e = std::pow(x, B);
+        gsl_matrix_set(J, i, 0, e);
+        gsl_matrix_set(J, i, 1, A * e * std::log(x));
+        break;
+      }
+      case FitModel::Gaussian: {
+        const double C = gsl_vector_get(a, 2), u = (x - B) / C, e = std::exp(-u * u / 2);
+        gsl_matrix_set(J, i, 0, e);
+        gsl_matrix_set(J, i, 1, A * e * u / C);
+        gsl_matrix_set(J, i, 2, A * e * u * u / C);
+        break;
+      }
+      case FitModel::Polynomial:
+        break;
+    }
+  }
+  return GSL_SUCCESS;
+}
+
+const char* ModelText(FitModel model) {
+  switch (model) {
+    case FitModel::Exponential:
+      return "y = A exp(B x)";
+    case FitModel::Power:
+      return "y = A x^B";
+    case FitModel::Gaussian:
+      return "y = A exp(-(x - B)^2 / (2 C^2))";
+    case FitModel::Polynomial:
+      break;
+  }
+  return "";
+}
+
+const char* ModelName(FitModel model) {
+  switch (model) {
+    case FitModel::Exponential:
+      return "Exponential fit";
+    case FitModel::Power:
+      return "Power fit";
+    case FitModel::Gaussian:
+      return "Gaussian fit";
+    case FitModel::Polynomial:
+      break;
+  }
+  return "Polynomial fit";
+}
+
+}  // namespace
+
+std::string FitReport::Text() const {
+  std::string text = model + "\n";
+  char line[160];
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    std::snprintf(line, sizeof line, "%s = %.10g +/- %.4g\n", names[i].c_str(), values[i],
+                  errors[i]);
+    text += line;
+  }
+  std::snprintf(line, sizeof line, "chi^2 = %.6g, R^2 = %.8f, %d points", chi2, r2, points);
+  return text + line;
+}
+
+FitReport FitPolynomial(const CDataset& d, int degree) {
+  if (d.GetDimension() != 2) return FitFailed(AnalysisCode::Complex);
+  if (degree < 1 || degree > FIT_DEGREE_MAX) return FitFailed(AnalysisCode::BadParameter);
+  QuietGsl();
+  const Points p = Usable(d, false);
+  const int n = static_cast<int>(p.x.size()), m = degree + 1;
+  if (n <= m) return FitFailed(AnalysisCode::TooFewPoints);
+  // t = (x − centre) / scale keeps the columns of the design matrix of one size.
+  const auto [lo, hi] = std::minmax_element(p.x.begin(), p.x.end());
+  const double centre = (*lo + *hi) / 2, scale = *hi > *lo ? (*hi - *lo) / 2 : 1;
+  gsl_matrix* X = gsl_matrix_alloc(n, m);
+  gsl_vector* y = gsl_vector_alloc(n);
+  gsl_vector* c = gsl_vector_alloc(m);
+  gsl_matrix* cov = gsl_matrix_alloc(m, m);
+  gsl_multifit_linear_workspace* work = gsl_multifit_linear_alloc(n, m);
+  for (int i = 0; i < n; ++i) {
+    const double t = (p.x[i] - centre) / scale;
+    double power = 1;
+    for (int j = 0; j < m; ++j, power *= t) gsl_matrix_set(X, i, j, power);
+    gsl_vector_set(y, i, p.y[i]);
+  }
+  double chi2;
+  const int status = gsl_multifit_linear(X, y, c, cov, &chi2, work);
+  // Back to powers of x: a = T c, with T_kj = C(j, k) (−centre)^(j−k) / scale^j; the
+  // covariance goes along as T cov Tᵀ.
+  std::vector<double> T(m * m, 0.0);
+  for (int j = 0; j < m; ++j)
+    for (int k = 0; k <= j; ++k)
+      T[k * m + j] = Binomial(j, k) * std::pow(-centre, j - k) / std::pow(scale, j);
+  FitReport report;
+  report.values.assign(m, 0.0);
+  report.errors.assign(m, 0.0);
+  for (int k = 0; k < m; ++k) {
+    for (int j = 0; j < m; ++j) report.values[k] += T[k * m + j] * gsl_vector_get(c, j);
+    double variance = 0;
+    for (int i = 0; i < m; ++i)
+      for (int j = 0; j < m; ++j)
+        variance += T[k * m + i] * gsl_matrix_get(cov, i, j) * T[k * m + j];
+    report.errors[k] = std::sqrt(std::max(variance, 0.0));
+    report.names.push_back("a" + std::to_string(k));
+  }
+  gsl_multifit_linear_free(work);
+  gsl_matrix_free(cov);
+  gsl_vector_free(c);
+  gsl_vector_free(y);
+  gsl_matrix_free(X);
+  if (status != GSL_SUCCESS) return FitFailed(AnalysisCode::NotConverged);
+  report.model = "y = a0";
+  for (int k = 1; k < m; ++k)
+    report.model += " + a" + std::to_string(k) + (k == 1 ? " x" : " x^" + std::to_string(k));
+  const std::string kind = degree == 1 ? "Linear fit" : "Polynomial fit";
+  return Finish(std::move(report), FitModel::Polynomial, p, DerivedName(kind, d));
+}
+
+std::vector<double> StartValues(const CDataset& d, FitModel model) {
+  const Points p = Usable(d, model == FitModel::Power);
+  if (p.x.empty()) return {1, 1, 1};
+  if (model == FitModel::Gaussian) {
+    const auto top = std::max_element(p.y.begin(), p.y.end()) - p.y.begin();
+    const auto [lo, hi] = std::minmax_element(p.x.begin(), p.x.end());
+    return {p.y[top], p.x[top], std::max((*hi - *lo) / 4, 1e-12)};
+  }
+  // log y = log A + B x (or B log x): a line through the points with y > 0.
+  double sx = 0, sy = 0, sxx = 0, sxy = 0;
+  int n = 0;
+  for (std::size_t i = 0; i < p.x.size(); ++i) {
+    if (!(p.y[i] > 0)) continue;
+    const double u = model == FitModel::Power ? std::log(p.x[i]) : p.x[i], v = std::log(p.y[i]);
+    sx += u, sy += v, sxx += u * u, sxy += u * v, ++n;
+  }
+  const double det = n * sxx - sx * sx;
+  if (n < 2 || det == 0) return {1, model == FitModel::Power ? 1.0 : 0.0};
+  const double b = (n * sxy - sx * sy) / det, a = (sy - b * sx) / n;
+  return {std::exp(a), b};
+}
+
+FitReport FitCurve(const CDataset& d, FitModel model, std::vector<double> start) {
+  if (d.GetDimension() != 2) return FitFailed(AnalysisCode::Complex);
+  if (model == FitModel::Polynomial) return FitFailed(AnalysisCode::BadParameter);
+  QuietGsl();
+  const std::size_t m = model == FitModel::Gaussian ? 3 : 2;
+  if (start.empty()) start = StartValues(d, model);
+  if (start.size() != m) return FitFailed(AnalysisCode::BadParameter);
+  for (double v : start)
+    if (!std::isfinite(v)) return FitFailed(AnalysisCode::BadParameter);
+  if (model == FitModel::Gaussian && start[2] == 0) return FitFailed(AnalysisCode::BadParameter);
+  const Points p = Usable(d, model == FitModel::Power);
+  const std::size_t n = p.x.size();
+  if (n <= m) return FitFailed(AnalysisCode::TooFewPoints);
+  NonlinearData data{model, &p};
+  gsl_multifit_nlinear_fdf fdf{};
+  fdf.f = ModelF;
+  fdf.df = ModelDf;
+  fdf.n = n;
+  fdf.p = m;
+  fdf.params = &data;
+  gsl_multifit_nlinear_parameters parameters = gsl_multifit_nlinear_default_parameters();
+  gsl_multifit_nlinear_workspace* work =
+      gsl_multifit_nlinear_alloc(gsl_multifit_nlinear_trust, &parameters, n, m);
+  gsl_vector_view a0 = gsl_vector_view_array(start.data(), m);
+  gsl_multifit_nlinear_init(&a0.vector, &fdf, work);
+  int info = 0;
+  const int status =
+      gsl_multifit_nlinear_driver(500, 1e-12, 1e-12, 0.0, nullptr, nullptr, &info, work);
+  FitReport report;
+  const gsl_vector* a = gsl_multifit_nlinear_position(work);
+  gsl_matrix* cov = gsl_matrix_alloc(m, m);
+  gsl_multifit_nlinear_covar(gsl_multifit_nlinear_jac(work), 0.0, cov);
+  const gsl_vector* f = gsl_multifit_nlinear_residual(work);
+  double chi2;
+  gsl_blas_ddot(f, f, &chi2);
+  const double dof = static_cast<double>(n - m);
+  for (std::size_t i = 0; i < m; ++i) {
+    report.values.push_back(gsl_vector_get(a, i));
+    report.errors.push_back(std::sqrt(std::max(gsl_matrix_get(cov, i, i) * chi2 / dof, 0.0)));
+    report.names.push_back(std::string(1, static_cast<char>('A' + i)));
+  }
+  gsl_matrix_free(cov);
+  gsl_multifit_nlinear_free(work);
+  if (status != GSL_SUCCESS) return FitFailed(AnalysisCode::NotConverged);
+  if (model == FitModel::Gaussian) report.values[2] = std::fabs(report.values[2]);  // ± C alike
+  report.model = ModelText(model);
+  return Finish(std::move(report), model, p, DerivedName(ModelName(model), d));
+}
+
+}  // namespace torven

@@ -1,0 +1,47 @@
+// Least-squares fits of a dataset's curve with GSL: polynomials (linear least squares) and
+// exponential, power and Gaussian models (Levenberg–Marquardt).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/AnalysisResult.h"
+
+namespace torven {
+
+enum class FitModel {
+  Polynomial,   // y = a0 + a1 x + … + an xⁿ (linear: n = 1)
+  Exponential,  // y = A exp(B x)
+  Power,        // y = A x^B (points with x ≤ 0 left out)
+  Gaussian,     // y = A exp(−(x − B)² / (2 C²))
+};
+
+constexpr int FIT_DEGREE_MAX = 10;
+constexpr int FIT_CURVE_POINTS = 500;
+
+struct FitReport {
+  AnalysisCode code = AnalysisCode::Ok;
+  std::string model;               // "y = A exp(B x)"
+  std::vector<std::string> names;  // "a0", "a1", … or "A", "B", "C"
+  std::vector<double> values;
+  std::vector<double> errors;  // standard errors (from the covariance scaled by χ²/dof)
+  double chi2 = 0;             // the sum of squared residuals
+  double r2 = 0;               // 1 − χ² / Σ (y − ȳ)²
+  int points = 0;              // the points fitted
+  int skipped = 0;             // left out (missing values, x ≤ 0 for the power model)
+  // The fitted curve at FIT_CURVE_POINTS evenly spaced x over the points' range, named and
+  // with the report as its header.
+  std::unique_ptr<CDataset> curve;
+  // The model, each parameter with its error, χ² and R², a line each.
+  std::string Text() const;
+};
+
+FitReport FitPolynomial(const CDataset& d, int degree);
+// A model other than the polynomial, from its start values (StartValues's when empty).
+FitReport FitCurve(const CDataset& d, FitModel model, std::vector<double> start);
+// Start values guessed from the data: a line through the logarithms for the exponential
+// and power models; the highest point and a quarter of the x range for the Gaussian.
+std::vector<double> StartValues(const CDataset& d, FitModel model);
+
+}  // namespace torven

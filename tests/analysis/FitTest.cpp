@@ -1,0 +1,97 @@
+// Fits against scipy and numpy: noisy data sets from a fixed seed and the parameters,
+// standard errors and χ² the reference found (tests/analysis/make_fit_fixtures.py made them).
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "AnalysisTestSupport.h"
+#include "analysis/Fit.h"
+
+using namespace torven;
+
+namespace {
+
+const std::string kFits = std::string(TORVEN_SOURCE_DIR) + "/tests/data/fits/";
+
+std::unique_ptr<CDataset> ReadPoints(const std::string& name) {
+  std::ifstream in(kFits + name + ".dat");
+  std::vector<double> x, y;
+  for (double a, b; in >> a >> b;) x.push_back(a), y.push_back(b);
+  return Real(x, y, name);
+}
+
+std::vector<double> Numbers(const std::string& text) {
+  std::vector<double> v;
+  std::istringstream in(text);
+  for (std::string field; std::getline(in, field, ',');) v.push_back(std::stod(field));
+  return v;
+}
+
+void ExpectAgree(const std::vector<double>& actual, const std::vector<double>& expected,
+                 double relative, const std::string& what) {
+  ASSERT_EQ(actual.size(), expected.size()) << what;
+  for (std::size_t i = 0; i < actual.size(); ++i)
+    EXPECT_NEAR(actual[i], expected[i], relative * std::fabs(expected[i])) << what << " " << i;
+}
+
+}  // namespace
+
+TEST(Fit, AgreesWithTheReferenceToSixDigits) {
+  std::ifstream expected(kFits + "expected.txt");
+  int cases = 0;
+  for (std::string line; std::getline(expected, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::string name, model, values, errors;
+    double chi2;
+    fields >> name >> model >> values >> errors >> chi2;
+    auto d = ReadPoints(name);
+    FitReport r;
+    if (model == "linear") r = FitPolynomial(*d, 1);
+    if (model.rfind("polynomial", 0) == 0) r = FitPolynomial(*d, std::stoi(model.substr(10)));
+    if (model == "exponential") r = FitCurve(*d, FitModel::Exponential, {});
+    if (model == "power") r = FitCurve(*d, FitModel::Power, {});
+    if (model == "gaussian") r = FitCurve(*d, FitModel::Gaussian, {1, 3, 5});  // far off
+    ASSERT_TRUE(r.code == AnalysisCode::Ok) << name;
+    // The parameters to six significant digits; the standard errors to four (scipy takes
+    // its Jacobian by finite differences, and the badly scaled covariance loses digits).
+    ExpectAgree(r.values, Numbers(values), 1e-6, name + " parameters");
+    ExpectAgree(r.errors, Numbers(errors), 1e-4, name + " errors");
+    EXPECT_NEAR(r.chi2, chi2, 1e-6 * chi2) << name;
+    EXPECT_GT(r.r2, 0.9) << name;
+    ASSERT_NE(r.curve, nullptr);
+    EXPECT_EQ(r.curve->GetPointCount(), FIT_CURVE_POINTS);
+    EXPECT_EQ(r.curve->GetHeader(), r.Text());
+    ++cases;
+  }
+  EXPECT_EQ(cases, 6);
+}
+
+TEST(Fit, ExactDataRefusalsAndAFitThatDoesNotConverge) {
+  // A line through three points: exact, R² = 1, named after the fit.
+  auto line = Real({0, 1, 2}, {1, 3, 5}, "L");
+  FitReport r = FitPolynomial(*line, 1);
+  ASSERT_EQ(r.code, AnalysisCode::Ok);
+  EXPECT_NEAR(r.values[0], 1, 1e-12);
+  EXPECT_NEAR(r.values[1], 2, 1e-12);
+  EXPECT_NEAR(r.r2, 1, 1e-12);
+  EXPECT_EQ(r.curve->GetName(), "Linear fit of L");
+  EXPECT_EQ(r.Text().substr(0, 25), "y = a0 + a1 x\na0 = 1 +/- ");
+  // Missing values and x ≤ 0 for the power model are left out.
+  auto gaps = Real({-1, 0, 1, 2, 3, 4}, {NAN, 0, 2, 8, 18, 32}, "P");
+  r = FitCurve(*gaps, FitModel::Power, {});
+  ASSERT_EQ(r.code, AnalysisCode::Ok);
+  EXPECT_EQ(r.skipped, 2);
+  EXPECT_NEAR(r.values[0], 2, 1e-9);
+  EXPECT_NEAR(r.values[1], 2, 1e-9);
+  EXPECT_EQ(FitPolynomial(*line, 2).code, AnalysisCode::TooFewPoints);
+  EXPECT_EQ(FitPolynomial(*line, 11).code, AnalysisCode::BadParameter);
+  EXPECT_EQ(FitCurve(*line, FitModel::Gaussian, {1, 2}).code, AnalysisCode::BadParameter);
+  EXPECT_EQ(FitPolynomial(*Complex({0, 1, 2}, {0, 0, 0}, {0, 0, 0}), 1).code,
+            AnalysisCode::Complex);
+  // An exponential that overflows from its start values never converges.
+  std::vector<double> x = Range(0, 50, 30), y;
+  for (double v : x) y.push_back(v);
+  EXPECT_EQ(FitCurve(*Real(x, y), FitModel::Exponential, {1, 1}).code, AnalysisCode::NotConverged);
+}
