@@ -2,8 +2,11 @@
 // points and rewrites X or Y of each in place.
 #include "expr/Expression.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
+#include <numbers>
+#include <string>
 #include <vector>
 
 #include "forth/ForthPointLoop.h"
@@ -18,18 +21,35 @@ void EmitInt(ForthCode& code, std::int32_t v) {
   code.Emit32(v);
 }
 
+// Stands on the operator stack for an open parenthesis: nothing to its left is emitted by
+// what comes inside.
+constexpr std::uint8_t kGroupMark = 0;
+
 int Precedence(std::uint8_t op) {
   switch (op) {
-    case OP_FPOW: return 3;
+    case kGroupMark:
+      return 0;
+    case OP_FPOW:
+      return 3;
     case OP_FSTAR:
-    case OP_FSLASH: return 2;
-    default: return 1;
+    case OP_FSLASH:
+      return 2;
+    default:
+      return 1;
   }
 }
 
 bool IsSeparator(char c) { return c == ' ' || c == ',' || c == '\t' || c == '\n' || c == '\r'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// The functions a formula may call, by their names in any case, and pi.
+constexpr struct {
+  const char* name;
+  std::uint8_t opcode;
+} kFunctions[] = {{"SIN", OP_FSIN},   {"COS", OP_FCOS},   {"TAN", OP_FTAN}, {"ASIN", OP_FASIN},
+                  {"ACOS", OP_FACOS}, {"ATAN", OP_FATAN}, {"EXP", OP_FEXP}, {"LN", OP_FLN},
+                  {"LOG", OP_FLOG},   {"SQRT", OP_FSQRT}, {"ABS", OP_FABS}};
 
 // Reads a formula into code (after the prologue) by operator precedence: each operand is
 // emitted at once, each operator when no tighter or equal one waits to its left.
@@ -67,6 +87,16 @@ class Compiler {
         m_code.EmitDouble(value);
         Operand();
         i = end - text.data();
+      } else if (std::size_t after = Name(text, i); after != i) {
+        i = after;  // a function and its "(", or pi
+      } else if (c == '(') {
+        if (!m_expectOperand) return Stop(EXPRESSION_BAD_TEXT);
+        Open(kGroupMark);
+        ++i;
+      } else if (c == ')') {
+        if (m_expectOperand || m_groups.empty()) return Stop(EXPRESSION_BAD_TEXT);
+        Close();
+        ++i;
       } else if (IsLetter(c)) {
         if (c != 'X' && c != 'Y') return Stop(EXPRESSION_NO_VARIABLE);
         if (!m_target) m_target = c;
@@ -80,6 +110,7 @@ class Compiler {
         while (m_code.Size() > m_bodyStart) m_code.Unemit();
         m_operators.clear();
         m_signs.clear();
+        m_groups.clear();
         m_expectOperand = true;
         ++i;
       } else if (c == '^' || c == '*' || c == '/') {
@@ -90,7 +121,8 @@ class Compiler {
         return Stop(EXPRESSION_BAD_TEXT);
       }
     }
-    if (m_expectOperand) return Stop(EXPRESSION_BAD_TEXT);  // empty, or ends on an operator
+    if (m_expectOperand) return Stop(EXPRESSION_BAD_TEXT);    // empty, or ends on an operator
+    if (!m_groups.empty()) return Stop(EXPRESSION_BAD_TEXT);  // a "(" never closed
     while (!m_operators.empty()) {
       m_code.Emit(m_operators.back());
       m_operators.pop_back();
@@ -104,6 +136,53 @@ class Compiler {
   }
 
  private:
+  // A function's name followed by "(" (blanks between allowed), or pi, at i, in any case:
+  // taken, and the position after it returned; i when there is none there, so that every
+  // other letter reads as it always did.
+  std::size_t Name(std::string_view text, std::size_t i) {
+    std::size_t end = i;
+    std::string name;
+    while (end < text.size() && IsLetter(text[end]))
+      name += static_cast<char>(std::toupper(static_cast<unsigned char>(text[end++])));
+    if (name == "PI") {
+      if (!m_expectOperand) return i;
+      m_code.Emit(OP_FLOATLIT);
+      m_code.EmitDouble(std::numbers::pi);
+      Operand();
+      return end;
+    }
+    std::size_t open = end;
+    while (open < text.size() && IsSeparator(text[open])) ++open;
+    if (open == text.size() || text[open] != '(' || !m_expectOperand) return i;
+    for (const auto& f : kFunctions) {
+      if (name != f.name) continue;
+      Open(f.opcode);
+      return open + 1;
+    }
+    return i;
+  }
+
+  // An open parenthesis (of a function, or kGroupMark): the signs before it apply to all of
+  // it, after the function.
+  void Open(std::uint8_t function) {
+    m_groups.push_back({function, m_signs});
+    m_signs.clear();
+    m_operators.push_back(kGroupMark);
+  }
+
+  void Close() {
+    while (m_operators.back() != kGroupMark) {
+      m_code.Emit(m_operators.back());
+      m_operators.pop_back();
+    }
+    m_operators.pop_back();
+    const Group group = m_groups.back();
+    m_groups.pop_back();
+    if (group.function != kGroupMark) m_code.Emit(group.function);
+    m_signs = group.signs;
+    Operand();
+  }
+
   // After an operand: its signs, innermost first.
   void Operand() {
     while (!m_signs.empty()) {
@@ -136,6 +215,11 @@ class Compiler {
   std::size_t m_bodyStart = 0;
   std::vector<std::uint8_t> m_operators;
   std::vector<std::uint8_t> m_signs;
+  struct Group {
+    std::uint8_t function;            // its opcode, or kGroupMark for a plain parenthesis
+    std::vector<std::uint8_t> signs;  // the signs before it
+  };
+  std::vector<Group> m_groups;
   bool m_expectOperand = true;
   char m_target = 0;
 };
@@ -146,8 +230,8 @@ class LentBlock {
   LentBlock(ForthMemory& memory, float* values, std::size_t count)
       : m_memory(memory),
         m_address(memory.Map(reinterpret_cast<std::uint8_t*>(values),
-                                          static_cast<std::uint32_t>(count * sizeof(float)),
-                                          ForthBlockKind::Data)) {}
+                             static_cast<std::uint32_t>(count * sizeof(float)),
+                             ForthBlockKind::Data)) {}
   ~LentBlock() {
     if (m_address) m_memory.Unmap(m_address);
   }

@@ -257,7 +257,7 @@ TEST_F(PlotWindowTest, ExpressionCommandMessagesAndRefit) {
   w->OnCommand(ID_MATH_EXPRESSION);
   EXPECT_EQ(m_services.prompts.back(), "Enter the math expression:");
   EXPECT_EQ(w->Plot().ViewAt(0)->m_window, (std::array<float, 4>{0, 2, 20, 60}));
-  m_services.answers = {"Y=(1)"};
+  m_services.answers = {"Y=(1"};
   w->OnCommand(ID_MATH_EXPRESSION);
   m_services.answers = {"Y=Y/X"};
   w->OnCommand(ID_MATH_EXPRESSION);

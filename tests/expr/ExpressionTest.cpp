@@ -89,8 +89,12 @@ TEST_F(Expression, RejectedTexts) {
     int code;
   } cases[] = {
       {"x*2", EXPRESSION_NO_VARIABLE},  {"Z", EXPRESSION_NO_VARIABLE},
-      {"2*3", EXPRESSION_NO_VARIABLE},  {"(X)", EXPRESSION_NO_VARIABLE},
-      {"X*(2)", EXPRESSION_BAD_TEXT},   {"2 3", EXPRESSION_NO_VARIABLE},
+      {"2*3", EXPRESSION_NO_VARIABLE},  {"(2)", EXPRESSION_NO_VARIABLE},
+      {"X*(2", EXPRESSION_BAD_TEXT},    {"2 3", EXPRESSION_NO_VARIABLE},
+      {"X)", EXPRESSION_BAD_TEXT},      {"X*()", EXPRESSION_BAD_TEXT},
+      {"sin X", EXPRESSION_NO_VARIABLE}, {"X*sinh(X)", EXPRESSION_NO_VARIABLE},
+      {"X sin(X)", EXPRESSION_NO_VARIABLE}, {"X pi", EXPRESSION_NO_VARIABLE},
+      {"Y=(X", EXPRESSION_BAD_TEXT},   {"pi", EXPRESSION_NO_VARIABLE},
       {"X X", EXPRESSION_BAD_TEXT},     {"X 2", EXPRESSION_BAD_TEXT},
       {"2X", EXPRESSION_BAD_TEXT},      {"X*", EXPRESSION_BAD_TEXT},
       {"X**2", EXPRESSION_BAD_TEXT},    {"X*/2", EXPRESSION_BAD_TEXT},
@@ -105,6 +109,31 @@ TEST_F(Expression, RejectedTexts) {
   }
   ForthCode code;
   EXPECT_EQ(CompileExpression(code, "X" + std::string(254, ' ')), 0);  // 255 characters
+}
+
+TEST_F(Expression, ParenthesesFunctionsAndPi) {
+  const double x = 0.75f, y = -2.5f;  // as the points hold them
+  struct Case {
+    const char* text;
+    double expected;  // the new y, or x for an X target
+  } cases[] = {
+      {"Y=sin(X)", std::sin(x)},
+      {"Y=2*(X+Y)^2", 2 * (x + y) * (x + y)},
+      {"Y=-(X+1)^2", (x + 1) * (x + 1)},          // the sign binds tightest, to the group
+      {"Y=-sin(X)", -std::sin(x)},
+      {"Y=SQRT(ABS(Y))+Cos (pi*X)", std::sqrt(2.5) + std::cos(M_PI * x)},
+      {"Y=log(100)+ln(exp(X))-atan(1)*4", 2 + x - M_PI},
+      {"Y=asin(X)+acos(X)+tan(Y)", std::asin(x) + std::acos(x) + std::tan(y)},
+      {"X=((X))", x},
+  };
+  for (const Case& c : cases) {
+    auto d = Points({static_cast<float>(x), static_cast<float>(y)});
+    ExpressionResult r = Apply(d.get(), c.text);
+    ASSERT_EQ(r.compileCode, 0) << c.text;
+    ASSERT_EQ(r.runCode, 0) << c.text;
+    const int target = c.text[0] == 'X' ? 0 : 1;
+    EXPECT_FLOAT_EQ(d->GetPoints()[target], static_cast<float>(c.expected)) << c.text;
+  }
 }
 
 TEST_F(Expression, TheProgramItEmits) {
@@ -197,7 +226,8 @@ TEST_F(Expression, TheNativeLoopGivesTheBitsOfThePlainSteps) {
   const std::vector<float> xy = {1.5f, -2,   -3,   0.25f, 7,     3,   0,      0,    -0.0f, 5,
                                  inf,  -inf, nan,  1,     1e38f, 1e-38f, 3e-45f, -7,  0.1f, 1e20f};
   for (const char* text : {"Y=2*X^2-1", "Y=X*X+Y", "Y=X/3-Y*2", "X=Y^0.5+X^3", "Y=-X^-2",
-                           "X=(1)", "Y=X^2^2/Y", "X=2^X-Y^2*X/7+1.5E3", "Y=Y/X"}) {
+                           "X=(1)", "Y=X^2^2/Y", "X=2^X-Y^2*X/7+1.5E3", "Y=Y/X",
+                           "Y=sin(X)*exp(-Y)", "X=-(X+Y)^2/sqrt(abs(Y))"}) {
     auto native = Points(xy), plain = Points(xy);
     ExpressionResult r = Apply(native.get(), text);
     if (r.compileCode != 0) continue;

@@ -20,7 +20,7 @@ grep -q "64 points read from" out || fail "png: status text"
 
 "$bin" --export twice.dat "$examples/sine.dat" --expr=Y=2*Y >/dev/null 2>&1 || fail "expr: status"
 [ "$(sed -n 5p twice.dat | tr -d "\r")" = " 1.000000e-001  1.996668e-001 " ] || fail "expr: $(sed -n 5p twice.dat)"
-"$bin" --export bad.dat "$examples/sine.dat" --expr "Y=(2)" >/dev/null 2>err && fail "bad expr: status 0"
+"$bin" --export bad.dat "$examples/sine.dat" --expr "Y=(2" >/dev/null 2>err && fail "bad expr: status 0"
 grep -qx "Expression Compiler Error: 1" err || fail "bad expr: message '$(cat err)'"
 
 printf '1 2 3 4\n5 6 7 8\n' >four.dat
