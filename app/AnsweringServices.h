@@ -64,6 +64,8 @@ class AnsweringServices : public WindowServices {
                                 const RECT& box) override {
     return m_platform.CopyMetafile(metafile, draw, box);
   }
+  std::optional<std::string> ClipboardText() override { return m_platform.ClipboardText(); }
+  ClipboardOutcome CopyText(const std::string& text) override { return m_platform.CopyText(text); }
   WriteResult ExportImage(CPlotState& plot, const std::string& path) override {
     return m_platform.ExportImage(plot, path);
   }

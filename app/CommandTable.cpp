@@ -25,6 +25,7 @@ constexpr MenuEntry kMenuBar[] = {
     {1, "&Copy", 0},
     {2, "&Metafile", ID_COPY_METAFILE},
     {2, "&Bitmap", ID_COPY_BITMAP},
+    {2, "&Data", ID_EDIT_COPY_DATA},
     {1, "&Paste", ID_EDIT_PASTE},
     {0, "&Data", 0},
     {1, "&Header", ID_DATA_HEADER},

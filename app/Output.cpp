@@ -1,8 +1,13 @@
 // Printing, the clipboard copies and metafile files.
 #include "app/Output.h"
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "app/PlotWindow.h"
@@ -24,13 +29,16 @@ RECT PrintRectangle(int plotWidth, int plotHeight, int screenWidth, int pageWidt
 }
 
 std::array<std::uint8_t, PLACEABLE_HEADER_SIZE> PlaceableHeader(const RECT& box) {
-  const std::uint16_t words[10] = {
-      0xCDD7, 0x9AC6,  // key 0x9AC6CDD7
-      0,               // metafile handle
-      static_cast<std::uint16_t>(box.left), static_cast<std::uint16_t>(box.top),
-      static_cast<std::uint16_t>(box.right), static_cast<std::uint16_t>(box.bottom),
-      576,             // units per inch
-      0, 0};           // reserved
+  const std::uint16_t words[10] = {0xCDD7,
+                                   0x9AC6,  // key 0x9AC6CDD7
+                                   0,       // metafile handle
+                                   static_cast<std::uint16_t>(box.left),
+                                   static_cast<std::uint16_t>(box.top),
+                                   static_cast<std::uint16_t>(box.right),
+                                   static_cast<std::uint16_t>(box.bottom),
+                                   576,  // units per inch
+                                   0,
+                                   0};  // reserved
   std::uint16_t checksum = 0;
   for (std::uint16_t w : words) checksum ^= w;
   std::array<std::uint8_t, PLACEABLE_HEADER_SIZE> header{};
@@ -109,8 +117,7 @@ void CPlotWindow::OnCopyMetafile() {
   // As a file with its placeable header, which is what programs here paste; and the same
   // picture as SVG: the same layout, drawn again.
   const ClipboardOutcome r = m_services.CopyMetafile(
-      MetafileFile(square, metafile->Finish()), [this](Surface& s) { m_pPlot->Draw(s); },
-      square);
+      MetafileFile(square, metafile->Finish()), [this](Surface& s) { m_pPlot->Draw(s); }, square);
   if (r.inUse)
     m_services.MessageBox("Clipboard in use by another application");
   else if (r.refused)
@@ -137,6 +144,59 @@ int CPlotWindow::WriteMetafile(const std::string& path) {
     m_services.MessageBox("Error opening output file!\n" + written.error);
   m_services.Invalidate();
   return 1;
+}
+
+}  // namespace torven
+
+namespace torven {
+
+namespace {
+// A value as text that reads back to the same float ("nan", "inf" for the others).
+std::string ValueText(float v) {
+  if (std::isnan(v)) return "nan";
+  if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.9g", v);
+  return text;
+}
+}  // namespace
+
+void CPlotWindow::OnCopyData() {
+  const CDataset* d = m_pPlot->ActiveDataset();
+  if (!d) return;
+  std::string text;
+  const float* p = d->GetPoints();
+  for (int i = 0; i < d->GetPointCount(); ++i)
+    for (int k = 0; k < d->GetDimension(); ++k)
+      text += ValueText(p[i * d->GetDimension() + k]) + (k + 1 < d->GetDimension() ? "\t" : "\n");
+  const ClipboardOutcome r = m_services.CopyText(text);
+  if (r.inUse || r.refused)
+    m_services.MessageBox("Error copying to clipboard");
+  else
+    m_services.SetPaneText(0, d->GetName() + " copied to clipboard as text");
+}
+
+void CPlotWindow::OnPaste() {
+  const std::optional<std::string> text = m_services.ClipboardText();
+  if (!text || text->find_first_not_of(" \t\r\n") == std::string::npos) {
+    m_services.MessageBox("The clipboard holds no text to read.");
+    return;
+  }
+  // Read as a data file is, with the same rules: the text goes to a private file first.
+  std::string folder = std::filesystem::temp_directory_path().string();
+  std::string path = folder + "/torven-paste-XXXXXX";
+  const int fd = mkstemp(path.data());
+  if (fd < 0) {
+    m_services.MessageBox("Cannot read the clipboard: no temporary file in " + folder + ".");
+    return;
+  }
+  const bool written = write(fd, text->data(), text->size()) == static_cast<ssize_t>(text->size());
+  close(fd);
+  if (written)
+    ImportTextFile(path, "the clipboard", "Pasted");
+  else
+    m_services.MessageBox("Cannot read the clipboard: " + folder + " is full.");
+  std::remove(path.c_str());
 }
 
 }  // namespace torven

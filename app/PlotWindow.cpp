@@ -255,14 +255,19 @@ void CPlotWindow::OpenFile(std::string name) {
                name);
     return;
   }
+  ImportTextFile(name, name, upper);
+}
+
+void CPlotWindow::ImportTextFile(const std::string& path, const std::string& shownName,
+                                 const std::string& datasetName) {
   // Reading runs stoppable (Esc, SIGTERM): a pipe or a device may never end.
   ImportControl control;
   DataFilePreview preview;
-  if (m_services.OffersImportDialog() && PreviewDataFile(name, 10, preview) &&
+  if (m_services.OffersImportDialog() && PreviewDataFile(path, 10, preview) &&
       preview.WorthShowing()) {
-    CImportDialog dialog(name, preview);
+    CImportDialog dialog(shownName, preview);
     if (m_services.RunDialog(dialog) != IDOK) {
-      m_services.SetPaneText(0, "Nothing read from " + name + ".");
+      m_services.SetPaneText(0, "Nothing read from " + shownName + ".");
       return;
     }
     control.layout = dialog.Layout();
@@ -272,10 +277,11 @@ void CPlotWindow::OpenFile(std::string name) {
   control.cancel = &m_pForth->interrupt;
   control.progress = &progress;
   control.runLong = [&](const std::function<void()>& work) { RunStoppable(work, &progress); };
-  control.datasetName = upper;
+  control.datasetName = datasetName;
+  std::string file = path;  // the reader may add ".dat" to a name without one
   ShowImport(
-      ImportDataFile(*m_pWorkspace, name, [this](int n) { return ChooseColumns(n); }, control),
-      name);
+      ImportDataFile(*m_pWorkspace, file, [this](int n) { return ChooseColumns(n); }, control),
+      shownName == path ? file : shownName);
 }
 
 void CPlotWindow::ShowImport(const ImportResult& r, const std::string& name) {

@@ -93,6 +93,10 @@ class CPlotWindow {
   void OnComplex(int id);
   void OnJoin();
   void OnPrune(int lParam = 0);
+  // Edit > Paste: numbers on the clipboard as text, read as a data file is; Edit > Copy Data:
+  // the active dataset there as tab-separated text.
+  void OnPaste();
+  void OnCopyData();
   // Math > Fit: the fitted curve as a new dataset, its report in a box and its header.
   void OnFit(int id, int lParam = 0);
   void OnFileSave();
@@ -148,6 +152,10 @@ class CPlotWindow {
   // typed in the console a line of its output and the status text.
   int RunScript(bool inConsole, const std::function<ForthFileResult()>& run);
   void OpenWorkspaceFile(const std::string& path);
+  // Reads a text data file as File Open does; messages name it shownName, the datasets are
+  // named after datasetName.
+  void ImportTextFile(const std::string& path, const std::string& shownName,
+                      const std::string& datasetName);
   // Shows what reading a file came to (a box, or the status text) and plots what it made.
   void ShowImport(const ImportResult& r, const std::string& name);
   // n bytes at offset of the exchange block, when it is attached and holds them.

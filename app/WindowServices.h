@@ -95,6 +95,9 @@ class WindowServices {
   virtual ClipboardOutcome CopyMetafile(const std::vector<std::uint8_t>& metafile,
                                         const std::function<void(Surface&)>& draw,
                                         const RECT& box) = 0;
+  // The clipboard's text (nothing when it holds none), and text put there.
+  virtual std::optional<std::string> ClipboardText() { return std::nullopt; }
+  virtual ClipboardOutcome CopyText(const std::string&) { return {.refused = true}; }
   // The plot, as the client area shows it without selectors, as an image file (.png, .svg
   // or .pdf); false with *error set when it cannot be written.
   virtual WriteResult ExportImage(CPlotState& plot, const std::string& path) = 0;

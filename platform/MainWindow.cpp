@@ -606,6 +606,19 @@ std::unique_ptr<MetafileRecorder> MainWindow::CreateMetafile(const RECT& window)
   return NewScreenMetafile(window);
 }
 
+std::optional<std::string> MainWindow::ClipboardText() {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (!clipboard || !clipboard->mimeData() || !clipboard->mimeData()->hasText()) return std::nullopt;
+  return clipboard->text().toStdString();
+}
+
+ClipboardOutcome MainWindow::CopyText(const std::string& text) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (!clipboard) return {.refused = true};
+  clipboard->setText(QString::fromStdString(text));
+  return {.refused = clipboard->text().toStdString() != text};
+}
+
 ClipboardOutcome MainWindow::CopyClientBitmap() {
   QClipboard* clipboard = QGuiApplication::clipboard();
   if (!clipboard) return {.refused = true};

@@ -45,6 +45,8 @@ class MainWindow : public QMainWindow, public WindowServices {
   std::unique_ptr<PrintJob> AskPrinter(const std::string& jobName) override;
   std::unique_ptr<MetafileRecorder> CreateMetafile(const RECT& window) override;
   ClipboardOutcome CopyClientBitmap() override;
+  std::optional<std::string> ClipboardText() override;
+  ClipboardOutcome CopyText(const std::string& text) override;
   ClipboardOutcome CopyMetafile(const std::vector<std::uint8_t>& metafile,
                                 const std::function<void(Surface&)>& draw,
                                 const RECT& box) override;

@@ -392,3 +392,25 @@ TEST_F(DatasetCommandsTest, FitsPlotTheirCurveAndReportTheParameters) {
   w->OnCommand(ID_FIT_POLYNOMIAL);
   EXPECT_EQ(m_services.boxes.back(), "Polynomial fit takes a degree from 1 to 10");
 }
+
+TEST_F(DatasetCommandsTest, CopyDataAndPasteGoThroughTheClipboardAsText) {
+  auto w = Start();
+  Add(*w, {{0.1f, 1}, {2, NAN}, {3, -4e-7f}}, "C");
+  w->OnCommand(ID_EDIT_COPY_DATA);
+  EXPECT_EQ(m_services.clipboardText, "0.100000001\t1\n2\tnan\n3\t-4.00000005e-07\n");
+  EXPECT_EQ(m_services.panes[0], "C copied to clipboard as text");
+  // Read back with the data reader's rules: the same values, a new dataset.
+  w->OnCommand(ID_EDIT_PASTE);
+  ASSERT_EQ(w->Workspace().GetCount(), 2);
+  const CDataset* pasted = w->Plot().ActiveDataset();
+  EXPECT_EQ(pasted->GetName(), "Pasted");
+  EXPECT_EQ(m_services.panes[0], "3 points read from Pasted; 1 value missing");
+  EXPECT_EQ(pasted->GetPoints()[5], -4e-7f);
+  // Cells copied from a spreadsheet: a names row, tabs, decimal commas after semicolons.
+  m_services.clipboardText = "time;volt\n0,5;1,25\n1,5;2,5\n";
+  w->OnCommand(ID_EDIT_PASTE);
+  EXPECT_EQ(w->Plot().ActiveDataset()->GetPoints()[3], 2.5f);
+  m_services.clipboardText = " \n";
+  w->OnCommand(ID_EDIT_PASTE);
+  EXPECT_EQ(m_services.boxes.back(), "The clipboard holds no text to read.");
+}

@@ -244,9 +244,8 @@ TEST_F(PlotWindowTest, PaintingReadoutAndDisabledCommands) {
   EXPECT_EQ(m_services.panes[1], "-1.000");
   EXPECT_EQ(m_services.panes[2], " 1.000");
   EXPECT_TRUE(w->HasHandler(ID_FILE_NEW));
-  EXPECT_FALSE(w->HasHandler(ID_EDIT_PASTE));
   EXPECT_FALSE(w->HasHandler(12345));
-  w->OnCommand(ID_EDIT_PASTE);  // disabled: nothing happens
+  w->OnCommand(12345);  // no such command: nothing happens
   w->OnCommand(CommandForKey(AcceleratorKey::F1, 0));
   EXPECT_EQ(m_services.dialogs, (std::vector<std::string>{"AboutBox"}));
 }

@@ -143,6 +143,11 @@ class ScriptedServices : public WindowServices {
     exported.push_back(path);
     return exportWorks ? WriteResult{} : WriteResult::Failure("Cannot write " + path);
   }
+  std::optional<std::string> ClipboardText() override { return clipboardText; }
+  ClipboardOutcome CopyText(const std::string& text) override {
+    clipboardText = text;
+    return clipboard;
+  }
   std::ostream& ScriptOutput() override { return output; }
   bool OffersImportDialog() const override { return offersImportDialog; }
   void RunStoppable(const std::function<void()>& work, const std::function<void()>& stop,
@@ -154,6 +159,7 @@ class ScriptedServices : public WindowServices {
   }
 
   bool stopAtOnce = false;
+  std::optional<std::string> clipboardText;
   std::deque<std::string> answers;
   std::deque<std::function<int(FakeControls&)>> actions;
   std::deque<std::string> files;

@@ -59,9 +59,9 @@ TEST(MainWindow, MenusComeFromTheCommandTable) {
   ASSERT_NE(Action(w, ID_FILE_NEW), nullptr);
   EXPECT_TRUE(Action(w, ID_FILE_NEW)->isEnabled());
   EXPECT_TRUE(Action(w, ID_FILE_OPEN)->isEnabled());
-  EXPECT_TRUE(Action(w, ID_MATH_SORT)->isEnabled());
-  for (int id : {ID_EDIT_PASTE})
-    EXPECT_FALSE(Action(w, id)->isEnabled()) << id;
+  // Every item of the menus does something: none is left disabled.
+  for (const MenuEntry& entry : MenuBar())
+    if (entry.id) EXPECT_TRUE(Action(w, entry.id)->isEnabled()) << entry.id;
   EXPECT_EQ(w.PaneText(0), "Workspace cleared.");
 }
 
