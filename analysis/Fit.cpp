@@ -1,10 +1,10 @@
-// Least-squares fits with GSL: gsl_multifit_linear for polynomials (on x centred and scaled,
-// so that badly scaled data keep their digits), gsl_multifit_nlinear (trust region,
-// Levenberg–Marquardt) for the other models.
+// Least-squares fits with GSL: polynomials by the normal equations on x centred and scaled
+// (Cholesky; badly scaled data keep their digits, ten million points one pass), the other
+// models by gsl_multifit_nlinear (trust region, Levenberg–Marquardt).
 #include "analysis/Fit.h"
 
 #include <gsl/gsl_blas.h>
-#include <gsl/gsl_multifit.h>
+#include <gsl/gsl_linalg.h>
 #include <gsl/gsl_multifit_nlinear.h>
 
 #include <algorithm>
@@ -28,6 +28,8 @@ FitReport FitFailed(AnalysisCode code) {
 
 Points Usable(const CDataset& d, bool positiveX) {
   Points p;
+  p.x.reserve(d.GetPointCount());
+  p.y.reserve(d.GetPointCount());
   const float* v = d.GetPoints();
   for (int i = 0; i < d.GetPointCount(); ++i) {
     const double x = v[2 * i], y = v[2 * i + 1];
@@ -192,24 +194,43 @@ FitReport FitPolynomial(const CDataset& d, int degree) {
   const Points p = Usable(d, false);
   const int n = static_cast<int>(p.x.size()), m = degree + 1;
   if (n <= m) return FitFailed(AnalysisCode::TooFewPoints);
-  // t = (x − centre) / scale keeps the columns of the design matrix of one size.
+  // t = (x − centre) / scale keeps the normal equations well conditioned (|t| ≤ 1); they are
+  // summed in one pass, so that ten million points take no matrix of their size.
   const auto [lo, hi] = std::minmax_element(p.x.begin(), p.x.end());
   const double centre = (*lo + *hi) / 2, scale = *hi > *lo ? (*hi - *lo) / 2 : 1;
-  gsl_matrix* X = gsl_matrix_alloc(n, m);
-  gsl_vector* y = gsl_vector_alloc(n);
+  gsl_matrix* normal = gsl_matrix_calloc(m, m);
+  gsl_vector* rhs = gsl_vector_calloc(m);
   gsl_vector* c = gsl_vector_alloc(m);
-  gsl_matrix* cov = gsl_matrix_alloc(m, m);
-  gsl_multifit_linear_workspace* work = gsl_multifit_linear_alloc(n, m);
+  std::vector<double> powers(2 * m - 1), sums(2 * m - 1, 0.0), moments(m, 0.0);
   for (int i = 0; i < n; ++i) {
     const double t = (p.x[i] - centre) / scale;
     double power = 1;
-    for (int j = 0; j < m; ++j, power *= t) gsl_matrix_set(X, i, j, power);
-    gsl_vector_set(y, i, p.y[i]);
+    for (int k = 0; k < 2 * m - 1; ++k, power *= t) {
+      sums[k] += power;
+      if (k < m) moments[k] += power * p.y[i];
+    }
   }
-  double chi2;
-  const int status = gsl_multifit_linear(X, y, c, cov, &chi2, work);
+  for (int i = 0; i < m; ++i) {
+    gsl_vector_set(rhs, i, moments[i]);
+    for (int j = 0; j < m; ++j) gsl_matrix_set(normal, i, j, sums[i + j]);
+  }
+  const int status = gsl_linalg_cholesky_decomp1(normal);
+  if (status == GSL_SUCCESS) {
+    gsl_linalg_cholesky_solve(normal, rhs, c);
+    gsl_linalg_cholesky_invert(normal);  // (XᵀX)⁻¹
+  }
+  std::vector<double> coefficients(m);
+  for (int j = 0; j < m; ++j) coefficients[j] = gsl_vector_get(c, j);
+  double chi2 = 0;
+  for (int i = 0; i < n && status == GSL_SUCCESS; ++i) {
+    const double t = (p.x[i] - centre) / scale;
+    double v = 0;
+    for (int j = m; j-- > 0;) v = v * t + coefficients[j];
+    chi2 += (p.y[i] - v) * (p.y[i] - v);
+  }
+  const double variance = chi2 / (n - m);
   // Back to powers of x: a = T c, with T_kj = C(j, k) (−centre)^(j−k) / scale^j; the
-  // covariance goes along as T cov Tᵀ.
+  // covariance σ²(XᵀX)⁻¹ goes along as T cov Tᵀ.
   std::vector<double> T(m * m, 0.0);
   for (int j = 0; j < m; ++j)
     for (int k = 0; k <= j; ++k)
@@ -217,21 +238,19 @@ FitReport FitPolynomial(const CDataset& d, int degree) {
   FitReport report;
   report.values.assign(m, 0.0);
   report.errors.assign(m, 0.0);
-  for (int k = 0; k < m; ++k) {
-    for (int j = 0; j < m; ++j) report.values[k] += T[k * m + j] * gsl_vector_get(c, j);
-    double variance = 0;
+  for (int k = 0; k < m && status == GSL_SUCCESS; ++k) {
+    for (int j = 0; j < m; ++j) report.values[k] += T[k * m + j] * coefficients[j];
+    double v = 0;
     for (int i = 0; i < m; ++i)
-      for (int j = 0; j < m; ++j)
-        variance += T[k * m + i] * gsl_matrix_get(cov, i, j) * T[k * m + j];
-    report.errors[k] = std::sqrt(std::max(variance, 0.0));
+      for (int j = 0; j < m; ++j) v += T[k * m + i] * gsl_matrix_get(normal, i, j) * T[k * m + j];
+    report.errors[k] = std::sqrt(std::max(v * variance, 0.0));
     report.names.push_back("a" + std::to_string(k));
   }
-  gsl_multifit_linear_free(work);
-  gsl_matrix_free(cov);
   gsl_vector_free(c);
-  gsl_vector_free(y);
-  gsl_matrix_free(X);
-  if (status != GSL_SUCCESS) return FitFailed(AnalysisCode::NotConverged);
+  gsl_vector_free(rhs);
+  gsl_matrix_free(normal);
+  // A singular system: fewer distinct x than the polynomial has coefficients.
+  if (status != GSL_SUCCESS) return FitFailed(AnalysisCode::TooFewPoints);
   report.model = "y = a0";
   for (int k = 1; k < m; ++k)
     report.model += " + a" + std::to_string(k) + (k == 1 ? " x" : " x^" + std::to_string(k));

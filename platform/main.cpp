@@ -55,6 +55,14 @@ void Usage(std::FILE* to) {
                "boxes go to standard error, status texts to standard output; the exit status\n"
                "is 1 when a message box was shown or OUT could not be written.\n"
                "\n"
+               "Command ids of the analysis: Join 23, Prune 24 (answer: n, visible or\n"
+               "missing), Deriv 62, Area 63, Bin 64 (bins[,min,max]), Sort 65, Swap x,y 66,\n"
+               "Smooth 67 (window[,order]), Fit: Polynomial 80 (degree), Linear 203,\n"
+               "Exponential 204, Power 205, Gaussian 206 (start values); FFT: Forward 90,\n"
+               "Inverse 91, Magnitude spectrum 200, Power spectrum 201; Complex: Magnitude\n"
+               "100, Phase 101, Conjugate 102, Real(Y) 103, Imag(Y) 104, Make complex 202;\n"
+               "Paste 57637, Copy Data 208.\n"
+               "\n"
                "Partner programs of the same user drive the window through a Unix domain\n"
                "socket, $XDG_RUNTIME_DIR/torven-PID.sock (else torven-UID/ in the temporary\n"
                "folder), or the path given with --exchange-socket PATH. Each command is an\n"
@@ -63,7 +71,8 @@ void Usage(std::FILE* to) {
                "twice (the low, then the high 16 bits of a key) attaches the shared memory\n"
                "object /torven-KEY (8 lowercase hex digits, at least 256 bytes, this user's);\n"
                "151 plots the dataset in it, 152 writes the active dataset into it; with\n"
-               "lParam 1, commands 30, 33, 34, 48, 57601 and 61 read their parameters from\n"
+               "lParam 1, commands 30, 33, 34, 48, 57601, 61 and those of the analysis that\n"
+               "take an answer read their parameters from\n"
                "it. build/torven-partner is a client for the shell.\n");
 }
 }  // namespace
