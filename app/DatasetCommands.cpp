@@ -31,10 +31,15 @@ void CPlotWindow::OnDataDelete() {
 }
 
 void CPlotWindow::DropDataset(CDataset* d) {
+  if (!m_pRecording && m_history.Size() > 0) {
+    // A removal no step records (a script's): the steps could not tell this dataset from
+    // one made later in its place, so they go.
+    m_history.Clear();
+    for (auto& dropped : m_history.TakeDropped()) Discard(std::move(dropped));
+  }
   std::unique_ptr<CDataset> removed = m_pWorkspace->Remove(d);
   m_pPlot->RemoveDataset(d);
-  if (ScriptRunning()) m_retiredDatasets.push_back(std::move(removed));
-  removed.reset();
+  Discard(std::move(removed));
   m_pPlot->FitHome();
   m_services.Invalidate();
 }

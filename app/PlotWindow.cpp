@@ -104,7 +104,7 @@ bool CPlotWindow::HasHandler(int id) const {
 void CPlotWindow::OnCommand(int id, int lParam) {
   // During a zoom drag every command is dropped.
   if (m_bDragging || !HasHandler(id)) return;
-  FindHandler(id)(*this, lParam);
+  RunRecorded(id, [&] { FindHandler(id)(*this, lParam); });
 }
 
 void CPlotWindow::OnPaint(Surface& surface, const RECT& client, bool updateEmpty) {
@@ -174,7 +174,9 @@ void CPlotWindow::ResetView() {
 
 void CPlotWindow::OnFileNew() {
   m_pPlot.reset();  // it refers to the datasets that go next
-  if (ScriptRunning() && m_pWorkspace) m_retiredWorkspaces.push_back(std::move(m_pWorkspace));
+  // The datasets go through Discard: a recorded File New can be undone.
+  while (m_pWorkspace && m_pWorkspace->GetCount() > 0)
+    Discard(m_pWorkspace->Remove(m_pWorkspace->GetAt(m_pWorkspace->GetCount() - 1)));
   m_pWorkspace = std::make_unique<CWorkspace>();
   m_pPlot = std::make_unique<CPlotState>();
   m_services.SetPaneText(0, "Workspace cleared.");
@@ -382,7 +384,6 @@ int CPlotWindow::RunScript(bool inConsole, const std::function<ForthFileResult()
   --m_nScriptDepth;
   m_forthWords.EndRun(*m_pForth);
   m_retiredDatasets.clear();
-  m_retiredWorkspaces.clear();
   if (r.Stopped()) {
     m_services.SetPaneText(0, r.message);
   } else if (!r.message.empty() && inConsole) {

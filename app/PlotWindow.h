@@ -14,6 +14,7 @@
 #include "app/ForthWindowWords.h"
 #include "analysis/AnalysisResult.h"
 #include "app/PartnerParameters.h"
+#include "app/UndoHistory.h"
 #include "app/WindowServices.h"
 #include "forth/ForthFiles.h"
 #include "forth/ForthVm.h"
@@ -93,6 +94,12 @@ class CPlotWindow {
   void OnComplex(int id);
   void OnJoin();
   void OnPrune(int lParam = 0);
+  // Edit > Undo and Redo: every command that changes, adds or removes datasets is recorded.
+  void OnUndo();
+  void OnRedo();
+  const UndoHistory& History() const { return m_history; }
+  // The bytes the undo steps may keep (a quarter of this machine's memory unless set).
+  void SetUndoBudget(std::size_t bytes) { m_history = UndoHistory(bytes); }
   // Edit > Paste: numbers on the clipboard as text, read as a data file is; Edit > Copy Data:
   // the active dataset there as tab-separated text.
   void OnPaste();
@@ -146,6 +153,14 @@ class CPlotWindow {
 
  private:
   friend class ForthWindowWords;
+
+  // Runs a command, recording what it does to the workspace when it is one that changes
+  // datasets (and no other is being recorded).
+  void RunRecorded(int id, const std::function<void()>& command);
+  // A dataset taken out of the workspace: kept by the step being recorded, or until a running
+  // script ends, else freed.
+  void Discard(std::unique_ptr<CDataset> dataset);
+  void ApplyStep(UndoStep& step, bool undo);
 
   // Runs a script (a file or typed text) as the window's stoppable work; the lent datasets
   // come back and what the script removed goes after it. A failure is a box, or for text
@@ -208,9 +223,10 @@ class CPlotWindow {
   ForthWindowWords m_forthWords{*this};
   int m_nScriptDepth = 0;
   std::uint32_t m_nInputLines = 0;  // lines run from the console, for the messages' line numbers
+  UndoHistory m_history;
+  UndoStep* m_pRecording = nullptr;  // the step being recorded
   // What a running script removed: kept until it ends, since the engine may hold its points.
   std::vector<std::unique_ptr<CDataset>> m_retiredDatasets;
-  std::vector<std::unique_ptr<CWorkspace>> m_retiredWorkspaces;
   bool m_bDragging = false;
   POINT m_anchor;
   std::vector<std::string> m_arguments;

@@ -88,8 +88,10 @@ int CDataset::FindNearest(float x) const {
   int lo = 0, hi = m_nPoints;  // the first point whose x is not below the value
   while (lo < hi) {
     int mid = lo + (hi - lo) / 2;
-    if (xAt(mid) < x) lo = mid + 1;
-    else hi = mid;
+    if (xAt(mid) < x)
+      lo = mid + 1;
+    else
+      hi = mid;
   }
   const int j = lo;
   if (j == 0) return 0;
@@ -100,8 +102,10 @@ int CDataset::FindNearest(float x) const {
   int a = 0, b = j - 1;
   while (a < b) {
     int mid = a + (b - a) / 2;
-    if (Distance(xAt(mid), x) <= left) b = mid;
-    else a = mid + 1;
+    if (Distance(xAt(mid), x) <= left)
+      b = mid;
+    else
+      a = mid + 1;
   }
   return a;
 }
@@ -181,5 +185,22 @@ std::unique_ptr<CDataset> CloneAs(const CDataset& from) {
 
 std::unique_ptr<CDataset> C2D_Real::Clone() const { return CloneAs<C2D_Real>(*this); }
 std::unique_ptr<CDataset> C2D_Complex::Clone() const { return CloneAs<C2D_Complex>(*this); }
+
+bool CDataset::SwapContents(CDataset& other) {
+  if (m_nDim != other.m_nDim) return false;
+  std::swap(m_pPoints, other.m_pPoints);
+  std::swap(m_extrema, other.m_extrema);
+  std::swap(m_bSortedX, other.m_bSortedX);
+  std::swap(m_bLacksMemory, other.m_bLacksMemory);
+  std::swap(m_nPoints, other.m_nPoints);
+  std::swap(m_strName, other.m_strName);
+  std::swap(m_strHeader, other.m_strHeader);
+  return true;
+}
+
+std::size_t CDataset::Bytes() const {
+  return static_cast<std::size_t>(m_nPoints) * m_nDim * sizeof(float) + m_strName.size() +
+         m_strHeader.size() + sizeof(*this);
+}
 
 }  // namespace torven

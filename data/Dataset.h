@@ -52,6 +52,13 @@ class CDataset {
   // The run of points inside [a, b] (a <= b); false when not visible. first can be last + 1.
   bool GetRange(float a, float b, int& first, int& last) const;
 
+  // Exchanges everything but the kind with other (points, extrema, name, header): how an
+  // undo puts a dataset's earlier content back in place. False, nothing done, when the two
+  // hold different numbers of values per point.
+  bool SwapContents(CDataset& other);
+  // What the dataset holds in memory, in bytes (points, name and header).
+  std::size_t Bytes() const;
+
   // Copies whole points first … last from source (d values each) into place.
   void SetRows(const float* source, int first, int last);
   // Point i gets x = x[i] and its other d − 1 values from other, read in order.

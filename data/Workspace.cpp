@@ -18,6 +18,20 @@ CDataset* CWorkspace::Add(std::unique_ptr<CDataset> dataset) {
   return m_datasets.back().get();
 }
 
+CDataset* CWorkspace::Insert(std::size_t index, std::unique_ptr<CDataset> dataset) {
+  CDataset* added = Add(std::move(dataset));
+  if (!added || index >= m_datasets.size() - 1) return added;
+  std::rotate(m_datasets.begin() + static_cast<std::ptrdiff_t>(index), m_datasets.end() - 1,
+              m_datasets.end());
+  return added;
+}
+
+int CWorkspace::IndexOf(const CDataset* dataset) const {
+  for (std::size_t i = 0; i < m_datasets.size(); ++i)
+    if (m_datasets[i].get() == dataset) return static_cast<int>(i);
+  return -1;
+}
+
 std::unique_ptr<CDataset> CWorkspace::Remove(const CDataset* dataset) {
   auto it = std::find_if(m_datasets.begin(), m_datasets.end(),
                          [dataset](const auto& d) { return d.get() == dataset; });

@@ -21,6 +21,10 @@ class CWorkspace {
   // Appends the dataset and takes ownership; returns it for the caller's further use, or null
   // (the dataset gone, the list as it was) when the list cannot grow.
   CDataset* Add(std::unique_ptr<CDataset> dataset);
+  // Puts the dataset at index (at the end when beyond it); as Add otherwise.
+  CDataset* Insert(std::size_t index, std::unique_ptr<CDataset> dataset);
+  // Its place in the list, or -1.
+  int IndexOf(const CDataset* dataset) const;
   // Takes the dataset out of the list and hands it back; empty when it was not in the list.
   std::unique_ptr<CDataset> Remove(const CDataset* dataset);
   // The first dataset in list order whose name equals name byte for byte, or null.

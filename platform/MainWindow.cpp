@@ -472,6 +472,9 @@ void MainWindow::BuildMenus() {
         });
       }
       action->setObjectName(QString::number(id));
+      // The desktop's own keys for these two (the plain-key accelerators take no Ctrl).
+      if (id == ID_EDIT_UNDO) action->setShortcut(QKeySequence::Undo);
+      if (id == ID_EDIT_REDO) action->setShortcut(QKeySequence(tr("Ctrl+Shift+Z")));
     }
   }
   // Beside the command table's menus: the pane that shows what scripts write.

@@ -61,7 +61,7 @@ void Usage(std::FILE* to) {
                "Exponential 204, Power 205, Gaussian 206 (start values); FFT: Forward 90,\n"
                "Inverse 91, Magnitude spectrum 200, Power spectrum 201; Complex: Magnitude\n"
                "100, Phase 101, Conjugate 102, Real(Y) 103, Imag(Y) 104, Make complex 202;\n"
-               "Paste 57637, Copy Data 208.\n"
+               "Paste 57637, Copy Data 208, Undo 209, Redo 210.\n"
                "\n"
                "Partner programs of the same user drive the window through a Unix domain\n"
                "socket, $XDG_RUNTIME_DIR/torven-PID.sock (else torven-UID/ in the temporary\n"

@@ -414,3 +414,70 @@ TEST_F(DatasetCommandsTest, CopyDataAndPasteGoThroughTheClipboardAsText) {
   w->OnCommand(ID_EDIT_PASTE);
   EXPECT_EQ(m_services.boxes.back(), "The clipboard holds no text to read.");
 }
+
+TEST_F(DatasetCommandsTest, UndoAndRedoPutTheWorkspaceBackStepByStep) {
+  auto w = Start();
+  CDataset* a = Add(*w, {{1, 10}, {0, 20}, {2, 30}}, "A");
+  const auto original = Points(a);
+  // A formula that stops halfway (x = 0 at the second point) is undone whole.
+  m_services.answers = {"Y=Y*2/X"};
+  w->OnCommand(ID_MATH_EXPRESSION);
+  EXPECT_NE(Points(a), original);
+  w->OnCommand(ID_EDIT_UNDO);
+  EXPECT_EQ(Points(a), original);
+  EXPECT_EQ(m_services.panes[0], "Undone: Expression");
+  w->OnCommand(ID_EDIT_REDO);
+  EXPECT_EQ(Points(a)[0].second, 20.0f);
+  EXPECT_EQ(Points(a)[1].second, 20.0f);  // the division stopped here, as it did
+  w->OnCommand(ID_EDIT_UNDO);
+  // A made dataset goes and comes back (the same one); a deleted one returns to its place.
+  w->OnCommand(ID_MATH_SORT);
+  w->OnCommand(ID_MATH_DERIV);
+  const CDataset* deriv = w->Plot().ActiveDataset();
+  w->OnCommand(ID_EDIT_UNDO);
+  EXPECT_EQ(w->Workspace().GetCount(), 1);
+  w->OnCommand(ID_EDIT_REDO);
+  ASSERT_EQ(w->Workspace().GetCount(), 2);
+  EXPECT_EQ(w->Workspace().GetAt(1), deriv);
+  w->Plot().List().SetActive(w->Plot().List().FindByDataset(a));
+  w->OnCommand(ID_DATA_DELETE);
+  EXPECT_EQ(w->Workspace().GetAt(0), deriv);
+  w->OnCommand(ID_EDIT_UNDO);
+  EXPECT_EQ(w->Workspace().GetAt(0), a);
+  EXPECT_EQ(w->Plot().List().Count(), 2);
+  // File New, undone: everything is back. Then a new command cuts off what was undone.
+  w->OnCommand(ID_FILE_NEW);
+  EXPECT_EQ(w->Workspace().GetCount(), 0);
+  w->OnCommand(ID_EDIT_UNDO);
+  EXPECT_EQ(w->Workspace().GetCount(), 2);
+  w->OnCommand(ID_EDIT_UNDO);  // before Deriv
+  EXPECT_EQ(w->Workspace().GetCount(), 1);
+  m_services.answers = {"0,1,1"};
+  w->OnCommand(ID_MATH_TEMPLATE);
+  w->OnCommand(ID_EDIT_REDO);
+  EXPECT_EQ(m_services.panes[0], "Nothing to redo.");
+  // Sort undone restores the order the file had.
+  while (w->History().Size() > 0 && m_services.panes[0] != "Nothing to undo.")
+    w->OnCommand(ID_EDIT_UNDO);
+  EXPECT_EQ(Points(a), original);
+  // Commands that change nothing leave no step.
+  const std::size_t steps = w->History().Size();
+  w->OnCommand(ID_MATH_SMOOTH);  // Cancel
+  EXPECT_EQ(w->History().Size(), steps);
+}
+
+TEST_F(DatasetCommandsTest, UndoMemoryIsBoundedAndATooBigChangeIsAskedFirst) {
+  auto w = Start();
+  w->SetUndoBudget(300);
+  CDataset* a = Add(*w, std::vector<std::pair<float, float>>(40, {1, 2}), "BIG");  // 320 bytes
+  m_services.actions = {[](FakeControls&) { return IDCANCEL; }};
+  m_services.answers = {"Y=0"};
+  w->OnCommand(ID_MATH_EXPRESSION);
+  EXPECT_EQ(m_services.dialogs.back(), "VerifyDialog");
+  EXPECT_EQ(Points(a)[0].second, 2.0f);  // declined: nothing ran
+  m_services.actions = {[](FakeControls&) { return IDOK; }};
+  m_services.answers = {"Y=0"};
+  w->OnCommand(ID_MATH_EXPRESSION);
+  EXPECT_EQ(Points(a)[0].second, 0.0f);
+  EXPECT_EQ(w->History().Size(), 0u);  // ran, and cannot be undone
+}

@@ -1,0 +1,157 @@
+// Undo and Redo: recording what a command does to the workspace, and putting it back.
+#include <algorithm>
+
+#include "app/CommandTable.h"
+#include "app/Dialog.h"
+#include "app/PlotWindow.h"
+
+namespace torven {
+
+namespace {
+
+// The commands that change, add or remove datasets; those that change the active dataset in
+// place keep its content beforehand.
+struct Recorded {
+  int id;
+  const char* label;
+  bool inPlace;
+};
+
+constexpr Recorded kRecorded[] = {
+    {ID_DATA_HEADER, "Header", true},
+    {ID_DATA_DELETE, "Delete", false},
+    {ID_DATA_DUPLICATE, "Duplicate", false},
+    {ID_DATA_JOIN, "Join", false},
+    {ID_DATA_PRUNE, "Prune", false},
+    {ID_MATH_TEMPLATE, "Template", false},
+    {ID_MATH_EXPRESSION, "Expression", true},
+    {ID_MATH_DERIV, "Deriv", false},
+    {ID_MATH_AREA, "Area", false},
+    {ID_MATH_BIN, "Bin", false},
+    {ID_MATH_SORT, "Sort", true},
+    {ID_MATH_SWAP, "Swap x,y", true},
+    {ID_MATH_SMOOTH, "Smooth", false},
+    {ID_ARITH_ADD, "Add", false},
+    {ID_ARITH_SUBTRACT, "Subtract", false},
+    {ID_ARITH_MULTIPLY, "Multiply", false},
+    {ID_ARITH_DIVIDE, "Divide", false},
+    {ID_FIT_POLYNOMIAL, "Fit", false},
+    {ID_FIT_LINEAR, "Fit", false},
+    {ID_FIT_EXPONENTIAL, "Fit", false},
+    {ID_FIT_POWER, "Fit", false},
+    {ID_FIT_GAUSSIAN, "Fit", false},
+    {ID_FFT_FORWARD, "FFT", false},
+    {ID_FFT_INVERSE, "Inverse FFT", false},
+    {ID_FFT_MAGNITUDE, "Magnitude spectrum", false},
+    {ID_FFT_POWER, "Power spectrum", false},
+    {ID_COMPLEX_MAGNITUDE, "Magnitude", false},
+    {ID_COMPLEX_PHASE, "Phase", false},
+    {ID_COMPLEX_CONJUGATE, "Conjugate", true},
+    {ID_COMPLEX_REAL, "Real(Y)", false},
+    {ID_COMPLEX_IMAG, "Imag(Y)", false},
+    {ID_COMPLEX_MAKE, "Make complex", false},
+    {ID_EXCHANGE_RECEIVE, "Receive", false},
+    {ID_FILE_NEW, "New", false},
+    {ID_FILE_OPEN, "Open", false},
+    {ID_EDIT_PASTE, "Paste", false},
+};
+
+std::vector<const CDataset*> Order(const CWorkspace& ws) {
+  std::vector<const CDataset*> order;
+  for (int i = 0; i < ws.GetCount(); ++i) order.push_back(ws.GetAt(i));
+  return order;
+}
+
+bool Holds(const std::vector<const CDataset*>& list, const CDataset* d) {
+  return std::find(list.begin(), list.end(), d) != list.end();
+}
+
+}  // namespace
+
+void CPlotWindow::RunRecorded(int id, const std::function<void()>& command) {
+  const Recorded* recorded = nullptr;
+  for (const Recorded& r : kRecorded)
+    if (r.id == id) recorded = &r;
+  if (!recorded || m_pRecording) {
+    command();
+    return;
+  }
+  auto step = std::make_unique<UndoStep>();
+  step->label = recorded->label;
+  step->before = Order(*m_pWorkspace);
+  if (CDataset* d = recorded->inPlace ? m_pPlot->ActiveDataset() : nullptr) {
+    // Too big to keep: said before it runs, and the user decides.
+    if (d->Bytes() > m_history.Budget()) {
+      CVerifyDialog question(std::string(recorded->label) + ": " + d->GetName() +
+                             " is larger than the undo memory; this cannot be undone. Go on?");
+      if (m_services.RunDialog(question) != IDOK) return;
+      command();
+      return;
+    }
+    std::unique_ptr<CDataset> content = d->Clone();
+    if (content) step->contents.emplace_back(d, std::move(content));
+  }
+  m_pRecording = step.get();
+  command();
+  m_pRecording = nullptr;
+  step->after = Order(*m_pWorkspace);
+  // What the step removed and still holds stays with it; what it discarded while another
+  // step was being undone cannot happen (one step records at a time).
+  if (step->Empty()) {
+    for (auto& d : step->held) Discard(std::move(d));
+    return;
+  }
+  m_history.Push(std::move(step));
+  for (auto& d : m_history.TakeDropped()) Discard(std::move(d));
+}
+
+void CPlotWindow::Discard(std::unique_ptr<CDataset> dataset) {
+  if (!dataset) return;
+  if (m_pRecording)
+    m_pRecording->held.push_back(std::move(dataset));
+  else if (ScriptRunning())
+    m_retiredDatasets.push_back(std::move(dataset));
+}
+
+void CPlotWindow::ApplyStep(UndoStep& step, bool undo) {
+  const std::vector<const CDataset*>& from = undo ? step.after : step.before;
+  const std::vector<const CDataset*>& to = undo ? step.before : step.after;
+  // Out: what the state left behind does not hold.
+  for (const CDataset* d : from) {
+    if (Holds(to, d) || m_pWorkspace->IndexOf(d) < 0) continue;
+    m_pPlot->RemoveDataset(d);
+    step.held.push_back(m_pWorkspace->Remove(d));
+  }
+  for (auto& [target, content] : step.contents) target->SwapContents(*content);
+  // In, each at its place: what the state returned to holds.
+  for (std::size_t i = 0; i < to.size(); ++i) {
+    if (m_pWorkspace->IndexOf(to[i]) >= 0) continue;
+    if (std::unique_ptr<CDataset> d = step.TakeHeld(to[i]))
+      m_pPlot->AddPlot(m_pWorkspace->Insert(i, std::move(d)));
+  }
+  // Datasets changed in place keep their plot entries; their extrema are theirs already.
+  m_services.SetPaneText(0, (undo ? "Undone: " : "Redone: ") + step.label);
+  ResetView();
+}
+
+void CPlotWindow::OnUndo() {
+  UndoStep* step = m_history.NextUndo();
+  if (!step) {
+    m_services.SetPaneText(0, "Nothing to undo.");
+    return;
+  }
+  ApplyStep(*step, true);
+  m_history.Undone();
+}
+
+void CPlotWindow::OnRedo() {
+  UndoStep* step = m_history.NextRedo();
+  if (!step) {
+    m_services.SetPaneText(0, "Nothing to redo.");
+    return;
+  }
+  ApplyStep(*step, false);
+  m_history.Redone();
+}
+
+}  // namespace torven
