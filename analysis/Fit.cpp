@@ -145,32 +145,24 @@ int ModelDf(const gsl_vector* a, void* data, gsl_matrix* J) {
   return GSL_SUCCESS;
 }
 
-const char* ModelText(FitModel model) {
-  switch (model) {
-    case FitModel::Exponential:
-      return "y = A exp(B x)";
-    case FitModel::Power:
-      return "y = A x^B";
-    case FitModel::Gaussian:
-      return "y = A exp(-(x - B)^2 / (2 C^2))";
-    case FitModel::Polynomial:
-      break;
-  }
-  return "";
-}
+// How each model is written in its report, and what its curve is called.
+struct ModelWords {
+  const char* formula;
+  const char* name;
+};
 
-const char* ModelName(FitModel model) {
+ModelWords Words(FitModel model) {
   switch (model) {
     case FitModel::Exponential:
-      return "Exponential fit";
+      return {"y = A exp(B x)", "Exponential fit"};
     case FitModel::Power:
-      return "Power fit";
+      return {"y = A x^B", "Power fit"};
     case FitModel::Gaussian:
-      return "Gaussian fit";
+      return {"y = A exp(-(x - B)^2 / (2 C^2))", "Gaussian fit"};
     case FitModel::Polynomial:
       break;
   }
-  return "Polynomial fit";
+  return {"", "Polynomial fit"};
 }
 
 }  // namespace
@@ -325,8 +317,8 @@ FitReport FitCurve(const CDataset& d, FitModel model, std::vector<double> start)
   gsl_multifit_nlinear_free(work);
   if (status != GSL_SUCCESS) return FitFailed(AnalysisCode::NotConverged);
   if (model == FitModel::Gaussian) report.values[2] = std::fabs(report.values[2]);  // ± C alike
-  report.model = ModelText(model);
-  return Finish(std::move(report), model, p, DerivedName(ModelName(model), d));
+  report.model = Words(model).formula;
+  return Finish(std::move(report), model, p, DerivedName(Words(model).name, d));
 }
 
 }  // namespace torven

@@ -83,23 +83,19 @@ void CPlotWindow::OnBin(int lParam) {
   ShowMade("Bin", Bin(*d, rule), SYMBOL_STICK);
 }
 
-void CPlotWindow::OnSort() {
+void CPlotWindow::RunInPlace(const std::string& operation, AnalysisCode (*change)(CDataset&),
+                             const std::string& done, bool resetView) {
   CDataset* d = m_pPlot->ActiveDataset();
   if (!d) return;
-  if (AnalysisCode code = SortByX(*d); code != AnalysisCode::Ok)
-    m_services.MessageBox(AnalysisMessage("Sort", code));
+  if (AnalysisCode code = change(*d); code != AnalysisCode::Ok)
+    m_services.MessageBox(AnalysisMessage(operation, code));
   else
-    ShowChanged(d->GetName() + " sorted by x", false);
+    ShowChanged(d->GetName() + done, resetView);
 }
 
-void CPlotWindow::OnSwapXY() {
-  CDataset* d = m_pPlot->ActiveDataset();
-  if (!d) return;
-  if (AnalysisCode code = SwapXY(*d); code != AnalysisCode::Ok)
-    m_services.MessageBox(AnalysisMessage("Swap x,y", code));
-  else
-    ShowChanged(d->GetName() + ": x and y swapped", true);
-}
+void CPlotWindow::OnSort() { RunInPlace("Sort", SortByX, " sorted by x", false); }
+
+void CPlotWindow::OnSwapXY() { RunInPlace("Swap x,y", SwapXY, ": x and y swapped", true); }
 
 void CPlotWindow::OnSmooth(int lParam) {
   const CDataset* d = m_pPlot->ActiveDataset();
@@ -158,10 +154,7 @@ void CPlotWindow::OnComplex(int id) {
   if (!d) return;
   switch (id) {
     case ID_COMPLEX_CONJUGATE:
-      if (AnalysisCode code = Conjugate(*d); code != AnalysisCode::Ok)
-        m_services.MessageBox(AnalysisMessage("Conjugate", code));
-      else
-        ShowChanged(d->GetName() + " conjugated", false);
+      RunInPlace("Conjugate", Conjugate, " conjugated", false);
       return;
     case ID_COMPLEX_MAKE: {
       const CDataset* im = m_pPlot->SecondDataset();

@@ -161,6 +161,10 @@ class CPlotWindow {
   // script ends, else freed.
   void Discard(std::unique_ptr<CDataset> dataset);
   void ApplyStep(UndoStep& step, bool undo);
+  void StepHistory(bool undo);
+  // Sort, Swap x,y, Conjugate: an operation on the active dataset in place.
+  void RunInPlace(const std::string& operation, AnalysisCode (*change)(CDataset&),
+                  const std::string& done, bool resetView);
 
   // Runs a script (a file or typed text) as the window's stoppable work; the lent datasets
   // come back and what the script removed goes after it. A failure is a box, or for text

@@ -134,24 +134,21 @@ void CPlotWindow::ApplyStep(UndoStep& step, bool undo) {
   ResetView();
 }
 
-void CPlotWindow::OnUndo() {
-  UndoStep* step = m_history.NextUndo();
-  if (!step) {
-    m_services.SetPaneText(0, "Nothing to undo.");
-    return;
-  }
-  ApplyStep(*step, true);
-  m_history.Undone();
-}
+void CPlotWindow::OnUndo() { StepHistory(true); }
 
-void CPlotWindow::OnRedo() {
-  UndoStep* step = m_history.NextRedo();
+void CPlotWindow::OnRedo() { StepHistory(false); }
+
+void CPlotWindow::StepHistory(bool undo) {
+  UndoStep* step = undo ? m_history.NextUndo() : m_history.NextRedo();
   if (!step) {
-    m_services.SetPaneText(0, "Nothing to redo.");
+    m_services.SetPaneText(0, undo ? "Nothing to undo." : "Nothing to redo.");
     return;
   }
-  ApplyStep(*step, false);
-  m_history.Redone();
+  ApplyStep(*step, undo);
+  if (undo)
+    m_history.Undone();
+  else
+    m_history.Redone();
 }
 
 }  // namespace torven

@@ -176,14 +176,7 @@ class Compiler {
     std::size_t start = pos + 1;
     std::size_t close = start <= line.size() ? line.find('"', start) : std::string_view::npos;
     if (close == std::string_view::npos) return FORTH_COMPILE_END_OF_STRING;
-    std::string_view text = line.substr(start, close - start);
-    ForthStorage block(m_engine, static_cast<std::uint32_t>(text.size() + 2), ForthBlockKind::Data);
-    if (block) {
-      block.Data()[0] = static_cast<std::uint8_t>(text.size());
-      std::memcpy(block.Data() + 1, text.data(), text.size());
-    }
-    m_code.Emit(OP_ADDRLIT);
-    m_code.Emit32(static_cast<std::int32_t>(ForthKeep(m_engine, std::move(block))));
+    EmitCountedString(line.substr(start, close - start));
     if (print) {
       m_code.Emit(OP_COUNT);
       m_code.Emit(OP_TYPE);
@@ -198,15 +191,20 @@ class Compiler {
     m_code.Emit(static_cast<std::uint8_t>(index >> 8));
   }
 
-  void NameLiteral(const std::string& name) {
-    const std::string text = name.substr(0, 255);
-    ForthStorage block(m_engine, static_cast<std::uint32_t>(text.size() + 1), ForthBlockKind::Data);
+  // A counted string in a block kept for the engine's life, its address compiled as a literal.
+  void EmitCountedString(std::string_view text) {
+    ForthStorage block(m_engine, static_cast<std::uint32_t>(text.size() + 2), ForthBlockKind::Data);
     if (block) {
       block.Data()[0] = static_cast<std::uint8_t>(text.size());
       std::memcpy(block.Data() + 1, text.data(), text.size());
     }
     m_code.Emit(OP_ADDRLIT);
     m_code.Emit32(static_cast<std::int32_t>(ForthKeep(m_engine, std::move(block))));
+  }
+
+  // A name taken from the source for a host word, as addr u (at most 255 characters).
+  void NameLiteral(const std::string& name) {
+    EmitCountedString(std::string_view(name).substr(0, 255));
     m_code.Emit(OP_COUNT);
   }
 

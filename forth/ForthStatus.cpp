@@ -3,35 +3,48 @@
 
 namespace torven {
 
+namespace {
+
+// Each compile code with the text the engine keeps for it and what it means to a user.
+struct CompileCode {
+  int code;
+  const char* text;
+  const char* meaning;
+};
+
+constexpr CompileCode kCompileCodes[] = {
+    {FORTH_COMPILE_UNFINISHED, "", "unfinished definition"},
+    {FORTH_COMPILE_NO_BEGINNING, "End of definition with no beginning", "; without :"},
+    {FORTH_COMPILE_END_OF_STRING, "End of string", "string without its closing quote"},
+    {FORTH_COMPILE_ELSE_WITHOUT_IF, "ELSE without matchin IF", "ELSE without IF"},
+    {FORTH_COMPILE_THEN_WITHOUT_IF, "THEN without matching IF", "THEN without IF"},
+    {FORTH_COMPILE_NO_BEGIN, "No matching BEGIN", "WHILE, UNTIL, REPEAT or AGAIN without BEGIN"},
+    {FORTH_COMPILE_NOT_INSIDE, "Not allowed inside colon definition",
+     "not allowed inside a colon definition"},
+    {FORTH_COMPILE_OPEN_FAILED, "Error opening file", "cannot open file"},
+    {FORTH_COMPILE_OPEN_IF, "Incomplete IF...THEN structure", "IF without THEN"},
+    {FORTH_COMPILE_OPEN_BEGIN, "Incomplete BEGIN structure", "BEGIN without its end"},
+    {FORTH_COMPILE_UNKNOWN, "Unknown keyword", "unknown word"},
+    {FORTH_COMPILE_OPEN_DO, "Incomplete DO...LOOP structure", "DO without LOOP"},
+};
+
+const CompileCode* FindCompileCode(int code) {
+  for (const CompileCode& c : kCompileCodes)
+    if (c.code == code) return &c;
+  return nullptr;
+}
+
+}  // namespace
+
 const char* ForthCompileText(int code) {
-  switch (code) {
-    case FORTH_COMPILE_OK:
-    case FORTH_COMPILE_UNFINISHED:
-      return "";
-    case FORTH_COMPILE_NO_BEGINNING:
-      return "End of definition with no beginning";
-    case FORTH_COMPILE_END_OF_STRING:
-      return "End of string";
-    case FORTH_COMPILE_ELSE_WITHOUT_IF:
-      return "ELSE without matchin IF";
-    case FORTH_COMPILE_THEN_WITHOUT_IF:
-      return "THEN without matching IF";
-    case FORTH_COMPILE_NO_BEGIN:
-      return "No matching BEGIN";
-    case FORTH_COMPILE_NOT_INSIDE:
-      return "Not allowed inside colon definition";
-    case FORTH_COMPILE_OPEN_FAILED:
-      return "Error opening file";
-    case FORTH_COMPILE_OPEN_IF:
-      return "Incomplete IF...THEN structure";
-    case FORTH_COMPILE_OPEN_BEGIN:
-      return "Incomplete BEGIN structure";
-    case FORTH_COMPILE_UNKNOWN:
-      return "Unknown keyword";
-    case FORTH_COMPILE_OPEN_DO:
-      return "Incomplete DO...LOOP structure";
-  }
-  return "Unknown error";
+  if (code == FORTH_COMPILE_OK) return "";
+  const CompileCode* c = FindCompileCode(code);
+  return c ? c->text : "Unknown error";
+}
+
+const char* ForthCompileMeaning(int code) {
+  const CompileCode* c = FindCompileCode(code);
+  return c ? c->meaning : "";
 }
 
 const char* ForthVmMeaning(int code) {
@@ -74,36 +87,6 @@ const char* ForthVmMeaning(int code) {
       return "the file could not be read or written";
     case FORTH_BAD_VALUE:
       return "a count, name or view that cannot be used";
-  }
-  return "";
-}
-
-const char* ForthCompileMeaning(int code) {
-  switch (code) {
-    case FORTH_COMPILE_UNFINISHED:
-      return "unfinished definition";
-    case FORTH_COMPILE_NO_BEGINNING:
-      return "; without :";
-    case FORTH_COMPILE_END_OF_STRING:
-      return "string without its closing quote";
-    case FORTH_COMPILE_ELSE_WITHOUT_IF:
-      return "ELSE without IF";
-    case FORTH_COMPILE_THEN_WITHOUT_IF:
-      return "THEN without IF";
-    case FORTH_COMPILE_NO_BEGIN:
-      return "WHILE, UNTIL, REPEAT or AGAIN without BEGIN";
-    case FORTH_COMPILE_NOT_INSIDE:
-      return "not allowed inside a colon definition";
-    case FORTH_COMPILE_OPEN_FAILED:
-      return "cannot open file";
-    case FORTH_COMPILE_OPEN_IF:
-      return "IF without THEN";
-    case FORTH_COMPILE_OPEN_BEGIN:
-      return "BEGIN without its end";
-    case FORTH_COMPILE_UNKNOWN:
-      return "unknown word";
-    case FORTH_COMPILE_OPEN_DO:
-      return "DO without LOOP";
   }
   return "";
 }
