@@ -23,7 +23,8 @@ std::optional<std::string> CPlotWindow::AskParameters(int lParam, const std::str
   return AskInput(m_services, prompt, initial);
 }
 
-bool CPlotWindow::ShowMade(const std::string& operation, AnalysisResult r, int symbol) {
+bool CPlotWindow::ShowMade(const std::string& operation, AnalysisResult r, int symbol,
+                           const std::string& more) {
   if (!r.Ok()) {
     m_services.MessageBox(AnalysisMessage(operation, r.code));
     return false;
@@ -37,7 +38,7 @@ bool CPlotWindow::ShowMade(const std::string& operation, AnalysisResult r, int s
   if (symbol >= 0) m_pPlot->SetActiveSymbol(symbol);
   std::string status = added->GetName() + ": " + std::to_string(added->GetPointCount()) + " points";
   if (r.skipped > 0) status += "; " + std::to_string(r.skipped) + " with missing values left out";
-  m_services.SetPaneText(0, status);
+  m_services.SetPaneText(0, status + more);
   ResetView();
   return true;
 }
@@ -61,12 +62,9 @@ void CPlotWindow::OnArea() {
   if (!d) return;
   const auto view = m_pPlot->CurrentWindow();
   const double total = d->GetDimension() == 2 ? AreaBetween(*d, view[0], view[1]) : 0;
-  if (!ShowMade("Area", CumulativeArea(*d))) return;
   char text[64];
   std::snprintf(text, sizeof text, "; the area over the view %.6g", total);
-  std::string status = m_pPlot->ActiveDataset()->GetName() + ": " +
-                       std::to_string(m_pPlot->ActiveDataset()->GetPointCount()) + " points" + text;
-  m_services.SetPaneText(0, status);
+  ShowMade("Area", CumulativeArea(*d), -1, text);
 }
 
 void CPlotWindow::OnBin(int lParam) {
@@ -236,11 +234,7 @@ void CPlotWindow::OnPrune(int lParam) {
   }
   const auto view = m_pPlot->CurrentWindow();
   rule.xmin = view[0], rule.xmax = view[1];
-  const int before = d->GetPointCount();
-  if (!ShowMade("Prune", Prune(*d, rule))) return;
-  const CDataset* made = m_pPlot->ActiveDataset();
-  m_services.SetPaneText(0, made->GetName() + ": kept " + std::to_string(made->GetPointCount()) +
-                                " of " + std::to_string(before) + " points");
+  ShowMade("Prune", Prune(*d, rule), -1, " kept of " + std::to_string(d->GetPointCount()));
 }
 
 }  // namespace torven

@@ -199,7 +199,9 @@ class CPlotWindow {
                                            const std::string& initial);
   // Plots what an operation made and says so ("Deriv of SINE: 64 points", with the points
   // skipped for missing values), or shows why nothing was made; true when something was.
-  bool ShowMade(const std::string& operation, AnalysisResult result, int symbol = -1);
+  // more is added to the status text.
+  bool ShowMade(const std::string& operation, AnalysisResult result, int symbol = -1,
+                const std::string& more = "");
   // After an operation changed the active dataset in place.
   void ShowChanged(const std::string& text, bool resetView);
 

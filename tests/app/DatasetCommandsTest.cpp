@@ -353,7 +353,7 @@ TEST_F(DatasetCommandsTest, InPlaceOperationsJoinPruneAndTheResamplingQuestion) 
   m_services.answers = {"visible"};
   w->Plot().PushView(VIEW_CARTESIAN, {5, 25, 0, 3});
   w->OnCommand(ID_DATA_PRUNE);
-  EXPECT_EQ(m_services.panes[0], "Prune of Join of B and A: kept 2 of 4 points");
+  EXPECT_EQ(m_services.panes[0], "Prune of Join of B and A: 2 points kept of 4");
   // x unevenly spaced: the FFT offers to resample; "no" keeps everything as it was.
   Add(*w, {{0, 1}, {1, 0}, {3, 1}}, "U");
   const int count = w->Workspace().GetCount();

@@ -44,6 +44,38 @@ grep -q "^Deriv of Smooth of .*SINE.DAT: 64 points$" out || fail "smooth, deriv:
 grep -q "^a1 = 3 +/- " out || fail "fit: $(cat out)"
 [ "$(grep -c '^ -\?[0-9]' fit.dat)" = 500 ] || fail "fit: the curve $(head -12 fit.dat)"
 
+# Every analysis item end to end: the commands (with their answers) on a template of
+# y = sin x, the status text each prints, and the point count of what it writes.
+analysis_case() {  # expected status text (a pattern), expected points, torven arguments...
+  local status=$1 points=$2
+  shift 2
+  "$bin" --cmd 60 --answer 0,6.3,0.1 --expr 'Y=sin(X)' "$@" --export item.dat >out 2>err ||
+    { fail "analysis $*: status $? $(cat err)"; return; }
+  grep -q "$status" out || fail "analysis $*: $(tail -1 out)"
+  [ "$(grep -c '^ *-\?[0-9]' item.dat)" = "$points" ] || fail "analysis $*: $(grep -c e item.dat) points"
+}
+analysis_case "^Deriv of Template: 64 points$" 64 --cmd 62
+analysis_case "^Area of Template: 64 points; the area over the view" 64 --cmd 63
+analysis_case "^Bin of Template: 8 points$" 8 --cmd 64 --answer 8
+analysis_case "^Template sorted by x$" 64 --cmd 65
+analysis_case "^Template: x and y swapped$" 64 --cmd 66
+analysis_case "^Smooth of Template: 64 points$" 64 --cmd 67 --answer 5
+analysis_case "^Prune of Template: 22 points kept of 64$" 22 --cmd 24 --answer 3
+analysis_case "^FFT of Template: 64 points$" 64 --cmd 90
+analysis_case "^Inverse FFT of FFT of Template: 64 points$" 64 --cmd 90 --cmd 91
+analysis_case "^Magnitude spectrum of Template: 33 points$" 33 --cmd 200
+analysis_case "^Power spectrum of Template: 33 points$" 33 --cmd 201
+analysis_case "^Magnitude of FFT of Template: 64 points$" 64 --cmd 90 --cmd 100
+analysis_case "^Phase of FFT of Template: 64 points$" 64 --cmd 90 --cmd 101
+analysis_case "^FFT of Template conjugated$" 64 --cmd 90 --cmd 102
+analysis_case "^Real(Y) of FFT of Template: 64 points$" 64 --cmd 90 --cmd 103
+analysis_case "^Imag(Y) of FFT of Template: 64 points$" 64 --cmd 90 --cmd 104
+analysis_case "^Polynomial fit of Template: 500 points$" 500 --cmd 80 --answer 3
+analysis_case "^Gaussian fit of Template: 500 points$" 500 --cmd 206 --answer 1,1.6,1
+analysis_case "^Join of Template and Template: 128 points$" 128 --cmd 60 --answer 0,6.3,0.1 --cmd 23
+analysis_case "^Complex of Template and Template: 64 points$" 64 --cmd 60 --answer 0,6.3,0.1 --cmd 202
+analysis_case "^Undone: Deriv$" 64 --cmd 62 --cmd 209
+
 # The example script: it opens sine.dat, makes (sin x)^2 point by point, turns it into cos 2x
 # with a formula, zooms to x in [0, 1.6] and saves the visible points.
 mkdir script && cp "$examples/sine.dat" "$examples/analysis.4th" script/
