@@ -24,17 +24,27 @@ FftwBuffer Allocate(int n) {
   return FftwBuffer(static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * std::max(n, 1))));
 }
 
+// The plans made so far, by size and direction; all destroyed, with FFTW's own planner
+// state, when the program ends.
+struct PlanCache {
+  std::mutex planning;  // planning is not thread-safe in FFTW: one lock for every window
+  std::map<std::pair<int, int>, fftw_plan> plans;
+  ~PlanCache() {
+    for (auto& [key, plan] : plans) fftw_destroy_plan(plan);
+    fftw_cleanup();
+  }
+};
+
 // Runs the transform of n points from in to out (both from fftw_malloc, so aligned alike).
 void Transform(int n, int sign, fftw_complex* in, fftw_complex* out) {
-  // Planning is not thread-safe in FFTW: one lock for the plans of every window.
-  static std::mutex planning;
-  static std::map<std::pair<int, int>, fftw_plan> plans;
+  static PlanCache cache;
   fftw_plan plan;
   {
-    std::lock_guard lock(planning);
-    auto it = plans.find({n, sign});
-    if (it == plans.end())
-      it = plans.emplace(std::make_pair(n, sign), fftw_plan_dft_1d(n, in, out, sign, FFTW_ESTIMATE))
+    std::lock_guard lock(cache.planning);
+    auto it = cache.plans.find({n, sign});
+    if (it == cache.plans.end())
+      it = cache.plans
+               .emplace(std::make_pair(n, sign), fftw_plan_dft_1d(n, in, out, sign, FFTW_ESTIMATE))
                .first;
     plan = it->second;
   }
