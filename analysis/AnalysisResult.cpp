@@ -75,4 +75,33 @@ bool PointComplete(const CDataset& d, int i) {
   return true;
 }
 
+int CompletePoints(const CDataset& d, std::vector<double>& x, std::vector<double>& y) {
+  int skipped = 0;
+  const float* p = d.GetPoints();
+  for (int i = 0; i < d.GetPointCount(); ++i) {
+    if (!PointComplete(d, i)) {
+      ++skipped;
+      continue;
+    }
+    x.push_back(p[2 * i]);
+    y.push_back(p[2 * i + 1]);
+  }
+  return skipped;
+}
+
+AnalysisResult FromColumns(const std::string& name, const std::vector<double>& x,
+                           const std::vector<double>& y, int skipped) {
+  AnalysisResult r;
+  r.skipped = skipped;
+  r.made = NewPoints(static_cast<int>(x.size()), 2, name);
+  if (!r.made) return Failed(AnalysisCode::NoMemory);
+  float* p = r.made->GetPoints();
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    p[2 * i] = static_cast<float>(x[i]);
+    p[2 * i + 1] = static_cast<float>(y[i]);
+  }
+  r.made->ComputeExtrema();
+  return r;
+}
+
 }  // namespace torven

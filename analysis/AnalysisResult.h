@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "data/Dataset.h"
 
@@ -52,5 +53,12 @@ void QuietGsl();
 
 // Whether every value of point i is a number (not NaN).
 bool PointComplete(const CDataset& d, int i);
+
+// A real dataset's complete points' x and y, in order; the count of the others.
+int CompletePoints(const CDataset& d, std::vector<double>& x, std::vector<double>& y);
+
+// A real dataset named name of the points (x[i], y[i]), extrema computed, with skipped noted.
+AnalysisResult FromColumns(const std::string& name, const std::vector<double>& x,
+                           const std::vector<double>& y, int skipped);
 
 }  // namespace torven

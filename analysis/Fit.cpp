@@ -3,7 +3,6 @@
 // models by gsl_multifit_nlinear (trust region, Levenberg–Marquardt).
 #include "analysis/Fit.h"
 
-#include <gsl/gsl_blas.h>
 #include <gsl/gsl_linalg.h>
 #include <gsl/gsl_multifit_nlinear.h>
 
@@ -62,7 +61,8 @@ double Model(FitModel model, const std::vector<double>& a, double x) {
   return 0;
 }
 
-// χ², R², the curve and the report's other fields once the parameters are known.
+// χ², R², the standard errors, the curve and the report's other fields once the parameters
+// and their unscaled errors are known.
 FitReport Finish(FitReport report, FitModel model, const Points& p, const std::string& name) {
   const std::size_t n = p.x.size();
   double mean = 0, total = 0, chi2 = 0;
@@ -74,6 +74,9 @@ FitReport Finish(FitReport report, FitModel model, const Points& p, const std::s
   }
   report.chi2 = chi2;
   report.r2 = total > 0 ? 1 - chi2 / total : 1;
+  // The errors come unscaled (from (JᵀJ)⁻¹): σ² = χ² / dof makes them standard errors.
+  const double sigma = std::sqrt(chi2 / static_cast<double>(n - report.values.size()));
+  for (double& e : report.errors) e *= sigma;
   report.points = static_cast<int>(n);
   report.skipped = p.skipped;
   for (double v : report.values)
@@ -213,16 +216,8 @@ FitReport FitPolynomial(const CDataset& d, int degree) {
   }
   std::vector<double> coefficients(m);
   for (int j = 0; j < m; ++j) coefficients[j] = gsl_vector_get(c, j);
-  double chi2 = 0;
-  for (int i = 0; i < n && status == GSL_SUCCESS; ++i) {
-    const double t = (p.x[i] - centre) / scale;
-    double v = 0;
-    for (int j = m; j-- > 0;) v = v * t + coefficients[j];
-    chi2 += (p.y[i] - v) * (p.y[i] - v);
-  }
-  const double variance = chi2 / (n - m);
   // Back to powers of x: a = T c, with T_kj = C(j, k) (−centre)^(j−k) / scale^j; the
-  // covariance σ²(XᵀX)⁻¹ goes along as T cov Tᵀ.
+  // covariance (XᵀX)⁻¹ goes along as T cov Tᵀ (Finish scales it by σ²).
   std::vector<double> T(m * m, 0.0);
   for (int j = 0; j < m; ++j)
     for (int k = 0; k <= j; ++k)
@@ -235,7 +230,7 @@ FitReport FitPolynomial(const CDataset& d, int degree) {
     double v = 0;
     for (int i = 0; i < m; ++i)
       for (int j = 0; j < m; ++j) v += T[k * m + i] * gsl_matrix_get(normal, i, j) * T[k * m + j];
-    report.errors[k] = std::sqrt(std::max(v * variance, 0.0));
+    report.errors[k] = std::sqrt(std::max(v, 0.0));
     report.names.push_back("a" + std::to_string(k));
   }
   gsl_vector_free(c);
@@ -304,13 +299,9 @@ FitReport FitCurve(const CDataset& d, FitModel model, std::vector<double> start)
   const gsl_vector* a = gsl_multifit_nlinear_position(work);
   gsl_matrix* cov = gsl_matrix_alloc(m, m);
   gsl_multifit_nlinear_covar(gsl_multifit_nlinear_jac(work), 0.0, cov);
-  const gsl_vector* f = gsl_multifit_nlinear_residual(work);
-  double chi2;
-  gsl_blas_ddot(f, f, &chi2);
-  const double dof = static_cast<double>(n - m);
   for (std::size_t i = 0; i < m; ++i) {
     report.values.push_back(gsl_vector_get(a, i));
-    report.errors.push_back(std::sqrt(std::max(gsl_matrix_get(cov, i, i) * chi2 / dof, 0.0)));
+    report.errors.push_back(std::sqrt(std::max(gsl_matrix_get(cov, i, i), 0.0)));
     report.names.push_back(std::string(1, static_cast<char>('A' + i)));
   }
   gsl_matrix_free(cov);

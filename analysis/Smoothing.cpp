@@ -63,15 +63,7 @@ AnalysisResult Smooth(const CDataset& d, const SmoothRule& rule) {
   if (rule.window < 1 || rule.window % 2 == 0 || rule.order >= rule.window)
     return Failed(AnalysisCode::BadParameter);
   std::vector<double> x, y;
-  int skipped = 0;
-  for (int i = 0; i < d.GetPointCount(); ++i) {
-    if (!PointComplete(d, i)) {
-      ++skipped;
-      continue;
-    }
-    x.push_back(d.GetPoints()[2 * i]);
-    y.push_back(d.GetPoints()[2 * i + 1]);
-  }
+  const int skipped = CompletePoints(d, x, y);
   const int n = static_cast<int>(x.size());
   const int half = rule.window / 2;
   if (n == 0 || (rule.order >= 0 && n < rule.window)) return Failed(AnalysisCode::TooFewPoints);
@@ -103,17 +95,7 @@ AnalysisResult Smooth(const CDataset& d, const SmoothRule& rule) {
       out[n - 1 - t] = tail;
     }
   }
-  AnalysisResult r;
-  r.skipped = skipped;
-  r.made = NewPoints(n, 2, DerivedName("Smooth", d));
-  if (!r.made) return Failed(AnalysisCode::NoMemory);
-  float* q = r.made->GetPoints();
-  for (int i = 0; i < n; ++i) {
-    q[2 * i] = static_cast<float>(x[i]);
-    q[2 * i + 1] = static_cast<float>(out[i]);
-  }
-  r.made->ComputeExtrema();
-  return r;
+  return FromColumns(DerivedName("Smooth", d), x, out, skipped);
 }
 
 }  // namespace torven

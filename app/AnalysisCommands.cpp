@@ -43,16 +43,6 @@ bool CPlotWindow::ShowMade(const std::string& operation, AnalysisResult r, int s
   return true;
 }
 
-void CPlotWindow::ShowChanged(const std::string& text, bool resetView) {
-  m_services.SetPaneText(0, text);
-  if (resetView) {
-    ResetView();
-  } else {
-    m_pPlot->FitHome();
-    m_services.Invalidate();
-  }
-}
-
 void CPlotWindow::OnDeriv() {
   if (const CDataset* d = m_pPlot->ActiveDataset()) ShowMade("Deriv", Derivative(*d));
 }
@@ -85,10 +75,17 @@ void CPlotWindow::RunInPlace(const std::string& operation, AnalysisCode (*change
                              const std::string& done, bool resetView) {
   CDataset* d = m_pPlot->ActiveDataset();
   if (!d) return;
-  if (AnalysisCode code = change(*d); code != AnalysisCode::Ok)
+  if (AnalysisCode code = change(*d); code != AnalysisCode::Ok) {
     m_services.MessageBox(AnalysisMessage(operation, code));
-  else
-    ShowChanged(d->GetName() + done, resetView);
+    return;
+  }
+  m_services.SetPaneText(0, d->GetName() + done);
+  if (resetView) {
+    ResetView();
+  } else {
+    m_pPlot->FitHome();
+    m_services.Invalidate();
+  }
 }
 
 void CPlotWindow::OnSort() { RunInPlace("Sort", SortByX, " sorted by x", false); }

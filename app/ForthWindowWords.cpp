@@ -79,10 +79,7 @@ CDataset* ForthWindowWords::DatasetAt(std::int32_t n) const {
 }
 
 std::int32_t ForthWindowWords::NumberOf(const CDataset* dataset) const {
-  const CWorkspace& ws = m_window.Workspace();
-  for (int i = 0; i < ws.GetCount(); ++i)
-    if (ws.GetAt(i) == dataset) return i + 1;
-  return 0;
+  return m_window.Workspace().IndexOf(dataset) + 1;  // 0 for none
 }
 
 int ForthWindowWords::PerformHere(ForthEngine& engine, int index) {

@@ -202,8 +202,6 @@ class CPlotWindow {
   // more is added to the status text.
   bool ShowMade(const std::string& operation, AnalysisResult result, int symbol = -1,
                 const std::string& more = "");
-  // After an operation changed the active dataset in place.
-  void ShowChanged(const std::string& text, bool resetView);
 
   // The selector circles drawn again over the picture, nothing else.
   void PaintSelectors();

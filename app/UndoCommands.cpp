@@ -95,8 +95,7 @@ void CPlotWindow::RunRecorded(int id, const std::function<void()>& command) {
   command();
   m_pRecording = nullptr;
   step->after = Order(*m_pWorkspace);
-  // What the step removed and still holds stays with it; what it discarded while another
-  // step was being undone cannot happen (one step records at a time).
+  // A command that changed nothing leaves no step.
   if (step->Empty()) {
     for (auto& d : step->held) Discard(std::move(d));
     return;
