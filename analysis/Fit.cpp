@@ -42,11 +42,11 @@ Points Usable(const CDataset& d, bool positiveX) {
   return p;
 }
 
-double Model(FitModel model, const std::vector<double>& a, double x) {
+double Model(FitModel model, std::size_t parameters, double x, const double* a) {
   switch (model) {
     case FitModel::Polynomial: {
       double v = 0;
-      for (std::size_t i = a.size(); i-- > 0;) v = v * x + a[i];
+      for (std::size_t i = parameters; i-- > 0;) v = v * x + a[i];
       return v;
     }
     case FitModel::Exponential:
@@ -61,14 +61,21 @@ double Model(FitModel model, const std::vector<double>& a, double x) {
   return 0;
 }
 
+ModelFunction Model(FitModel model, std::size_t parameters) {
+  return [model, parameters](double x, const double* a) {
+    return Model(model, parameters, x, a);
+  };
+}
+
 // χ², R², the standard errors, the curve and the report's other fields once the parameters
 // and their unscaled errors are known.
-FitReport Finish(FitReport report, FitModel model, const Points& p, const std::string& name) {
+FitReport Finish(FitReport report, const ModelFunction& model, const Points& p,
+                 const std::string& name) {
   const std::size_t n = p.x.size();
   double mean = 0, total = 0, chi2 = 0;
   for (double y : p.y) mean += y / n;
   for (std::size_t i = 0; i < n; ++i) {
-    const double r = p.y[i] - Model(model, report.values, p.x[i]);
+    const double r = p.y[i] - model(p.x[i], report.values.data());
     chi2 += r * r;
     total += (p.y[i] - mean) * (p.y[i] - mean);
   }
@@ -88,7 +95,7 @@ FitReport Finish(FitReport report, FitModel model, const Points& p, const std::s
   for (int i = 0; i < FIT_CURVE_POINTS; ++i) {
     const double x = *lo + (*hi - *lo) * i / (FIT_CURVE_POINTS - 1);
     q[2 * i] = static_cast<float>(x);
-    q[2 * i + 1] = static_cast<float>(Model(model, report.values, x));
+    q[2 * i + 1] = static_cast<float>(model(x, report.values.data()));
   }
   report.curve->SetHeader(report.Text());
   report.curve->ComputeExtrema();
@@ -101,9 +108,10 @@ double Binomial(int n, int k) {
   return c;
 }
 
-// The model function and its Jacobian for gsl_multifit_nlinear.
+// The residuals and their Jacobian for gsl_multifit_nlinear.
 struct NonlinearData {
   FitModel model;
+  const ModelFunction* function;
   const Points* points;
 };
 
@@ -112,7 +120,7 @@ int ModelF(const gsl_vector* a, void* data, gsl_vector* f) {
   std::vector<double> v(a->size);
   for (std::size_t i = 0; i < a->size; ++i) v[i] = gsl_vector_get(a, i);
   for (std::size_t i = 0; i < d->points->x.size(); ++i)
-    gsl_vector_set(f, i, Model(d->model, v, d->points->x[i]) - d->points->y[i]);
+    gsl_vector_set(f, i, (*d->function)(d->points->x[i], v.data()) - d->points->y[i]);
   return GSL_SUCCESS;
 }
 
@@ -146,6 +154,45 @@ int ModelDf(const gsl_vector* a, void* data, gsl_matrix* J) {
     }
   }
   return GSL_SUCCESS;
+}
+
+// Levenberg–Marquardt from start: the parameters and their unscaled errors, named A, B, …
+// (the Jacobian analytic for a built-in model, by GSL's finite differences for none).
+FitReport LeastSquares(const Points& p, const ModelFunction& function, const FitModel* model,
+                       std::vector<double> start) {
+  QuietGsl();
+  const std::size_t m = start.size(), n = p.x.size();
+  for (double v : start)
+    if (!std::isfinite(v)) return FitFailed(AnalysisCode::BadParameter);
+  if (n <= m) return FitFailed(AnalysisCode::TooFewPoints);
+  NonlinearData data{model ? *model : FitModel::Polynomial, &function, &p};
+  gsl_multifit_nlinear_fdf fdf{};
+  fdf.f = ModelF;
+  fdf.df = model ? ModelDf : nullptr;
+  fdf.n = n;
+  fdf.p = m;
+  fdf.params = &data;
+  gsl_multifit_nlinear_parameters parameters = gsl_multifit_nlinear_default_parameters();
+  gsl_multifit_nlinear_workspace* work =
+      gsl_multifit_nlinear_alloc(gsl_multifit_nlinear_trust, &parameters, n, m);
+  gsl_vector_view a0 = gsl_vector_view_array(start.data(), m);
+  gsl_multifit_nlinear_init(&a0.vector, &fdf, work);
+  int info = 0;
+  const int status =
+      gsl_multifit_nlinear_driver(500, 1e-12, 1e-12, 0.0, nullptr, nullptr, &info, work);
+  FitReport report;
+  const gsl_vector* a = gsl_multifit_nlinear_position(work);
+  gsl_matrix* cov = gsl_matrix_alloc(m, m);
+  gsl_multifit_nlinear_covar(gsl_multifit_nlinear_jac(work), 0.0, cov);
+  for (std::size_t i = 0; i < m; ++i) {
+    report.values.push_back(gsl_vector_get(a, i));
+    report.errors.push_back(std::sqrt(std::max(gsl_matrix_get(cov, i, i), 0.0)));
+    report.names.push_back(std::string(1, static_cast<char>('A' + i)));
+  }
+  gsl_matrix_free(cov);
+  gsl_multifit_nlinear_free(work);
+  if (status != GSL_SUCCESS) return FitFailed(AnalysisCode::NotConverged);
+  return report;
 }
 
 // How each model is written in its report, and what its curve is called.
@@ -242,7 +289,7 @@ FitReport FitPolynomial(const CDataset& d, int degree) {
   for (int k = 1; k < m; ++k)
     report.model += " + a" + std::to_string(k) + (k == 1 ? " x" : " x^" + std::to_string(k));
   const std::string kind = degree == 1 ? "Linear fit" : "Polynomial fit";
-  return Finish(std::move(report), FitModel::Polynomial, p, DerivedName(kind, d));
+  return Finish(std::move(report), Model(FitModel::Polynomial, m), p, DerivedName(kind, d));
 }
 
 std::vector<double> StartValues(const CDataset& d, FitModel model) {
@@ -270,46 +317,29 @@ std::vector<double> StartValues(const CDataset& d, FitModel model) {
 FitReport FitCurve(const CDataset& d, FitModel model, std::vector<double> start) {
   if (d.GetDimension() != 2) return FitFailed(AnalysisCode::Complex);
   if (model == FitModel::Polynomial) return FitFailed(AnalysisCode::BadParameter);
-  QuietGsl();
   const std::size_t m = model == FitModel::Gaussian ? 3 : 2;
   if (start.empty()) start = StartValues(d, model);
   if (start.size() != m) return FitFailed(AnalysisCode::BadParameter);
-  for (double v : start)
-    if (!std::isfinite(v)) return FitFailed(AnalysisCode::BadParameter);
   if (model == FitModel::Gaussian && start[2] == 0) return FitFailed(AnalysisCode::BadParameter);
+  const ModelFunction function = Model(model, m);
   const Points p = Usable(d, model == FitModel::Power);
-  const std::size_t n = p.x.size();
-  if (n <= m) return FitFailed(AnalysisCode::TooFewPoints);
-  NonlinearData data{model, &p};
-  gsl_multifit_nlinear_fdf fdf{};
-  fdf.f = ModelF;
-  fdf.df = ModelDf;
-  fdf.n = n;
-  fdf.p = m;
-  fdf.params = &data;
-  gsl_multifit_nlinear_parameters parameters = gsl_multifit_nlinear_default_parameters();
-  gsl_multifit_nlinear_workspace* work =
-      gsl_multifit_nlinear_alloc(gsl_multifit_nlinear_trust, &parameters, n, m);
-  gsl_vector_view a0 = gsl_vector_view_array(start.data(), m);
-  gsl_multifit_nlinear_init(&a0.vector, &fdf, work);
-  int info = 0;
-  const int status =
-      gsl_multifit_nlinear_driver(500, 1e-12, 1e-12, 0.0, nullptr, nullptr, &info, work);
-  FitReport report;
-  const gsl_vector* a = gsl_multifit_nlinear_position(work);
-  gsl_matrix* cov = gsl_matrix_alloc(m, m);
-  gsl_multifit_nlinear_covar(gsl_multifit_nlinear_jac(work), 0.0, cov);
-  for (std::size_t i = 0; i < m; ++i) {
-    report.values.push_back(gsl_vector_get(a, i));
-    report.errors.push_back(std::sqrt(std::max(gsl_matrix_get(cov, i, i), 0.0)));
-    report.names.push_back(std::string(1, static_cast<char>('A' + i)));
-  }
-  gsl_matrix_free(cov);
-  gsl_multifit_nlinear_free(work);
-  if (status != GSL_SUCCESS) return FitFailed(AnalysisCode::NotConverged);
+  FitReport report = LeastSquares(p, function, &model, start);
+  if (report.code != AnalysisCode::Ok) return report;
   if (model == FitModel::Gaussian) report.values[2] = std::fabs(report.values[2]);  // ± C alike
   report.model = Words(model).formula;
-  return Finish(std::move(report), model, p, DerivedName(Words(model).name, d));
+  return Finish(std::move(report), function, p, DerivedName(Words(model).name, d));
+}
+
+FitReport FitFormula(const CDataset& d, const ModelFunction& model, const std::string& formula,
+                     const std::vector<std::string>& names, std::vector<double> start) {
+  if (d.GetDimension() != 2) return FitFailed(AnalysisCode::Complex);
+  if (start.size() != names.size()) return FitFailed(AnalysisCode::BadParameter);
+  const Points p = Usable(d, false);
+  FitReport report = LeastSquares(p, model, nullptr, start);
+  if (report.code != AnalysisCode::Ok) return report;
+  report.names = names;
+  report.model = formula;
+  return Finish(std::move(report), model, p, DerivedName("Formula fit", d));
 }
 
 }  // namespace torven

@@ -1,7 +1,8 @@
 // Least-squares fits of a dataset's curve with GSL: polynomials (linear least squares) and
-// exponential, power and Gaussian models (Levenberg–Marquardt).
+// exponential, power, Gaussian and user-written models (Levenberg–Marquardt).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@ enum class FitModel {
   Power,        // y = A x^B (points with x ≤ 0 left out)
   Gaussian,     // y = A exp(−(x − B)² / (2 C²))
 };
+
+// A model y = f(x; a): x and the parameters a[0] … a[m−1].
+using ModelFunction = std::function<double(double x, const double* a)>;
 
 constexpr int FIT_DEGREE_MAX = 10;
 constexpr int FIT_CURVE_POINTS = 500;
@@ -40,6 +44,10 @@ struct FitReport {
 FitReport FitPolynomial(const CDataset& d, int degree);
 // A model other than the polynomial, from its start values (StartValues's when empty).
 FitReport FitCurve(const CDataset& d, FitModel model, std::vector<double> start);
+// A model of the user's (formula: how the report writes it) from one start value for each
+// name, by Levenberg–Marquardt with a Jacobian from finite differences.
+FitReport FitFormula(const CDataset& d, const ModelFunction& model, const std::string& formula,
+                     const std::vector<std::string>& names, std::vector<double> start);
 // Start values guessed from the data: a line through the logarithms for the exponential
 // and power models; the highest point and a quarter of the x range for the Gaussian.
 std::vector<double> StartValues(const CDataset& d, FitModel model);

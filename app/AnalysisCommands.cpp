@@ -1,4 +1,6 @@
 // The Math and Data menus' operations on datasets: the window's side of analysis/.
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -12,10 +14,33 @@
 #include "app/CommandTable.h"
 #include "app/Dialog.h"
 #include "app/PlotWindow.h"
+#include "expr/FormulaModel.h"
 #include "io/ExchangeBlock.h"
 #include "io/ParseLine.h"
 
 namespace torven {
+
+namespace {
+
+// Numbers separated by commas or blanks, in double precision; one that does not read is NaN.
+std::vector<double> ParseValues(std::string_view text) {
+  std::vector<double> values;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    if (i == text.size()) break;
+    const std::size_t end = std::min(text.find_first_of(", \t", i), text.size());
+    double v = NAN;
+    const auto [stop, ec] = std::from_chars(text.data() + i, text.data() + end, v);
+    values.push_back(ec == std::errc() && stop == text.data() + end ? v : NAN);
+    i = end;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    if (i < text.size() && text[i] == ',') ++i;
+  }
+  return values;
+}
+
+}  // namespace
 
 std::optional<std::string> CPlotWindow::AskParameters(int lParam, const std::string& prompt,
                                                       const std::string& initial) {
@@ -181,6 +206,37 @@ void CPlotWindow::OnFit(int id, int lParam) {
       }
     }
     report = FitPolynomial(*d, degree);
+  } else if (id == ID_FIT_FORMULA) {
+    // One line, so that a partner's block and a batch answer carry it too: the formula, then
+    // after a semicolon the start values (1 for each parameter when none are given).
+    const std::optional<std::string> text = AskParameters(
+        lParam, "Formula in X with parameters A, B, …; then start values:",
+        "Y=A*exp(-B*X)+C; 1,1,0");
+    if (!text) return;
+    const std::size_t semicolon = text->find(';');
+    FormulaModel model;
+    const int code = model.Compile(text->substr(0, semicolon));
+    if (code != EXPRESSION_OK) {
+      m_services.MessageBox("Formula fit takes Y= a formula in X with parameters A, B, … "
+                            "(Expression Compiler Error: " + std::to_string(code) + ")");
+      return;
+    }
+    std::vector<std::string> names;
+    std::string listed;
+    for (char c : model.Parameters()) {
+      names.emplace_back(1, c);
+      listed += (listed.empty() ? "" : ", ") + names.back();
+    }
+    const std::vector<double> start = semicolon == std::string::npos
+                                          ? std::vector<double>(names.size(), 1.0)
+                                          : ParseValues(text->substr(semicolon + 1));
+    if (start.size() != names.size()) {
+      m_services.MessageBox("Formula fit needs a start value for each of " + listed +
+                            ", in that order");
+      return;
+    }
+    const std::string formula = text->substr(0, semicolon);
+    report = FitFormula(*d, std::cref(model), formula, names, start);
   } else {
     const FitModel model = id == ID_FIT_EXPONENTIAL ? FitModel::Exponential
                            : id == ID_FIT_POWER     ? FitModel::Power

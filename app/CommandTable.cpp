@@ -70,6 +70,7 @@ constexpr MenuEntry kMenuBar[] = {
     {2, "&Exponential", ID_FIT_EXPONENTIAL},
     {2, "Po&wer", ID_FIT_POWER},
     {2, "&Gaussian", ID_FIT_GAUSSIAN},
+    {2, "&User formula", ID_FIT_FORMULA},
     {1, "&Deriv", ID_MATH_DERIV},
     {1, "&Area", ID_MATH_AREA},
     {1, "&Bin", ID_MATH_BIN},

@@ -40,6 +40,7 @@ constexpr Recorded kRecorded[] = {
     {ID_FIT_EXPONENTIAL, "Fit", false},
     {ID_FIT_POWER, "Fit", false},
     {ID_FIT_GAUSSIAN, "Fit", false},
+    {ID_FIT_FORMULA, "Fit", false},
     {ID_FFT_FORWARD, "FFT", false},
     {ID_FFT_INVERSE, "Inverse FFT", false},
     {ID_FFT_MAGNITUDE, "Magnitude spectrum", false},

@@ -6,25 +6,16 @@
 #include <string_view>
 
 #include "data/Dataset.h"
+#include "expr/FormulaParser.h"
 #include "forth/ForthCode.h"
 
 namespace torven {
 
 class ForthEngine;
 
-constexpr std::size_t EXPRESSION_MAX = 255;  // characters; longer text is refused
-
-enum ExpressionCode {
-  EXPRESSION_OK = 0,
-  EXPRESSION_BAD_TEXT = 1,    // a character that fits no element, a malformed formula,
-                              // or a text longer than EXPRESSION_MAX
-  EXPRESSION_NO_VARIABLE = 2, // a letter other than X and Y, or no X or Y at all
-};
-
-// Appends the program for text to code and returns an ExpressionCode. Ordinary precedence:
-// ^ above * and / above + and -, each left-associative; a sign binds tighter than all of
-// them. Text before an "=" only chooses the target (the first X or Y of the text). On a
-// non-zero result the bytes appended must not be run.
+// Appends the program for text to code and returns an ExpressionCode (ParseFormula's rules;
+// the target is the first X or Y of the text). On a non-zero result the bytes appended must
+// not be run.
 int CompileExpression(ForthCode& code, std::string_view text);
 
 struct ExpressionResult {

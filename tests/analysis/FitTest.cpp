@@ -7,6 +7,7 @@
 
 #include "AnalysisTestSupport.h"
 #include "analysis/Fit.h"
+#include "expr/FormulaModel.h"
 
 using namespace torven;
 
@@ -53,6 +54,15 @@ TEST(Fit, AgreesWithTheReferenceToSixDigits) {
     if (model == "exponential") r = FitCurve(*d, FitModel::Exponential, {});
     if (model == "power") r = FitCurve(*d, FitModel::Power, {});
     if (model == "gaussian") r = FitCurve(*d, FitModel::Gaussian, {1, 3, 5});  // far off
+    if (model.rfind("formula:", 0) == 0) {  // formula:TEXT@START
+      const std::size_t at = model.find('@');
+      FormulaModel formula;
+      ASSERT_EQ(formula.Compile(model.substr(8, at - 8)), EXPRESSION_OK) << model;
+      std::vector<std::string> names;
+      for (char c : formula.Parameters()) names.emplace_back(1, c);
+      r = FitFormula(*d, std::cref(formula), model.substr(8, at - 8), names,
+                     Numbers(model.substr(at + 1)));
+    }
     ASSERT_TRUE(r.code == AnalysisCode::Ok) << name;
     // The parameters to six significant digits; the standard errors to four (scipy takes
     // its Jacobian by finite differences, and the badly scaled covariance loses digits).
@@ -65,7 +75,7 @@ TEST(Fit, AgreesWithTheReferenceToSixDigits) {
     EXPECT_EQ(r.curve->GetHeader(), r.Text());
     ++cases;
   }
-  EXPECT_EQ(cases, 6);
+  EXPECT_EQ(cases, 7);
 }
 
 TEST(Fit, ExactDataRefusalsAndAFitThatDoesNotConverge) {

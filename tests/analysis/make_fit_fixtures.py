@@ -69,6 +69,12 @@ x = np.linspace(-5, 15, 80)
 x, y = write("peak", x, 4 * np.exp(-((x - 6.5) ** 2) / (2 * 1.2**2)) + rng.normal(0, 0.08, x.size))
 fit("peak", "gaussian", lambda x, a, b, c: a * np.exp(-((x - b) ** 2) / (2 * c**2)), x, y, [1, 3, 5])
 
+# A model of the user's, fitted from start values written into the fixture after an "@".
+x = np.linspace(0, 6, 60)
+x, y = write("damped", x, 2 * np.exp(-0.5 * x) * np.cos(3 * x) + 0.3 + rng.normal(0, 0.03, x.size))
+fit("damped", "formula:Y=A*exp(-B*X)*cos(C*X)+D@1.5,0.3,2.8,0",
+    lambda x, a, b, c, d: a * np.exp(-b * x) * np.cos(c * x) + d, x, y, [1.5, 0.3, 2.8, 0])
+
 with open(os.path.join(out, "expected.txt"), "w") as f:
     f.write("# name model parameters standard-errors chi2 (numpy polyfit, scipy curve_fit; made by "
             "tests/analysis/make_fit_fixtures.py)\n")

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "ScriptedServices.h"
 #include "TempDir.h"
@@ -391,6 +392,23 @@ TEST_F(DatasetCommandsTest, FitsPlotTheirCurveAndReportTheParameters) {
   m_services.answers = {"12"};
   w->OnCommand(ID_FIT_POLYNOMIAL);
   EXPECT_EQ(m_services.boxes.back(), "Polynomial fit takes a degree from 1 to 10");
+  // A formula of the user's: its parameters in the report, refusals named.
+  const struct {
+    const char* answer;
+    const char* box;
+  } formulas[] = {
+      {"Y=P*exp(K*X); 1,0.4", "Y=P*exp(K*X)\nK = 0.50000"},
+      {"Y=P*exp(K*X)", "Y=P*exp(K*X)\nK = 0.50000"},  // start values 1
+      {"Y=P*exp(K*X); 1", "Formula fit needs a start value for each of K, P, in that order"},
+      {"Y=P*exp(K*X); 1,x", "Fit: "},
+      {"Y=exp(K*Y)", "Formula fit takes Y= a formula in X with parameters A, B, … "
+                     "(Expression Compiler Error: 2)"},
+  };
+  for (const auto& f : formulas) {
+    m_services.answers = {f.answer};
+    w->OnCommand(ID_FIT_FORMULA);
+    EXPECT_EQ(m_services.boxes.back().substr(0, std::strlen(f.box)), f.box) << f.answer;
+  }
 }
 
 TEST_F(DatasetCommandsTest, CopyDataAndPasteGoThroughTheClipboardAsText) {

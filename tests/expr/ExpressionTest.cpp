@@ -1,5 +1,7 @@
-// Formulas in X and Y: precedence, targets, codes, datasets, and the byte code emitted.
+// Formulas in X and Y: precedence, targets, codes, datasets, and the byte code emitted; fit
+// models in X and parameters.
 #include "expr/Expression.h"
+#include "expr/FormulaModel.h"
 
 #include <gtest/gtest.h>
 
@@ -274,4 +276,33 @@ TEST_F(Expression, ARunCanBeInterrupted) {
   E().Interrupt();
   EXPECT_EQ(Apply(d.get(), "X+1").runCode, FORTH_INTERRUPTED);
   E().ClearInterrupt();
+}
+
+TEST(FormulaModel, ParametersValuesAndRefusals) {
+  const double a[] = {2, 0.5, -1, 4};
+  struct Case {
+    const char* text;
+    int code;
+    const char* parameters;
+    double x, value;  // the formula at x with the parameters a
+  } cases[] = {
+      {"Y=A*exp(-B*X)+C", EXPRESSION_OK, "ABC", 2, 2 * std::exp(-1.0) - 1},
+      {"A*X^2+B", EXPRESSION_OK, "AB", 3, 18.5},                  // no "=": y all the same
+      {"Y=-(D+A)*sin(pi*X/2)", EXPRESSION_OK, "AD", 1, -2.5},    // D is a[1]: alphabetical
+      {"Y=C*ln(X) + A", EXPRESSION_OK, "AC", std::exp(1.0), 2.5},
+      {"Y=A/X", EXPRESSION_OK, "A", 0, INFINITY},
+      {"Y=A*Y", EXPRESSION_NO_VARIABLE, "", 0, 0},  // y = f(x): Y names the result only
+      {"X=A*X", EXPRESSION_NO_VARIABLE, "", 0, 0},
+      {"Y=2*X", EXPRESSION_NO_VARIABLE, "", 0, 0},  // nothing to fit
+      {"Y=a*X", EXPRESSION_NO_VARIABLE, "", 0, 0},  // parameters are capitals
+      {"Y=A*", EXPRESSION_BAD_TEXT, "", 0, 0},
+      {"Y=AB*X", EXPRESSION_BAD_TEXT, "", 0, 0},
+  };
+  for (const Case& c : cases) {
+    FormulaModel model;
+    ASSERT_EQ(model.Compile(c.text), c.code) << c.text;
+    EXPECT_EQ(model.Parameters(), c.parameters) << c.text;
+    if (c.code == EXPRESSION_OK) EXPECT_DOUBLE_EQ(model(c.x, a), c.value) << c.text;
+    if (c.code != EXPRESSION_OK) EXPECT_TRUE(std::isnan(model(1, a))) << c.text;
+  }
 }

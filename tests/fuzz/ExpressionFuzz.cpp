@@ -1,11 +1,13 @@
 // Fuzz target: arbitrary text as a formula; accepted ones run over a small dataset, and the
-// native loop must give the bits of the plain steps.
+// native loop must give the bits of the plain steps. The same text as a fit model is
+// evaluated with every parameter it may name.
 #include <cstdint>
 #include <cstring>
 #include <sstream>
 #include <string>
 
 #include "expr/Expression.h"
+#include "expr/FormulaModel.h"
 #include "forth/ForthVm.h"
 
 using namespace torven;
@@ -23,5 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ForthCode abort;
   abort.Emit(OP_ABORT);
   ForthRun(*engine, abort, drain);
+  FormulaModel model;
+  const double parameters[26] = {1, -2, 0.5, 0, 1e300, -1e-300, 3};
+  if (model.Compile(text) == EXPRESSION_OK && model.Parameters().empty()) __builtin_trap();
+  for (double x : {0.0, -1.5, 1e308}) (void)model(x, parameters);
   return 0;
 }

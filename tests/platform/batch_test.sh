@@ -72,6 +72,7 @@ analysis_case "^Real(Y) of FFT of Template: 64 points$" 64 --cmd 90 --cmd 103
 analysis_case "^Imag(Y) of FFT of Template: 64 points$" 64 --cmd 90 --cmd 104
 analysis_case "^Polynomial fit of Template: 500 points$" 500 --cmd 80 --answer 3
 analysis_case "^Gaussian fit of Template: 500 points$" 500 --cmd 206 --answer 1,1.6,1
+analysis_case "^Formula fit of Template: 500 points$" 500 --cmd 207 --answer "Y=A*sin(B*X); 1,1"
 analysis_case "^Join of Template and Template: 128 points$" 128 --cmd 60 --answer 0,6.3,0.1 --cmd 23
 analysis_case "^Complex of Template and Template: 64 points$" 64 --cmd 60 --answer 0,6.3,0.1 --cmd 202
 analysis_case "^Undone: Deriv$" 64 --cmd 62 --cmd 209
