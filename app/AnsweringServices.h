@@ -69,6 +69,9 @@ class AnsweringServices : public WindowServices {
   WriteResult ExportImage(CPlotState& plot, const std::string& path) override {
     return m_platform.ExportImage(plot, path);
   }
+  void SetTitle(const std::string& title) override { m_platform.SetTitle(title); }
+  void SetToolTip(const std::string& tip) override { m_platform.SetToolTip(tip); }
+  bool AsksBeforeDiscarding() const override { return m_platform.AsksBeforeDiscarding(); }
   bool OffersImportDialog() const override {
     return !m_scripted && m_platform.OffersImportDialog();
   }

@@ -1,6 +1,9 @@
 // The command table: ids, menus and accelerator keys.
 #include "app/CommandTable.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace torven {
 
 namespace {
@@ -112,8 +115,17 @@ constexpr Accelerator kAccelerators[] = {
     {AcceleratorKey::F9, 0, ID_FILE_SAVE},
     {AcceleratorKey::Tab, 0, ID_VIEW_FORWARD},
     {AcceleratorKey::Escape, 0, ID_UNDO_ZOOM},
+    // The desktop's usual keys, beside the single letters.
+    {AcceleratorKey::Home, 0, ID_VIEW_HOME},
+    {AcceleratorKey::Character, 'O', ID_FILE_OPEN, KeyModifiers::Ctrl},
+    {AcceleratorKey::Character, 'S', ID_FILE_SAVE, KeyModifiers::Ctrl},
+    {AcceleratorKey::Character, 'S', ID_FILE_SAVE_WORKSPACE, KeyModifiers::CtrlShift},
+    {AcceleratorKey::Character, 'P', ID_FILE_PRINT, KeyModifiers::Ctrl},
+    {AcceleratorKey::Character, 'C', ID_COPY_METAFILE, KeyModifiers::Ctrl},
+    {AcceleratorKey::Character, 'Z', ID_EDIT_UNDO, KeyModifiers::Ctrl},
+    {AcceleratorKey::Character, 'Z', ID_EDIT_REDO, KeyModifiers::CtrlShift},
+    {AcceleratorKey::Character, 'Q', ID_APP_EXIT, KeyModifiers::Ctrl},
 };
-static_assert(std::size(kAccelerators) == 27, "the accelerator table holds 27 keys");
 
 }  // namespace
 
@@ -129,8 +141,42 @@ const CommandInfo* FindCommand(int id) {
 
 int CommandForKey(AcceleratorKey key, char character) {
   for (const Accelerator& a : kAccelerators)
-    if (a.key == key && (key != AcceleratorKey::Character || a.character == character)) return a.id;
+    if (a.modifiers == KeyModifiers::None && a.key == key &&
+        (key != AcceleratorKey::Character || a.character == character))
+      return a.id;
   return 0;
+}
+
+std::string KeyText(const Accelerator& a) {
+  std::string text = a.modifiers == KeyModifiers::Ctrl        ? "Ctrl+"
+                     : a.modifiers == KeyModifiers::CtrlShift ? "Ctrl+Shift+"
+                                                              : "";
+  switch (a.key) {
+    case AcceleratorKey::Character:
+      return text + static_cast<char>(a.character >= 'a' && a.character <= 'z'
+                                          ? a.character - 'a' + 'A'
+                                          : a.character);
+    case AcceleratorKey::F1: return text + "F1";
+    case AcceleratorKey::F9: return text + "F9";
+    case AcceleratorKey::Tab: return text + "Tab";
+    case AcceleratorKey::Escape: return text + "Esc";
+    case AcceleratorKey::Home: return text + "Home";
+  }
+  return text;
+}
+
+std::string KeysText(int id) {
+  // E and e are one key to the reader; the Ctrl keys go first, as menus usually show them.
+  std::vector<std::string> ctrl, plain;
+  for (const Accelerator& a : kAccelerators) {
+    if (a.id != id) continue;
+    std::vector<std::string>& keys = a.modifiers == KeyModifiers::None ? plain : ctrl;
+    if (std::find(keys.begin(), keys.end(), KeyText(a)) == keys.end()) keys.push_back(KeyText(a));
+  }
+  ctrl.insert(ctrl.end(), plain.begin(), plain.end());
+  std::string text;
+  for (const std::string& key : ctrl) text += (text.empty() ? "" : ", ") + key;
+  return text;
 }
 
 }  // namespace torven

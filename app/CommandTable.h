@@ -3,6 +3,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace torven {
@@ -34,20 +35,27 @@ struct MenuEntry {
   int id;             // 0 for menus and submenus
 };
 
-enum class AcceleratorKey { Character, F1, F9, Tab, Escape };
+enum class AcceleratorKey { Character, F1, F9, Tab, Escape, Home };
+enum class KeyModifiers { None, Ctrl, CtrlShift };
 
-// A key without modifiers; characters are case-sensitive.
+// A key; characters are case-sensitive without modifiers, and upper case with Ctrl.
 struct Accelerator {
   AcceleratorKey key;
   char character;  // for AcceleratorKey::Character
   int id;
+  KeyModifiers modifiers = KeyModifiers::None;
 };
 
 std::span<const CommandInfo> Commands();
 std::span<const MenuEntry> MenuBar();
 std::span<const Accelerator> Accelerators();
 const CommandInfo* FindCommand(int id);
-// The command a key press gives (none: 0).
+// The command a key press without modifiers gives (none: 0).
 int CommandForKey(AcceleratorKey key, char character);
+// How a key is written ("E", "Ctrl+Shift+Z", "Esc"), the way menus and key sequences spell it.
+std::string KeyText(const Accelerator& a);
+// Every key of a command, for its menu item: "E", "Ctrl+O, F"; a letter taken in either case
+// is named once, in upper case.
+std::string KeysText(int id);
 
 }  // namespace torven

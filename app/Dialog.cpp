@@ -65,6 +65,12 @@ const std::vector<DialogTemplate>& Templates() {
         {K::Button, IDCANCEL, "Cancel", 142, 44, 50, 14},
         {K::Static, IDC_VERIFY_QUESTION, "", 7, 10, 198, 25}},
        true},
+      {DialogKind::Unsaved, "UnsavedDialog", "Unsaved Data", 212, 65,
+       {{K::DefaultButton, IDOK, "Save", 20, 44, 50, 14},
+        {K::Button, IDNO, "Discard", 81, 44, 50, 14},
+        {K::Button, IDCANCEL, "Cancel", 142, 44, 50, 14},
+        {K::Static, IDC_VERIFY_QUESTION, "", 7, 10, 198, 25}},
+       true},
       {DialogKind::Import, "ImportDialog", "Import Data", 320, 230,
        {{K::Static, IDC_IMPORT_SUMMARY, "", 7, 7, 306, 20},
         {K::Table, IDC_IMPORT_TABLE, "", 7, 30, 306, 110},
@@ -239,7 +245,7 @@ int CSaveOptionsDialog::OnOK(DialogControls& controls) {
 
 void CVerifyDialog::OnInitDialog(DialogControls& controls) {
   controls.SetText(IDC_VERIFY_QUESTION, m_question);
-  controls.SetFocus(IDNO);
+  controls.SetFocus(m_kind == DialogKind::Verify ? IDNO : IDOK);
 }
 
 void CAboutDialog::OnInitDialog(DialogControls& controls) {

@@ -29,7 +29,7 @@ struct ControlTemplate {
 };
 
 enum class DialogKind { Input, PickData, Grid, Header, SaveOptions, Verify, About, Import,
-                        ArrayImport };
+                        ArrayImport, Unsaved };
 
 // Each dialog's controls, named once: the templates, the logic, the batch mode and the tests
 // use these names.
@@ -169,15 +169,18 @@ class CSaveOptionsDialog : public CDialogLogic {
   CSaveOptions* m_pOptions;
 };
 
-// A three-way question: Yes (IDOK), No (IDNO), Cancel.
+// A three-way question: Yes (IDOK), No (IDNO), Cancel; or, as the Unsaved dialog, Save
+// (IDOK), Discard (IDNO), Cancel.
 class CVerifyDialog : public CDialogLogic {
  public:
-  explicit CVerifyDialog(std::string question) : m_question(std::move(question)) {}
-  const DialogTemplate& Template() const override { return FindDialogTemplate(DialogKind::Verify); }
+  explicit CVerifyDialog(std::string question, DialogKind kind = DialogKind::Verify)
+      : m_question(std::move(question)), m_kind(kind) {}
+  const DialogTemplate& Template() const override { return FindDialogTemplate(m_kind); }
   void OnInitDialog(DialogControls& controls) override;
 
  private:
   std::string m_question;
+  DialogKind m_kind;
 };
 
 // About: the program, its version, and where partner programs connect.

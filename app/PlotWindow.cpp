@@ -104,6 +104,7 @@ bool CPlotWindow::HasHandler(int id) const {
 void CPlotWindow::OnCommand(int id, int lParam) {
   // During a zoom drag every command is dropped.
   if (m_bDragging || !HasHandler(id)) return;
+  EndGesture();
   RunRecorded(id, [&] { FindHandler(id)(*this, lParam); });
 }
 
@@ -112,14 +113,62 @@ void CPlotWindow::OnPaint(Surface& surface, const RECT& client, bool updateEmpty
   m_pPlot->Layout(client, &surface);
   if (!m_pPlot->Draw(surface)) m_services.MessageBox(FONT_NOT_AVAILABLE);
   m_pPlot->List().PaintSelectors(surface);
+  m_services.SetTitle(Title());
 }
 
 void CPlotWindow::OnMouseMove(int x, int y) {
   auto [xText, yText] = m_pPlot->TrackMouse(x, y);
   m_services.SetPaneText(1, xText.substr(0, 63));
   m_services.SetPaneText(2, yText.substr(0, 63));
+  const CTorven* over = m_bDragging || m_bPanning ? nullptr : m_pPlot->List().HitTest(x, y);
+  m_services.SetToolTip(over ? over->m_pDataset->GetName() + ": " +
+                                   std::to_string(over->m_pDataset->GetPointCount()) + " points"
+                             : "");
   if (m_bDragging) m_services.SetRubberBand(RubberBand());
+  if (m_bPanning) {
+    GestureView(PannedWindow(*m_pPlot->CurrentView(), x - m_panLast.x, y - m_panLast.y));
+    m_panLast = POINT{x, y};
+  }
 }
+
+void CPlotWindow::GestureView(const std::optional<std::array<float, 4>>& window) {
+  if (!window) return;
+  if (m_bGesture) {
+    m_pPlot->SetCurrentWindow(*window);
+  } else {
+    m_pPlot->PushView(m_pPlot->CurrentView()->IsPolar() ? VIEW_POLAR : VIEW_CARTESIAN, *window);
+    m_bGesture = true;
+  }
+  m_services.Invalidate();
+}
+
+void CPlotWindow::OnWheel(int x, int y, double notches, ZoomAxes axes) {
+  if (m_bDragging || m_bPanning) return;
+  // A notch away from the user zooms in by 15 %, one towards the user out as much.
+  GestureView(ZoomedWindow(*m_pPlot->CurrentView(), x, y, std::pow(0.85, notches), axes));
+}
+
+void CPlotWindow::OnPanStart(int x, int y) {
+  if (m_bDragging || m_bPanning) return;
+  EndGesture();
+  m_bPanning = true;
+  m_panLast = POINT{x, y};
+}
+
+void CPlotWindow::OnPanEnd() {
+  m_bPanning = false;
+  EndGesture();
+}
+
+void CPlotWindow::OnArrowKey(int dx, int dy) {
+  if (m_bDragging || m_bPanning) return;
+  const RECT& r = m_pPlot->CurrentView()->m_rect;
+  // The picture moves the other way: the view goes right, its content left.
+  GestureView(PannedWindow(*m_pPlot->CurrentView(), -dx * (r.right - r.left) / 10.0,
+                           dy * (r.bottom - r.top) / 10.0));
+}
+
+void CPlotWindow::OnHome() { ResetView(); }
 
 RECT CPlotWindow::RubberBand() const {
   const POINT last = m_pPlot->m_mouse;
@@ -128,7 +177,8 @@ RECT CPlotWindow::RubberBand() const {
 }
 
 void CPlotWindow::OnLButtonDown(int x, int y) {
-  if (m_bDragging) return;
+  if (m_bDragging || m_bPanning) return;
+  EndGesture();
   if (CTorven* item = m_pPlot->List().HitTest(x, y)) {
     m_pPlot->List().SetActive(item);
     PaintSelectors();
@@ -172,7 +222,36 @@ void CPlotWindow::ResetView() {
   m_services.Invalidate();
 }
 
-void CPlotWindow::OnFileNew() {
+bool CPlotWindow::HasUnsavedData() const {
+  if (!m_pWorkspace) return false;  // the first File New
+  for (int i = 0; i < m_pWorkspace->GetCount(); ++i)
+    if (m_pWorkspace->GetAt(i)->IsUnsaved()) return true;
+  return false;
+}
+
+bool CPlotWindow::ConfirmDiscard() {
+  if (!HasUnsavedData()) return true;
+  CVerifyDialog question("Some datasets were made or changed here and never saved. "
+                         "Save them in a workspace file first?",
+                         DialogKind::Unsaved);
+  const int answer = m_services.RunDialog(question);
+  if (answer == IDNO) return true;
+  if (answer != IDOK) return false;
+  std::optional<std::string> chosen = m_services.AskSaveFile("Workspace (.TVW)|*.tvw|");
+  return chosen && !chosen->empty() && SaveWorkspaceFile(*chosen) == 1;
+}
+
+std::string CPlotWindow::Title() const {
+  const CDataset* d = m_pPlot->ActiveDataset();
+  if (!d) return "Torven";
+  const std::string& file = d->GetFile();
+  const std::string shown = file.empty() ? d->GetName() : file.substr(file.rfind('/') + 1);
+  return shown + " \u2014 Torven";
+}
+
+void CPlotWindow::OnFileNew(int lParam) {
+  if (lParam == 0 && !ScriptRunning() && m_services.AsksBeforeDiscarding() && !ConfirmDiscard())
+    return;
   m_pPlot.reset();  // it refers to the datasets that go next
   // The datasets go through Discard: a recorded File New can be undone.
   while (m_pWorkspace && m_pWorkspace->GetCount() > 0)
@@ -234,6 +313,14 @@ std::vector<int> CPlotWindow::ChooseColumns(int nColumns) {
 
 void CPlotWindow::OpenFile(std::string name) {
   if (name.empty()) return;
+  // What the file adds comes from it (a Forth file's datasets are the script's making).
+  const int before = m_pWorkspace->GetCount();
+  OpenNamedFile(name);
+  if (UpperCase(name).find(".4TH") != std::string::npos) return;
+  for (int i = before; i < m_pWorkspace->GetCount(); ++i) m_pWorkspace->GetAt(i)->SetFile(name);
+}
+
+void CPlotWindow::OpenNamedFile(const std::string& name) {
   // The file is opened under the name as given (file names are case-sensitive here); the
   // extensions are tested on an upper-case copy, which also names the dataset.
   const std::string upper = UpperCase(name);

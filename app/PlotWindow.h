@@ -22,6 +22,7 @@
 #include "io/ExchangeBlock.h"
 #include "io/Hdf5Import.h"
 #include "plot/PlotState.h"
+#include "plot/ViewNavigation.h"
 
 namespace torven {
 
@@ -58,8 +59,28 @@ class CPlotWindow {
   void OnLButtonUp();
   void OnRButtonDown(int x, int y);
   bool Dragging() const { return m_bDragging; }
+  // Wheel, pan and arrow-key navigation. A gesture (a burst of wheel steps or arrow keys, or
+  // one pan drag) adds one view to the history and then moves that view; EndGesture (the
+  // platform's pause after a burst), a command, a click or the end of the drag ends it.
+  void OnWheel(int x, int y, double notches, ZoomAxes axes);
+  void OnPanStart(int x, int y);
+  void OnPanEnd();
+  bool Panning() const { return m_bPanning; }
+  // dx, dy −1, 0 or 1: the view moves a tenth of its width or height (1: right, up).
+  void OnArrowKey(int dx, int dy);
+  void EndGesture() { m_bGesture = false; }
+  void OnHome();
 
-  void OnFileNew();
+  // File New; from the menu or a key (lParam 0, no script running) it asks first when
+  // datasets were never saved and the services ask before discarding.
+  void OnFileNew(int lParam = 0);
+  // Whether a dataset was made or changed here and never saved.
+  bool HasUnsavedData() const;
+  // Before unsaved datasets go (closing, File New): Save (a workspace file), Discard or
+  // Cancel. true when they may go.
+  bool ConfirmDiscard();
+  // The window's title: the active dataset's file (or name), then the program's.
+  std::string Title() const;
   void OnAbout();
   void OnExpression(int lParam = 0);
   void OnRedraw();
@@ -107,6 +128,10 @@ class CPlotWindow {
   // Math > Fit: the fitted curve as a new dataset, its report in a box and its header.
   void OnFit(int id, int lParam = 0);
   void OnFileSave();
+  // File > Save Workspace: every dataset and the plot in a workspace file (.tvw); 1 when
+  // written.
+  void OnSaveWorkspace();
+  int SaveWorkspaceFile(const std::string& path);
   // 1 when a file was written.
   int SaveDataFile(const std::string& path);
   void OnSaveOptions();
@@ -170,6 +195,7 @@ class CPlotWindow {
   // come back and what the script removed goes after it. A failure is a box, or for text
   // typed in the console a line of its output and the status text.
   int RunScript(bool inConsole, const std::function<ForthFileResult()>& run);
+  void OpenNamedFile(const std::string& name);
   void OpenWorkspaceFile(const std::string& path);
   // Reads a text data file as File Open does; messages name it shownName, the datasets are
   // named after datasetName.
@@ -203,6 +229,8 @@ class CPlotWindow {
   bool ShowMade(const std::string& operation, AnalysisResult result, int symbol = -1,
                 const std::string& more = "");
 
+  // A gesture's step: the first adds a view of the current kind, the next ones move it.
+  void GestureView(const std::optional<std::array<float, 4>>& window);
   // The selector circles drawn again over the picture, nothing else.
   void PaintSelectors();
   // The rubber-band rectangle from the anchor to the last mouse position.
@@ -233,6 +261,9 @@ class CPlotWindow {
   std::vector<std::unique_ptr<CDataset>> m_retiredDatasets;
   bool m_bDragging = false;
   POINT m_anchor;
+  bool m_bGesture = false;  // a wheel, pan or arrow gesture has added the current view
+  bool m_bPanning = false;
+  POINT m_panLast;
   std::vector<std::string> m_arguments;
   std::string m_openingName;  // the file being opened, for its dialogs
 };

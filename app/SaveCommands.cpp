@@ -1,7 +1,9 @@
-// File Save and Save Options.
+// File Save, Save Workspace and Save Options.
 #include "app/PlotWindow.h"
+#include "io/AtomicFile.h"
 #include "io/DataExport.h"
 #include "io/FileName.h"
+#include "io/WorkspaceFile.h"
 
 namespace torven {
 
@@ -12,7 +14,7 @@ void CPlotWindow::OnFileSave() {
   const std::string& path = *chosen;
   const std::string ext = UpperExtension(path);
   if (ext == "TVW") {
-    m_services.SetPaneText(0, "Workspace files cannot be written; nothing was saved.");
+    SaveWorkspaceFile(path);
   } else if (ext == "WMF") {
     WriteMetafile(path);
   } else if (IsImagePath(path)) {
@@ -68,7 +70,50 @@ int CPlotWindow::SaveDataFile(const std::string& path) {
                         : sorted ? WriteDataFile(options, d, first, last, path)
                                  : WriteDataFileInRange(options, d, w[0], w[1], path);
   if (r.code == WriteCode::Failed) m_services.MessageBox(r.error);
+  if (r.Written() && !part) {
+    // Every point is in the file now (a part leaves the dataset unsaved).
+    m_pPlot->ActiveDataset()->SetUnsaved(false);
+    m_pPlot->ActiveDataset()->SetFile(path);
+  }
   return r.Written() ? 1 : 0;
+}
+
+void CPlotWindow::OnSaveWorkspace() {
+  if (m_pWorkspace->GetCount() == 0) return;
+  std::optional<std::string> chosen = m_services.AskSaveFile("Workspace (.TVW)|*.tvw|");
+  if (chosen && !chosen->empty()) SaveWorkspaceFile(*chosen);
+}
+
+int CPlotWindow::SaveWorkspaceFile(const std::string& path) {
+  std::vector<WorkspacePlot> plotted;
+  const CPlotList& list = m_pPlot->List();
+  for (int i = 0; i < list.Count(); ++i) {
+    const int symbol = list.At(i)->m_symbol;
+    plotted.push_back({list.At(i)->m_pDataset, symbol == SYMBOL_POINT        ? 'p'
+                                               : symbol == SYMBOL_LINE_POINT ? '+'
+                                               : symbol == SYMBOL_STICK      ? 'S'
+                                                                             : 'l'});
+  }
+  CWorkspaceFile image;
+  bool cut = false;
+  std::string error;
+  if (!MakeWorkspaceImage(*m_pWorkspace, plotted, image, cut, error)) {
+    m_services.MessageBox(error);
+    return 0;
+  }
+  const WriteResult written = WriteFileAtomically(path, EncodeWorkspaceFile(image));
+  if (!written.Written()) {
+    m_services.MessageBox(written.error);
+    return 0;
+  }
+  for (int i = 0; i < m_pWorkspace->GetCount(); ++i) {
+    m_pWorkspace->GetAt(i)->SetUnsaved(false);
+    m_pWorkspace->GetAt(i)->SetFile(path);
+  }
+  m_services.SetPaneText(0, "Workspace saved to " + path + ": " +
+                                std::to_string(m_pWorkspace->GetCount()) + " datasets" +
+                                (cut ? "; names cut to 24 characters" : ""));
+  return 1;
 }
 
 void CPlotWindow::OnSaveOptions() {

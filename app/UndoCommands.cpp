@@ -67,6 +67,16 @@ bool Holds(const std::vector<const CDataset*>& list, const CDataset* d) {
   return std::find(list.begin(), list.end(), d) != list.end();
 }
 
+// What a command made or changed here is unsaved; what it read from a file or took from the
+// partner is not.
+void MarkUnsaved(int id, const CWorkspace& ws, const std::vector<const CDataset*>& before,
+                 CDataset* changed) {
+  if (id == ID_FILE_OPEN || id == ID_FILE_NEW || id == ID_EXCHANGE_RECEIVE) return;
+  for (int i = 0; i < ws.GetCount(); ++i)
+    if (!Holds(before, ws.GetAt(i))) ws.GetAt(i)->SetUnsaved(true);
+  if (changed && ws.IndexOf(changed) >= 0) changed->SetUnsaved(true);
+}
+
 }  // namespace
 
 void CPlotWindow::RunRecorded(int id, const std::function<void()>& command) {
@@ -87,6 +97,7 @@ void CPlotWindow::RunRecorded(int id, const std::function<void()>& command) {
                              " is larger than the undo memory; this cannot be undone. Go on?");
       if (m_services.RunDialog(question) != IDOK) return;
       command();
+      MarkUnsaved(id, *m_pWorkspace, step->before, d);
       return;
     }
     std::unique_ptr<CDataset> content = d->Clone();
@@ -97,7 +108,11 @@ void CPlotWindow::RunRecorded(int id, const std::function<void()>& command) {
   m_pRecording = nullptr;
   step->after = Order(*m_pWorkspace);
   // A command that changed nothing leaves no step.
-  if (step->Empty()) {
+  const bool empty = step->Empty();
+  if (!empty)
+    MarkUnsaved(id, *m_pWorkspace, step->before,
+                step->contents.empty() ? nullptr : step->contents.front().first);
+  if (empty) {
     for (auto& d : step->held) Discard(std::move(d));
     return;
   }

@@ -116,6 +116,13 @@ class WindowServices {
   // Runs work on the window's own thread and returns when it is done: what a script's words
   // do to the workspace and the plot, from the thread the script runs on.
   virtual void RunOnWindowThread(const std::function<void()>& work) { work(); }
+  // The window's title ("sine.dat — Torven").
+  virtual void SetTitle(const std::string&) {}
+  // What the pointer rests on (a dataset's selector): its tip; empty for none.
+  virtual void SetToolTip(const std::string&) {}
+  // Whether closing or File New asks before datasets that were never saved go (a window a
+  // user works in does; batch runs never ask).
+  virtual bool AsksBeforeDiscarding() const { return false; }
 };
 
 // Asks prompt in the Input dialog, the box holding initial at first: the answer, or nothing

@@ -179,6 +179,8 @@ std::unique_ptr<CDataset> CloneAs(const CDataset& from) {
   std::memcpy(copy->GetPoints(), from.GetPoints(),
               std::size_t(from.GetPointCount()) * from.GetDimension() * sizeof(float));
   copy->CopyExtremaFrom(from);
+  copy->SetFile(from.GetFile());
+  copy->SetUnsaved(from.IsUnsaved());
   return copy;
 }
 }  // namespace
@@ -195,6 +197,8 @@ bool CDataset::SwapContents(CDataset& other) {
   std::swap(m_nPoints, other.m_nPoints);
   std::swap(m_strName, other.m_strName);
   std::swap(m_strHeader, other.m_strHeader);
+  std::swap(m_strFile, other.m_strFile);
+  std::swap(m_bUnsaved, other.m_bUnsaved);
   return true;
 }
 

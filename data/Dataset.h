@@ -38,6 +38,13 @@ class CDataset {
   void SetName(std::string_view name);
   void SetHeader(std::string_view header);
 
+  // The file the points were read from or last saved to (empty: none), and whether they were
+  // made or changed here since (a formula, an operation, an edit) and not saved.
+  const std::string& GetFile() const { return m_strFile; }
+  void SetFile(std::string file) { m_strFile = std::move(file); }
+  bool IsUnsaved() const { return m_bUnsaved; }
+  void SetUnsaved(bool unsaved) { m_bUnsaved = unsaved; }
+
   // Also notes whether x never decreases along the points (and is finite), which lets the
   // range queries search instead of scanning.
   int ComputeExtrema();
@@ -52,9 +59,9 @@ class CDataset {
   // The run of points inside [a, b] (a <= b); false when not visible. first can be last + 1.
   bool GetRange(float a, float b, int& first, int& last) const;
 
-  // Exchanges everything but the kind with other (points, extrema, name, header): how an
-  // undo puts a dataset's earlier content back in place. False, nothing done, when the two
-  // hold different numbers of values per point.
+  // Exchanges everything but the kind with other (points, extrema, name, header, file and
+  // saved state): how an undo puts a dataset's earlier content back in place. False, nothing
+  // done, when the two hold different numbers of values per point.
   bool SwapContents(CDataset& other);
   // What the dataset holds in memory, in bytes (points, name and header).
   std::size_t Bytes() const;
@@ -78,6 +85,8 @@ class CDataset {
   int m_nDim = 0;
   std::string m_strName;
   std::string m_strHeader;
+  std::string m_strFile;
+  bool m_bUnsaved = false;
 };
 
 class C2D_Real : public CDataset {

@@ -1,4 +1,5 @@
-// Workspace files (.tvw): the binary image of several datasets and what to plot, read only.
+// Workspace files (.tvw): the binary image of several datasets and what to plot, read and
+// written.
 #include "io/WorkspaceFile.h"
 
 #include <fcntl.h>
@@ -9,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+
+#include "io/LittleEndian.h"
 
 namespace torven {
 
@@ -166,6 +169,107 @@ int LoadWorkspaceFile(CWorkspace& workspace, const std::string& path, CWorkspace
     workspace.Add(std::move(dataset));
   }
   return WORKSPACE_FILE_READ;
+}
+
+namespace {
+
+void PutInt16(std::string& out, int value) {
+  out += static_cast<char>(value & 0xFF);
+  out += static_cast<char>((value >> 8) & 0xFF);
+}
+
+void PutText(std::string& out, const std::string& text, std::size_t size) {
+  std::string field = text.substr(0, size - 1);
+  field.resize(size, '\0');
+  out += field;
+}
+
+void PutFloats(std::string& out, const std::vector<float>& values, std::size_t count) {
+  const std::size_t start = out.size();
+  out.resize(start + 4 * count, '\0');
+  for (std::size_t i = 0; i < count && i < values.size(); ++i)
+    StoreLe32(reinterpret_cast<std::uint8_t*>(&out[start + 4 * i]),
+              std::bit_cast<std::uint32_t>(values[i]));
+}
+
+}  // namespace
+
+std::string EncodeWorkspaceFile(const CWorkspaceFile& image) {
+  std::string out;
+  PutText(out, image.m_strSignature, WORKSPACE_SIGNATURE_AREA);
+  PutInt16(out, static_cast<int>(image.m_records.size()));
+  PutInt16(out, static_cast<int>(image.m_x.size()));
+  PutText(out, image.m_strText, WORKSPACE_TEXT_SIZE);
+  PutInt16(out, static_cast<int>(image.m_plotEntries.size()));
+  out.resize(WORKSPACE_HEADER_SIZE, '\0');
+  for (const CWorkspaceFile::Record& r : image.m_records) {
+    PutInt16(out, r.s);
+    out.append(6, '\0');
+    PutInt16(out, r.kind);
+    PutInt16(out, r.n);
+    out.append(32, '\0');
+    PutText(out, r.name, WORKSPACE_RECORD_NAME_SIZE);
+    PutText(out, r.header, WORKSPACE_TEXT_SIZE);
+  }
+  for (const CWorkspaceFile::PlotEntry& p : image.m_plotEntries) {
+    PutInt16(out, p.dataset);
+    out += p.symbol;
+    out.append(4, '\0');
+  }
+  PutFloats(out, image.m_x, image.m_x.size());
+  PutFloats(out, image.m_y, image.m_x.size());
+  return out;
+}
+
+bool MakeWorkspaceImage(const CWorkspace& workspace, const std::vector<WorkspacePlot>& plotted,
+                        CWorkspaceFile& image, bool& cut, std::string& error) {
+  image = CWorkspaceFile();
+  cut = false;
+  std::size_t values = 0;
+  for (int i = 0; i < workspace.GetCount(); ++i) {
+    const CDataset* d = workspace.GetAt(i);
+    values += static_cast<std::size_t>(d->GetPointCount()) * (d->GetDimension() == 3 ? 2 : 1);
+  }
+  if (values > WORKSPACE_VALUES_MAX || workspace.GetCount() > WORKSPACE_VALUES_MAX) {
+    error = "A workspace file holds at most " + std::to_string(WORKSPACE_VALUES_MAX) +
+            " values; these datasets have " + std::to_string(values) +
+            ". Save them as data files instead.";
+    return false;
+  }
+  image.m_x.assign(values, 0.0f);
+  image.m_y.assign(values, 0.0f);
+  std::size_t at = 0;
+  for (int i = 0; i < workspace.GetCount(); ++i) {
+    const CDataset* d = workspace.GetAt(i);
+    const int n = d->GetPointCount(), k = d->GetDimension();
+    CWorkspaceFile::Record r;
+    r.s = static_cast<int>(at) + 1;
+    r.kind = k == 3 ? 1 : 0;
+    r.n = n;
+    r.name = d->GetName().substr(0, WORKSPACE_RECORD_NAME_SIZE - 1);
+    r.header = d->GetHeader().substr(0, WORKSPACE_TEXT_SIZE - 1);
+    cut = cut || r.name.size() < d->GetName().size() || r.header.size() < d->GetHeader().size();
+    // x in the x array; y (or the real and imaginary parts, in turn) in the y array.
+    const float* p = d->GetPoints();
+    for (int j = 0; j < n; ++j) {
+      image.m_x[at + j] = p[k * j];
+      for (int c = 1; c < k; ++c) image.m_y[at + (k - 1) * j + c - 1] = p[k * j + c];
+    }
+    at += static_cast<std::size_t>(n) * (k - 1);
+    image.m_records.push_back(r);
+  }
+  for (const WorkspacePlot& plot : plotted) {
+    const int index = workspace.IndexOf(plot.dataset);
+    if (index < 0) {
+      error = "A plotted dataset is not in the workspace.";
+      return false;
+    }
+    image.m_plotEntries.push_back({index + 1, plot.symbol});
+  }
+  image.m_nRecords = static_cast<int>(image.m_records.size());
+  image.m_nValues = static_cast<int>(values);
+  image.m_nPlotEntries = static_cast<int>(image.m_plotEntries.size());
+  return true;
 }
 
 }  // namespace torven

@@ -1,4 +1,5 @@
-// Workspace files (.tvw): the binary image of several datasets and what to plot, read only.
+// Workspace files (.tvw): the binary image of several datasets and what to plot, read and
+// written.
 #pragma once
 
 #include <cstdint>
@@ -51,7 +52,7 @@ class CWorkspaceFile {
   // The name of the record a plot entry points to; null when its number is outside 1 … N.
   const std::string* GetEntryName(const PlotEntry& entry) const;
 
-  std::string m_strSignature;
+  std::string m_strSignature = WORKSPACE_SIGNATURE;  // a new image is ready to be written
   int m_nRecords = 0;  // N
   int m_nValues = 0;   // V
   std::string m_strText;
@@ -66,5 +67,26 @@ class CWorkspaceFile {
 // has become a dataset added to the workspace in file order; with any other code nothing
 // was added.
 int LoadWorkspaceFile(CWorkspace& workspace, const std::string& path, CWorkspaceFile& image);
+
+// The bytes of image as a file: the counts from its vectors, texts cut to their fields, the y
+// array padded with zeros to the x array's length, unused fields zero.
+std::string EncodeWorkspaceFile(const CWorkspaceFile& image);
+
+// Most values each array of a file can hold (its counts are 16-bit).
+constexpr int WORKSPACE_VALUES_MAX = 32767;
+
+// One plotted dataset and its symbol letter ('l', 'p', '+', 'S').
+struct WorkspacePlot {
+  const CDataset* dataset;
+  char symbol;
+};
+
+// The image of every dataset of workspace, in order, each in its own run of the arrays (a
+// complex one takes two y values a point), and the plot entries for plotted. false with
+// error when the points do not fit (more than WORKSPACE_VALUES_MAX values) or a plotted
+// dataset is not in the workspace; cut says whether a name or header was longer than its
+// field.
+bool MakeWorkspaceImage(const CWorkspace& workspace, const std::vector<WorkspacePlot>& plotted,
+                        CWorkspaceFile& image, bool& cut, std::string& error);
 
 }  // namespace torven

@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QStatusBar>
 #include <QSvgRenderer>
@@ -104,7 +105,11 @@ QString ProgramName() {
   return name.isEmpty() ? QStringLiteral("torven") : name;
 }
 
-PlotArea::PlotArea(MainWindow* owner) : QWidget(owner), m_owner(owner) {
+PlotArea::PlotArea(MainWindow* owner)
+    : QWidget(owner), m_owner(owner), m_gestureEnd(new QTimer(this)) {
+  m_gestureEnd->setSingleShot(true);
+  m_gestureEnd->setInterval(400);
+  connect(m_gestureEnd, &QTimer::timeout, this, [this] { m_owner->Window().EndGesture(); });
   setMouseTracking(true);
   setCursor(Qt::CrossCursor);
   // The plot takes the keyboard focus and gets it back on a click, so that the single-letter
@@ -175,11 +180,31 @@ void PlotArea::mouseMoveEvent(QMouseEvent* event) {
   m_owner->Window().OnMouseMove(p.x(), p.y());
 }
 
+void PlotArea::ContinueGesture() { m_gestureEnd->start(); }
+
+void PlotArea::wheelEvent(QWheelEvent* event) {
+  event->accept();
+  if (m_owner->Busy() || event->angleDelta().y() == 0) return;
+  const QPoint p = event->position().toPoint();
+  const auto modifiers = event->modifiers();
+  const ZoomAxes axes = modifiers & Qt::ControlModifier ? ZoomAxes::X
+                        : modifiers & Qt::ShiftModifier ? ZoomAxes::Y
+                                                        : ZoomAxes::Both;
+  m_owner->Window().OnWheel(p.x(), p.y(), event->angleDelta().y() / 120.0, axes);
+  ContinueGesture();
+}
+
 void PlotArea::mousePressEvent(QMouseEvent* event) {
   setFocus(Qt::MouseFocusReason);
   if (m_owner->Busy()) return;
   QPoint p = event->position().toPoint();
-  if (event->button() == Qt::LeftButton) {
+  const bool pan = event->button() == Qt::MiddleButton ||
+                   (event->button() == Qt::LeftButton && event->modifiers() & Qt::ShiftModifier);
+  if (pan) {
+    m_owner->Window().OnPanStart(p.x(), p.y());
+    setCursor(Qt::ClosedHandCursor);
+    grabMouse();
+  } else if (event->button() == Qt::LeftButton) {
     m_owner->Window().OnLButtonDown(p.x(), p.y());
     // The pointer stays with the window until the button rises, wherever that happens.
     if (m_owner->Window().Dragging()) grabMouse();
@@ -189,6 +214,13 @@ void PlotArea::mousePressEvent(QMouseEvent* event) {
 }
 
 void PlotArea::mouseReleaseEvent(QMouseEvent* event) {
+  if (m_owner->Window().Panning() &&
+      (event->button() == Qt::MiddleButton || event->button() == Qt::LeftButton)) {
+    releaseMouse();
+    setCursor(Qt::CrossCursor);
+    m_owner->Window().OnPanEnd();
+    return;
+  }
   if (event->button() != Qt::LeftButton || !m_owner->Window().Dragging()) return;
   releaseMouse();
   m_owner->Window().OnLButtonUp();
@@ -252,9 +284,11 @@ class ConsoleLine : public QLineEdit {
 };
 
 MainWindow::MainWindow(std::vector<std::string> arguments) {
-  setWindowTitle("TORVEN");
+  setWindowTitle("Torven");
   setWindowIcon(TorvenIcon());
-  resize(800, 600);
+  // 800 × 600, or nine tenths of a smaller screen (in its own device-independent pixels).
+  const QSize room = screen() ? screen()->availableGeometry().size() * 0.9 : QSize(800, 600);
+  resize(std::min(800, room.width()), std::min(600, room.height()));
   m_area = new PlotArea(this);
   setCentralWidget(m_area);
   m_area->setFocus();
@@ -418,7 +452,20 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  // Datasets made here and never saved: the user decides first (not when told to quit).
+  if (!s_quitting && !m_window->ConfirmDiscard()) {
+    event->ignore();
+    return;
+  }
   event->accept();
+}
+
+void MainWindow::SetTitle(const std::string& title) {
+  if (windowTitle() != QString::fromStdString(title)) setWindowTitle(QString::fromStdString(title));
+}
+
+void MainWindow::SetToolTip(const std::string& tip) {
+  if (m_area->toolTip() != QString::fromStdString(tip)) m_area->setToolTip(QString::fromStdString(tip));
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
@@ -472,9 +519,15 @@ void MainWindow::BuildMenus() {
         });
       }
       action->setObjectName(QString::number(id));
-      // The desktop's own keys for these two (the plain-key accelerators take no Ctrl).
-      if (id == ID_EDIT_UNDO) action->setShortcut(QKeySequence::Undo);
-      if (id == ID_EDIT_REDO) action->setShortcut(QKeySequence(tr("Ctrl+Shift+Z")));
+      // Every key shows in the menu; the Ctrl keys are the action's own shortcuts (the plain
+      // keys are read in keyPressEvent, so that typing into a text field never runs them).
+      if (const std::string keys = KeysText(id); !keys.empty())
+        action->setText(label + "\t" + QString::fromStdString(keys));
+      QList<QKeySequence> shortcuts;
+      for (const Accelerator& a : Accelerators())
+        if (a.id == id && a.modifiers != KeyModifiers::None)
+          shortcuts.push_back(QKeySequence(QString::fromStdString(KeyText(a))));
+      action->setShortcuts(shortcuts);
     }
   }
   // Beside the command table's menus: the pane that shows what scripts write.
@@ -495,7 +548,15 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
   const auto modifiers = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
   int id = 0;
   if (modifiers == Qt::NoModifier) {
+    const int dx = event->key() == Qt::Key_Left ? -1 : event->key() == Qt::Key_Right ? 1 : 0;
+    const int dy = event->key() == Qt::Key_Down ? -1 : event->key() == Qt::Key_Up ? 1 : 0;
+    if (dx || dy) {
+      m_window->OnArrowKey(dx, dy);
+      m_area->ContinueGesture();
+      return;
+    }
     switch (event->key()) {
+      case Qt::Key_Home: id = CommandForKey(AcceleratorKey::Home, 0); break;
       case Qt::Key_F1: id = CommandForKey(AcceleratorKey::F1, 0); break;
       case Qt::Key_F9: id = CommandForKey(AcceleratorKey::F9, 0); break;
       case Qt::Key_Tab: id = CommandForKey(AcceleratorKey::Tab, 0); break;

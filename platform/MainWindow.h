@@ -52,6 +52,9 @@ class MainWindow : public QMainWindow, public WindowServices {
                                 const RECT& box) override;
   WriteResult ExportImage(CPlotState& plot, const std::string& path) override;
   bool OffersImportDialog() const override { return true; }
+  void SetTitle(const std::string& title) override;
+  void SetToolTip(const std::string& tip) override;
+  bool AsksBeforeDiscarding() const override { return !s_quitting; }
   std::ostream& ScriptOutput() override;
   void RunStoppable(const std::function<void()>& work, const std::function<void()>& stop,
                     const std::atomic<double>* progress = nullptr) override;
@@ -108,6 +111,8 @@ class MainWindow : public QMainWindow, public WindowServices {
 class PlotArea : public QWidget {
  public:
   explicit PlotArea(MainWindow* owner);
+  // A burst of wheel steps or arrow keys is one gesture: it ends after a pause.
+  void ContinueGesture();
   // The next paint draws the plot again.
   void Invalidate();
   // Draws the plot again now, also while a run is under way (a script's word calls it, the
@@ -123,11 +128,13 @@ class PlotArea : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
   // Tab is a command key here (Forward), not a move to the next widget.
   bool focusNextPrevChild(bool) override { return false; }
 
  private:
   MainWindow* m_owner;
+  class QTimer* m_gestureEnd;
   bool m_paintWhileBusy = false;
   QImage m_image;
   bool m_stale = true;

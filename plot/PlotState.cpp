@@ -43,11 +43,18 @@ void CPlotState::PushView(int kind, std::array<float, 4> window) {
     view = std::make_unique<C2D_PolarTransform>();
   else
     view = std::make_unique<C2D_Transform>();
+  // Until the next layout the new view covers the rectangle the current one does, so that a
+  // gesture may go on from it before the window is painted again.
+  if (!m_views.empty()) view->m_rect = CurrentView()->m_rect;
   m_views.push_back(std::move(view));
   MakeGrid(kind == VIEW_POLAR);
   m_current = m_views.size() - 1;
+  SetCurrentWindow(window);
+}
+
+void CPlotState::SetCurrentWindow(std::array<float, 4> window) {
   window = WidenedWindow(window);
-  m_views.back()->SetWindow(window);
+  CurrentView()->SetWindow(window);
   m_xReadoutFormat = MakeRangeFormat(window[0], window[1]);
   m_yReadoutFormat = MakeRangeFormat(window[2], window[3]);
 }

@@ -31,6 +31,9 @@ class CPlotState {
   // draws nothing.
   bool Draw(Surface& surface);
 
+  // The current view shows window from now on (a wheel or pan gesture under way): no view is
+  // added and the grid stays.
+  void SetCurrentWindow(std::array<float, 4> window);
   void FitHome();
   void GoHome();
   void Back();

@@ -6,7 +6,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "WorkspaceWriter.h"
+#include "WorkspaceDescription.h"
 #include "io/AtomicFile.h"
 
 using namespace torven;
@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
   }
   std::stringstream source;
   source << in.rdbuf();
-  WorkspaceDescription description;
+  CWorkspaceFile description;
   std::string error;
   if (!ParseWorkspaceDescription(source.str(), description, error)) {
     std::fprintf(stderr, "torven-mkworkspace: %s: %s\n", argv[1], error.c_str());

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 #include <string>
@@ -48,10 +49,11 @@ TEST(CommandTable, TheMenuBarIsWellFormed) {
   EXPECT_STREQ(FindCommand(ID_FILE_NEW)->idName, "ID_FILE_NEW");
 }
 
-TEST(CommandTable, KeysAreCaseSensitiveCharactersAndFourNamedKeys) {
-  std::set<std::pair<AcceleratorKey, char>> keys;
+TEST(CommandTable, KeysAreCaseSensitiveCharactersNamedKeysAndCtrlKeys) {
+  std::set<std::tuple<AcceleratorKey, char, KeyModifiers>> keys;
   for (const Accelerator& a : Accelerators()) {
-    EXPECT_TRUE(keys.insert({a.key, a.character}).second) << a.character << " is on two commands";
+    EXPECT_TRUE(keys.insert({a.key, a.character, a.modifiers}).second) << KeyText(a)
+                                                                        << " is on two commands";
     ASSERT_NE(FindCommand(a.id), nullptr) << a.id;
     EXPECT_TRUE(FindCommand(a.id)->handled) << a.id;  // a key never runs a disabled command
   }
@@ -63,5 +65,15 @@ TEST(CommandTable, KeysAreCaseSensitiveCharactersAndFourNamedKeys) {
   EXPECT_EQ(CommandForKey(AcceleratorKey::Escape, 0), ID_UNDO_ZOOM);
   EXPECT_EQ(CommandForKey(AcceleratorKey::F1, 0), ID_HELP_ABOUT);
   EXPECT_EQ(CommandForKey(AcceleratorKey::F9, 0), ID_FILE_SAVE);
+  EXPECT_EQ(CommandForKey(AcceleratorKey::Home, 0), ID_VIEW_HOME);
+  EXPECT_EQ(CommandForKey(AcceleratorKey::Character, 'Z'), 0);  // Ctrl+Z only
   for (const Accelerator& a : Accelerators()) EXPECT_NE(a.id, ID_VIEW_BACK);  // no key for Back
+  // What the menus show: both cases of a letter once, the Ctrl keys first.
+  const std::pair<int, const char*> shown[] = {
+      {ID_PLOT_EXTREMA, "E"},           {ID_FILE_OPEN, "Ctrl+O, F"},
+      {ID_FILE_SAVE, "Ctrl+S, F9"},     {ID_EDIT_REDO, "Ctrl+Shift+Z"},
+      {ID_UNDO_ZOOM, "Esc"},            {ID_ARITH_ADD, "+"},
+      {ID_VIEW_HOME, "Home"},           {ID_VIEW_BACK, ""},
+  };
+  for (const auto& [id, text] : shown) EXPECT_EQ(KeysText(id), text) << id;
 }

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstring>
+
 #include "ScriptedServices.h"
 #include "TempDir.h"
 #include "app/CommandTable.h"
@@ -98,8 +101,7 @@ TEST_F(OutputTest, SaveOfTheVisiblePartOfUnsortedAndPolarViews) {
 
 TEST_F(OutputTest, SaveDispatchesOnTheExtension) {
   Save("w.tvw");
-  EXPECT_FALSE(std::filesystem::exists(m_dir / "w.tvw"));
-  EXPECT_EQ(m_services.panes[0], "Workspace files cannot be written; nothing was saved.");
+  EXPECT_EQ(ReadFile(m_dir / "w.tvw").substr(0, 16), "TORVEN_WORKSPACE");
 
   Save("pic.WMF");
   const std::string wmf = ReadFile(m_dir / "pic.WMF");
@@ -219,4 +221,50 @@ TEST_F(OutputTest, ClipboardCopies) {
   EXPECT_EQ(m_services.boxes, (std::vector<std::string>{"Metafile creation failed!"}));
   EXPECT_EQ(m_window->WriteMetafile(m_dir / "none.wmf"), 0);
   EXPECT_FALSE(std::filesystem::exists(m_dir / "none.wmf"));
+}
+
+TEST_F(OutputTest, AWorkspaceFileReopensToTheSameDatasetsAndPlot) {
+  // A real dataset with a missing value and a long name, a complex one, one not plotted.
+  CWorkspace& ws = m_window->Workspace();
+  const float realPoints[] = {0.1f, -2, 1e-30f, NAN, 3, 1e30f};
+  auto real = std::make_unique<C2D_Real>(3, "A NAME LONGER THAN THE FILE'S FIELD", "two\nlines");
+  std::copy(std::begin(realPoints), std::end(realPoints), real->GetPoints());
+  auto complex = std::make_unique<C2D_Complex>(2, "Z", "");
+  const float complexPoints[] = {1, 2, 3, 4, -5, 6};
+  std::copy(std::begin(complexPoints), std::end(complexPoints), complex->GetPoints());
+  m_window->Plot().AddPlotWithSymbol(ws.Add(std::move(real)), 'p');
+  m_window->Plot().AddPlotWithSymbol(ws.Add(std::move(complex)), 'S');
+  ws.Add(std::make_unique<C2D_Real>(0, "EMPTY", ""));
+  m_services.saveFiles = {m_dir / "all.tvw"};
+  m_window->OnCommand(ID_FILE_SAVE_WORKSPACE);
+  EXPECT_EQ(m_services.panes[0], "Workspace saved to " + std::string(m_dir / "all.tvw") +
+                                     ": 4 datasets; names cut to 24 characters");
+
+  m_window->OnCommand(ID_FILE_NEW);  // a new workspace: ws is gone
+  m_window->OpenFile(m_dir / "all.tvw");
+  const CWorkspace& back = m_window->Workspace();
+  ASSERT_EQ(back.GetCount(), 4);
+  EXPECT_EQ(back.GetAt(1)->GetName(), "A NAME LONGER THAN THE F");
+  EXPECT_EQ(back.GetAt(1)->GetHeader(), "two\nlines");
+  EXPECT_EQ(std::memcmp(back.GetAt(1)->GetPoints(), realPoints, sizeof realPoints), 0);
+  EXPECT_EQ(back.GetAt(2)->GetDimension(), 3);
+  EXPECT_EQ(std::memcmp(back.GetAt(2)->GetPoints(), complexPoints, sizeof complexPoints), 0);
+  EXPECT_EQ(back.GetAt(3)->GetPointCount(), 0);
+  // The plot: d.dat as a line, then the two with their symbols; EMPTY not plotted.
+  const CPlotList& list = m_window->Plot().List();
+  ASSERT_EQ(list.Count(), 3);
+  EXPECT_EQ(list.At(1)->m_symbol, SYMBOL_POINT);
+  EXPECT_EQ(list.At(2)->m_symbol, SYMBOL_STICK);
+  EXPECT_EQ(list.At(2)->m_pDataset, back.GetAt(2));
+  EXPECT_EQ(m_window->Title(), "all.tvw \u2014 Torven");
+
+  // Too many values for the file's 16-bit counts: refused, the old file kept.
+  m_window->Workspace().Add(std::make_unique<C2D_Real>(40000, "BIG", ""));
+  const std::string before = ReadFile(m_dir / "all.tvw");
+  m_services.saveFiles = {m_dir / "all.tvw"};
+  m_window->OnCommand(ID_FILE_SAVE_WORKSPACE);
+  EXPECT_EQ(m_services.boxes.back(),
+            "A workspace file holds at most 32767 values; these datasets have 40010. Save them "
+            "as data files instead.");
+  EXPECT_EQ(ReadFile(m_dir / "all.tvw"), before);
 }

@@ -384,7 +384,103 @@ TEST_F(PlotWindowTest, EnabledMeansTheWindowHasAHandlerAndEveryKeyReachesOne) {
     // Exit belongs to the window system; every other handled command is the window's.
     EXPECT_EQ(w->HasHandler(c.id), c.handled && c.id != ID_APP_EXIT) << c.idName;
   }
-  for (const Accelerator& a : Accelerators()) EXPECT_TRUE(w->HasHandler(a.id)) << a.id;
+  for (const Accelerator& a : Accelerators())
+    EXPECT_TRUE(w->HasHandler(a.id) || a.id == ID_APP_EXIT) << a.id;
   for (const MenuEntry& e : MenuBar())
     if (e.id != 0) EXPECT_NE(FindCommand(e.id), nullptr) << e.label;
+}
+
+TEST_F(PlotWindowTest, WheelPanArrowsAndHomeAddOneViewAGesture) {
+  auto w = Start({m_dir.Write("n.dat", "0 0\n10 10\n")});
+  RecordingSurface screen;
+  w->OnPaint(screen, {0, 0, 640, 480});
+  const RECT r = w->Plot().CurrentView()->m_rect;
+  const int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+  const int views = w->Plot().ViewCount();
+  // Three wheel steps are one view; the pause ends the gesture, the next step adds another.
+  for (int i = 0; i < 3; ++i) w->OnWheel(cx, cy, 1, ZoomAxes::Both);
+  EXPECT_EQ(w->Plot().ViewCount(), views + 1);
+  const auto zoomed = w->Plot().CurrentWindow();
+  EXPECT_NEAR(zoomed[1] - zoomed[0], 10 * std::pow(0.85, 3), 1e-4);
+  w->EndGesture();
+  w->OnWheel(cx, cy, -1, ZoomAxes::X);
+  EXPECT_EQ(w->Plot().ViewCount(), views + 2);
+  // Back, Forward and Esc keep their meaning: Esc drops the last gesture's view.
+  w->OnCommand(ID_UNDO_ZOOM);
+  EXPECT_EQ(w->Plot().CurrentWindow(), zoomed);
+  // A pan drag: one view, moved as the pointer goes, and a click ends nothing else.
+  w->OnPanStart(cx, cy);
+  w->OnMouseMove(cx + 10, cy);
+  w->OnMouseMove(cx + 20, cy - 5);
+  w->OnPanEnd();
+  EXPECT_EQ(w->Plot().ViewCount(), views + 2);
+  const auto panned = w->Plot().CurrentWindow();
+  const double perPixel = (zoomed[1] - zoomed[0]) / (r.right - r.left);
+  EXPECT_NEAR(panned[0], zoomed[0] - 20 * perPixel, 1e-4);
+  // Arrow keys: a tenth of the view a press, one view for the burst.
+  w->OnArrowKey(1, 0);
+  w->OnArrowKey(1, 0);
+  EXPECT_EQ(w->Plot().ViewCount(), views + 3);
+  EXPECT_NEAR(w->Plot().CurrentWindow()[0], panned[0] + 0.2 * (panned[1] - panned[0]), 1e-4);
+  // Home: all data again, the history kept.
+  w->OnCommand(ID_VIEW_HOME);
+  EXPECT_EQ(w->Plot().CurrentIndex(), 0);
+  EXPECT_EQ(w->Plot().ViewCount(), views + 3);
+  EXPECT_EQ(w->Plot().CurrentWindow(), (std::array<float, 4>{0, 10, 0, 10}));
+}
+
+TEST_F(PlotWindowTest, TitleToolTipAndTheQuestionBeforeUnsavedDataGoes) {
+  const std::string file = m_dir.Write("t.dat", "0 0\n1 1\n");
+  auto w = Start({file});
+  RecordingSurface screen;
+  w->OnPaint(screen, {0, 0, 640, 480});
+  EXPECT_EQ(m_services.title, "t.dat \u2014 Torven");
+  const RECT circle = w->Plot().List().RegionAt(0).box;
+  w->OnMouseMove((circle.left + circle.right) / 2, (circle.top + circle.bottom) / 2);
+  EXPECT_EQ(m_services.toolTip, UpperCase(file) + ": 2 points");
+  w->OnMouseMove(0, 0);
+  EXPECT_EQ(m_services.toolTip, "");
+
+  // Read from a file: File New asks nothing. A formula's result is unsaved.
+  m_services.asksBeforeDiscarding = true;
+  w->OnCommand(ID_FILE_NEW);
+  EXPECT_TRUE(m_services.dialogs.empty());
+  w->OpenFile(file);
+  m_services.answers = {"Y=2*X"};
+  w->OnCommand(ID_MATH_EXPRESSION);
+  EXPECT_TRUE(w->HasUnsavedData());
+  // Cancel keeps everything; the partner and a window that does not ask never ask.
+  w->OnCommand(ID_FILE_NEW);
+  EXPECT_EQ(m_services.dialogs.back(), "UnsavedDialog");
+  EXPECT_EQ(w->Workspace().GetCount(), 1);
+  // Save: the workspace file is written, then the workspace cleared.
+  m_services.actions = {[](FakeControls&) { return IDOK; }};
+  m_services.saveFiles = {m_dir / "kept.tvw"};
+  w->OnCommand(ID_FILE_NEW);
+  EXPECT_EQ(w->Workspace().GetCount(), 0);
+  w->OpenFile(m_dir / "kept.tvw");
+  EXPECT_EQ(w->Workspace().GetAt(0)->GetPoints()[3], 2.0f);
+  EXPECT_FALSE(w->HasUnsavedData());
+  // Discard; and a dataset saved whole as a data file is saved.
+  m_services.answers = {"Y=3*X"};
+  w->OnCommand(ID_MATH_EXPRESSION);
+  m_services.actions = {[](FakeControls&) { return IDNO; }};
+  m_services.dialogs.clear();
+  w->OnCommand(ID_FILE_NEW);
+  EXPECT_EQ(m_services.dialogs, std::vector<std::string>{"UnsavedDialog"});
+  EXPECT_EQ(w->Workspace().GetCount(), 0);
+  w->OpenFile(file);
+  m_services.answers = {"Y=3*X"};
+  w->OnCommand(ID_MATH_EXPRESSION);
+  m_services.saveFiles = {m_dir / "three.dat"};
+  w->OnCommand(ID_FILE_SAVE);
+  EXPECT_FALSE(w->HasUnsavedData());
+  w->OnPaint(screen, {0, 0, 640, 480});
+  EXPECT_EQ(m_services.title, "three.dat \u2014 Torven");
+  m_services.answers = {"Y=4*X"};
+  w->OnCommand(ID_MATH_EXPRESSION);
+  m_services.dialogs.clear();
+  w->OnCommand(ID_FILE_NEW, 1);
+  EXPECT_TRUE(m_services.dialogs.empty());
+  EXPECT_EQ(w->Workspace().GetCount(), 0);
 }

@@ -150,6 +150,9 @@ class ScriptedServices : public WindowServices {
   }
   std::ostream& ScriptOutput() override { return output; }
   bool OffersImportDialog() const override { return offersImportDialog; }
+  bool AsksBeforeDiscarding() const override { return asksBeforeDiscarding; }
+  void SetTitle(const std::string& text) override { title = text; }
+  void SetToolTip(const std::string& text) override { toolTip = text; }
   void RunStoppable(const std::function<void()>& work, const std::function<void()>& stop,
                     const std::atomic<double>* progress) override {
     ++stoppableRuns;
@@ -190,6 +193,8 @@ class ScriptedServices : public WindowServices {
   std::vector<std::string> boxes;
   std::vector<std::string> prompts;
   std::vector<std::string> dialogs;  // the templates run, in order
+  bool asksBeforeDiscarding = false;
+  std::string title, toolTip;
   std::map<int, std::string> panes;
   std::string openFilters;
   int repaints = 0;

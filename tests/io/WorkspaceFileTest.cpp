@@ -1,16 +1,17 @@
-// Reading workspace files: datasets from shared value arrays, plot entries, codes by position.
+// Workspace files: datasets from shared value arrays, plot entries, codes by position, and
+// the files Torven writes.
 #include "io/WorkspaceFile.h"
 
 #include <gtest/gtest.h>
 
 #include "TempDir.h"
-#include "WorkspaceWriter.h"
+#include "WorkspaceDescription.h"
 
 using namespace torven;
 
 namespace {
 
-using Record = WorkspaceDescription::Record;
+using Record = CWorkspaceFile::Record;
 
 std::vector<float> Points(const CDataset* d) {
   return std::vector<float>(d->GetPoints(),
@@ -19,7 +20,7 @@ std::vector<float> Points(const CDataset* d) {
 
 class WorkspaceFile : public ::testing::Test {
  protected:
-  int Load(const WorkspaceDescription& d) { return LoadBytes(EncodeWorkspaceFile(d)); }
+  int Load(const CWorkspaceFile& d) { return LoadBytes(EncodeWorkspaceFile(d)); }
   int LoadBytes(std::string_view bytes) {
     return LoadWorkspaceFile(m_workspace, m_dir.Write("w.tvw", bytes), m_image);
   }
@@ -29,13 +30,13 @@ class WorkspaceFile : public ::testing::Test {
 };
 
 // One real record, one complex record over the same values, two plot entries.
-WorkspaceDescription Mixed() {
-  WorkspaceDescription d;
-  d.text = "two datasets";
-  d.records = {Record{1, 0, 3, "REAL", "a real one\n"}, Record{1, 1, 2, "CPLX", ""}};
-  d.plots = {{1, 'p'}, {2, 'S'}};
-  d.x = {1, 2, 3, 4};
-  d.y = {10, 20, 30, 40};
+CWorkspaceFile Mixed() {
+  CWorkspaceFile d;
+  d.m_strText = "two datasets";
+  d.m_records = {Record{1, 0, 3, "REAL", "a real one\n"}, Record{1, 1, 2, "CPLX", ""}};
+  d.m_plotEntries = {{1, 'p'}, {2, 'S'}};
+  d.m_x = {1, 2, 3, 4};
+  d.m_y = {10, 20, 30, 40};
   return d;
 }
 
@@ -59,12 +60,12 @@ TEST_F(WorkspaceFile, RealAndComplexRecordsTakeTheirValuesFromXAndY) {
 }
 
 TEST_F(WorkspaceFile, SharedRunsUnknownKindsAndRepeatedNames) {
-  WorkspaceDescription d;
-  d.records = {Record{2, 0, 2, "A", ""}, Record{1, 2, 3, "SKIPPED", ""},
+  CWorkspaceFile d;
+  d.m_records = {Record{2, 0, 2, "A", ""}, Record{1, 2, 3, "SKIPPED", ""},
                Record{2, 0, 2, "OLD", ""}};
-  d.plots = {{3, 'l'}, {0, 'l'}, {4, 'p'}};
-  d.x = {1, 2, 3};
-  d.y = {4, 5, 6};
+  d.m_plotEntries = {{3, 'l'}, {0, 'l'}, {4, 'p'}};
+  d.m_x = {1, 2, 3};
+  d.m_y = {4, 5, 6};
   m_workspace.Add(std::make_unique<C2D_Real>(1, "OLD", ""));
   ASSERT_EQ(Load(d), WORKSPACE_FILE_READ);
   ASSERT_EQ(m_workspace.GetCount(), 3);
@@ -79,22 +80,22 @@ TEST_F(WorkspaceFile, SharedRunsUnknownKindsAndRepeatedNames) {
 }
 
 TEST_F(WorkspaceFile, EmptyFileAndSignatureAndFieldCuts) {
-  WorkspaceDescription empty;
+  CWorkspaceFile empty;
   EXPECT_EQ(Load(empty), WORKSPACE_FILE_READ);
   EXPECT_EQ(m_workspace.GetCount(), 0);
 
-  WorkspaceDescription d = Mixed();
-  d.signature = "My own words, then TORVEN_WORKSPACE";
+  CWorkspaceFile d = Mixed();
+  d.m_strSignature = "My own words, then TORVEN_WORKSPACE";
   EXPECT_EQ(Load(d), WORKSPACE_FILE_READ);
-  d.signature = std::string(50, 'x') + "TORVEN_WORKSPACE";  // beyond the first 63 bytes
+  d.m_strSignature = std::string(50, 'x') + "TORVEN_WORKSPACE";  // beyond the first 63 bytes
   EXPECT_EQ(Load(d), WORKSPACE_FILE_NO_SIGNATURE);
-  d.signature = "torven_workspace";
+  d.m_strSignature = "torven_workspace";
   EXPECT_EQ(Load(d), WORKSPACE_FILE_NO_SIGNATURE);
 
   CWorkspace fresh;
   d = Mixed();
-  d.records[0].name = std::string(30, 'N');
-  d.records[0].header = std::string(5000, 'h');
+  d.m_records[0].name = std::string(30, 'N');
+  d.m_records[0].header = std::string(5000, 'h');
   ASSERT_EQ(LoadWorkspaceFile(fresh, m_dir.Write("c.tvw", EncodeWorkspaceFile(d)), m_image), 0);
   EXPECT_EQ(fresh.GetAt(0)->GetName(), std::string(24, 'N'));
   EXPECT_EQ(fresh.GetAt(0)->GetHeader(), std::string(4095, 'h'));
@@ -102,16 +103,16 @@ TEST_F(WorkspaceFile, EmptyFileAndSignatureAndFieldCuts) {
 
 TEST_F(WorkspaceFile, InconsistentContentsAddNothing) {
   auto withRecord = [](Record r) {
-    WorkspaceDescription d;
-    d.records = {Record{1, 0, 1, "GOOD", ""}, r};
-    d.x = {1, 2, 3, 4};
-    d.y = {5, 6, 7, 8};
+    CWorkspaceFile d;
+    d.m_records = {Record{1, 0, 1, "GOOD", ""}, r};
+    d.m_x = {1, 2, 3, 4};
+    d.m_y = {5, 6, 7, 8};
     return d;
   };
-  for (const WorkspaceDescription& d :
+  for (const CWorkspaceFile& d :
        {withRecord({4, 0, 2, "PAST X", ""}), withRecord({3, 1, 2, "PAST Y", ""}),
         withRecord({0, 0, 1, "S ZERO", ""}), withRecord({1, 0, -1, "N NEGATIVE", ""})}) {
-    EXPECT_EQ(Load(d), WORKSPACE_FILE_INCONSISTENT) << d.records[1].name;
+    EXPECT_EQ(Load(d), WORKSPACE_FILE_INCONSISTENT) << d.m_records[1].name;
   }
   EXPECT_EQ(Load(withRecord({4, 1, 1, "PAIR PAST Y", ""})), WORKSPACE_FILE_INCONSISTENT);
   EXPECT_EQ(Load(withRecord({3, 1, 1, "LAST PAIR", ""})), WORKSPACE_FILE_READ);
@@ -132,7 +133,7 @@ TEST_F(WorkspaceFile, FilesThatCannotBeOpened) {
 }
 
 TEST_F(WorkspaceFile, FileCutAtEveryOffsetGivesTheCodeOfThatPosition) {
-  const WorkspaceDescription d = Mixed();
+  const CWorkspaceFile d = Mixed();
   const std::string bytes = EncodeWorkspaceFile(d);
   const std::size_t records = WORKSPACE_HEADER_SIZE + 2 * WORKSPACE_RECORD_SIZE;
   const std::size_t entries = records + 2 * WORKSPACE_ENTRY_SIZE;
@@ -159,9 +160,9 @@ TEST_F(WorkspaceFile, FileCutAtEveryOffsetGivesTheCodeOfThatPosition) {
 }
 
 TEST_F(WorkspaceFile, ShortFieldsBeforeTheRecordsAreFoundByTheNextTest) {
-  WorkspaceDescription d;  // no records: the next test after the header is a plot entry or X
-  d.plots = {{1, 'l'}};
-  d.x = {1};
+  CWorkspaceFile d;  // no records: the next test after the header is a plot entry or X
+  d.m_plotEntries = {{1, 'l'}};
+  d.m_x = {1};
   const std::string bytes = EncodeWorkspaceFile(d);
   // P itself cut: it counts as no entries, and X finds the failure.
   EXPECT_EQ(LoadBytes(bytes.substr(0, 4165)), WORKSPACE_FILE_SHORT_X);
@@ -171,7 +172,7 @@ TEST_F(WorkspaceFile, ShortFieldsBeforeTheRecordsAreFoundByTheNextTest) {
 
 TEST_F(WorkspaceFile, TheExampleIsItsDescriptionAndHoldsTwoRealAndOneComplexDataset) {
   const std::string examples = std::string(TORVEN_SOURCE_DIR) + "/examples/";
-  WorkspaceDescription d;
+  CWorkspaceFile d;
   std::string error;
   ASSERT_TRUE(ParseWorkspaceDescription(ReadFile(examples + "workspace.txt"), d, error)) << error;
   EXPECT_EQ(EncodeWorkspaceFile(d), ReadFile(examples + "workspace.tvw"));

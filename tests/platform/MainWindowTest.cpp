@@ -51,7 +51,7 @@ void AnswerNextDialog(int editId, const QString& text, int buttonId) {
 
 TEST(MainWindow, MenusComeFromTheCommandTable) {
   MainWindow w({});
-  EXPECT_EQ(w.windowTitle(), "TORVEN");
+  EXPECT_EQ(w.windowTitle(), "Torven");
   QStringList top;
   for (QAction* a : w.menuBar()->actions()) top << a->text();
   // The command table's six menus, then the window's own for the Forth Output pane.
@@ -63,6 +63,11 @@ TEST(MainWindow, MenusComeFromTheCommandTable) {
   for (const MenuEntry& entry : MenuBar())
     if (entry.id) EXPECT_TRUE(Action(w, entry.id)->isEnabled()) << entry.id;
   EXPECT_EQ(w.PaneText(0), "Workspace cleared.");
+  // Every key shows in its item; the Ctrl keys are real shortcuts.
+  EXPECT_EQ(Action(w, ID_PLOT_EXTREMA)->text(), "&Extrema\tE");
+  EXPECT_EQ(Action(w, ID_FILE_OPEN)->text(), "&Open\tCtrl+O, F");
+  EXPECT_EQ(Action(w, ID_FILE_OPEN)->shortcuts(), QList<QKeySequence>{QKeySequence("Ctrl+O")});
+  EXPECT_EQ(Action(w, ID_APP_EXIT)->shortcuts(), QList<QKeySequence>{QKeySequence("Ctrl+Q")});
 }
 
 TEST(MainWindow, KeysWithoutModifiersOnlyAndPainting) {

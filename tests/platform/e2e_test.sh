@@ -20,9 +20,11 @@ trap cleanup EXIT
 failures=0
 fail() { echo "FAIL $1"; failures=$((failures + 1)); }
 
-window=$(xdotool search --sync --onlyvisible --name '^TORVEN$' 2>/dev/null | head -n 1)
+window=$(xdotool search --sync --onlyvisible --name ' Torven$' 2>/dev/null | head -n 1)
 [ -n "$window" ] || { echo "FAIL no window"; exit 1; }
 sleep 0.5
+[ "$(xdotool getwindowname "$window")" = "sine.dat — Torven" ] ||
+  fail "the title is $(xdotool getwindowname "$window")"
 import -window root "$dir/shot.png"
 # The sine is drawn in the first plot colour, pure blue, inside the frame.
 blue=$(convert "$dir/shot.png" -crop 600x400+100+60 -fill black +opaque 'rgb(0,0,255)' \
@@ -53,6 +55,35 @@ import -window root "$dir/zoomed.png"
 changed=$(compare -metric AE "$dir/shot.png" "$dir/zoomed.png" null: 2>&1)
 [ "${changed%% *}" -gt 1000 ] 2>/dev/null || fail "the zoom changed ${changed} pixels"
 xdotool key Escape  # back to the whole plot
+sleep 0.3
+
+# The plot area alone (the status bar shows where the pointer is).
+plot_area() { convert "$1" -crop 600x400+100+60 +repage "$2"; }
+differs() { compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1; }
+plot_area "$dir/shot.png" "$dir/home.png"
+# Wheel zoom about the pointer, then Home shows all data again.
+xdotool mousemove $((X + 300)) $((Y + 200)) click 4 click 4 click 4
+sleep 0.6
+import -window root "$dir/wheel.png"
+plot_area "$dir/wheel.png" "$dir/wheel-area.png"
+[ "$(differs "$dir/home.png" "$dir/wheel-area.png")" -gt 1000 ] 2>/dev/null ||
+  fail "the wheel changed $(differs "$dir/home.png" "$dir/wheel-area.png") pixels"
+xdotool key Home
+sleep 0.4
+import -window root "$dir/home2.png"
+plot_area "$dir/home2.png" "$dir/home2-area.png"
+[ "$(differs "$dir/home.png" "$dir/home2-area.png")" -lt 50 ] 2>/dev/null ||
+  fail "Home left $(differs "$dir/home.png" "$dir/home2-area.png") pixels changed"
+# A pan with the middle button moves the picture.
+xdotool mousemove $((X + 300)) $((Y + 200)) mousedown 2
+xdotool mousemove $((X + 340)) $((Y + 230))
+xdotool mousemove $((X + 380)) $((Y + 260)) mouseup 2
+sleep 0.4
+import -window root "$dir/pan.png"
+plot_area "$dir/pan.png" "$dir/pan-area.png"
+[ "$(differs "$dir/home.png" "$dir/pan-area.png")" -gt 1000 ] 2>/dev/null ||
+  fail "the pan changed $(differs "$dir/home.png" "$dir/pan-area.png") pixels"
+xdotool key Home
 sleep 0.3
 
 # Math Template with "t": the new dataset is drawn in the second plot colour, red.
