@@ -66,8 +66,9 @@ class AnsweringServices : public WindowServices {
   }
   std::optional<std::string> ClipboardText() override { return m_platform.ClipboardText(); }
   ClipboardOutcome CopyText(const std::string& text) override { return m_platform.CopyText(text); }
-  WriteResult ExportImage(CPlotState& plot, const std::string& path) override {
-    return m_platform.ExportImage(plot, path);
+  WriteResult ExportImage(CPlotState& plot, const std::string& path,
+                          const ImageSize& size) override {
+    return m_platform.ExportImage(plot, path, size);
   }
   void SetTitle(const std::string& title) override { m_platform.SetTitle(title); }
   void SetToolTip(const std::string& tip) override { m_platform.SetToolTip(tip); }

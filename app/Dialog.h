@@ -29,7 +29,7 @@ struct ControlTemplate {
 };
 
 enum class DialogKind { Input, PickData, Grid, Header, SaveOptions, Verify, About, Import,
-                        ArrayImport, Unsaved };
+                        ArrayImport, Unsaved, Export };
 
 // Each dialog's controls, named once: the templates, the logic, the batch mode and the tests
 // use these names.
@@ -52,6 +52,10 @@ enum ImportDialogControl : int {
   IDC_IMPORT_DECIMAL_COMMA, IDC_IMPORT_REFRESH, IDC_IMPORT_COLUMNS,
 };
 enum ArrayImportControl : int { IDC_ARRAYS_SUMMARY = 220, IDC_ARRAYS_TABLE, IDC_ARRAYS_CHOICE };
+enum ExportControl : int {
+  IDC_EXPORT_WIDTH = 230, IDC_EXPORT_HEIGHT, IDC_EXPORT_DPI,
+  IDC_EXPORT_PIXELS, IDC_EXPORT_CM, IDC_EXPORT_INCHES,
+};
 
 struct DialogTemplate {
   DialogKind kind;

@@ -15,15 +15,17 @@
 
 namespace torven {
 
-RECT PrintRectangle(int plotWidth, int plotHeight, int screenWidth, int pageWidth, int pageHeight) {
-  const float aspect = static_cast<float>(plotWidth) / static_cast<float>(plotHeight);
-  const float fraction = static_cast<float>(plotWidth) / static_cast<float>(screenWidth);
-  const float width = static_cast<float>(pageWidth) * fraction;
-  int ow = std::isfinite(width) && width > 0 ? static_cast<int>(width) : 0;
-  if (ow > pageWidth) ow = pageWidth;
-  const float height = static_cast<float>(ow) / aspect;
-  int oh = std::isfinite(height) && height > 0 ? static_cast<int>(height) : 0;
-  if (oh > pageHeight) oh = pageHeight;
+RECT PrintRectangle(int plotWidth, int plotHeight, int pageWidth, int pageHeight) {
+  // The largest rectangle of the plot's proportions the page holds, centred; a plot without
+  // width or height fills the page (no proportions to keep).
+  int ow = pageWidth, oh = pageHeight;
+  if (plotWidth > 0 && plotHeight > 0) {
+    const double aspect = static_cast<double>(plotWidth) / plotHeight;
+    if (pageWidth / aspect <= pageHeight)
+      oh = static_cast<int>(pageWidth / aspect);
+    else
+      ow = static_cast<int>(pageHeight * aspect);
+  }
   const int left = (pageWidth - ow) / 2, top = (pageHeight - oh) / 2;
   return RECT{left, top, left + ow, top + oh};
 }
@@ -68,8 +70,7 @@ void CPlotWindow::OnFilePrint() {
     return;
   }
   const RECT plot = m_pPlot->CurrentView()->m_rect;  // of the last screen layout
-  const RECT r = PrintRectangle(plot.Width(), plot.Height(), m_services.ScreenWidth(),
-                                job->PageWidth(), job->PageHeight());
+  const RECT r = PrintRectangle(plot.Width(), plot.Height(), job->PageWidth(), job->PageHeight());
   m_pPlot->Layout(r, printer);
   if (!job->StartDoc()) {
     m_services.MessageBox("StartDoc error");

@@ -9,10 +9,10 @@
 
 namespace torven {
 
-// The rectangle a plot W × H pixels wide on a screen S pixels wide takes on a page P × Q:
-// the same fraction of the page width as of the screen, the screen's proportions, centred.
-// A plot without height or width gives an empty rectangle at the page's centre.
-RECT PrintRectangle(int plotWidth, int plotHeight, int screenWidth, int pageWidth, int pageHeight);
+// The rectangle a plot W × H pixels wide takes on a page P × Q (in the page's 96-dpi units):
+// the largest of the screen plot's proportions, centred. A plot without height or width
+// fills the page.
+RECT PrintRectangle(int plotWidth, int plotHeight, int pageWidth, int pageHeight);
 
 constexpr std::size_t PLACEABLE_HEADER_SIZE = 22;
 // The placeable metafile header for a picture of box at 576 units per inch.

@@ -36,6 +36,12 @@ constexpr const char* SAVE_FILTERS =
     "Dataset (.DAT)|*.dat|Workspace (.TVW)|*.tvw|Metafile (.WMF)|*.wmf|"
     "PNG image (.PNG)|*.png|SVG drawing (.SVG)|*.svg|PDF document (.PDF)|*.pdf|";
 
+// The filter list of File > Export: the image kinds, then the metafile.
+constexpr const char* EXPORT_FILTERS =
+    "PNG image (.PNG)|*.png|SVG drawing (.SVG)|*.svg|PDF document (.PDF)|*.pdf|"
+    "JPEG image (.JPG)|*.jpg|BMP image (.BMP)|*.bmp|TIFF image (.TIFF)|*.tiff|"
+    "WebP image (.WEBP)|*.webp|Metafile (.WMF)|*.wmf|";
+
 class CPlotWindow {
  public:
   // Starts the Forth engine, runs File New, then opens the files named by arguments (the
@@ -132,6 +138,11 @@ class CPlotWindow {
   // written.
   void OnSaveWorkspace();
   int SaveWorkspaceFile(const std::string& path);
+  // File > Export: the plot as an image of a size and resolution asked in the Export dialog
+  // (the last one chosen is offered again), or as a metafile.
+  void OnExport();
+  const ImageSize& ExportSize() const { return m_exportSize; }
+  void SetExportSize(const ImageSize& size) { m_exportSize = size; }
   // 1 when a file was written.
   int SaveDataFile(const std::string& path);
   void OnSaveOptions();
@@ -266,6 +277,7 @@ class CPlotWindow {
   POINT m_panLast;
   std::vector<std::string> m_arguments;
   std::string m_openingName;  // the file being opened, for its dialogs
+  ImageSize m_exportSize;     // the Export dialog's last size (width 0: none yet)
 };
 
 // The names in command-line arguments: each argument is one name, split further only at

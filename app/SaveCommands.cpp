@@ -1,4 +1,5 @@
 // File Save, Save Workspace and Save Options.
+#include "app/ExportDialog.h"
 #include "app/PlotWindow.h"
 #include "io/AtomicFile.h"
 #include "io/DataExport.h"
@@ -18,7 +19,7 @@ void CPlotWindow::OnFileSave() {
   } else if (ext == "WMF") {
     WriteMetafile(path);
   } else if (IsImagePath(path)) {
-    const WriteResult written = m_services.ExportImage(*m_pPlot, path);
+    const WriteResult written = m_services.ExportImage(*m_pPlot, path, ImageSize{});
     if (written.Written())
       m_services.SetPaneText(0, "Plot written to " + path);
     else
@@ -114,6 +115,38 @@ int CPlotWindow::SaveWorkspaceFile(const std::string& path) {
                                 std::to_string(m_pWorkspace->GetCount()) + " datasets" +
                                 (cut ? "; names cut to 24 characters" : ""));
   return 1;
+}
+
+void CPlotWindow::OnExport() {
+  std::optional<std::string> chosen = m_services.AskSaveFile(EXPORT_FILTERS);
+  if (!chosen || chosen->empty()) return;
+  const std::string& path = *chosen;
+  if (UpperExtension(path) == "WMF") {
+    WriteMetafile(path);
+    return;
+  }
+  // The size asked starts from the last one chosen, or the window's own.
+  ImageSize initial = m_exportSize;
+  if (initial.width == 0) {
+    const RECT client = m_services.ClientRect();
+    initial = {client.Width(), client.Height(), 96};
+  }
+  CExportDialog dialog(initial);
+  if (m_services.RunDialog(dialog) != IDOK) return;
+  if (!dialog.Error().empty()) {
+    m_services.MessageBox(dialog.Error());
+    return;
+  }
+  m_exportSize = dialog.Size();
+  const WriteResult written = m_services.ExportImage(*m_pPlot, path, m_exportSize);
+  if (written.Written())
+    m_services.SetPaneText(0, "Plot written to " + path + " (" +
+                                  std::to_string(m_exportSize.width) + " x " +
+                                  std::to_string(m_exportSize.height) + " pixels, " +
+                                  std::to_string(m_exportSize.dpi) + " dpi)");
+  else
+    m_services.MessageBox(written.error);
+  m_services.Invalidate();  // the screen layout again
 }
 
 void CPlotWindow::OnSaveOptions() {

@@ -49,6 +49,14 @@ struct ClipboardOutcome {
   bool refused = false;      // the clipboard did not take the data
 };
 
+// An image's size in pixels and its resolution (fonts, lines and margins scale by dpi / 96).
+// A width of 0 stands for the window's own size.
+struct ImageSize {
+  int width = 0;
+  int height = 0;
+  int dpi = 96;
+};
+
 class WindowServices {
  public:
   virtual ~WindowServices() = default;
@@ -98,9 +106,10 @@ class WindowServices {
   // The clipboard's text (nothing when it holds none), and text put there.
   virtual std::optional<std::string> ClipboardText() { return std::nullopt; }
   virtual ClipboardOutcome CopyText(const std::string&) { return {.refused = true}; }
-  // The plot, as the client area shows it without selectors, as an image file (.png, .svg
-  // or .pdf); false with *error set when it cannot be written.
-  virtual WriteResult ExportImage(CPlotState& plot, const std::string& path) = 0;
+  // The plot, as the client area shows it without selectors, as an image file (.png, .svg,
+  // .pdf or another image kind) of size.
+  virtual WriteResult ExportImage(CPlotState& plot, const std::string& path,
+                                  const ImageSize& size) = 0;
   // Whether text data files that ask for a closer look (three or more columns, a names row,
   // decimal commas) are shown in the import dialog; otherwise the typed column question asks.
   virtual bool OffersImportDialog() const { return false; }

@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     CPlotState state;
     state.AddPlot(d);
     state.FitHome();
-    if (const WriteResult written = RenderPlotToFile(state, argv[2], 1000, 800);
+    if (const WriteResult written = RenderPlotToFile(state, argv[2], {1000, 800, 96});
         !written.Written()) {
       std::fprintf(stderr, "%s\n", written.error.c_str());
       return 1;

@@ -27,8 +27,8 @@ namespace {
 // output, questions answered from the queue (none left: Cancel).
 class BatchServices : public WindowServices {
  public:
-  BatchServices(std::deque<std::string> answers, int width, int height)
-      : m_answers(std::move(answers)), m_width(width), m_height(height) {}
+  BatchServices(std::deque<std::string> answers, int width, int height, int dpi)
+      : m_answers(std::move(answers)), m_width(width), m_height(height), m_dpi(dpi) {}
 
   void MessageBox(const std::string& text) override {
     std::fprintf(stderr, "%s\n", text.c_str());
@@ -69,8 +69,9 @@ class BatchServices : public WindowServices {
                                 const std::function<void(Surface&)>&, const RECT&) override {
     return {.refused = true};
   }
-  WriteResult ExportImage(CPlotState& plot, const std::string& path) override {
-    return RenderPlotToFile(plot, path, m_width, m_height);
+  WriteResult ExportImage(CPlotState& plot, const std::string& path,
+                          const ImageSize& size) override {
+    return RenderPlotToFile(plot, path, size.width > 0 ? size : ImageSize{m_width, m_height, m_dpi});
   }
   std::ostream& ScriptOutput() override { return std::cout; }
   // Nothing stops a batch run but a signal, which ends the process. Work that tells its
@@ -103,7 +104,7 @@ class BatchServices : public WindowServices {
 
  private:
   std::deque<std::string> m_answers;
-  int m_width, m_height;
+  int m_width, m_height, m_dpi;
   bool m_boxShown = false;
   bool m_quiet = false;
 };
@@ -120,7 +121,7 @@ bool IsBatchMode(const std::vector<std::string>& arguments) {
 
 int RunBatch(const std::vector<std::string>& arguments) {
   std::string out;
-  int width = 800, height = 600;
+  int width = 800, height = 600, dpi = 96;
   std::deque<std::string> answers;
   struct Step {
     enum { File, Expression, Command } kind;
@@ -144,6 +145,12 @@ int RunBatch(const std::vector<std::string>& arguments) {
       if (std::sscanf(v->c_str(), "%dx%d", &width, &height) != 2 || width < 1 || height < 1 ||
           width > 20000 || height > 20000) {
         std::fprintf(stderr, "torven: --size takes WIDTHxHEIGHT, e.g. 800x600\n");
+        return 2;
+      }
+    } else if ((v = value(i, "--dpi"))) {
+      char extra;
+      if (std::sscanf(v->c_str(), "%d%c", &dpi, &extra) != 1 || dpi < 24 || dpi > 2400) {
+        std::fprintf(stderr, "torven: --dpi takes a resolution from 24 to 2400, e.g. 300\n");
         return 2;
       }
     } else if ((v = value(i, "--answer"))) {
@@ -173,7 +180,7 @@ int RunBatch(const std::vector<std::string>& arguments) {
     return 1;
   }
 
-  BatchServices services(std::move(answers), width, height);
+  BatchServices services(std::move(answers), width, height, dpi);
   services.SetQuiet(true);
   CPlotWindow window(services, {});
   services.SetQuiet(false);
@@ -202,7 +209,7 @@ int RunBatch(const std::vector<std::string>& arguments) {
 
   WriteResult result;
   if (IsImagePath(out)) {
-    result = RenderPlotToFile(window.Plot(), out, width, height);
+    result = RenderPlotToFile(window.Plot(), out, {width, height, dpi});
   } else if (IsMetafilePath(out)) {
     // Through the window's own metafile writer: its failures are boxes on standard error.
     if (window.WriteMetafile(out) != 1) result.code = WriteCode::Failed;

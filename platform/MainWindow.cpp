@@ -712,14 +712,22 @@ ClipboardOutcome MainWindow::CopyMetafile(const std::vector<std::uint8_t>& metaf
   data->setData("image/x-wmf", QByteArray(reinterpret_cast<const char*>(metafile.data()),
                                           static_cast<qsizetype>(metafile.size())));
   data->setData("image/svg+xml", DrawingAsSvg(draw, box));
+  // And a picture of the plot as the window shows it (no selectors, no status bar), which
+  // office suites and image editors paste.
+  QByteArray png;
+  std::string error;
+  if (RenderPlot(m_window->Plot(), "PNG", {m_area->width(), m_area->height(), 96}, png, error))
+    data->setData("image/png", png);
   clipboard->setMimeData(data);
   ClipboardOutcome outcome;
   outcome.refused = !clipboard->mimeData() || !clipboard->mimeData()->hasFormat("image/x-wmf");
   return outcome;
 }
 
-WriteResult MainWindow::ExportImage(CPlotState& plot, const std::string& path) {
-  return RenderPlotToFile(plot, path, m_area->width(), m_area->height());
+WriteResult MainWindow::ExportImage(CPlotState& plot, const std::string& path,
+                                    const ImageSize& size) {
+  if (size.width > 0) return RenderPlotToFile(plot, path, size);
+  return RenderPlotToFile(plot, path, {m_area->width(), m_area->height(), 96});
 }
 
 std::ostream& MainWindow::ScriptOutput() { return *m_scriptOutput; }

@@ -50,7 +50,8 @@ class MainWindow : public QMainWindow, public WindowServices {
   ClipboardOutcome CopyMetafile(const std::vector<std::uint8_t>& metafile,
                                 const std::function<void(Surface&)>& draw,
                                 const RECT& box) override;
-  WriteResult ExportImage(CPlotState& plot, const std::string& path) override;
+  WriteResult ExportImage(CPlotState& plot, const std::string& path,
+                          const ImageSize& size) override;
   bool OffersImportDialog() const override { return true; }
   void SetTitle(const std::string& title) override;
   void SetToolTip(const std::string& tip) override;

@@ -10,6 +10,8 @@
 #include <QPdfWriter>
 #include <QSvgGenerator>
 
+#include <cmath>
+
 #include "io/AtomicFile.h"
 #include "io/FileName.h"
 #include "platform/QtSurface.h"
@@ -20,58 +22,81 @@ namespace torven {
 
 namespace {
 
-void Paint(CPlotState& state, QPainter& painter, int width, int height, int dpi) {
-  QtSurface surface(painter, width, dpi);
-  state.Layout(RECT{0, 0, width, height}, &surface);
+// The plot laid out on a client area of width × height at 96 dpi, drawn through a painter
+// scaled by dpi / 96: fonts, lines, markers and margins keep their size on paper and the
+// picture looks like the screen's, only sharper.
+void Paint(CPlotState& state, QPainter& painter, double width, double height, int dpi) {
+  const double scale = dpi / 96.0;
+  painter.scale(scale, scale);
+  const int w = static_cast<int>(std::lround(width / scale));
+  const int h = static_cast<int>(std::lround(height / scale));
+  QtSurface surface(painter, w, 96);
+  state.Layout(RECT{0, 0, w, h}, &surface);
   state.Draw(surface);
 }
 
 }  // namespace
 
-WriteResult RenderPlotToFile(CPlotState& state, const std::string& path, int width,
-                             int height) {
-  const std::string ext = UpperExtension(path);
-  QByteArray bytes;
+bool RenderPlot(CPlotState& state, const std::string& ext, const ImageSize& size,
+                QByteArray& bytes, std::string& error) {
+  const int width = size.width, height = size.height, dpi = size.dpi;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   if (ext == "SVG") {
+    // width × height pixels at dpi: the document's size; its user units are 96-dpi pixels.
     QSvgGenerator svg;
     svg.setOutputDevice(&buffer);
-    svg.setSize(QSize(width, height));
-    svg.setViewBox(QRect(0, 0, width, height));
+    const int w = static_cast<int>(std::lround(width * 96.0 / dpi));
+    const int h = static_cast<int>(std::lround(height * 96.0 / dpi));
+    svg.setSize(QSize(w, h));
+    svg.setViewBox(QRect(0, 0, w, h));
     svg.setResolution(96);
     svg.setTitle("Torven plot");
     QPainter painter(&svg);
-    painter.fillRect(QRect(0, 0, width, height), Qt::white);
-    Paint(state, painter, width, height, 96);
+    painter.fillRect(QRect(0, 0, w, h), Qt::white);
+    Paint(state, painter, w, h, 96);
   } else if (ext == "PDF") {
+    // A page of width × height pixels at dpi (in points: × 72 / dpi), drawn at 96 dpi.
     QPdfWriter pdf(&buffer);
     pdf.setResolution(96);
-    pdf.setPageSize(QPageSize(QSizeF(width, height), QPageSize::Point));
+    pdf.setPageSize(QPageSize(QSizeF(width * 72.0 / dpi, height * 72.0 / dpi), QPageSize::Point));
     pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
     pdf.setTitle("Torven plot");
     QPainter painter(&pdf);
-    // A point page at 96 dpi holds 4/3 of the pixels: paint at the page's own size.
-    int w = pdf.width(), h = pdf.height();
-    painter.fillRect(QRect(0, 0, w, h), Qt::white);
-    Paint(state, painter, w, h, 96);
+    painter.fillRect(QRect(0, 0, pdf.width(), pdf.height()), Qt::white);
+    Paint(state, painter, pdf.width(), pdf.height(), 96);
   } else {
     const QByteArray format = QByteArray::fromStdString(ext).toLower();
     if (!QImageWriter::supportedImageFormats().contains(format)) {
-      return WriteResult::Failure("Cannot write " + path + ": no image writer for ." + ext +
-                                  " files");
+      error = "no image writer for ." + ext + " files";
+      return false;
     }
     QImage image(width, height, QImage::Format_RGB32);
+    if (image.isNull()) {
+      error = "not enough memory for an image of " + std::to_string(width) + " x " +
+              std::to_string(height) + " pixels";
+      return false;
+    }
     image.fill(Qt::white);
+    image.setDotsPerMeterX(static_cast<int>(std::lround(dpi / 0.0254)));
+    image.setDotsPerMeterY(static_cast<int>(std::lround(dpi / 0.0254)));
     {
       QPainter painter(&image);
-      Paint(state, painter, width, height, 96);
+      Paint(state, painter, width, height, dpi);
     }
     if (!image.save(&buffer, format.constData())) {
-      return WriteResult::Failure("Cannot write " + path + ": the image cannot be encoded");
+      error = "the image cannot be encoded";
+      return false;
     }
   }
-  buffer.close();
+  return true;
+}
+
+WriteResult RenderPlotToFile(CPlotState& state, const std::string& path, const ImageSize& size) {
+  QByteArray bytes;
+  std::string error;
+  if (!RenderPlot(state, UpperExtension(path), size, bytes, error))
+    return WriteResult::Failure("Cannot write " + path + ": " + error);
   return WriteFileAtomically(path, std::string_view(bytes.constData(), bytes.size()));
 }
 

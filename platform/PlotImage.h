@@ -13,12 +13,15 @@ namespace torven {
 
 class CPlotState;
 
-// The plot as the window would paint it in a client area of width × height, without the
-// selector circles, as .svg, .pdf or any image kind Qt's image writer has here (by the
-// extension, any case). Failed when the file cannot be written or this machine has no
-// writer for its kind.
-WriteResult RenderPlotToFile(CPlotState& state, const std::string& path, int width,
-                             int height);
+// The plot without the selector circles, as the window would paint it in a client area of
+// size's pixels at 96 dpi, scaled to size.dpi (a 300-dpi image of 2400 pixels is the 768-pixel
+// plot, sharper), as the bytes of an image kind: "SVG", "PDF" or any Qt's image writer has
+// here ("PNG", "JPG", …). false with the reason when it cannot be made.
+bool RenderPlot(CPlotState& state, const std::string& upperExtension, const ImageSize& size,
+                QByteArray& bytes, std::string& error);
+// The same into a file, of the kind its extension names (any case). Failed when the file
+// cannot be written or this machine has no writer for its kind.
+WriteResult RenderPlotToFile(CPlotState& state, const std::string& path, const ImageSize& size);
 
 // A metafile recorded in memory for a picture of window, with the text metrics of a
 // 96-dpi screen.

@@ -13,7 +13,9 @@ QtPrintJob::~QtPrintJob() {
 Surface* QtPrintJob::PrinterSurface() {
   if (!m_surface) {
     if (!m_painter.begin(m_printer.get())) return nullptr;
-    m_surface = std::make_unique<QtSurface>(m_painter, m_printer->width(), m_printer->resolution());
+    const double scale = m_printer->resolution() / 96.0;
+    m_painter.scale(scale, scale);
+    m_surface = std::make_unique<QtSurface>(m_painter, PageWidth(), 96);
   }
   return m_surface.get();
 }

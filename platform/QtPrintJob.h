@@ -17,8 +17,10 @@ class QtPrintJob : public PrintJob {
   ~QtPrintJob() override;
 
   Surface* PrinterSurface() override;
-  int PageWidth() override { return m_printer->width(); }
-  int PageHeight() override { return m_printer->height(); }
+  // The page in 96-dpi units: the plot is laid out as on the screen and drawn through a
+  // painter scaled to the printer's resolution, so it looks like the screen's, only sharper.
+  int PageWidth() override { return m_printer->width() * 96 / m_printer->resolution(); }
+  int PageHeight() override { return m_printer->height() * 96 / m_printer->resolution(); }
   bool StartDoc() override { return m_painter.isActive(); }
   bool StartPage() override { return m_painter.isActive(); }
   bool EndPage() override { return m_painter.isActive(); }

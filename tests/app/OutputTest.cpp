@@ -11,6 +11,7 @@
 #include "ScriptedServices.h"
 #include "TempDir.h"
 #include "app/CommandTable.h"
+#include "app/ExportDialog.h"
 #include "app/PlotWindow.h"
 
 using namespace torven;
@@ -149,11 +150,14 @@ TEST_F(OutputTest, SaveOptionsWorkOnACopy) {
 }
 
 TEST(OutputRules, PrintRectangleAndPlaceableHeader) {
-  EXPECT_EQ(PrintRectangle(800, 500, 1024, 4800, 6000), (RECT{525, 1828, 525 + 3750, 1828 + 2343}));
-  EXPECT_EQ(PrintRectangle(1024, 768, 1024, 4800, 6000), (RECT{0, 1200, 4800, 4800}));
-  // A plot without height or width gives an empty rectangle, never a division by zero.
-  EXPECT_EQ(PrintRectangle(800, 0, 1024, 4800, 6000), (RECT{525, 3000, 4275, 3000}));
-  EXPECT_EQ(PrintRectangle(0, 0, 1024, 4800, 6000), (RECT{2400, 3000, 2400, 3000}));
+  // A4 portrait at 96 dpi (718 × 1047 printable): a wide plot takes the page's width, a tall
+  // one its height, centred, in the plot's proportions.
+  EXPECT_EQ(PrintRectangle(800, 500, 718, 1047), (RECT{0, 299, 718, 299 + 448}));
+  EXPECT_EQ(PrintRectangle(300, 600, 718, 1047), (RECT{97, 0, 97 + 523, 1047}));
+  EXPECT_EQ(PrintRectangle(1047, 718, 1047, 718), (RECT{0, 0, 1047, 718}));
+  // A plot without height or width fills the page, never a division by zero.
+  EXPECT_EQ(PrintRectangle(800, 0, 718, 1047), (RECT{0, 0, 718, 1047}));
+  EXPECT_EQ(PrintRectangle(0, 0, 718, 1047), (RECT{0, 0, 718, 1047}));
 
   const auto h = PlaceableHeader({0, 0, 640, 480});
   const std::array<std::uint8_t, 22> expected = {0xD7, 0xCD, 0xC6, 0x9A, 0, 0, 0, 0, 0, 0, 0x80, 0x02,
@@ -176,7 +180,7 @@ TEST_F(OutputTest, PrintLaysOutTheRuleRectangleAndReportsEachStep) {
   EXPECT_TRUE(m_services.paper.Calls("PaintRegion").empty());  // no selectors on paper
   EXPECT_EQ(m_services.repaints, repaints + 1);
   // The rectangle given to the layout follows the rule (the plot keeps its margins in it).
-  const RECT outer = PrintRectangle(screenPlot.Width(), screenPlot.Height(), 1024, 4800, 6000);
+  const RECT outer = PrintRectangle(screenPlot.Width(), screenPlot.Height(), 4800, 6000);
   const RECT printed = m_window->Plot().CurrentView()->m_rect;
   EXPECT_EQ(printed, ComputePlotRect(outer, &m_services.paper, 1.0));
 
@@ -267,4 +271,69 @@ TEST_F(OutputTest, AWorkspaceFileReopensToTheSameDatasetsAndPlot) {
             "A workspace file holds at most 32767 values; these datasets have 40010. Save them "
             "as data files instead.");
   EXPECT_EQ(ReadFile(m_dir / "all.tvw"), before);
+}
+
+TEST(OutputRules, ExportSizesInPixelsCentimetresAndInches) {
+  struct Case {
+    double width, height;
+    const char* unit;
+    int dpi;
+    int pixelsWide, pixelsHigh;  // 0: refused with error
+    const char* error;
+  } cases[] = {
+      {800, 600, "px", 300, 800, 600, ""},
+      {10, 5, "cm", 300, 1181, 591, ""},
+      {4, 3, "in", 150, 600, 450, ""},
+      {0, 5, "px", 96, 0, 0, "Width and height must be positive numbers."},
+      {NAN, 5, "px", 96, 0, 0, "Width and height must be positive numbers."},
+      {100, 100, "in", 300, 0, 0, "The image would be 30000 x 30000 pixels; at most 20000 a side."},
+      {800, 600, "px", 10, 0, 0, "The resolution must be from 24 to 2400 dpi."},
+  };
+  for (const Case& c : cases) {
+    ImageSize size;
+    std::string error;
+    EXPECT_EQ(ImageSizeIn(c.width, c.height, c.unit, c.dpi, size, error), c.pixelsWide > 0);
+    EXPECT_EQ(error, c.error) << c.width << c.unit;
+    if (c.pixelsWide > 0) EXPECT_EQ(size.width, c.pixelsWide) << c.width << c.unit;
+    if (c.pixelsWide > 0) EXPECT_EQ(size.height, c.pixelsHigh) << c.width << c.unit;
+  }
+}
+
+TEST_F(OutputTest, ExportAsksTheSizeAndOffersTheLastOneAgain) {
+  m_services.clientRect = {0, 0, 640, 480};
+  m_services.saveFiles = {m_dir / "fig.png"};
+  std::string offered;
+  m_services.actions = {[&](FakeControls& c) {
+    offered = c.GetText(IDC_EXPORT_WIDTH) + "x" + c.GetText(IDC_EXPORT_HEIGHT) + "@" +
+              c.GetText(IDC_EXPORT_DPI);
+    c.Type(IDC_EXPORT_WIDTH, "16");
+    c.Type(IDC_EXPORT_HEIGHT, "10");
+    c.Type(IDC_EXPORT_DPI, "300");
+    c.SetCheck(IDC_EXPORT_PIXELS, false);
+    c.SetCheck(IDC_EXPORT_CM, true);
+    return IDOK;
+  }};
+  m_window->OnCommand(ID_FILE_EXPORT);
+  EXPECT_EQ(offered, "640x480@96");  // the window's own size at first
+  EXPECT_EQ(m_services.exported.back(), m_dir / "fig.png");
+  EXPECT_EQ(m_services.exportedSize.width, 1890);
+  EXPECT_EQ(m_services.exportedSize.height, 1181);
+  EXPECT_EQ(m_services.panes[0],
+            "Plot written to " + std::string(m_dir / "fig.png") + " (1890 x 1181 pixels, 300 dpi)");
+  // The next export offers the last size; a size that makes no image is refused.
+  m_services.saveFiles = {m_dir / "fig2.png"};
+  m_services.actions = {[&](FakeControls& c) {
+    offered = c.GetText(IDC_EXPORT_WIDTH) + "x" + c.GetText(IDC_EXPORT_HEIGHT) + "@" +
+              c.GetText(IDC_EXPORT_DPI);
+    c.Type(IDC_EXPORT_WIDTH, "-3");
+    return IDOK;
+  }};
+  m_window->OnCommand(ID_FILE_EXPORT);
+  EXPECT_EQ(offered, "1890x1181@300");
+  EXPECT_EQ(m_services.boxes.back(), "Width and height must be positive numbers.");
+  EXPECT_EQ(m_services.exported.size(), 1u);
+  // A metafile takes the window's size and asks nothing.
+  m_services.saveFiles = {m_dir / "fig.wmf"};
+  m_window->OnCommand(ID_FILE_EXPORT);
+  EXPECT_EQ(ReadFile(m_dir / "fig.wmf").size(), PLACEABLE_HEADER_SIZE + 3);
 }

@@ -139,8 +139,9 @@ class ScriptedServices : public WindowServices {
     svgBox = box;
     return clipboard;
   }
-  WriteResult ExportImage(CPlotState&, const std::string& path) override {
+  WriteResult ExportImage(CPlotState&, const std::string& path, const ImageSize& size) override {
     exported.push_back(path);
+    exportedSize = size;
     return exportWorks ? WriteResult{} : WriteResult::Failure("Cannot write " + path);
   }
   std::optional<std::string> ClipboardText() override { return clipboardText; }
@@ -194,6 +195,7 @@ class ScriptedServices : public WindowServices {
   std::vector<std::string> prompts;
   std::vector<std::string> dialogs;  // the templates run, in order
   bool asksBeforeDiscarding = false;
+  ImageSize exportedSize;
   std::string title, toolTip;
   std::map<int, std::string> panes;
   std::string openFilters;

@@ -36,7 +36,7 @@ class QuietServices : public WindowServices {
                                 const std::function<void(Surface&)>&, const RECT&) override {
     return {.refused = true};
   }
-  WriteResult ExportImage(CPlotState&, const std::string& path) override {
+  WriteResult ExportImage(CPlotState&, const std::string& path, const ImageSize&) override {
     return WriteResult::Failure("no images here: " + path);
   }
   std::ostream& ScriptOutput() override { return m_output; }

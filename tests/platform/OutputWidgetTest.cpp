@@ -71,6 +71,11 @@ TEST(OutputWidget, CopiesPutTheirFormatsOnTheClipboard) {
   const QByteArray svg = data->data("image/svg+xml");
   EXPECT_TRUE(svg.contains("<svg"));
   EXPECT_TRUE(svg.contains("1.000"));  // a label
+  // And the plot as the window shows it, for office suites and image editors.
+  ASSERT_TRUE(data->hasFormat("image/png"));
+  const QImage plot = QImage::fromData(data->data("image/png"), "PNG");
+  EXPECT_EQ(plot.size(), w.Area()->size());
+  EXPECT_GT(CountColor(plot, qRgb(0, 0, 255)), 100);
 }
 
 TEST(OutputWidget, PrintToAPdfFile) {
@@ -86,13 +91,16 @@ TEST(OutputWidget, PrintToAPdfFile) {
   QImage page(QString::fromStdString(png + ".png"));
   ASSERT_FALSE(page.isNull());
   EXPECT_GT(page.height(), page.width());  // a portrait page
-  int dark = 0, blue = 0;
+  int dark = 0, blue = 0, left = page.width(), right = 0;
   for (int y = 0; y < page.height(); ++y)
     for (int x = 0; x < page.width(); ++x) {
       const QColor c = page.pixelColor(x, y);
       dark += c.lightness() < 128;
+      if (c.lightness() < 128) left = std::min(left, x), right = std::max(right, x);
       blue += c.blue() - std::max(c.red(), c.green()) > 40;  // thin lines come out light
     }
   EXPECT_GT(dark, 200);  // frame, grid and labels
   EXPECT_GT(blue, 50);   // the data line
+  // The plot fills the printable width (labels and frame from one margin to the other).
+  EXPECT_GT(right - left, page.width() * 0.8) << left << " " << right;
 }

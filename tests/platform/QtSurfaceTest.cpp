@@ -100,7 +100,7 @@ TEST(PlotImage, AReferencePlotRendersAsItDid) {
     state.FitHome();
     if (polar) state.SwitchToPolar();
     std::string out = dir / "plot.png";
-      ASSERT_EQ(RenderPlotToFile(state, out, 480, 360).error, "");
+      ASSERT_EQ(RenderPlotToFile(state, out, {480, 360, 96}).error, "");
     std::string reference = std::string(TORVEN_SOURCE_DIR) + "/tests/data/reference/" +
                             (polar ? "plot_polar_reference.png" : "plot_reference.png");
     if (std::getenv("TORVEN_UPDATE_REFERENCE")) QImage(QString::fromStdString(out)).save(QString::fromStdString(reference));
@@ -120,11 +120,41 @@ TEST(PlotImage, SvgAndPdfAndUnwritablePaths) {
   state.AddPlot(d.get());
   state.FitHome();
   TempDir dir;
-  ASSERT_EQ(RenderPlotToFile(state, dir / "p.svg", 400, 300).error, "");
+  ASSERT_EQ(RenderPlotToFile(state, dir / "p.svg", {400, 300, 96}).error, "");
   EXPECT_NE(ReadFile(dir / "p.svg").find("<svg"), std::string::npos);
-  ASSERT_EQ(RenderPlotToFile(state, dir / "p.pdf", 400, 300).error, "");
+  ASSERT_EQ(RenderPlotToFile(state, dir / "p.pdf", {400, 300, 96}).error, "");
   EXPECT_EQ(ReadFile(dir / "p.pdf").substr(0, 5), "%PDF-");
-  const WriteResult failed = RenderPlotToFile(state, dir / "no/such/p.png", 400, 300);
+  const WriteResult failed = RenderPlotToFile(state, dir / "no/such/p.png", {400, 300, 96});
   EXPECT_FALSE(failed.Written());
   EXPECT_EQ(failed.error, "Cannot write " + (dir / "no/such/p.png") + ": No such file or directory");
+}
+
+TEST(PlotImage, AHigherResolutionScalesTheWholePicture) {
+  auto d = std::make_unique<C2D_Real>(3, "D", "");
+  const float xy[] = {0, 0, 1, 2, 2, 1};
+  std::copy(std::begin(xy), std::end(xy), d->GetPoints());
+  d->ComputeExtrema();
+  CPlotState state;
+  state.AddPlot(d.get());
+  state.FitHome();
+  TempDir dir;
+  // The frame's left edge on the middle row: where it starts and how thick it is.
+  auto frame = [&](const ImageSize& size) {
+    const std::string out = dir / "s.png";
+    EXPECT_EQ(RenderPlotToFile(state, out, size).error, "");
+    const QImage image(QString::fromStdString(out));
+    EXPECT_EQ(image.size(), QSize(size.width, size.height));
+    EXPECT_NEAR(image.dotsPerMeterX() * 0.0254, size.dpi, 0.5);
+    const int y = image.height() / 2;
+    int x = 0;
+    while (x < image.width() && image.pixel(x, y) != qRgb(0, 0, 0)) ++x;
+    int width = 0;
+    while (x + width < image.width() && image.pixel(x + width, y) == qRgb(0, 0, 0)) ++width;
+    return std::pair{x, width};
+  };
+  const auto [x96, w96] = frame({400, 300, 96});
+  const auto [x300, w300] = frame({1250, 938, 300});  // the same plot, 300 / 96 times finer
+  EXPECT_EQ(w96, 1);
+  EXPECT_NEAR(w300, 300.0 / 96, 1);  // a line of 3.125 pixels covers 3 or 4
+  EXPECT_NEAR(x300, x96 * 300.0 / 96, 4);
 }

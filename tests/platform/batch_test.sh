@@ -17,6 +17,15 @@ fail() { echo "FAIL $1"; failures=$((failures + 1)); }
 grep -q "64 points read from" out || fail "png: status text"
 "$bin" --export plot.svg "$examples/sine.dat" >/dev/null 2>&1 && grep -q "<svg" plot.svg || fail "svg"
 "$bin" --export plot.pdf "$examples/sine.dat" >/dev/null 2>&1 && [ "$(head -c 5 plot.pdf)" = "%PDF-" ] || fail "pdf"
+# A 300-dpi figure: the pixels asked for, the resolution noted in the file; a PDF of the same
+# size and resolution is 8 x 16/3 inches (576 x 384 points).
+"$bin" --export fine.png --size 2400x1600 --dpi 300 "$examples/sine.dat" >/dev/null 2>&1 || fail "dpi: status"
+[ "$(identify -units PixelsPerInch -format '%wx%h %x' fine.png 2>/dev/null)" = "2400x1600 300" ] ||
+  fail "dpi: $(identify -units PixelsPerInch -format '%wx%h %x' fine.png 2>&1)"
+"$bin" --export fine.pdf --size 2400x1600 --dpi 300 "$examples/sine.dat" >/dev/null 2>&1 || fail "dpi pdf"
+pdfinfo fine.pdf 2>/dev/null | grep -q "Page size: *576 x 384 pts" || fail "dpi pdf: $(pdfinfo fine.pdf 2>&1 | grep Page)"
+"$bin" --export x.png --dpi 5 "$examples/sine.dat" >/dev/null 2>err && fail "--dpi 5 accepted"
+grep -q "from 24 to 2400" err || fail "--dpi 5: $(cat err)"
 
 "$bin" --export twice.dat "$examples/sine.dat" --expr=Y=2*Y >/dev/null 2>&1 || fail "expr: status"
 [ "$(sed -n 5p twice.dat | tr -d "\r")" = " 1.000000e-001  1.996668e-001 " ] || fail "expr: $(sed -n 5p twice.dat)"
