@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,20 @@
 namespace torven {
 
 namespace {
+
+// text without the blanks around it.
+std::string Trimmed(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// A keyword answer: trimmed, in lower case.
+std::string Keyword(const std::string& text) {
+  std::string word = Trimmed(text);
+  for (char& ch : word) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return word;
+}
 
 using Handler = void (*)(CPlotWindow& window, int lParam);
 
@@ -652,6 +667,59 @@ std::optional<GridSettings> CPlotWindow::PartnerGrid() const {
   settings.xTicks = ticks->first;
   settings.yTicks = ticks->second;
   return settings;
+}
+
+void CPlotWindow::OnTicks(int lParam) {
+  const std::optional<std::string> text =
+      AskParameters(lParam, "Ticks (equal or rounded):",
+                    m_pPlot->GetTickStyle() == TickStyle::Rounded ? "rounded" : "equal");
+  if (!text) return;
+  const std::string answer = Keyword(*text);
+  if (answer != "equal" && answer != "rounded") {
+    m_services.MessageBox("Ticks takes equal (divisions of the view) or rounded (1, 2, 5 x 10^n)");
+    return;
+  }
+  m_pPlot->SetTickStyle(answer == "rounded" ? TickStyle::Rounded : TickStyle::Equal);
+  m_services.Invalidate();
+}
+
+void CPlotWindow::OnTitles(int lParam) {
+  const PlotTitles& now = m_pPlot->Titles();
+  const std::optional<std::string> text = AskParameters(
+      lParam, "Title; x axis title; y axis title:", now.title + "; " + now.x + "; " + now.y);
+  if (!text) return;
+  PlotTitles titles;
+  std::string* fields[] = {&titles.title, &titles.x, &titles.y};
+  std::size_t start = 0;
+  for (std::string* field : fields) {
+    const std::size_t end = std::min(text->find(';', start), text->size());
+    if (start <= text->size()) *field = Trimmed(text->substr(start, end - start)).substr(0, 120);
+    start = end + 1;
+  }
+  m_pPlot->SetTitles(titles);
+  m_services.Invalidate();
+}
+
+void CPlotWindow::OnLegend(int lParam) {
+  static const std::pair<const char*, LegendCorner> kCorners[] = {
+      {"none", LegendCorner::None},
+      {"top right", LegendCorner::TopRight},
+      {"top left", LegendCorner::TopLeft},
+      {"bottom right", LegendCorner::BottomRight},
+      {"bottom left", LegendCorner::BottomLeft}};
+  const char* now = "top right";
+  for (const auto& [name, corner] : kCorners)
+    if (corner == m_pPlot->Legend() && corner != LegendCorner::None) now = name;
+  const std::optional<std::string> text = AskParameters(
+      lParam, "Legend corner (top right, top left, bottom right, bottom left or none):", now);
+  if (!text) return;
+  for (const auto& [name, corner] : kCorners) {
+    if (Keyword(*text) != name) continue;
+    m_pPlot->SetLegend(corner);
+    m_services.Invalidate();
+    return;
+  }
+  m_services.MessageBox("Legend takes top right, top left, bottom right, bottom left or none");
 }
 
 void CPlotWindow::ApplyGrid(const GridSettings& settings) {

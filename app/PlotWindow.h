@@ -100,6 +100,12 @@ class CPlotWindow {
   void OnPick();
   void OnDrop();
   void OnGrid(int lParam = 0);
+  // Plot > Ticks (equal divisions or round values), Titles (plot, x and y, typed as
+  // "title; x; y"), Legend (a corner or none): kept for every view, asked in the Input
+  // dialog (or the partner's block, or batch answers).
+  void OnTicks(int lParam = 0);
+  void OnTitles(int lParam = 0);
+  void OnLegend(int lParam = 0);
   void OnColor(int lParam = 0);
   void OnSymbol(int symbol);
   void OnSymbolToggle();

@@ -2,6 +2,8 @@
 #include "plot/Grid.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "data/NumberText.h"
@@ -106,6 +108,90 @@ bool CCartesianGrid::DrawLabels(Surface& surface, DrawContext& context) {
       const int width = std::max(yw * c, surface.TextWidth(text));
       surface.TextOut(L - c - width, context.yTickPos[j] - h / 2, text);
     }
+  }
+  if (fontMade) surface.SelectFont(previous);
+  return fontMade;
+}
+
+void CRoundedGrid::Draw(Surface& surface, DrawContext& context) {
+  const RECT& r = context.view.m_rect;
+  const int L = r.left, T = r.top, R = r.right, B = r.bottom;
+  const auto& w = context.view.m_window;
+  m_x = MakeRoundedTicks(w[0], w[1], m_pFrame->XTicks());
+  m_y = MakeRoundedTicks(w[2], w[3], m_pFrame->YTicks());
+  // Device positions as the transform truncates them.
+  m_xPos.clear();
+  m_yPos.clear();
+  for (double v : m_x.values)
+    m_xPos.push_back(static_cast<int>(L + (v - w[0]) * (R - L) / (double(w[1]) - w[0])));
+  for (double v : m_y.values)
+    m_yPos.push_back(static_cast<int>(B - (v - w[2]) * (B - T) / (double(w[3]) - w[2])));
+  Pen previous = surface.SelectPen(m_pFrame->MakePen());
+  surface.MoveTo(L, T);
+  surface.LineTo(R, T);
+  surface.LineTo(R, B);
+  surface.LineTo(L, B);
+  surface.LineTo(L, T);
+  const int tw = (R - L) / 50, th = (B - T) / 50;
+  for (int x : m_xPos) {
+    if (x <= L || x >= R) continue;  // no marks on the corners' edges
+    surface.MoveTo(x, T);
+    surface.LineTo(x, T + th);
+    surface.MoveTo(x, B);
+    surface.LineTo(x, B - th);
+  }
+  for (int y : m_yPos) {
+    if (y <= T || y >= B) continue;
+    surface.MoveTo(L, y);
+    surface.LineTo(L + tw, y);
+    surface.MoveTo(R, y);
+    surface.LineTo(R - tw, y);
+  }
+  surface.SelectPen(previous);
+  if (m_pLines) {
+    for (int x : m_xPos)
+      if (x > L && x < R) surface.DottedLine(x, T, B - T, true, m_pLines->m_color);
+    for (int y : m_yPos)
+      if (y > T && y < B) surface.DottedLine(L, y, R - L, false, m_pLines->m_color);
+  }
+  if (m_pAxes) m_pAxes->Draw(surface, context);
+}
+
+bool CRoundedGrid::DrawLabels(Surface& surface, DrawContext& context) {
+  const Font font{m_fontSize, m_fontFace};
+  const bool fontMade = surface.CanCreateFont(font);
+  Font previous;
+  if (fontMade) previous = surface.SelectFont(font);
+  const TextMetrics tm = surface.GetTextMetrics();
+  const int h = tm.tmHeight, c = tm.tmAveCharWidth;
+  const RECT& r = context.view.m_rect;
+  // Every k-th tick, k the smallest that keeps the labels a character apart (x) or a line
+  // apart (y); the labelled ones are multiples of k steps, so 0 keeps its label.
+  auto every = [](const std::vector<int>& pos, int room) {
+    const int gap = pos.size() > 1 ? std::abs(pos[1] - pos[0]) : room;
+    int k = 1;
+    while (gap > 0 && gap * k < room) ++k;
+    return gap > 0 ? k : static_cast<int>(pos.size()) + 1;
+  };
+  std::vector<std::string> xs;
+  int widest = 0;
+  for (double v : m_x.values) {
+    xs.push_back(RoundedLabel(v, m_x));
+    widest = std::max(widest, surface.TextWidth(xs.back()));
+  }
+  const int kx = every(m_xPos, widest + c);
+  const int rightmost = surface.DeviceWidth();
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    if (std::llround(m_x.values[i] / m_x.step) % kx != 0) continue;
+    const int width = surface.TextWidth(xs[i]);
+    surface.TextOut(std::max(0, std::min(m_xPos[i] - width / 2, rightmost - width)),
+                    r.bottom + h / 2, xs[i]);
+  }
+  const int ky = every(m_yPos, 2 * h);
+  for (std::size_t j = 0; j < m_y.values.size(); ++j) {
+    if (std::llround(m_y.values[j] / m_y.step) % ky != 0) continue;
+    const std::string text = RoundedLabel(m_y.values[j], m_y);
+    surface.TextOut(r.left - c - surface.TextWidth(text), m_yPos[j] - h / 2, text);
   }
   if (fontMade) surface.SelectFont(previous);
   return fontMade;

@@ -5,7 +5,10 @@
 #include <memory>
 #include <string>
 
+#include <vector>
+
 #include "plot/Decorations.h"
+#include "plot/RoundedTicks.h"
 
 namespace torven {
 
@@ -47,6 +50,19 @@ class CCartesianGrid : public CGrid {
  public:
   void Draw(Surface& surface, DrawContext& context) override;
   bool DrawLabels(Surface& surface, DrawContext& context) override;
+};
+
+// A Cartesian grid with ticks at round values (1, 2, 5 × 10^n) instead of equal divisions
+// of the view, about as many as the tick counts ask, labelled with the fewest digits.
+class CRoundedGrid : public CCartesianGrid {
+ public:
+  void Draw(Surface& surface, DrawContext& context) override;
+  bool DrawLabels(Surface& surface, DrawContext& context) override;
+
+ private:
+  // The ticks of the last Draw and their device positions (x across, y down).
+  RoundedTicks m_x, m_y;
+  std::vector<int> m_xPos, m_yPos;
 };
 
 class CPolarGrid : public CGrid {

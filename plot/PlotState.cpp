@@ -29,8 +29,18 @@ CPlotState::~CPlotState() = default;
 void CPlotState::MakeGrid(bool polar) {
   if (polar)
     m_pGrid = std::make_unique<CPolarGrid>();
+  else if (m_tickStyle == TickStyle::Rounded)
+    m_pGrid = std::make_unique<CRoundedGrid>();
   else
     m_pGrid = std::make_unique<CCartesianGrid>();
+}
+
+void CPlotState::SetTickStyle(TickStyle style) {
+  m_tickStyle = style;
+  if (m_pGrid->IsPolar()) return;
+  const GridSettings settings = m_pGrid->Settings();  // the counts and lines stay
+  MakeGrid(false);
+  m_pGrid->Apply(settings);
 }
 
 void CPlotState::MatchGridToView() {
@@ -73,7 +83,72 @@ bool CPlotState::Draw(Surface& surface) {
   surface.IntersectClipRect(r);
   m_pList->DrawAll(surface, context);
   surface.RemoveClip();
+  if (!m_titles.Empty() || m_legend != LegendCorner::None) {
+    const Font font{m_pGrid->m_fontSize, m_pGrid->m_fontFace};
+    const bool made = surface.CanCreateFont(font);
+    Font previous;
+    if (made) previous = surface.SelectFont(font);
+    DrawTitles(surface);
+    if (m_legend != LegendCorner::None && !CurrentView()->IsPolar()) DrawLegend(surface);
+    if (made) surface.SelectFont(previous);
+  }
   return fontMade;
+}
+
+void CPlotState::DrawTitles(Surface& surface) {
+  const TextMetrics tm = surface.GetTextMetrics();
+  const int h = tm.tmHeight, c = tm.tmAveCharWidth;
+  const RECT& r = CurrentView()->m_rect;
+  // The plot's title centred above it, the y axis's at the left above its labels (both on
+  // the free line over the top label), the x axis's centred under the x labels.
+  const int above = std::max(0, r.top - h / 2 - h - 2);
+  if (!m_titles.title.empty())
+    surface.TextOut((r.left + r.right - surface.TextWidth(m_titles.title)) / 2, above,
+                    m_titles.title);
+  if (!m_titles.y.empty()) surface.TextOut(std::max(0, r.left - 11 * c), above, m_titles.y);
+  if (!m_titles.x.empty())
+    surface.TextOut((r.left + r.right - surface.TextWidth(m_titles.x)) / 2, r.bottom + h / 2 + h + 2,
+                    m_titles.x);
+}
+
+void CPlotState::DrawLegend(Surface& surface) {
+  const int n = m_pList->Count();
+  if (n == 0) return;
+  const TextMetrics tm = surface.GetTextMetrics();
+  const int h = tm.tmHeight, c = tm.tmAveCharWidth;
+  const RECT& r = CurrentView()->m_rect;
+  std::vector<std::string> names;
+  int widest = 0;
+  for (int i = 0; i < n; ++i) {
+    names.push_back(m_pList->At(i)->m_pDataset->GetName().substr(0, 40));
+    widest = std::max(widest, surface.TextWidth(names.back()));
+  }
+  // A white box with a frame: per line a sample of the item's look, then its name.
+  const int width = widest + 5 * c, height = n * h + h / 2;
+  const bool left = m_legend == LegendCorner::TopLeft || m_legend == LegendCorner::BottomLeft;
+  const bool top = m_legend == LegendCorner::TopLeft || m_legend == LegendCorner::TopRight;
+  const int x0 = left ? r.left + c : r.right - c - width;
+  const int y0 = top ? r.top + h / 2 : r.bottom - h / 2 - height;
+  surface.FillPixels(RECT{x0, y0, x0 + width, y0 + height}, Rgb(255, 255, 255));
+  Pen previous = surface.SelectPen(Pen{PS_SOLID, 1, Rgb(0, 0, 0)});
+  surface.MoveTo(x0, y0);
+  surface.LineTo(x0 + width, y0);
+  surface.LineTo(x0 + width, y0 + height);
+  surface.LineTo(x0, y0 + height);
+  surface.LineTo(x0, y0);
+  for (int i = 0; i < n; ++i) {
+    const CTorven& item = *m_pList->At(i);
+    const int y = y0 + h / 4 + i * h, mid = y + h / 2;
+    if (item.m_symbol == SYMBOL_POINT) {
+      surface.FillPixels(RECT{x0 + 2 * c - 1, mid - 1, x0 + 2 * c + 2, mid + 2}, item.m_color);
+    } else {
+      surface.SelectPen(Pen{PS_SOLID, 1, item.m_color});
+      surface.MoveTo(x0 + c, mid);
+      surface.LineTo(x0 + 3 * c, mid);
+    }
+    surface.TextOut(x0 + 4 * c, y, names[i]);
+  }
+  surface.SelectPen(previous);
 }
 
 void CPlotState::FitHome() { m_views.front()->SetWindow(WidenedWindow(m_pList->Extrema())); }

@@ -17,6 +17,15 @@ namespace torven {
 constexpr int VIEW_CARTESIAN = 0;
 constexpr int VIEW_POLAR = 1;
 
+// Where the ticks of a Cartesian view go: equal divisions of the view, or round values.
+enum class TickStyle { Equal, Rounded };
+enum class LegendCorner { None, TopRight, TopLeft, BottomRight, BottomLeft };
+// Texts around the plot: above it, under the x labels, above the y labels.
+struct PlotTitles {
+  std::string title, x, y;
+  bool Empty() const { return title.empty() && x.empty() && y.empty(); }
+};
+
 class CPlotState {
  public:
   CPlotState();
@@ -59,6 +68,14 @@ class CPlotState {
   void SetActiveSymbol(int symbol);
   void ToggleActiveSymbol();
 
+  // Settings of the look that outlive views (a new view's grid follows the tick style).
+  void SetTickStyle(TickStyle style);
+  TickStyle GetTickStyle() const { return m_tickStyle; }
+  void SetTitles(PlotTitles titles) { m_titles = std::move(titles); }
+  const PlotTitles& Titles() const { return m_titles; }
+  void SetLegend(LegendCorner corner) { m_legend = corner; }
+  LegendCorner Legend() const { return m_legend; }
+
   CPlotList& List() { return *m_pList; }
   CGrid& Grid() { return *m_pGrid; }
   int ViewCount() const { return static_cast<int>(m_views.size()); }
@@ -70,6 +87,8 @@ class CPlotState {
 
  private:
   void MakeGrid(bool polar);
+  void DrawTitles(Surface& surface);
+  void DrawLegend(Surface& surface);
   // After the current view changed: a grid of the view's kind (settings kept when it is).
   void MatchGridToView();
 
@@ -80,6 +99,9 @@ class CPlotState {
   std::unique_ptr<CGrid> m_pGrid;
   std::string m_xReadoutFormat;
   std::string m_yReadoutFormat;
+  TickStyle m_tickStyle = TickStyle::Equal;
+  PlotTitles m_titles;
+  LegendCorner m_legend = LegendCorner::None;
 };
 
 // A window whose width or height is zero, widened around its value (by 1 at zero, else by a

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ScriptedServices.h"
 #include "Hdf5TestFile.h"
 #include "TempDir.h"
@@ -483,4 +485,37 @@ TEST_F(PlotWindowTest, TitleToolTipAndTheQuestionBeforeUnsavedDataGoes) {
   w->OnCommand(ID_FILE_NEW, 1);
   EXPECT_TRUE(m_services.dialogs.empty());
   EXPECT_EQ(w->Workspace().GetCount(), 0);
+}
+
+TEST_F(PlotWindowTest, TicksTitlesAndLegendStayForEveryView) {
+  auto w = Start({m_dir.Write("s.dat", "0 -1\n1.26 1\n")});
+  m_services.answers = {"Rounded", "Sine; time (s); volts", "bottom left"};
+  w->OnCommand(ID_PLOT_TICKS);
+  w->OnCommand(ID_PLOT_TITLES);
+  w->OnCommand(ID_PLOT_LEGEND);
+  EXPECT_EQ(m_services.prompts[0], "Ticks (equal or rounded):");
+  w->OnCommand(ID_VIEW_CARTESIAN);  // a new view: the settings stay
+  EXPECT_NE(dynamic_cast<CRoundedGrid*>(&w->Plot().Grid()), nullptr);
+  EXPECT_EQ(w->Plot().Titles().x, "time (s)");
+  EXPECT_EQ(w->Plot().Legend(), LegendCorner::BottomLeft);
+  RecordingSurface screen;
+  w->OnPaint(screen, {0, 0, 640, 480});
+  std::vector<std::string> texts;
+  for (const std::string& call : screen.Calls("TextOut"))
+    texts.push_back(call.substr(call.find(' ', call.find(' ', 8) + 1) + 1));
+  for (const std::string& expected :
+       std::vector<std::string>{"Sine", "time (s)", "volts", UpperCase(m_dir / "s.dat"), "0.2"})
+    EXPECT_NE(std::find(texts.begin(), texts.end(), expected), texts.end()) << expected;
+  // The titles' answer starts from the present ones; bad answers change nothing.
+  m_services.answers = {"diagonal", "middle"};
+  w->OnCommand(ID_PLOT_TICKS);
+  EXPECT_EQ(m_services.boxes.back(),
+            "Ticks takes equal (divisions of the view) or rounded (1, 2, 5 x 10^n)");
+  w->OnCommand(ID_PLOT_LEGEND);
+  EXPECT_EQ(m_services.boxes.back(),
+            "Legend takes top right, top left, bottom right, bottom left or none");
+  EXPECT_EQ(w->Plot().Legend(), LegendCorner::BottomLeft);
+  w->OnCommand(ID_PLOT_TITLES);  // no answer left: Cancel
+  EXPECT_EQ(m_services.prompts.back(), "Title; x axis title; y axis title:");
+  EXPECT_EQ(w->Plot().Titles().title, "Sine");
 }

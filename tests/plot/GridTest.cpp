@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "plot/LabelFormat.h"
 #include "plot/RecordingSurface.h"
 #include "plot/Transform.h"
@@ -244,4 +247,45 @@ TEST_F(GridTest, LabelsShowTheirWholeNumberAndNoSignOnZero) {
   EXPECT_EQ(LabelText("%6.3f", -0.0001), " 0.000");
   EXPECT_EQ(LabelText("%9.1e", -1e-30), "-1.0e-030");
   EXPECT_EQ(LabelText("%6.3f", -0.5), "-0.500");
+}
+
+TEST(RoundedTicks, StepsOfOneTwoOrFiveAndTheShortestLabels) {
+  struct Case {
+    double lo, hi;
+    int target;
+    double step;
+    std::vector<std::string> labels;
+  } cases[] = {
+      {0, 1.26, 10, 0.2, {"0", "0.2", "0.4", "0.6", "0.8", "1", "1.2"}},
+      {-28.6, 28.6, 10, 10, {"-20", "-10", "0", "10", "20"}},
+      {1.26, 0, 10, 0.2, {"0", "0.2", "0.4", "0.6", "0.8", "1", "1.2"}},  // either order
+      {-0.003, 0.0071, 4, 0.005, {"0", "0.005"}},
+      {999990, 1000010, 4, 5, {"999990", "999995", "1000000", "1000005", "1000010"}},
+      {0, 3e-6, 3, 1e-6, {"0", "1e-06", "2e-06", "3e-06"}},
+      {0, 0, 10, 0, {}},
+      {0, INFINITY, 10, 0, {}},
+  };
+  for (const Case& c : cases) {
+    const RoundedTicks ticks = MakeRoundedTicks(c.lo, c.hi, c.target);
+    EXPECT_DOUBLE_EQ(ticks.step, c.step) << c.lo << " " << c.hi;
+    std::vector<std::string> labels;
+    for (double v : ticks.values) labels.push_back(RoundedLabel(v, ticks));
+    EXPECT_EQ(labels, c.labels) << c.lo << " " << c.hi;
+  }
+}
+
+TEST_F(GridTest, RoundedTicksPlaceMarksLinesAndLabelsAtRoundValues) {
+  View({0, 1.26f, -1, 1}, {100, 50, 500, 450});
+  CRoundedGrid grid;
+  grid.Draw(m_surface, *m_context);
+  grid.DrawLabels(m_surface, *m_context);
+  // x = 0.2 lies 0.2 / 1.26 of the way across: device 163; its mark on the top edge.
+  const auto& calls = m_surface.Calls();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "MoveTo 163 50"), calls.end());
+  std::vector<std::string> texts;
+  for (const std::string& call : m_surface.Calls("TextOut"))
+    texts.push_back(call.substr(call.rfind(' ') + 1));
+  for (const char* label : {"0", "0.2", "1.2", "-1", "-0.8", "0.4", "1"})
+    EXPECT_NE(std::find(texts.begin(), texts.end(), label), texts.end()) << label;
+  EXPECT_EQ(std::find(texts.begin(), texts.end(), "1.260"), texts.end());
 }
