@@ -71,6 +71,7 @@ class AnsweringServices : public WindowServices {
     return m_platform.ExportImage(plot, path, size);
   }
   void SetTitle(const std::string& title) override { m_platform.SetTitle(title); }
+  void NoteOpenedFile(const std::string& path) override { m_platform.NoteOpenedFile(path); }
   void SetToolTip(const std::string& tip) override { m_platform.SetToolTip(tip); }
   bool AsksBeforeDiscarding() const override { return m_platform.AsksBeforeDiscarding(); }
   bool OffersImportDialog() const override {

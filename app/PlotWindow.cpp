@@ -267,12 +267,17 @@ std::string CPlotWindow::Title() const {
 void CPlotWindow::OnFileNew(int lParam) {
   if (lParam == 0 && !ScriptRunning() && m_services.AsksBeforeDiscarding() && !ConfirmDiscard())
     return;
+  // The user's choices of look stay; the titles belonged to the data that goes.
+  const TickStyle ticks = m_pPlot ? m_pPlot->GetTickStyle() : TickStyle::Equal;
+  const LegendCorner legend = m_pPlot ? m_pPlot->Legend() : LegendCorner::None;
   m_pPlot.reset();  // it refers to the datasets that go next
   // The datasets go through Discard: a recorded File New can be undone.
   while (m_pWorkspace && m_pWorkspace->GetCount() > 0)
     Discard(m_pWorkspace->Remove(m_pWorkspace->GetAt(m_pWorkspace->GetCount() - 1)));
   m_pWorkspace = std::make_unique<CWorkspace>();
   m_pPlot = std::make_unique<CPlotState>();
+  m_pPlot->SetTickStyle(ticks);
+  m_pPlot->SetLegend(legend);
   m_services.SetPaneText(0, "Workspace cleared.");
   ResetView();
 }
@@ -331,8 +336,12 @@ void CPlotWindow::OpenFile(std::string name) {
   // What the file adds comes from it (a Forth file's datasets are the script's making).
   const int before = m_pWorkspace->GetCount();
   OpenNamedFile(name);
-  if (UpperCase(name).find(".4TH") != std::string::npos) return;
+  if (UpperCase(name).find(".4TH") != std::string::npos) {
+    m_services.NoteOpenedFile(name);
+    return;
+  }
   for (int i = before; i < m_pWorkspace->GetCount(); ++i) m_pWorkspace->GetAt(i)->SetFile(name);
+  if (m_pWorkspace->GetCount() > before) m_services.NoteOpenedFile(name);
 }
 
 void CPlotWindow::OpenNamedFile(const std::string& name) {

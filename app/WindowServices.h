@@ -129,6 +129,8 @@ class WindowServices {
   virtual void SetTitle(const std::string&) {}
   // What the pointer rests on (a dataset's selector): its tip; empty for none.
   virtual void SetToolTip(const std::string&) {}
+  // A file was opened (read, or run as a script): for the recent-files list.
+  virtual void NoteOpenedFile(const std::string&) {}
   // Whether closing or File New asks before datasets that were never saved go (a window a
   // user works in does; batch runs never ask).
   virtual bool AsksBeforeDiscarding() const { return false; }

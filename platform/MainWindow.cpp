@@ -35,6 +35,8 @@
 #include <QThread>
 #include <QVBoxLayout>
 #include <QTimer>
+#include <QSettings>
+#include <QMenu>
 
 #include <cstdio>
 #include <iostream>
@@ -45,6 +47,7 @@
 
 
 #include "app/CommandTable.h"
+#include "app/ExportDialog.h"
 #include "forth/ConsoleHistory.h"
 #include "platform/Icon.h"
 #include "platform/ExchangeServer.h"
@@ -301,6 +304,7 @@ MainWindow::MainWindow(std::vector<std::string> arguments) {
   BuildScriptPane();
   m_window = std::make_unique<CPlotWindow>(*this, std::move(arguments));
   BuildMenus();
+  LoadSettings();
   setAcceptDrops(true);
 }
 
@@ -457,7 +461,75 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  SaveSettings();
   event->accept();
+}
+
+void MainWindow::LoadSettings() {
+  QSettings settings("Torven", "Torven");
+  if (settings.contains("window/geometry")) {
+    restoreGeometry(settings.value("window/geometry").toByteArray());
+    // A window remembered on a larger screen still fits this one.
+    if (screen()) {
+      const QSize room = screen()->availableGeometry().size();
+      if (width() > room.width() || height() > room.height())
+        resize(std::min(width(), room.width()), std::min(height(), room.height()));
+    }
+  }
+  m_lastFolder = settings.value("files/lastFolder").toString();
+  if (!QDir(m_lastFolder).exists()) m_lastFolder.clear();
+  m_recentFiles = settings.value("files/recent").toStringList();
+  if (settings.value("plot/ticks").toString() == "rounded")
+    m_window->Plot().SetTickStyle(TickStyle::Rounded);
+  const int legend = settings.value("plot/legend", 0).toInt();
+  if (legend >= 0 && legend <= static_cast<int>(LegendCorner::BottomLeft))
+    m_window->Plot().SetLegend(static_cast<LegendCorner>(legend));
+  const ImageSize size{settings.value("export/width", 0).toInt(),
+                       settings.value("export/height", 0).toInt(),
+                       settings.value("export/dpi", 96).toInt()};
+  ImageSize checked;
+  std::string error;
+  if (ImageSizeIn(size.width, size.height, "px", size.dpi, checked, error))
+    m_window->SetExportSize(checked);
+  BuildRecentMenu();
+}
+
+void MainWindow::SaveSettings() {
+  QSettings settings("Torven", "Torven");
+  settings.setValue("window/geometry", saveGeometry());
+  settings.setValue("files/lastFolder", m_lastFolder);
+  settings.setValue("files/recent", m_recentFiles);
+  settings.setValue("plot/ticks",
+                    m_window->Plot().GetTickStyle() == TickStyle::Rounded ? "rounded" : "equal");
+  settings.setValue("plot/legend", static_cast<int>(m_window->Plot().Legend()));
+  const ImageSize& size = m_window->ExportSize();
+  if (size.width > 0) {
+    settings.setValue("export/width", size.width);
+    settings.setValue("export/height", size.height);
+    settings.setValue("export/dpi", size.dpi);
+  }
+}
+
+void MainWindow::NoteOpenedFile(const std::string& path) {
+  const QString file = QFileInfo(QString::fromStdString(path)).absoluteFilePath();
+  m_recentFiles.removeAll(file);
+  m_recentFiles.prepend(file);
+  while (m_recentFiles.size() > 8) m_recentFiles.removeLast();
+  QSettings("Torven", "Torven").setValue("files/recent", m_recentFiles);
+  BuildRecentMenu();
+}
+
+void MainWindow::BuildRecentMenu() {
+  if (!m_recentMenu) return;
+  m_recentMenu->clear();
+  for (int i = 0; i < m_recentFiles.size(); ++i) {
+    const QString file = m_recentFiles[i];
+    QAction* action = m_recentMenu->addAction(QString("&%1 %2").arg(i + 1).arg(file));
+    connect(action, &QAction::triggered, this, [this, file] {
+      if (!m_busy) m_window->OpenFile(file.toStdString());
+    });
+  }
+  m_recentMenu->setEnabled(!m_recentFiles.isEmpty());
 }
 
 void MainWindow::SetTitle(const std::string& title) {
@@ -530,6 +602,13 @@ void MainWindow::BuildMenus() {
       action->setShortcuts(shortcuts);
     }
   }
+  // File > Recent, before Exit.
+  for (QAction* action : menuBar()->actions()[0]->menu()->actions())
+    if (action->objectName() == QString::number(ID_APP_EXIT)) {
+      m_recentMenu = new QMenu(tr("&Recent"), this);
+      menuBar()->actions()[0]->menu()->insertMenu(action, m_recentMenu);
+      break;
+    }
   // Beside the command table's menus: the pane that shows what scripts write.
   QMenu* window = menuBar()->addMenu(tr("&Window"));
   QAction* pane = m_scriptDock->toggleViewAction();
@@ -623,11 +702,12 @@ QString QtFilterList(const std::string& filters) {
 }  // namespace
 
 std::optional<std::string> MainWindow::AskOpenFile(const std::string& filters) {
-  QString path = QFileDialog::getOpenFileName(this, tr("Open"), QDir::currentPath(),
-                                              QtFilterList(filters));
+  const QString start = m_lastFolder.isEmpty() ? QDir::currentPath() : m_lastFolder;
+  QString path = QFileDialog::getOpenFileName(this, tr("Open"), start, QtFilterList(filters));
   if (path.isEmpty()) return std::nullopt;
   QFileInfo info(path);
   QDir::setCurrent(info.absolutePath());  // the chosen folder becomes the current directory
+  m_lastFolder = info.absolutePath();
   return info.fileName().toStdString();
 }
 
@@ -638,10 +718,11 @@ std::optional<Color> MainWindow::AskColor(Color initial) {
 }
 
 std::optional<std::string> MainWindow::AskSaveFile(const std::string& filters) {
-  QString path = QFileDialog::getSaveFileName(this, tr("Save"), QDir::currentPath(),
-                                              QtFilterList(filters));
+  const QString start = m_lastFolder.isEmpty() ? QDir::currentPath() : m_lastFolder;
+  QString path = QFileDialog::getSaveFileName(this, tr("Save"), start, QtFilterList(filters));
   if (path.isEmpty()) return std::nullopt;
   QDir::setCurrent(QFileInfo(path).absolutePath());  // the chosen folder becomes current
+  m_lastFolder = QFileInfo(path).absolutePath();
   return path.toStdString();
 }
 

@@ -54,6 +54,7 @@ class MainWindow : public QMainWindow, public WindowServices {
                           const ImageSize& size) override;
   bool OffersImportDialog() const override { return true; }
   void SetTitle(const std::string& title) override;
+  void NoteOpenedFile(const std::string& path) override;
   void SetToolTip(const std::string& tip) override;
   bool AsksBeforeDiscarding() const override { return !s_quitting; }
   std::ostream& ScriptOutput() override;
@@ -85,6 +86,11 @@ class MainWindow : public QMainWindow, public WindowServices {
 
  private:
   void BuildMenus();
+  // What is remembered between runs (the desktop's settings store): window geometry, the
+  // last folder, the recent files, and the choices of ticks, legend and export size.
+  void LoadSettings();
+  void SaveSettings();
+  void BuildRecentMenu();
   void BuildScriptPane();
   // Moves what scripts wrote (from any thread) into the Forth Output pane.
   void FlushScriptOutput();
@@ -104,6 +110,9 @@ class MainWindow : public QMainWindow, public WindowServices {
   // How the run under way is stopped, for Quit (a signal reaches no window of its own).
   static inline std::function<void()> s_stopRun;
   std::unique_ptr<CPlotWindow> m_window;
+  class QMenu* m_recentMenu = nullptr;
+  QStringList m_recentFiles;  // newest first
+  QString m_lastFolder;       // where the file dialogs start
   std::unique_ptr<class ExchangeServer> m_exchange;
 };
 

@@ -6,6 +6,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMenu>
+#include <QSettings>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStatusBar>
@@ -250,4 +252,36 @@ TEST(MainWindow, TheForthOutputPaneKeepsABoundedScrollback) {
   EXPECT_TRUE(text.startsWith("[Older output was dropped")) << text.left(80).toStdString();
   EXPECT_TRUE(text.trimmed().endsWith("99999" + QString(58, '.')));
   EXPECT_FALSE(text.contains("\n0....."));
+}
+
+TEST(MainWindow, SettingsAreRememberedBetweenRuns) {
+  TempDir dir;
+  const std::string file = dir.Write("r.dat", "0 0\n1 1\n");
+  {
+    MainWindow w({file});
+    ASSERT_TRUE(Shown(w));
+    w.resize(700, 500);
+    w.Window().Plot().SetTickStyle(TickStyle::Rounded);
+    w.Window().Plot().SetLegend(LegendCorner::TopLeft);
+    w.Window().SetExportSize({1200, 900, 150});
+    w.close();
+  }
+  MainWindow again({});
+  EXPECT_EQ(again.Window().Plot().GetTickStyle(), TickStyle::Rounded);
+  EXPECT_EQ(again.Window().Plot().Legend(), LegendCorner::TopLeft);
+  EXPECT_EQ(again.Window().ExportSize().dpi, 150);
+  EXPECT_EQ(again.size(), QSize(700, 500));
+  // File > Recent holds the file; choosing it opens it again.
+  QMenu* recent = nullptr;
+  for (QAction* a : again.menuBar()->actions()[0]->menu()->actions())
+    if (a->menu() && a->text() == "&Recent") recent = a->menu();
+  ASSERT_NE(recent, nullptr);
+  ASSERT_FALSE(recent->actions().isEmpty());
+  EXPECT_TRUE(recent->actions()[0]->text().endsWith("r.dat"));
+  recent->actions()[0]->trigger();
+  EXPECT_EQ(again.Window().Workspace().GetCount(), 1);
+  // File New keeps the choices of look.
+  again.Window().OnCommand(ID_FILE_NEW);
+  EXPECT_EQ(again.Window().Plot().GetTickStyle(), TickStyle::Rounded);
+  QSettings("Torven", "Torven").clear();
 }

@@ -12,7 +12,7 @@ Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" >/dev/nul
 xvfb=$!
 for _ in $(seq 50); do [ -s "$dir/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(cat "$dir/display")"
-export XDG_RUNTIME_DIR="$dir"
+export XDG_RUNTIME_DIR="$dir" XDG_CONFIG_HOME="$dir"
 "$bin" "$examples/sine.dat" >"$dir/out" 2>&1 &
 torven=$!
 cleanup() { kill $torven $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$dir"; }
