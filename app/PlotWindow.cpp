@@ -270,6 +270,7 @@ void CPlotWindow::OnFileNew(int lParam) {
   // The user's choices of look stay; the titles belonged to the data that goes.
   const TickStyle ticks = m_pPlot ? m_pPlot->GetTickStyle() : TickStyle::Equal;
   const LegendCorner legend = m_pPlot ? m_pPlot->Legend() : LegendCorner::None;
+  const bool logX = m_pPlot && m_pPlot->LogX(), logY = m_pPlot && m_pPlot->LogY();
   m_pPlot.reset();  // it refers to the datasets that go next
   // The datasets go through Discard: a recorded File New can be undone.
   while (m_pWorkspace && m_pWorkspace->GetCount() > 0)
@@ -278,6 +279,7 @@ void CPlotWindow::OnFileNew(int lParam) {
   m_pPlot = std::make_unique<CPlotState>();
   m_pPlot->SetTickStyle(ticks);
   m_pPlot->SetLegend(legend);
+  m_pPlot->SetLogAxes(logX, logY);
   m_services.SetPaneText(0, "Workspace cleared.");
   ResetView();
 }
@@ -690,6 +692,20 @@ void CPlotWindow::OnTicks(int lParam) {
   }
   m_pPlot->SetTickStyle(answer == "rounded" ? TickStyle::Rounded : TickStyle::Equal);
   m_services.Invalidate();
+}
+
+void CPlotWindow::OnScale(int lParam) {
+  const bool x = m_pPlot->LogX(), y = m_pPlot->LogY();
+  const std::optional<std::string> text = AskParameters(
+      lParam, "Log axes (none, x, y or xy):", x && y ? "xy" : x ? "x" : y ? "y" : "none");
+  if (!text) return;
+  const std::string answer = Keyword(*text);
+  if (answer != "none" && answer != "x" && answer != "y" && answer != "xy") {
+    m_services.MessageBox("Scale takes none, x, y or xy (the axes drawn logarithmically)");
+    return;
+  }
+  m_pPlot->SetLogAxes(answer.find('x') != std::string::npos, answer.find('y') != std::string::npos);
+  ResetView();
 }
 
 void CPlotWindow::OnTitles(int lParam) {

@@ -104,6 +104,8 @@ class CPlotWindow {
   // "title; x; y"), Legend (a corner or none): kept for every view, asked in the Input
   // dialog (or the partner's block, or batch answers).
   void OnTicks(int lParam = 0);
+  // Plot > Scale: logarithmic x, y, both or neither ("none", "x", "y", "xy"), then all data.
+  void OnScale(int lParam = 0);
   void OnTitles(int lParam = 0);
   void OnLegend(int lParam = 0);
   void OnColor(int lParam = 0);

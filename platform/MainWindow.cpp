@@ -481,6 +481,8 @@ void MainWindow::LoadSettings() {
   m_recentFiles = settings.value("files/recent").toStringList();
   if (settings.value("plot/ticks").toString() == "rounded")
     m_window->Plot().SetTickStyle(TickStyle::Rounded);
+  const QString log = settings.value("plot/log").toString();
+  m_window->Plot().SetLogAxes(log.contains('x'), log.contains('y'));
   const int legend = settings.value("plot/legend", 0).toInt();
   if (legend >= 0 && legend <= static_cast<int>(LegendCorner::BottomLeft))
     m_window->Plot().SetLegend(static_cast<LegendCorner>(legend));
@@ -502,6 +504,8 @@ void MainWindow::SaveSettings() {
   settings.setValue("plot/ticks",
                     m_window->Plot().GetTickStyle() == TickStyle::Rounded ? "rounded" : "equal");
   settings.setValue("plot/legend", static_cast<int>(m_window->Plot().Legend()));
+  settings.setValue("plot/log", QString(m_window->Plot().LogX() ? "x" : "") +
+                                    (m_window->Plot().LogY() ? "y" : ""));
   const ImageSize& size = m_window->ExportSize();
   if (size.width > 0) {
     settings.setValue("export/width", size.width);

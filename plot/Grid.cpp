@@ -116,16 +116,23 @@ bool CCartesianGrid::DrawLabels(Surface& surface, DrawContext& context) {
 void CRoundedGrid::Draw(Surface& surface, DrawContext& context) {
   const RECT& r = context.view.m_rect;
   const int L = r.left, T = r.top, R = r.right, B = r.bottom;
-  const auto& w = context.view.m_window;
-  m_x = MakeRoundedTicks(w[0], w[1], m_pFrame->XTicks());
-  m_y = MakeRoundedTicks(w[2], w[3], m_pFrame->YTicks());
-  // Device positions as the transform truncates them.
+  const C2D_Transform& view = context.view;
+  const auto& w = view.m_window;
+  m_x = view.m_logX ? MakeLogTicks(w[0], w[1], m_pFrame->XTicks())
+                    : MakeRoundedTicks(w[0], w[1], m_pFrame->XTicks());
+  m_y = view.m_logY ? MakeLogTicks(w[2], w[3], m_pFrame->YTicks())
+                    : MakeRoundedTicks(w[2], w[3], m_pFrame->YTicks());
+  // Device positions as the transform places (and truncates) them.
+  auto position = [&](double v, int axis) {
+    const float p[2] = {axis == 0 ? static_cast<float>(v) : w[0],
+                        axis == 1 ? static_cast<float>(v) : w[2]};
+    const DPOINT d = view.WorldToDeviceExact(p);
+    return ToDevice(axis == 0 ? d.x : d.y);
+  };
   m_xPos.clear();
   m_yPos.clear();
-  for (double v : m_x.values)
-    m_xPos.push_back(static_cast<int>(L + (v - w[0]) * (R - L) / (double(w[1]) - w[0])));
-  for (double v : m_y.values)
-    m_yPos.push_back(static_cast<int>(B - (v - w[2]) * (B - T) / (double(w[3]) - w[2])));
+  for (double v : m_x.values) m_xPos.push_back(position(v, 0));
+  for (double v : m_y.values) m_yPos.push_back(position(v, 1));
   Pen previous = surface.SelectPen(m_pFrame->MakePen());
   surface.MoveTo(L, T);
   surface.LineTo(R, T);
@@ -146,6 +153,19 @@ void CRoundedGrid::Draw(Surface& surface, DrawContext& context) {
     surface.LineTo(L + tw, y);
     surface.MoveTo(R, y);
     surface.LineTo(R - tw, y);
+  }
+  // Minor ticks of a log axis: half as long, no line, no label.
+  for (double v : m_x.minor) {
+    const int x = position(v, 0);
+    if (x <= L || x >= R) continue;
+    surface.MoveTo(x, B);
+    surface.LineTo(x, B - th / 2);
+  }
+  for (double v : m_y.minor) {
+    const int y = position(v, 1);
+    if (y <= T || y >= B) continue;
+    surface.MoveTo(L, y);
+    surface.LineTo(L + tw / 2, y);
   }
   surface.SelectPen(previous);
   if (m_pLines) {
@@ -182,14 +202,16 @@ bool CRoundedGrid::DrawLabels(Surface& surface, DrawContext& context) {
   const int kx = every(m_xPos, widest + c);
   const int rightmost = surface.DeviceWidth();
   for (std::size_t i = 0; i < xs.size(); ++i) {
-    if (std::llround(m_x.values[i] / m_x.step) % kx != 0) continue;
+    if ((m_x.log ? static_cast<long long>(i) : std::llround(m_x.values[i] / m_x.step)) % kx != 0)
+      continue;
     const int width = surface.TextWidth(xs[i]);
     surface.TextOut(std::max(0, std::min(m_xPos[i] - width / 2, rightmost - width)),
                     r.bottom + h / 2, xs[i]);
   }
   const int ky = every(m_yPos, 2 * h);
   for (std::size_t j = 0; j < m_y.values.size(); ++j) {
-    if (std::llround(m_y.values[j] / m_y.step) % ky != 0) continue;
+    if ((m_y.log ? static_cast<long long>(j) : std::llround(m_y.values[j] / m_y.step)) % ky != 0)
+      continue;
     const std::string text = RoundedLabel(m_y.values[j], m_y);
     surface.TextOut(r.left - c - surface.TextWidth(text), m_yPos[j] - h / 2, text);
   }

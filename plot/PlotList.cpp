@@ -9,8 +9,8 @@
 
 namespace torven {
 
-const Color g_plotColors[32] = {Rgb(0, 0, 255), Rgb(255, 0, 0), Rgb(0, 255, 128),
-                                Rgb(128, 0, 255), Rgb(128, 255, 0)};  // the rest black
+const Color g_plotColors[32] = {Rgb(0, 0, 255), Rgb(255, 0, 0), Rgb(0, 255, 128), Rgb(128, 0, 255),
+                                Rgb(128, 255, 0)};  // the rest black
 
 namespace {
 EllipticRegion SelectorRegion(int k) { return {{15 * k, 0, 15 * k + 15, 15}}; }
@@ -73,13 +73,19 @@ void CTorven::Draw(Surface& surface, DrawContext& context) {
   const C2D_Transform& view = context.view;
   Pen previous = surface.SelectPen(MakePen());
   switch (m_symbol) {
-    case SYMBOL_POINT: DrawPoints(surface, view); break;
+    case SYMBOL_POINT:
+      DrawPoints(surface, view);
+      break;
     case SYMBOL_LINE_POINT:
       DrawPoints(surface, view);
       DrawLines(surface, view);
       break;
-    case SYMBOL_STICK: DrawSticks(surface, view); break;
-    default: DrawLines(surface, view); break;
+    case SYMBOL_STICK:
+      DrawSticks(surface, view);
+      break;
+    default:
+      DrawLines(surface, view);
+      break;
   }
   surface.SelectPen(previous);
 }
@@ -151,7 +157,8 @@ void CTorven::DrawSticks(Surface& surface, const C2D_Transform& view) {
   const std::size_t d = m_pDataset->GetDimension();
   POINT pen{INT_MIN, INT_MIN};
   for (int k = first; k <= last; ++k) {
-    const float base[2] = {points[k * d], 0};
+    // A log axis has no 0: sticks stand on the bottom of the view there.
+    const float base[2] = {points[k * d], view.m_logY ? view.m_window[2] : 0.0f};
     DrawSegment(surface, r, guard, view.WorldToDeviceExact(base),
                 view.WorldToDeviceExact(points + k * d), pen);
   }
@@ -261,6 +268,21 @@ std::array<float, 4> CPlotList::Extrema() const {
     if (x[3] > e[3]) e[3] = x[3];
   }
   return e;
+}
+
+std::array<float, 2> CPlotList::PositiveMinima() const {
+  std::array<float, 2> low{NAN, NAN};
+  for (const Node& n : m_nodes) {
+    const CDataset& d = *n.item->m_pDataset;
+    const float* p = d.GetPoints();
+    const std::size_t k = d.GetDimension();
+    for (int i = 0; i < d.GetPointCount(); ++i)
+      for (int axis = 0; axis < 2; ++axis) {
+        const float v = p[i * k + axis];
+        if (v > 0 && std::isfinite(v) && !(v >= low[axis])) low[axis] = v;
+      }
+  }
+  return low;
 }
 
 }  // namespace torven

@@ -55,6 +55,9 @@ class CPlotList {
   void DrawAll(Surface& surface, DrawContext& context) const;
   // xmin, xmax, ymin, ymax over every item's dataset; [-1, 1, -1, 1] for an empty list.
   std::array<float, 4> Extrema() const;
+  // The smallest positive x and y of the plotted points (NaN for none): where a log axis
+  // starts.
+  std::array<float, 2> PositiveMinima() const;
 
   CTorven* Active() const { return m_pActive; }
   CTorven* Second() const { return m_pSecond; }

@@ -29,10 +29,36 @@ CPlotState::~CPlotState() = default;
 void CPlotState::MakeGrid(bool polar) {
   if (polar)
     m_pGrid = std::make_unique<CPolarGrid>();
-  else if (m_tickStyle == TickStyle::Rounded)
-    m_pGrid = std::make_unique<CRoundedGrid>();
+  else if (m_tickStyle == TickStyle::Rounded || m_logX || m_logY)
+    m_pGrid = std::make_unique<CRoundedGrid>();  // equal divisions mean nothing on a log axis
   else
     m_pGrid = std::make_unique<CCartesianGrid>();
+}
+
+void CPlotState::SetLogAxes(bool x, bool y) {
+  m_logX = x;
+  m_logY = y;
+  for (auto& view : m_views) {
+    if (view->IsPolar()) continue;
+    view->SetLogAxes(x, y);
+    view->SetWindow(PositiveWindow(view->m_window));
+  }
+  SetTickStyle(m_tickStyle);  // the grid for the axes
+}
+
+std::array<float, 4> CPlotState::PositiveWindow(std::array<float, 4> w) const {
+  if (!m_logX && !m_logY) return w;
+  const std::array<float, 2> low = m_pList->PositiveMinima();
+  for (int axis = 0; axis < 2; ++axis) {
+    if (!(axis == 0 ? m_logX : m_logY)) continue;
+    float& lo = w[2 * axis];
+    float& hi = w[2 * axis + 1];
+    if (lo > hi) std::swap(lo, hi);
+    if (!(hi > 0)) hi = std::isfinite(low[axis]) ? low[axis] * 10 : 10;
+    if (!(lo > 0)) lo = std::isfinite(low[axis]) && low[axis] < hi ? low[axis] : hi / 1000;
+    if (!(hi > lo)) hi = lo * 10;
+  }
+  return w;
 }
 
 void CPlotState::SetTickStyle(TickStyle style) {
@@ -64,6 +90,10 @@ void CPlotState::PushView(int kind, std::array<float, 4> window) {
 
 void CPlotState::SetCurrentWindow(std::array<float, 4> window) {
   window = WidenedWindow(window);
+  if (!CurrentView()->IsPolar()) {
+    CurrentView()->SetLogAxes(m_logX, m_logY);
+    window = PositiveWindow(window);
+  }
   CurrentView()->SetWindow(window);
   m_xReadoutFormat = MakeRangeFormat(window[0], window[1]);
   m_yReadoutFormat = MakeRangeFormat(window[2], window[3]);
@@ -107,8 +137,8 @@ void CPlotState::DrawTitles(Surface& surface) {
                     m_titles.title);
   if (!m_titles.y.empty()) surface.TextOut(std::max(0, r.left - 11 * c), above, m_titles.y);
   if (!m_titles.x.empty())
-    surface.TextOut((r.left + r.right - surface.TextWidth(m_titles.x)) / 2, r.bottom + h / 2 + h + 2,
-                    m_titles.x);
+    surface.TextOut((r.left + r.right - surface.TextWidth(m_titles.x)) / 2,
+                    r.bottom + h / 2 + h + 2, m_titles.x);
 }
 
 void CPlotState::DrawLegend(Surface& surface) {
@@ -151,7 +181,11 @@ void CPlotState::DrawLegend(Surface& surface) {
   surface.SelectPen(previous);
 }
 
-void CPlotState::FitHome() { m_views.front()->SetWindow(WidenedWindow(m_pList->Extrema())); }
+void CPlotState::FitHome() {
+  std::array<float, 4> w = WidenedWindow(m_pList->Extrema());
+  if (!m_views.front()->IsPolar()) w = PositiveWindow(w);
+  m_views.front()->SetWindow(w);
+}
 
 void CPlotState::GoHome() {
   m_current = 0;
@@ -205,10 +239,18 @@ void CPlotState::AddPlotWithSymbol(CDataset* dataset, char letter) {
   if (!dataset) return;
   auto item = std::make_unique<CTorven>(dataset);
   switch (letter) {
-    case 'p': item->m_symbol = SYMBOL_POINT; break;
-    case '+': item->m_symbol = SYMBOL_LINE_POINT; break;
-    case 'S': item->m_symbol = SYMBOL_STICK; break;
-    default: item->m_symbol = SYMBOL_LINE; break;
+    case 'p':
+      item->m_symbol = SYMBOL_POINT;
+      break;
+    case '+':
+      item->m_symbol = SYMBOL_LINE_POINT;
+      break;
+    case 'S':
+      item->m_symbol = SYMBOL_STICK;
+      break;
+    default:
+      item->m_symbol = SYMBOL_LINE;
+      break;
   }
   m_pList->Add(std::move(item));
 }
@@ -238,7 +280,8 @@ void CPlotState::SetActiveSymbol(int symbol) {
 }
 
 void CPlotState::ToggleActiveSymbol() {
-  if (CTorven* a = m_pList->Active()) a->m_symbol = a->m_symbol == SYMBOL_LINE ? SYMBOL_POINT : SYMBOL_LINE;
+  if (CTorven* a = m_pList->Active())
+    a->m_symbol = a->m_symbol == SYMBOL_LINE ? SYMBOL_POINT : SYMBOL_LINE;
 }
 
 }  // namespace torven

@@ -74,6 +74,11 @@ class CPlotState {
   void SetTitles(PlotTitles titles) { m_titles = std::move(titles); }
   const PlotTitles& Titles() const { return m_titles; }
   void SetLegend(LegendCorner corner) { m_legend = corner; }
+  // Logarithmic x and y axes for every Cartesian view (their ticks at decades); a window
+  // reaching 0 or below starts at the smallest positive value plotted instead.
+  void SetLogAxes(bool x, bool y);
+  bool LogX() const { return m_logX; }
+  bool LogY() const { return m_logY; }
   LegendCorner Legend() const { return m_legend; }
 
   CPlotList& List() { return *m_pList; }
@@ -88,6 +93,8 @@ class CPlotState {
  private:
   void MakeGrid(bool polar);
   void DrawTitles(Surface& surface);
+  // window with its log axes' ranges made positive.
+  std::array<float, 4> PositiveWindow(std::array<float, 4> window) const;
   void DrawLegend(Surface& surface);
   // After the current view changed: a grid of the view's kind (settings kept when it is).
   void MatchGridToView();
@@ -102,6 +109,7 @@ class CPlotState {
   TickStyle m_tickStyle = TickStyle::Equal;
   PlotTitles m_titles;
   LegendCorner m_legend = LegendCorner::None;
+  bool m_logX = false, m_logY = false;
 };
 
 // A window whose width or height is zero, widened around its value (by 1 at zero, else by a

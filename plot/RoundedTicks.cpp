@@ -31,11 +31,35 @@ RoundedTicks MakeRoundedTicks(double lo, double hi, int target) {
   return ticks;
 }
 
+RoundedTicks MakeLogTicks(double lo, double hi, int target) {
+  if (lo > hi) std::swap(lo, hi);
+  if (!(lo > 0) || !std::isfinite(hi) || target < 1) return {};
+  const double first = std::ceil(std::log10(lo) - 1e-9), last = std::floor(std::log10(hi) + 1e-9);
+  if (last - first < 1) return MakeRoundedTicks(lo, hi, target);  // less than a decade
+  RoundedTicks ticks;
+  ticks.log = true;
+  const double every = std::ceil((last - first) / target);
+  ticks.step = std::pow(10.0, every);
+  for (double k = first; k <= last; k += every) ticks.values.push_back(std::pow(10.0, k));
+  if (every == 1) {
+    for (double k = first - 1; k <= last; ++k)
+      for (int m = 2; m <= 9; ++m) {
+        const double v = m * std::pow(10.0, k);
+        if (v >= lo && v <= hi) ticks.minor.push_back(v);
+      }
+  }
+  return ticks;
+}
+
 std::string RoundedLabel(double value, const RoundedTicks& ticks) {
+  char text[48];
+  if (ticks.log) {
+    std::snprintf(text, sizeof text, "%g", value);  // 0.001, 100, 1e+06
+    return text;
+  }
   if (std::fabs(value) < ticks.step * 1e-9) return "0";
   double largest = 0;
   for (double v : ticks.values) largest = std::max(largest, std::fabs(v));
-  char text[48];
   if (largest < 1e6 && ticks.step >= 1e-4) {
     // Fixed point to the step's last digit, then without the zeros a tick does not need.
     const int decimals = std::max(0, static_cast<int>(-std::floor(std::log10(ticks.step) + 1e-9)));

@@ -13,11 +13,29 @@ double Extent(const std::vector<double>& extent, std::size_t i) {
 
 }  // namespace
 
+double C2D_Transform::Scaled(int axis, double v) const {
+  if (!(axis == 0 ? m_logX : m_logY)) return v;
+  return v > 0 ? std::log10(v) : NAN;
+}
+
+void C2D_Transform::SetLogAxes(bool x, bool y) {
+  m_logX = x;
+  m_logY = y;
+  SetWindow(m_requested);
+}
+
 DPOINT C2D_Transform::Map(double x, double y) const {
   const double L = m_rect.left, T = m_rect.top, R = m_rect.right, B = m_rect.bottom;
   const double width = Extent(m_extent, 0), height = Extent(m_extent, 1);
   // A window without width or height maps everything to the rectangle's edge instead of
   // dividing by zero.
+  if (m_logX || m_logY) {
+    x = Scaled(0, x);
+    y = Scaled(1, y);
+    const double xd = width != 0 ? (x - Scaled(0, m_window[0])) * (R - L) / width + L : L;
+    const double yd = height != 0 ? B - (y - Scaled(1, m_window[2])) * (B - T) / height : B;
+    return {xd, yd};
+  }
   double xd = width != 0 ? (x - m_window[0]) * (R - L) / width + L : L;
   double yd = height != 0 ? B - (y - m_window[2]) * (B - T) / height : B;
   return {xd, yd};
@@ -34,6 +52,15 @@ void C2D_Transform::DeviceToWorld(int x, int y, float* out) const {
   const double L = m_rect.left, T = m_rect.top, R = m_rect.right, B = m_rect.bottom;
   const double width = Extent(m_extent, 0), height = Extent(m_extent, 1);
   // A rectangle without width or height (before the first layout) gives the window's corner.
+  if (m_logX || m_logY) {
+    const double sx =
+        R != L ? width * (x - L) / (R - L) + Scaled(0, m_window[0]) : Scaled(0, m_window[0]);
+    const double sy =
+        B != T ? height * (B - y) / (B - T) + Scaled(1, m_window[2]) : Scaled(1, m_window[2]);
+    out[0] = static_cast<float>(m_logX ? std::pow(10.0, sx) : sx);
+    out[1] = static_cast<float>(m_logY ? std::pow(10.0, sy) : sy);
+    return;
+  }
   out[0] = static_cast<float>(R != L ? width * (x - L) / (R - L) + m_window[0] : m_window[0]);
   out[1] = static_cast<float>(B != T ? height * (B - y) / (B - T) + m_window[2] : m_window[2]);
 }
@@ -44,8 +71,7 @@ std::array<float, 2> C2D_Transform::DeviceToWorldPair(int x, int y) const {
   return w;
 }
 
-std::array<float, 4> C2D_Transform::RectToWindow(int left, int top, int right,
-                                                 int bottom) const {
+std::array<float, 4> C2D_Transform::RectToWindow(int left, int top, int right, int bottom) const {
   std::array<float, 2> a = DeviceToWorldPair(left, top), b = DeviceToWorldPair(right, bottom);
   return {a[0], b[0], b[1], a[1]};
 }
@@ -53,8 +79,11 @@ std::array<float, 4> C2D_Transform::RectToWindow(int left, int top, int right,
 void C2D_Transform::SetWindow(std::array<float, 4> window) {
   m_requested = m_window = window;
   m_extent.clear();
-  for (std::size_t i = 0; i < window.size(); i += 2)
-    m_extent.push_back(double(window[i + 1]) - double(window[i]));
+  for (std::size_t i = 0; i < window.size(); i += 2) {
+    const double extent =
+        Scaled(static_cast<int>(i / 2), window[i + 1]) - Scaled(static_cast<int>(i / 2), window[i]);
+    m_extent.push_back(std::isfinite(extent) ? extent : 0.0);
+  }
 }
 
 DPOINT C2D_PolarTransform::WorldToDeviceExact(const float* p) const {
@@ -73,8 +102,10 @@ void C2D_PolarTransform::FitToRect() {
   double ww = double(w[1]) - w[0], wh = double(w[3]) - w[2];
   if (width <= 0 || height <= 0 || ww <= 0 || wh <= 0) return;
   // Units per pixel made equal by widening the axis that has more pixels per unit.
-  if (ww / width < wh / height) ww = wh * width / height;
-  else wh = ww * height / width;
+  if (ww / width < wh / height)
+    ww = wh * width / height;
+  else
+    wh = ww * height / width;
   const double cx = (double(w[0]) + w[1]) / 2, cy = (double(w[2]) + w[3]) / 2;
   m_window = {static_cast<float>(cx - ww / 2), static_cast<float>(cx + ww / 2),
               static_cast<float>(cy - wh / 2), static_cast<float>(cy + wh / 2)};

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "plot/Clip.h"
@@ -38,9 +39,20 @@ class C2D_Transform : public CTransform {
   // The window as given, before FitToRect widened it.
   const std::array<float, 4>& RequestedWindow() const { return m_requested; }
 
-  RECT m_rect;                             // set by the layout before every drawing pass
-  std::array<float, 4> m_window{};         // xmin, xmax, ymin, ymax
-  std::vector<double> m_extent;            // width, height, in double: no overflow to inf
+  // A logarithmic axis: positions by log10 of the value (the window's values stay as they
+  // are, positive); values of 0 or less have no position (NaN), so they leave gaps.
+  void SetLogAxes(bool x, bool y);
+  // A value as the axis (0 x, 1 y) places it: itself, or its logarithm on a log axis; and back.
+  double Scaled(int axis, double v) const;
+  double Unscaled(int axis, double s) const {
+    return (axis == 0 ? m_logX : m_logY) ? std::pow(10.0, s) : s;
+  }
+  bool m_logX = false, m_logY = false;
+
+  RECT m_rect;                      // set by the layout before every drawing pass
+  std::array<float, 4> m_window{};  // xmin, xmax, ymin, ymax
+  std::vector<double> m_extent;     // width, height, in double: no overflow to inf
+                                    // (of the logarithms on a log axis)
 
  protected:
   // Cartesian mapping of a point given in double.

@@ -32,24 +32,31 @@ std::optional<std::array<float, 4>> ZoomedWindow(const C2D_Transform& view, int 
   const std::array<float, 4>& w = view.m_window;
   const RECT& r = view.m_rect;
   if (!(factor > 0) || r.right <= r.left || r.bottom <= r.top) return std::nullopt;
-  // The world point under (x, y); a polar view keeps its centre.
-  double cx = (double(w[0]) + w[1]) / 2, cy = (double(w[2]) + w[3]) / 2;
+  // In the axes' own scale (logarithms on a log axis): the point under (x, y); a polar view
+  // keeps its centre.
+  const double x0 = view.Scaled(0, w[0]), x1 = view.Scaled(0, w[1]);
+  const double y0 = view.Scaled(1, w[2]), y1 = view.Scaled(1, w[3]);
+  double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
   if (!view.IsPolar()) {
-    cx = w[0] + (double(x) - r.left) * (double(w[1]) - w[0]) / (r.right - r.left);
-    cy = w[3] - (double(y) - r.top) * (double(w[3]) - w[2]) / (r.bottom - r.top);
+    cx = x0 + (double(x) - r.left) * (x1 - x0) / (r.right - r.left);
+    cy = y1 - (double(y) - r.top) * (y1 - y0) / (r.bottom - r.top);
   }
   const double fx = axes == ZoomAxes::Y ? 1 : factor, fy = axes == ZoomAxes::X ? 1 : factor;
   return Representable(
-      {cx - (cx - w[0]) * fx, cx + (w[1] - cx) * fx, cy - (cy - w[2]) * fy, cy + (w[3] - cy) * fy});
+      {view.Unscaled(0, cx - (cx - x0) * fx), view.Unscaled(0, cx + (x1 - cx) * fx),
+       view.Unscaled(1, cy - (cy - y0) * fy), view.Unscaled(1, cy + (y1 - cy) * fy)});
 }
 
 std::optional<std::array<float, 4>> PannedWindow(const C2D_Transform& view, double dx, double dy) {
   const std::array<float, 4>& w = view.m_window;
   const RECT& r = view.m_rect;
   if (view.IsPolar() || r.right <= r.left || r.bottom <= r.top) return std::nullopt;
-  const double sx = -dx * (double(w[1]) - w[0]) / (r.right - r.left);
-  const double sy = dy * (double(w[3]) - w[2]) / (r.bottom - r.top);
-  return Representable({w[0] + sx, w[1] + sx, w[2] + sy, w[3] + sy});
+  const double x0 = view.Scaled(0, w[0]), x1 = view.Scaled(0, w[1]);
+  const double y0 = view.Scaled(1, w[2]), y1 = view.Scaled(1, w[3]);
+  const double sx = -dx * (x1 - x0) / (r.right - r.left);
+  const double sy = dy * (y1 - y0) / (r.bottom - r.top);
+  return Representable({view.Unscaled(0, x0 + sx), view.Unscaled(0, x1 + sx),
+                        view.Unscaled(1, y0 + sy), view.Unscaled(1, y1 + sy)});
 }
 
 }  // namespace torven

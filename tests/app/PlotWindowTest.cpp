@@ -519,3 +519,22 @@ TEST_F(PlotWindowTest, TicksTitlesAndLegendStayForEveryView) {
   EXPECT_EQ(m_services.prompts.back(), "Title; x axis title; y axis title:");
   EXPECT_EQ(w->Plot().Titles().title, "Sine");
 }
+
+TEST_F(PlotWindowTest, ScaleMakesAxesLogarithmicAndWheelZoomsInTheirScale) {
+  auto w = Start({m_dir.Write("e.dat", "1 1\n10 100\n100 10000\n")});
+  m_services.answers = {"XY"};
+  w->OnCommand(ID_PLOT_SCALE);
+  EXPECT_EQ(m_services.prompts.back(), "Log axes (none, x, y or xy):");
+  EXPECT_TRUE(w->Plot().LogX() && w->Plot().LogY());
+  RecordingSurface screen;
+  w->OnPaint(screen, {0, 0, 640, 480});
+  // The middle of the plot is the middle decade: zooming there keeps 10 and 100 in the middle.
+  const RECT r = w->Plot().CurrentView()->m_rect;
+  w->OnWheel((r.left + r.right) / 2, (r.top + r.bottom) / 2, 2, ZoomAxes::Both);
+  const auto z = w->Plot().CurrentWindow();
+  EXPECT_NEAR(std::sqrt(double(z[0]) * z[1]), 10, 0.2);
+  EXPECT_NEAR(std::sqrt(double(z[2]) * z[3]), 100, 2);
+  m_services.answers = {"z"};
+  w->OnCommand(ID_PLOT_SCALE);
+  EXPECT_EQ(m_services.boxes.back(), "Scale takes none, x, y or xy (the axes drawn logarithmically)");
+}

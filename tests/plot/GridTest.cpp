@@ -289,3 +289,20 @@ TEST_F(GridTest, RoundedTicksPlaceMarksLinesAndLabelsAtRoundValues) {
     EXPECT_NE(std::find(texts.begin(), texts.end(), label), texts.end()) << label;
   EXPECT_EQ(std::find(texts.begin(), texts.end(), "1.260"), texts.end());
 }
+
+TEST(RoundedTicks, LogAxesTickTheDecades) {
+  const RoundedTicks three = MakeLogTicks(0.5, 2000, 10);
+  EXPECT_EQ(three.values, (std::vector<double>{1, 10, 100, 1000}));
+  EXPECT_EQ(three.minor.front(), 0.5);  // the minor ticks lie inside the range
+  EXPECT_EQ(three.minor.back(), 2000);
+  std::vector<std::string> labels;
+  for (double v : three.values) labels.push_back(RoundedLabel(v, three));
+  EXPECT_EQ(labels, (std::vector<std::string>{"1", "10", "100", "1000"}));
+  // Many decades: every second one, no minor ticks; less than a decade: round values.
+  const RoundedTicks many = MakeLogTicks(1e-12, 10, 10);
+  EXPECT_EQ(many.values.size(), 7u);
+  EXPECT_EQ(RoundedLabel(many.values.front(), many), "1e-12");
+  EXPECT_TRUE(many.minor.empty());
+  EXPECT_FALSE(MakeLogTicks(2, 8, 10).log);
+  EXPECT_TRUE(MakeLogTicks(0, 8, 10).values.empty());
+}

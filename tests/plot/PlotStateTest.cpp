@@ -393,3 +393,23 @@ TEST(PlotState, TwoPlotStatesDrawSideBySide) {
   }
   EXPECT_NE(ra, rb);
 }
+
+TEST(PlotState, LogAxesStartAtTheSmallestPositiveValue) {
+  auto d = std::make_unique<C2D_Real>(4, "D", "");
+  const float xy[] = {-1, 0, 0.5f, 0.01f, 2, 1, 100, 5};
+  std::copy(std::begin(xy), std::end(xy), d->GetPoints());
+  d->ComputeExtrema();
+  CPlotState plot;
+  plot.AddPlot(d.get());
+  plot.SetLogAxes(true, true);
+  plot.FitHome();
+  plot.GoHome();
+  EXPECT_EQ(plot.CurrentWindow(), (std::array<float, 4>{0.5f, 100, 0.01f, 5}));
+  EXPECT_NE(dynamic_cast<CRoundedGrid*>(&plot.Grid()), nullptr);
+  // A typed window reaching below zero keeps its top and starts at the smallest value.
+  plot.PushView(VIEW_CARTESIAN, {-3, 10, -1, 2});
+  EXPECT_EQ(plot.CurrentWindow(), (std::array<float, 4>{0.5f, 10, 0.01f, 2}));
+  plot.SetLogAxes(false, false);
+  EXPECT_EQ(dynamic_cast<CRoundedGrid*>(&plot.Grid()), nullptr);
+  EXPECT_FALSE(plot.CurrentView()->m_logX);
+}

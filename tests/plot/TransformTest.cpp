@@ -73,3 +73,18 @@ TEST(Transform, PlotRectangleRule) {
   EXPECT_EQ(ComputePlotRect({0, 0, 640, 480}, &surface, 2), (RECT{84, 171, 605, 432}));
   EXPECT_EQ(ComputePlotRect({0, 0, 640, 480}, nullptr, 2), (RECT{0, 0, 640, 480}));
 }
+
+TEST(Transform, LogAxesPlaceByTheLogarithmAndLeaveNoPlaceForZero) {
+  C2D_Transform v;
+  v.SetLogAxes(true, false);
+  v.SetWindow({1, 1000, -1, 1});
+  v.m_rect = {100, 50, 400, 450};
+  EXPECT_EQ(Map(v, 1, 0), (POINT{100, 250}));
+  EXPECT_EQ(Map(v, 10, 0), (POINT{200, 250}));  // a decade is a third of the width
+  EXPECT_EQ(Map(v, 1000, 1), (POINT{400, 50}));
+  const float zero[2] = {0, 0}, negative[2] = {-5, 0};
+  EXPECT_TRUE(std::isnan(v.WorldToDeviceExact(zero).x));
+  EXPECT_TRUE(std::isnan(v.WorldToDeviceExact(negative).x));
+  EXPECT_NEAR(v.DeviceToWorldPair(300, 250)[0], 100, 1e-3);
+  EXPECT_NEAR(v.DeviceToWorldPair(300, 250)[1], 0, 1e-6);
+}
