@@ -55,7 +55,7 @@ constexpr MenuEntry kMenuBar[] = {
     {1, "&Pick", ID_PLOT_PICK},
     {1, "&Drop", ID_PLOT_DROP},
     {1, "&Grid", ID_PLOT_GRID},
-    {1, "&Ticks", ID_PLOT_TICKS},
+    {1, "T&icks", ID_PLOT_TICKS},
     {1, "Sc&ale", ID_PLOT_SCALE},
     {1, "&Titles", ID_PLOT_TITLES},
     {1, "&Legend", ID_PLOT_LEGEND},

@@ -428,6 +428,9 @@ void CPlotWindow::ShowImport(const ImportResult& r, const std::string& name) {
   m_services.SetPaneText(0, status.substr(0, 319));
   // The first dataset is plotted last, so that it is the active one.
   for (std::size_t i = r.made.size(); i-- > 0;) m_pPlot->AddPlot(r.made[i]);
+  // A names row titles the axes, unless titles were given.
+  if (m_pPlot->Titles().Empty() && (!r.xName.empty() || !r.yName.empty()))
+    m_pPlot->SetTitles({"", r.xName, r.yName});
   ResetView();
 }
 

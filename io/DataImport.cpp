@@ -294,6 +294,10 @@ ImportResult ImportDataFile(CWorkspace& workspace, std::string& name, const Colu
   result.missing = file.GetMissingCount();
   // The workspace changes here, after the long part, beside nothing else.
   for (auto& dataset : datasets) result.made.push_back(workspace.Add(std::move(dataset)));
+  if (!names.empty()) {
+    if (!rowNumberX) result.xName = names[columns[0]];
+    if (k - !rowNumberX == 1) result.yName = names[columns[k - 1]];
+  }
   return result;
 }
 

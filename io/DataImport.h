@@ -90,6 +90,9 @@ struct ImportResult {
   std::vector<CDataset*> made;
   long long missing = 0;  // chosen values read as missing (NaN)
   std::string reason;     // why the file could not be opened or held no data
+  // From the names row, when there is one: the x column's name (none for the row number)
+  // and the y column's (none when several were read).
+  std::string xName, yName;
 };
 
 // Reads the file into new C2D_Real datasets added to the workspace: one per block of data

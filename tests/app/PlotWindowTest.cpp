@@ -538,3 +538,14 @@ TEST_F(PlotWindowTest, ScaleMakesAxesLogarithmicAndWheelZoomsInTheirScale) {
   w->OnCommand(ID_PLOT_SCALE);
   EXPECT_EQ(m_services.boxes.back(), "Scale takes none, x, y or xy (the axes drawn logarithmically)");
 }
+
+TEST_F(PlotWindowTest, ANamesRowTitlesTheAxesUnlessTitlesWereGiven) {
+  auto w = Start({m_dir.Write("n.csv", "time,volt\n0,1\n1,2\n")});
+  EXPECT_EQ(w->Plot().Titles().x, "time");
+  EXPECT_EQ(w->Plot().Titles().y, "volt");
+  m_services.answers = {"Mine; ; "};
+  w->OnCommand(ID_PLOT_TITLES);
+  w->OpenFile(m_dir.Write("m.csv", "a,b\n0,1\n1,2\n"));
+  EXPECT_EQ(w->Plot().Titles().title, "Mine");
+  EXPECT_EQ(w->Plot().Titles().x, "");
+}
