@@ -34,7 +34,10 @@ RoundedTicks MakeRoundedTicks(double lo, double hi, int target) {
 RoundedTicks MakeLogTicks(double lo, double hi, int target) {
   if (lo > hi) std::swap(lo, hi);
   if (!(lo > 0) || !std::isfinite(hi) || target < 1) return {};
-  const double first = std::ceil(std::log10(lo) - 1e-9), last = std::floor(std::log10(hi) + 1e-9);
+  // A decade within a millionth (of a decade) of the range counts: a float's 0.1 is a hair
+  // above the tenth.
+  const double first = std::ceil(std::log10(lo) - 1e-6);
+  const double last = std::floor(std::log10(hi) + 1e-6);
   if (last - first < 1) return MakeRoundedTicks(lo, hi, target);  // less than a decade
   RoundedTicks ticks;
   ticks.log = true;
@@ -45,7 +48,7 @@ RoundedTicks MakeLogTicks(double lo, double hi, int target) {
     for (double k = first - 1; k <= last; ++k)
       for (int m = 2; m <= 9; ++m) {
         const double v = m * std::pow(10.0, k);
-        if (v >= lo && v <= hi) ticks.minor.push_back(v);
+        if (v >= lo * (1 - 1e-6) && v <= hi * (1 + 1e-6)) ticks.minor.push_back(v);
       }
   }
   return ticks;

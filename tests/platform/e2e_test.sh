@@ -86,6 +86,35 @@ plot_area "$dir/pan.png" "$dir/pan-area.png"
 xdotool key Home
 sleep 0.3
 
+# Plot > Scale, Legend and Titles through the menus: each answer changes the picture.
+menu_answer() {  # the Plot menu's item by its mnemonic, then the Input dialog's answer
+  xdotool windowfocus --sync "$window" 2>/dev/null
+  xdotool key alt+p "$1"
+  local input
+  input=$(xdotool search --sync --onlyvisible --name '^Input$' 2>/dev/null | head -n 1)
+  [ -n "$input" ] || { fail "Plot > $1 showed no Input dialog"; return; }
+  xdotool windowfocus --sync "$input" 2>/dev/null
+  xdotool key ctrl+a
+  xdotool type --delay 20 "$2"
+  xdotool key Return
+  sleep 0.5
+}
+menu_answer l "top right"
+menu_answer t "Sine; x (rad); sin x"
+import -window root "$dir/decorated.png"
+plot_area "$dir/decorated.png" "$dir/decorated-area.png"
+[ "$(differs "$dir/home.png" "$dir/decorated-area.png")" -gt 300 ] 2>/dev/null ||
+  fail "legend and titles changed $(differs "$dir/home.png" "$dir/decorated-area.png") pixels"
+menu_answer a "x"
+import -window root "$dir/log.png"
+plot_area "$dir/log.png" "$dir/log-area.png"
+[ "$(differs "$dir/decorated-area.png" "$dir/log-area.png")" -gt 1000 ] 2>/dev/null ||
+  fail "a log x axis changed $(differs "$dir/decorated-area.png" "$dir/log-area.png") pixels"
+[ -n "${TORVEN_E2E_SHOTS:-}" ] && cp "$dir"/*.png "$TORVEN_E2E_SHOTS"/
+menu_answer a "none"
+menu_answer l "none"
+menu_answer t ";;"
+
 # Math Template with "t": the new dataset is drawn in the second plot colour, red.
 xdotool windowfocus --sync "$window" 2>/dev/null
 xdotool key t

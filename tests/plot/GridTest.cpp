@@ -304,5 +304,6 @@ TEST(RoundedTicks, LogAxesTickTheDecades) {
   EXPECT_EQ(RoundedLabel(many.values.front(), many), "1e-12");
   EXPECT_TRUE(many.minor.empty());
   EXPECT_FALSE(MakeLogTicks(2, 8, 10).log);
+  EXPECT_EQ(MakeLogTicks(0.1f, 6.3f, 10).values, (std::vector<double>{0.1, 1}));  // float's 0.1
   EXPECT_TRUE(MakeLogTicks(0, 8, 10).values.empty());
 }
