@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "platform/PlotImage.h"
 #include "platform/QtSurface.h"
 #include "plot/PlotState.h"
+#include "plot/ViewNavigation.h"
 
 using namespace torven;
 
@@ -81,10 +83,26 @@ int main(int argc, char** argv) {
   auto w = state.CurrentWindow();
   state.PushView(VIEW_CARTESIAN, {w[0] + (w[1] - w[0]) * 0.495f, w[0] + (w[1] - w[0]) * 0.505f, w[2], w[3]});
   double zoomed = Repaint(state, runs);
+  // A wheel burst and a pan drag as the window does them: each step moves the view, then the
+  // plot is painted again; the slowest step of each counts.
+  state.GoHome();
+  state.PushView(VIEW_CARTESIAN, state.CurrentWindow());
+  double wheel = 0, pan = 0;
+  for (int step = 0; step < 10; ++step) {
+    if (auto z = ZoomedWindow(*state.CurrentView(), 400, 300, 0.85, ZoomAxes::Both))
+      state.SetCurrentWindow(*z);
+    wheel = std::max(wheel, Repaint(state, 1));
+  }
+  for (int step = 0; step < 10; ++step) {
+    if (auto p = PannedWindow(*state.CurrentView(), 40, 10)) state.SetCurrentWindow(*p);
+    pan = std::max(pan, Repaint(state, 1));
+  }
   state.GoHome();
   state.SetActiveSymbol(SYMBOL_POINT);
   double points = Repaint(state, runs);
-  std::printf("points %d load+render %.3f s | repaint line %.1f ms, zoomed 1%% %.1f ms, points %.1f ms\n",
-              d->GetPointCount(), endToEnd, full * 1e3, zoomed * 1e3, points * 1e3);
+  std::printf("points %d load+render %.3f s | repaint line %.1f ms, zoomed 1%% %.1f ms, points %.1f ms"
+              " | wheel step %.1f ms, pan step %.1f ms (slowest of 10)\n",
+              d->GetPointCount(), endToEnd, full * 1e3, zoomed * 1e3, points * 1e3, wheel * 1e3,
+              pan * 1e3);
   return 0;
 }

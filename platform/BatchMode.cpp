@@ -174,11 +174,6 @@ int RunBatch(const std::vector<std::string>& arguments) {
     return 2;
   }
 
-  if (UpperExtension(out) == "TVW") {
-    std::fprintf(stderr, "torven: cannot write %s: workspace files cannot be written\n",
-                 out.c_str());
-    return 1;
-  }
 
   BatchServices services(std::move(answers), width, height, dpi);
   services.SetQuiet(true);
@@ -208,7 +203,10 @@ int RunBatch(const std::vector<std::string>& arguments) {
   }
 
   WriteResult result;
-  if (IsImagePath(out)) {
+  if (UpperExtension(out) == "TVW") {
+    // Every dataset and the plot, as File > Save Workspace writes them (failures are boxes).
+    if (window.SaveWorkspaceFile(out) != 1) result.code = WriteCode::Failed;
+  } else if (IsImagePath(out)) {
     result = RenderPlotToFile(window.Plot(), out, {width, height, dpi});
   } else if (IsMetafilePath(out)) {
     // Through the window's own metafile writer: its failures are boxes on standard error.

@@ -162,9 +162,12 @@ printf '0 1\n1 2\n2 3\n3 4\n4 5\n5 6\n6 7\n7 8\n' >in.dat
 [ -f o1.dat ] && [ ! -e yes ] && [ "$(grep -c e+ o1.dat)" = 4 ] || fail "answers: $(ls)"
 [ -s err ] && fail "answers: standard error '$(cat err)'"
 
-# Outputs: no workspace file pretending, every image kind Qt writes, others refused.
-"$bin" --export out.tvw in.dat >/dev/null 2>err && fail "tvw: status 0"
-[ ! -e out.tvw ] && grep -q "workspace files cannot be written" err || fail "tvw: $(cat err)"
+# Outputs: a workspace file that reads back to the same points, every image kind Qt writes,
+# others refused.
+"$bin" --export out.tvw in.dat --expr 'Y=Y/3' >/dev/null 2>err || fail "tvw: status $? $(cat err)"
+"$bin" --export direct.dat in.dat --expr 'Y=Y/3' >/dev/null 2>&1 || fail "tvw: the direct file"
+"$bin" --export back.dat out.tvw >/dev/null 2>err || fail "tvw: reopened $(cat err)"
+cmp -s back.dat direct.dat || fail "tvw: the points came back changed"
 "$bin" --export x.jpg in.dat >out 2>err || fail "jpg: status $?"
 [ "$(head -c 3 x.jpg | od -An -tx1 | tr -d ' ')" = ffd8ff ] || fail "jpg: not a JPEG"
 "$bin" --export x.heic in.dat >/dev/null 2>err && fail "heic: status 0"
