@@ -16,13 +16,6 @@ CGridFrame::CGridFrame(int nx, int ny) {
 void CGridFrame::Draw(Surface& surface, DrawContext& context) {
   const RECT& r = context.view.m_rect;
   const int L = r.left, T = r.top, R = r.right, B = r.bottom;
-  Pen previous = surface.SelectPen(MakePen());
-  surface.MoveTo(L, T);
-  surface.LineTo(R, T);
-  surface.LineTo(R, B);
-  surface.LineTo(L, B);
-  surface.LineTo(L, T);
-  const int tw = (R - L) / 50, th = (B - T) / 50;
   const int nx = m_nx, ny = m_ny;
   context.nXTicks = nx;
   context.nYTicks = ny;
@@ -32,15 +25,28 @@ void CGridFrame::Draw(Surface& surface, DrawContext& context) {
     for (int i = 0; i <= nx; ++i) xs[i] = static_cast<int>(std::int64_t(R - L) * i / nx + L);
   if (ny > 0)
     for (int j = 0; j <= ny; ++j) ys[j] = static_cast<int>(std::int64_t(B - T) * j / ny + T);
-  for (int i = 1; i < nx; ++i) {
-    int x = xs[i];
+  // The inner ticks get marks; the corners none.
+  DrawAt(surface, r, std::vector<int>(xs.begin() + 1, xs.begin() + std::max(nx, 1)),
+         std::vector<int>(ys.begin() + 1, ys.begin() + std::max(ny, 1)));
+}
+
+void CGridFrame::DrawAt(Surface& surface, const RECT& r, const std::vector<int>& xs,
+                        const std::vector<int>& ys) const {
+  const int L = r.left, T = r.top, R = r.right, B = r.bottom;
+  Pen previous = surface.SelectPen(MakePen());
+  surface.MoveTo(L, T);
+  surface.LineTo(R, T);
+  surface.LineTo(R, B);
+  surface.LineTo(L, B);
+  surface.LineTo(L, T);
+  const int tw = (R - L) / 50, th = (B - T) / 50;
+  for (int x : xs) {
     surface.MoveTo(x, T);
     surface.LineTo(x, T + th);
     surface.MoveTo(x, B);
     surface.LineTo(x, B - th);
   }
-  for (int j = 1; j < ny; ++j) {
-    int y = ys[j];
+  for (int y : ys) {
     surface.MoveTo(L, y);
     surface.LineTo(L + tw, y);
     surface.MoveTo(R, y);

@@ -2,6 +2,8 @@
 // and the tick counts and positions they share with the labels.
 #pragma once
 
+#include <vector>
+
 #include "plot/PlotObject.h"
 
 namespace torven {
@@ -12,6 +14,9 @@ class CGridFrame : public CPlotObject {
   CGridFrame(int nx, int ny);
   // Draws the frame and its tick marks, and puts the counts and positions in the context.
   void Draw(Surface& surface, DrawContext& context) override;
+  // The outline of r and tick marks at the given x and y positions, in the frame's pen.
+  void DrawAt(Surface& surface, const RECT& r, const std::vector<int>& xs,
+              const std::vector<int>& ys) const;
   int XTicks() const { return m_nx; }
   int YTicks() const { return m_ny; }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <vector>
 
 #include "data/NumberText.h"
@@ -11,6 +12,15 @@
 #include "plot/Transform.h"
 
 namespace torven {
+
+LabelFont::LabelFont(Surface& surface, const Font& font)
+    : m_surface(surface), m_made(surface.CanCreateFont(font)) {
+  if (m_made) m_previous = surface.SelectFont(font);
+}
+
+LabelFont::~LabelFont() {
+  if (m_made) m_surface.SelectFont(m_previous);
+}
 
 CGrid::CGrid() {
   SetAttributes(PS_DOT, 1, Rgb(0, 0, 0));
@@ -61,10 +71,7 @@ void CCartesianGrid::Draw(Surface& surface, DrawContext& context) {
 }
 
 bool CCartesianGrid::DrawLabels(Surface& surface, DrawContext& context) {
-  const Font font{m_fontSize, m_fontFace};
-  const bool fontMade = surface.CanCreateFont(font);
-  Font previous;
-  if (fontMade) previous = surface.SelectFont(font);
+  const LabelFont font(surface, LabelFontSpec());
   TextMetrics tm = surface.GetTextMetrics();
   const int h = tm.tmHeight, c = tm.tmAveCharWidth;
   const RECT& r = context.view.m_rect;
@@ -109,8 +116,7 @@ bool CCartesianGrid::DrawLabels(Surface& surface, DrawContext& context) {
       surface.TextOut(L - c - width, context.yTickPos[j] - h / 2, text);
     }
   }
-  if (fontMade) surface.SelectFont(previous);
-  return fontMade;
+  return font.Made();
 }
 
 void CRoundedGrid::Draw(Surface& surface, DrawContext& context) {
@@ -133,28 +139,16 @@ void CRoundedGrid::Draw(Surface& surface, DrawContext& context) {
   m_yPos.clear();
   for (double v : m_x.values) m_xPos.push_back(position(v, 0));
   for (double v : m_y.values) m_yPos.push_back(position(v, 1));
-  Pen previous = surface.SelectPen(m_pFrame->MakePen());
-  surface.MoveTo(L, T);
-  surface.LineTo(R, T);
-  surface.LineTo(R, B);
-  surface.LineTo(L, B);
-  surface.LineTo(L, T);
+  // Marks at the ticks inside the frame (none on its edges), then the minor ticks of a log
+  // axis: half as long, no line, no label.
+  std::vector<int> innerX, innerY;
+  std::copy_if(m_xPos.begin(), m_xPos.end(), std::back_inserter(innerX),
+               [&](int x) { return x > L && x < R; });
+  std::copy_if(m_yPos.begin(), m_yPos.end(), std::back_inserter(innerY),
+               [&](int y) { return y > T && y < B; });
+  m_pFrame->DrawAt(surface, r, innerX, innerY);
   const int tw = (R - L) / 50, th = (B - T) / 50;
-  for (int x : m_xPos) {
-    if (x <= L || x >= R) continue;  // no marks on the corners' edges
-    surface.MoveTo(x, T);
-    surface.LineTo(x, T + th);
-    surface.MoveTo(x, B);
-    surface.LineTo(x, B - th);
-  }
-  for (int y : m_yPos) {
-    if (y <= T || y >= B) continue;
-    surface.MoveTo(L, y);
-    surface.LineTo(L + tw, y);
-    surface.MoveTo(R, y);
-    surface.LineTo(R - tw, y);
-  }
-  // Minor ticks of a log axis: half as long, no line, no label.
+  Pen previous = surface.SelectPen(m_pFrame->MakePen());
   for (double v : m_x.minor) {
     const int x = position(v, 0);
     if (x <= L || x >= R) continue;
@@ -169,19 +163,14 @@ void CRoundedGrid::Draw(Surface& surface, DrawContext& context) {
   }
   surface.SelectPen(previous);
   if (m_pLines) {
-    for (int x : m_xPos)
-      if (x > L && x < R) surface.DottedLine(x, T, B - T, true, m_pLines->m_color);
-    for (int y : m_yPos)
-      if (y > T && y < B) surface.DottedLine(L, y, R - L, false, m_pLines->m_color);
+    for (int x : innerX) surface.DottedLine(x, T, B - T, true, m_pLines->m_color);
+    for (int y : innerY) surface.DottedLine(L, y, R - L, false, m_pLines->m_color);
   }
   if (m_pAxes) m_pAxes->Draw(surface, context);
 }
 
 bool CRoundedGrid::DrawLabels(Surface& surface, DrawContext& context) {
-  const Font font{m_fontSize, m_fontFace};
-  const bool fontMade = surface.CanCreateFont(font);
-  Font previous;
-  if (fontMade) previous = surface.SelectFont(font);
+  const LabelFont font(surface, LabelFontSpec());
   const TextMetrics tm = surface.GetTextMetrics();
   const int h = tm.tmHeight, c = tm.tmAveCharWidth;
   const RECT& r = context.view.m_rect;
@@ -215,8 +204,7 @@ bool CRoundedGrid::DrawLabels(Surface& surface, DrawContext& context) {
     const std::string text = RoundedLabel(m_y.values[j], m_y);
     surface.TextOut(r.left - c - surface.TextWidth(text), m_yPos[j] - h / 2, text);
   }
-  if (fontMade) surface.SelectFont(previous);
-  return fontMade;
+  return font.Made();
 }
 
 CPolarGrid::CPolarGrid() {

@@ -4,7 +4,6 @@
 
 #include <memory>
 #include <string>
-
 #include <vector>
 
 #include "plot/Decorations.h"
@@ -20,6 +19,22 @@ struct GridSettings {
   bool lines = true;
   int xTicks = 0;
   int yTicks = 0;
+};
+
+// The grid's label font selected on a surface while this lives (when it can be made; else
+// the surface's current font stays), the previous one selected back after.
+class LabelFont {
+ public:
+  LabelFont(Surface& surface, const Font& font);
+  ~LabelFont();
+  LabelFont(const LabelFont&) = delete;
+  LabelFont& operator=(const LabelFont&) = delete;
+  bool Made() const { return m_made; }
+
+ private:
+  Surface& m_surface;
+  bool m_made;
+  Font m_previous;
 };
 
 class CGrid : public CPlotObject {
@@ -44,6 +59,7 @@ class CGrid : public CPlotObject {
   std::unique_ptr<CAxes> m_pAxes;
   int m_fontSize = 100;  // tenths of a point
   std::string m_fontFace = "Courier New";
+  Font LabelFontSpec() const { return Font{m_fontSize, m_fontFace}; }
 };
 
 class CCartesianGrid : public CGrid {

@@ -114,13 +114,9 @@ bool CPlotState::Draw(Surface& surface) {
   m_pList->DrawAll(surface, context);
   surface.RemoveClip();
   if (!m_titles.Empty() || m_legend != LegendCorner::None) {
-    const Font font{m_pGrid->m_fontSize, m_pGrid->m_fontFace};
-    const bool made = surface.CanCreateFont(font);
-    Font previous;
-    if (made) previous = surface.SelectFont(font);
+    const LabelFont font(surface, m_pGrid->LabelFontSpec());
     DrawTitles(surface);
     if (m_legend != LegendCorner::None && !CurrentView()->IsPolar()) DrawLegend(surface);
-    if (made) surface.SelectFont(previous);
   }
   return fontMade;
 }

@@ -111,14 +111,26 @@ TEST(PlotImage, AReferencePlotRendersAsItDid) {
   }
 }
 
-TEST(PlotImage, SvgAndPdfAndUnwritablePaths) {
-  auto d = std::make_unique<C2D_Real>(3, "D", "");
-  const float xy[] = {0, 0, 1, 2, 2, 1};
-  std::copy(std::begin(xy), std::end(xy), d->GetPoints());
-  d->ComputeExtrema();
+namespace {
+
+// A plot of three points, all in view.
+struct SmallPlot {
+  SmallPlot() {
+    const float xy[] = {0, 0, 1, 2, 2, 1};
+    std::copy(std::begin(xy), std::end(xy), dataset.GetPoints());
+    dataset.ComputeExtrema();
+    state.AddPlot(&dataset);
+    state.FitHome();
+  }
+  C2D_Real dataset{3, "D", ""};
   CPlotState state;
-  state.AddPlot(d.get());
-  state.FitHome();
+};
+
+}  // namespace
+
+TEST(PlotImage, SvgAndPdfAndUnwritablePaths) {
+  SmallPlot plot;
+  CPlotState& state = plot.state;
   TempDir dir;
   ASSERT_EQ(RenderPlotToFile(state, dir / "p.svg", {400, 300, 96}).error, "");
   EXPECT_NE(ReadFile(dir / "p.svg").find("<svg"), std::string::npos);
@@ -130,13 +142,8 @@ TEST(PlotImage, SvgAndPdfAndUnwritablePaths) {
 }
 
 TEST(PlotImage, AHigherResolutionScalesTheWholePicture) {
-  auto d = std::make_unique<C2D_Real>(3, "D", "");
-  const float xy[] = {0, 0, 1, 2, 2, 1};
-  std::copy(std::begin(xy), std::end(xy), d->GetPoints());
-  d->ComputeExtrema();
-  CPlotState state;
-  state.AddPlot(d.get());
-  state.FitHome();
+  SmallPlot plot;
+  CPlotState& state = plot.state;
   TempDir dir;
   // The frame's left edge on the middle row: where it starts and how thick it is.
   auto frame = [&](const ImageSize& size) {

@@ -60,29 +60,32 @@ sleep 0.3
 # The plot area alone (the status bar shows where the pointer is).
 plot_area() { convert "$1" -crop 600x400+100+60 +repage "$2"; }
 differs() { compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1; }
+# A screenshot NAME.png and its plot area NAME-area.png.
+shot() { import -window root "$dir/$1.png"; plot_area "$dir/$1.png" "$dir/$1-area.png"; }
+# expect BEFORE AFTER more|fewer N WHAT: the plot areas differ in more (or fewer) than N pixels.
+expect() {
+  local n
+  n=$(differs "$dir/$1.png" "$dir/$2-area.png")
+  if [ "$3" = more ]; then [ "$n" -gt "$4" ] 2>/dev/null || fail "$5 changed $n pixels"
+  else [ "$n" -lt "$4" ] 2>/dev/null || fail "$5 left $n pixels changed"; fi
+}
 plot_area "$dir/shot.png" "$dir/home.png"
 # Wheel zoom about the pointer, then Home shows all data again.
 xdotool mousemove $((X + 300)) $((Y + 200)) click 4 click 4 click 4
 sleep 0.6
-import -window root "$dir/wheel.png"
-plot_area "$dir/wheel.png" "$dir/wheel-area.png"
-[ "$(differs "$dir/home.png" "$dir/wheel-area.png")" -gt 1000 ] 2>/dev/null ||
-  fail "the wheel changed $(differs "$dir/home.png" "$dir/wheel-area.png") pixels"
+shot wheel
+expect home wheel more 1000 "the wheel"
 xdotool key Home
 sleep 0.4
-import -window root "$dir/home2.png"
-plot_area "$dir/home2.png" "$dir/home2-area.png"
-[ "$(differs "$dir/home.png" "$dir/home2-area.png")" -lt 50 ] 2>/dev/null ||
-  fail "Home left $(differs "$dir/home.png" "$dir/home2-area.png") pixels changed"
+shot home2
+expect home home2 fewer 50 "Home"
 # A pan with the middle button moves the picture.
 xdotool mousemove $((X + 300)) $((Y + 200)) mousedown 2
 xdotool mousemove $((X + 340)) $((Y + 230))
 xdotool mousemove $((X + 380)) $((Y + 260)) mouseup 2
 sleep 0.4
-import -window root "$dir/pan.png"
-plot_area "$dir/pan.png" "$dir/pan-area.png"
-[ "$(differs "$dir/home.png" "$dir/pan-area.png")" -gt 1000 ] 2>/dev/null ||
-  fail "the pan changed $(differs "$dir/home.png" "$dir/pan-area.png") pixels"
+shot pan
+expect home pan more 1000 "the pan"
 xdotool key Home
 sleep 0.3
 
@@ -101,15 +104,11 @@ menu_answer() {  # the Plot menu's item by its mnemonic, then the Input dialog's
 }
 menu_answer l "top right"
 menu_answer t "Sine; x (rad); sin x"
-import -window root "$dir/decorated.png"
-plot_area "$dir/decorated.png" "$dir/decorated-area.png"
-[ "$(differs "$dir/home.png" "$dir/decorated-area.png")" -gt 300 ] 2>/dev/null ||
-  fail "legend and titles changed $(differs "$dir/home.png" "$dir/decorated-area.png") pixels"
+shot decorated
+expect home decorated more 300 "legend and titles"
 menu_answer a "x"
-import -window root "$dir/log.png"
-plot_area "$dir/log.png" "$dir/log-area.png"
-[ "$(differs "$dir/decorated-area.png" "$dir/log-area.png")" -gt 1000 ] 2>/dev/null ||
-  fail "a log x axis changed $(differs "$dir/decorated-area.png" "$dir/log-area.png") pixels"
+shot log
+expect decorated-area log more 1000 "a log x axis"
 [ -n "${TORVEN_E2E_SHOTS:-}" ] && cp "$dir"/*.png "$TORVEN_E2E_SHOTS"/
 menu_answer a "none"
 menu_answer l "none"
