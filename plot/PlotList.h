@@ -28,6 +28,9 @@ class CPlot : public CPlotObject {
 class CTorven : public CPlot {
  public:
   explicit CTorven(CDataset* dataset) : CPlot(dataset) {}
+  // Whether a line through many more points than pixel columns draws each column's run as
+  // one span (the same pixels, far fewer calls); off: every point is visited.
+  bool m_bColumnSpans = true;
   void Draw(Surface& surface, DrawContext& context) override;
   int m_markerDivisor = 200;
 

@@ -165,3 +165,54 @@ TEST(PlotImage, AHigherResolutionScalesTheWholePicture) {
   EXPECT_NEAR(w300, 300.0 / 96, 1);  // a line of 3.125 pixels covers 3 or 4
   EXPECT_NEAR(x300, x96 * 300.0 / 96, 4);
 }
+
+TEST(QtSurface, ColumnSpansDrawExactlyThePixelsOfEveryPoint) {
+  // Random sorted data (repeated x, flat stretches, spikes far outside, missing values) in
+  // random views, linear and log y: drawn with column spans and point by point, pixel for
+  // pixel the same.
+  std::srand(20261217);
+  auto uniform = [] { return std::rand() / (RAND_MAX + 1.0); };
+  int compared = 0;
+  for (int round = 0; round < 120; ++round) {
+    const int n = 2000 + std::rand() % 30000;
+    C2D_Real d(n, "D", "");
+    float* p = d.GetPoints();
+    double x = uniform() * 10 - 5, y = uniform();
+    for (int i = 0; i < n; ++i) {
+      x += uniform() < 0.2 ? 0 : uniform() * 0.01;
+      const double r = uniform();
+      y = r < 0.01 ? NAN : r < 0.02 ? (uniform() - 0.5) * 1e7 : r < 0.3 && std::isfinite(y) ? y
+                                                              : std::sin(x) + uniform() * 0.3;
+      p[2 * i] = static_cast<float>(x);
+      p[2 * i + 1] = static_cast<float>(y);
+    }
+    d.ComputeExtrema();
+    ASSERT_TRUE(d.IsSortedByX());
+    CPlotState state;
+    state.AddPlot(&d);
+    if (round % 4 == 3) state.SetLogAxes(false, true);
+    state.FitHome();
+    state.GoHome();
+    const auto home = state.CurrentWindow();
+    if (round % 3 != 0) {
+      // Somewhere inside, sometimes with the y range turned over.
+      const float span = (home[1] - home[0]) * static_cast<float>(uniform() * 0.9 + 0.05);
+      const float x0 = home[0] + static_cast<float>(uniform()) * (home[1] - home[0] - span);
+      const float y0 = static_cast<float>(uniform() * 2 - 1.5), y1 = y0 + static_cast<float>(uniform() * 3);
+      state.PushView(VIEW_CARTESIAN, {x0, x0 + span, round % 5 == 1 ? y1 : y0, round % 5 == 1 ? y0 : y1});
+    }
+    const int width = 300 + std::rand() % 200, height = 200 + std::rand() % 100;
+    QImage images[2];
+    for (int spans = 0; spans < 2; ++spans) {
+      state.List().At(0)->m_bColumnSpans = spans == 1;
+      images[spans] = Blank(width, height);
+      QPainter painter(&images[spans]);
+      QtSurface surface(painter, images[spans].width());
+      state.Layout({0, 0, images[spans].width(), images[spans].height()}, &surface);
+      state.Draw(surface);
+    }
+    ASSERT_EQ(images[0], images[1]) << "round " << round << ", " << n << " points";
+    ++compared;
+  }
+  EXPECT_EQ(compared, 120);
+}
