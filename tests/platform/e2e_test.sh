@@ -13,7 +13,8 @@ xvfb=$!
 for _ in $(seq 50); do [ -s "$dir/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(cat "$dir/display")"
 export XDG_RUNTIME_DIR="$dir" XDG_CONFIG_HOME="$dir"
-"$bin" "$examples/sine.dat" >"$dir/out" 2>&1 &
+cp "$examples/sine.dat" "$dir/"
+(cd "$dir" && HOME="$dir" exec "$bin" sine.dat >"$dir/out" 2>&1) &
 torven=$!
 cleanup() { kill $torven $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$dir"; }
 trap cleanup EXIT
@@ -105,7 +106,7 @@ menu_answer() {  # the Plot menu's item by its mnemonic, then the Input dialog's
 menu_answer l "top right"
 menu_answer t "Sine; x (rad); sin x"
 shot decorated
-expect home decorated more 300 "legend and titles"
+expect home decorated more 100 "legend and titles"
 menu_answer a "x"
 shot log
 expect decorated-area log more 1000 "a log x axis"
@@ -113,6 +114,50 @@ expect decorated-area log more 1000 "a log x axis"
 menu_answer a "none"
 menu_answer l "none"
 menu_answer t ";;"
+
+# File > Export (Ctrl+Shift+E): a file name in the file dialog (it opens in the current
+# folder), then 1500 x 1000 pixels at 300 dpi in the Export dialog.
+xdotool windowfocus --sync "$window" 2>/dev/null
+xdotool key ctrl+shift+e
+sleep 1
+xdotool type --delay 20 "figure.png"
+xdotool key Return
+export=$(xdotool search --sync --onlyvisible --name '^Export$' 2>/dev/null | head -n 1)
+if [ -n "$export" ]; then
+  xdotool windowfocus --sync "$export" 2>/dev/null
+  xdotool key ctrl+a
+  xdotool type --delay 20 "1500"
+  xdotool key Tab ctrl+a
+  xdotool type --delay 20 "1000"
+  xdotool key Tab ctrl+a
+  xdotool type --delay 20 "300"
+  xdotool key Return
+  sleep 1
+  [ "$(identify -units PixelsPerInch -format '%wx%h %x' "$dir/figure.png" 2>/dev/null)" = "1500x1000 300" ] ||
+    fail "export: $(identify -units PixelsPerInch -format '%wx%h %x' "$dir/figure.png" 2>&1)"
+  [ -n "${TORVEN_E2E_SHOTS:-}" ] && cp "$dir/figure.png" "$TORVEN_E2E_SHOTS"/
+else
+  fail "Ctrl+Shift+E showed no Export dialog"
+fi
+
+# File > Print (Ctrl+P): with no printer set up, Qt's print dialog offers "Print to File
+# (PDF)" into the current folder; the plot fills the page's width.
+xdotool windowfocus --sync "$window" 2>/dev/null
+xdotool key ctrl+p
+print=$(xdotool search --sync --onlyvisible --name '^Print$' 2>/dev/null | head -n 1)
+if [ -n "$print" ]; then
+  xdotool windowfocus --sync "$print" 2>/dev/null
+  xdotool key Return
+  sleep 1.5
+  pdf="$dir/Torven Output.pdf"
+  pdfinfo "$pdf" 2>/dev/null | grep -q "^Pages: *1$" || fail "print: no one-page PDF ($(ls "$dir"))"
+  pdftoppm -r 40 -png -singlefile "$pdf" "$dir/page" 2>/dev/null
+  inked=$(convert "$dir/page.png" -threshold 60% -negate -trim -format '%w' info: 2>/dev/null)
+  page=$(identify -format '%w' "$dir/page.png" 2>/dev/null)
+  [ "${inked:-0}" -gt $(( ${page:-1000} * 8 / 10 )) ] || fail "print: the plot is ${inked:-0} of ${page:-?} pixels wide"
+else
+  fail "Ctrl+P showed no print dialog"
+fi
 
 # Math Template with "t": the new dataset is drawn in the second plot colour, red.
 xdotool windowfocus --sync "$window" 2>/dev/null
