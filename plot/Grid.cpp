@@ -71,7 +71,7 @@ void CCartesianGrid::Draw(Surface& surface, DrawContext& context) {
 }
 
 bool CCartesianGrid::DrawLabels(Surface& surface, DrawContext& context) {
-  const LabelFont font(surface, LabelFontSpec());
+  const LabelFont font(surface, LabelFontDescription());
   TextMetrics tm = surface.GetTextMetrics();
   const int h = tm.tmHeight, c = tm.tmAveCharWidth;
   const RECT& r = context.view.m_rect;
@@ -170,7 +170,7 @@ void CRoundedGrid::Draw(Surface& surface, DrawContext& context) {
 }
 
 bool CRoundedGrid::DrawLabels(Surface& surface, DrawContext& context) {
-  const LabelFont font(surface, LabelFontSpec());
+  const LabelFont font(surface, LabelFontDescription());
   const TextMetrics tm = surface.GetTextMetrics();
   const int h = tm.tmHeight, c = tm.tmAveCharWidth;
   const RECT& r = context.view.m_rect;

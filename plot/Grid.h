@@ -59,7 +59,7 @@ class CGrid : public CPlotObject {
   std::unique_ptr<CAxes> m_pAxes;
   int m_fontSize = 100;  // tenths of a point
   std::string m_fontFace = "Courier New";
-  Font LabelFontSpec() const { return Font{m_fontSize, m_fontFace}; }
+  Font LabelFontDescription() const { return Font{m_fontSize, m_fontFace}; }
 };
 
 class CCartesianGrid : public CGrid {

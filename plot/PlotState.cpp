@@ -114,7 +114,7 @@ bool CPlotState::Draw(Surface& surface) {
   m_pList->DrawAll(surface, context);
   surface.RemoveClip();
   if (!m_titles.Empty() || m_legend != LegendCorner::None) {
-    const LabelFont font(surface, m_pGrid->LabelFontSpec());
+    const LabelFont font(surface, m_pGrid->LabelFontDescription());
     DrawTitles(surface);
     if (m_legend != LegendCorner::None && !CurrentView()->IsPolar()) DrawLegend(surface);
   }
