@@ -88,13 +88,8 @@ void CPlotWindow::OnSaveWorkspace() {
 int CPlotWindow::SaveWorkspaceFile(const std::string& path) {
   std::vector<WorkspacePlot> plotted;
   const CPlotList& list = m_pPlot->List();
-  for (int i = 0; i < list.Count(); ++i) {
-    const int symbol = list.At(i)->m_symbol;
-    plotted.push_back({list.At(i)->m_pDataset, symbol == SYMBOL_POINT        ? 'p'
-                                               : symbol == SYMBOL_LINE_POINT ? '+'
-                                               : symbol == SYMBOL_STICK      ? 'S'
-                                                                             : 'l'});
-  }
+  for (int i = 0; i < list.Count(); ++i)
+    plotted.push_back({list.At(i)->m_pDataset, LetterOfSymbol(list.At(i)->m_symbol)});
   CWorkspaceFile image;
   bool cut = false;
   std::string error;

@@ -326,4 +326,24 @@ std::array<float, 2> CPlotList::PositiveMinima() const {
   return low;
 }
 
+namespace {
+constexpr struct {
+  char letter;
+  int symbol;
+} kSymbolLetters[] = {
+    {'l', SYMBOL_LINE}, {'p', SYMBOL_POINT}, {'+', SYMBOL_LINE_POINT}, {'S', SYMBOL_STICK}};
+}  // namespace
+
+int SymbolOfLetter(char letter) {
+  for (const auto& s : kSymbolLetters)
+    if (s.letter == letter) return s.symbol;
+  return SYMBOL_LINE;
+}
+
+char LetterOfSymbol(int symbol) {
+  for (const auto& s : kSymbolLetters)
+    if (s.symbol == symbol) return s.letter;
+  return 'l';
+}
+
 }  // namespace torven

@@ -16,6 +16,11 @@ constexpr int SYMBOL_POINT = 2;
 constexpr int SYMBOL_LINE_POINT = 4;
 constexpr int SYMBOL_STICK = 5;
 
+// The letters workspace files give the symbols: 'l' line, 'p' point, '+' line and points,
+// 'S' stick; any other letter is a line, as is any other symbol.
+int SymbolOfLetter(char letter);
+char LetterOfSymbol(int symbol);
+
 extern const Color g_plotColors[32];
 
 class CPlot : public CPlotObject {

@@ -43,14 +43,20 @@ void CPlotState::SetLogAxes(bool x, bool y) {
     view->SetLogAxes(x, y);
     view->SetWindow(PositiveWindow(view->m_window));
   }
-  SetTickStyle(m_tickStyle);  // the grid for the axes
+  RemakeCartesianGrid();  // equal divisions or round ticks, as the axes now ask
 }
 
 std::array<float, 4> CPlotState::PositiveWindow(std::array<float, 4> w) const {
-  if (!m_logX && !m_logY) return w;
+  const bool log[2] = {m_logX, m_logY};
+  // A positive window in order stays as it is, and the points are not read (a gesture moves
+  // such windows step by step).
+  auto fine = [&](int axis) {
+    return !log[axis] || (w[2 * axis] > 0 && w[2 * axis + 1] > w[2 * axis]);
+  };
+  if (fine(0) && fine(1)) return w;
   const std::array<float, 2> low = m_pList->PositiveMinima();
   for (int axis = 0; axis < 2; ++axis) {
-    if (!(axis == 0 ? m_logX : m_logY)) continue;
+    if (!log[axis]) continue;
     float& lo = w[2 * axis];
     float& hi = w[2 * axis + 1];
     if (lo > hi) std::swap(lo, hi);
@@ -63,6 +69,10 @@ std::array<float, 4> CPlotState::PositiveWindow(std::array<float, 4> w) const {
 
 void CPlotState::SetTickStyle(TickStyle style) {
   m_tickStyle = style;
+  RemakeCartesianGrid();
+}
+
+void CPlotState::RemakeCartesianGrid() {
   if (m_pGrid->IsPolar()) return;
   const GridSettings settings = m_pGrid->Settings();  // the counts and lines stay
   MakeGrid(false);
@@ -234,20 +244,7 @@ void CPlotState::AddPlot(CDataset* dataset) { AddPlotWithSymbol(dataset, 'l'); }
 void CPlotState::AddPlotWithSymbol(CDataset* dataset, char letter) {
   if (!dataset) return;
   auto item = std::make_unique<CTorven>(dataset);
-  switch (letter) {
-    case 'p':
-      item->m_symbol = SYMBOL_POINT;
-      break;
-    case '+':
-      item->m_symbol = SYMBOL_LINE_POINT;
-      break;
-    case 'S':
-      item->m_symbol = SYMBOL_STICK;
-      break;
-    default:
-      item->m_symbol = SYMBOL_LINE;
-      break;
-  }
+  item->m_symbol = SymbolOfLetter(letter);
   m_pList->Add(std::move(item));
 }
 

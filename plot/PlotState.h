@@ -92,6 +92,8 @@ class CPlotState {
 
  private:
   void MakeGrid(bool polar);
+  // The current Cartesian grid made again for the tick style and axes, its settings kept.
+  void RemakeCartesianGrid();
   void DrawTitles(Surface& surface);
   // window with its log axes' ranges made positive.
   std::array<float, 4> PositiveWindow(std::array<float, 4> window) const;

@@ -32,8 +32,8 @@ DPOINT C2D_Transform::Map(double x, double y) const {
   if (m_logX || m_logY) {
     x = Scaled(0, x);
     y = Scaled(1, y);
-    const double xd = width != 0 ? (x - Scaled(0, m_window[0])) * (R - L) / width + L : L;
-    const double yd = height != 0 ? B - (y - Scaled(1, m_window[2])) * (B - T) / height : B;
+    const double xd = width != 0 ? (x - m_scaledOrigin[0]) * (R - L) / width + L : L;
+    const double yd = height != 0 ? B - (y - m_scaledOrigin[1]) * (B - T) / height : B;
     return {xd, yd};
   }
   double xd = width != 0 ? (x - m_window[0]) * (R - L) / width + L : L;
@@ -53,10 +53,8 @@ void C2D_Transform::DeviceToWorld(int x, int y, float* out) const {
   const double width = Extent(m_extent, 0), height = Extent(m_extent, 1);
   // A rectangle without width or height (before the first layout) gives the window's corner.
   if (m_logX || m_logY) {
-    const double sx =
-        R != L ? width * (x - L) / (R - L) + Scaled(0, m_window[0]) : Scaled(0, m_window[0]);
-    const double sy =
-        B != T ? height * (B - y) / (B - T) + Scaled(1, m_window[2]) : Scaled(1, m_window[2]);
+    const double sx = (R != L ? width * (x - L) / (R - L) : 0) + m_scaledOrigin[0];
+    const double sy = (B != T ? height * (B - y) / (B - T) : 0) + m_scaledOrigin[1];
     out[0] = static_cast<float>(m_logX ? std::pow(10.0, sx) : sx);
     out[1] = static_cast<float>(m_logY ? std::pow(10.0, sy) : sy);
     return;
@@ -78,6 +76,7 @@ std::array<float, 4> C2D_Transform::RectToWindow(int left, int top, int right, i
 
 void C2D_Transform::SetWindow(std::array<float, 4> window) {
   m_requested = m_window = window;
+  m_scaledOrigin = {Scaled(0, window[0]), Scaled(1, window[2])};
   m_extent.clear();
   for (std::size_t i = 0; i < window.size(); i += 2) {
     const double extent =

@@ -58,6 +58,8 @@ class C2D_Transform : public CTransform {
   // Cartesian mapping of a point given in double.
   DPOINT Map(double x, double y) const;
   std::array<float, 4> m_requested{};  // the window as given to SetWindow
+  // xmin and ymin as the axes place them (logarithms on a log axis), for Map on log axes.
+  std::array<double, 2> m_scaledOrigin{};
 };
 
 class C2D_PolarTransform : public C2D_Transform {
