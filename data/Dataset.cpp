@@ -46,6 +46,7 @@ void CDataset::SetHeader(std::string_view header) {
 
 int CDataset::ComputeExtrema() {
   m_bSortedX = false;
+  m_summaryY.Clear();
   if (m_nPoints == 0) return 0;
   const int d = m_nDim;
   // Missing values (NaN) and infinities are no extremes: the view spans the finite values.
@@ -68,6 +69,10 @@ int CDataset::ComputeExtrema() {
   for (int k = 0; k < d; ++k)
     if (m_extrema[2 * k] > m_extrema[2 * k + 1]) m_extrema[2 * k] = m_extrema[2 * k + 1] = 0;
   m_bSortedX = sorted;
+  if (sorted)
+    m_summaryY.Build(m_pPoints, m_nPoints, d, 1);
+  else
+    m_summaryY.Clear();
   return m_nPoints;
 }
 
@@ -148,6 +153,14 @@ bool CDataset::GetRange(float a, float b, int& first, int& last) const {
 void CDataset::CopyExtremaFrom(const CDataset& other) {
   std::memcpy(m_extrema, other.m_extrema, sizeof m_extrema);
   m_bSortedX = other.m_bSortedX && other.m_nPoints == m_nPoints;
+  m_summaryY.Clear();
+  if (m_bSortedX && m_nDim == other.m_nDim) {
+    try {
+      m_summaryY = other.m_summaryY;
+    } catch (const std::bad_alloc&) {
+      m_summaryY.Clear();
+    }
+  }
 }
 
 void CDataset::SetRows(const float* source, int first, int last) {
@@ -193,6 +206,7 @@ bool CDataset::SwapContents(CDataset& other) {
   std::swap(m_pPoints, other.m_pPoints);
   std::swap(m_extrema, other.m_extrema);
   std::swap(m_bSortedX, other.m_bSortedX);
+  std::swap(m_summaryY, other.m_summaryY);
   std::swap(m_bLacksMemory, other.m_bLacksMemory);
   std::swap(m_nPoints, other.m_nPoints);
   std::swap(m_strName, other.m_strName);
@@ -203,8 +217,8 @@ bool CDataset::SwapContents(CDataset& other) {
 }
 
 std::size_t CDataset::Bytes() const {
-  return static_cast<std::size_t>(m_nPoints) * m_nDim * sizeof(float) + m_strName.size() +
-         m_strHeader.size() + sizeof(*this);
+  return static_cast<std::size_t>(m_nPoints) * m_nDim * sizeof(float) + m_summaryY.Bytes() +
+         m_strName.size() + m_strHeader.size() + sizeof(*this);
 }
 
 }  // namespace torven

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "data/LevelOfDetail.h"
+
 namespace torven {
 
 constexpr std::size_t DATASET_NAME_MAX = 254;     // characters; the buffer held 255 bytes
@@ -53,7 +55,13 @@ class CDataset {
   // The same by a scan of every point, whatever the order of x.
   int FindNearestByScan(float x) const;
   bool IsSortedByX() const { return m_bSortedX; }
-  // Takes other's extrema (and what ComputeExtrema noted with them) as they stand.
+  // With x in order (as of the last ComputeExtrema, which builds it), the min/max summary of
+  // y that lets a plot draw a run of points without reading each; null otherwise.
+  const LevelOfDetail* SummaryOfY() const {
+    return m_bSortedX && m_summaryY.Ready() ? &m_summaryY : nullptr;
+  }
+  // Takes other's extrema (and what ComputeExtrema noted and built with them) as they stand:
+  // for a copy of other's points.
   void CopyExtremaFrom(const CDataset& other);
   bool Overlaps(float a, float b) const;
   // The run of points inside [a, b] (a <= b); false when not visible. first can be last + 1.
@@ -63,7 +71,7 @@ class CDataset {
   // saved state): how an undo puts a dataset's earlier content back in place. False, nothing
   // done, when the two hold different numbers of values per point.
   bool SwapContents(CDataset& other);
-  // What the dataset holds in memory, in bytes (points, name and header).
+  // What the dataset holds in memory, in bytes (points, their summary, name and header).
   std::size_t Bytes() const;
 
   // Copies whole points first … last from source (d values each) into place.
@@ -80,6 +88,7 @@ class CDataset {
   float* m_pPoints = nullptr;  // m_nPoints · m_nDim values, point after point
   float m_extrema[6] = {};
   bool m_bSortedX = false;  // as of the last ComputeExtrema
+  LevelOfDetail m_summaryY;
   bool m_bLacksMemory = false;
   int m_nPoints = 0;
   int m_nDim = 0;

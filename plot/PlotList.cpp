@@ -126,10 +126,12 @@ void CTorven::DrawLines(Surface& surface, const C2D_Transform& view) {
   DPOINT prevExact;
   POINT prev{}, pen{INT_MIN, INT_MIN};
   auto exact = [&](int k) { return view.WorldToDeviceExact(points + k * d); };
-  // Many more points than columns, x in order, x linear: a column's run of points is one
-  // vertical span (see below). Otherwise every point is visited as it comes.
-  const bool columns = m_bColumnSpans && m_pDataset->IsSortedByX() && !view.m_logX &&
+  // Many more points than columns, x in order, x linear and not an angle: a column's run of
+  // points is one vertical span (see below). Otherwise every point is visited as it comes.
+  const LevelOfDetail* summary = m_pDataset->SummaryOfY();
+  const bool columns = m_bColumnSpans && summary && !view.IsPolar() && !view.m_logX &&
                        last - first + 1 > 2 * static_cast<long long>(r.right - r.left);
+  int direct = -1;  // points up to this one are drawn one by one (their column needs it)
   // A segment that stays on its pixel is skipped; a missing value (NaN) leaves a gap.
   for (int k = first; k <= last; ++k) {
     const DPOINT e = exact(k);
@@ -150,27 +152,31 @@ void CTorven::DrawLines(Surface& surface, const C2D_Transform& view) {
     }
     prev = p;
     prevExact = e;
-    if (!columns || p.x < guard.left || p.x > guard.right) continue;
+    if (!columns || k <= direct || p.x < guard.left || p.x > guard.right) continue;
     // The points k … m in p's column, m the last (x in order: they are one run).
     int m = k, step = 1;
     while (m + step <= last && Rounded(exact(m + step)).x == p.x) m += step, step *= 2;
     for (; step > 0; step /= 2)
       if (m + step <= last && Rounded(exact(m + step)).x == p.x) m += step;
-    if (m == k || m == last) continue;
+    if (m == k || m == last) {
+      direct = m;
+      continue;
+    }
     // Drawn point by point, a column's vertical segments cover every pixel between its
     // lowest and highest point except, at most, its last drawn point's, which the segment
     // on to the next point starts with. So when all of them and the next point are finite,
     // one span from the lowest to the highest pixel draws the same pixels.
-    float low = INFINITY, high = -INFINITY;
-    bool finite = true;
-    for (int i = k; i <= m; ++i) {
-      const float y = points[i * d + 1];
-      finite = finite && std::isfinite(y) && (!view.m_logY || y > 0);
-      low = std::min(low, y), high = std::max(high, y);
+    const LevelOfDetail::Extent extent = summary->Range(points, k, m);
+    if (!extent.finite || (view.m_logY && !(extent.low > 0)) || !IsFinite(exact(m + 1))) {
+      direct = m;
+      continue;
     }
-    if (!finite || !IsFinite(exact(m + 1))) continue;
-    const float lowPoint[2] = {points[k * d], low}, highPoint[2] = {points[k * d], high};
-    const double a = view.WorldToDeviceExact(lowPoint).y, b = view.WorldToDeviceExact(highPoint).y;
+    const float x = points[k * d];
+    auto pixelY = [&](float y) {
+      const float point[2] = {x, y};
+      return view.WorldToDeviceExact(point).y;
+    };
+    const double a = pixelY(extent.low), b = pixelY(extent.high);
     // Beyond the guard box nothing shows (and a metafile's coordinates stay in 16 bits).
     const int y0 = ToDevice(std::max(std::min(a, b), guard.top));
     const int y1 = ToDevice(std::min(std::max(a, b), guard.bottom));
@@ -180,9 +186,13 @@ void CTorven::DrawLines(Surface& surface, const C2D_Transform& view) {
       pen = POINT{p.x, y1 + 1};
     }
     // The last point drawn of the run (the first of its final points on one pixel) is where
-    // the next segment starts, as drawing point by point would have it.
-    int j = m;
-    while (j > k && Rounded(exact(j - 1)).y == Rounded(exact(j)).y) --j;
+    // the next segment starts, as drawing point by point would have it. A value's pixel
+    // never decreases or never increases with the value, so a block whose least and
+    // greatest values are on that pixel has all its values there.
+    const int lastY = Rounded(exact(m)).y;
+    const int j = 1 + summary->LastOutside(points, k, m, [&](float low, float high) {
+      return ToDevice(pixelY(low)) == lastY && ToDevice(pixelY(high)) == lastY;
+    });
     prevExact = exact(j);
     prev = Rounded(prevExact);
     k = m;

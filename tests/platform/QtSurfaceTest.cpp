@@ -1,16 +1,14 @@
 // The Qt surface draws as the engine expects, and plots render to PNG, SVG and PDF.
-#include "platform/QtSurface.h"
-
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
 #include <QImage>
-
 #include <cmath>
 #include <cstdlib>
 
 #include "TempDir.h"
 #include "platform/PlotImage.h"
+#include "platform/QtSurface.h"
 #include "plot/PlotState.h"
 
 using namespace torven;
@@ -58,7 +56,8 @@ TEST(QtSurface, EllipsesLeaveOutTheRightAndBottomEdges) {
   int minX = 99, maxX = -1, minY = 99, maxY = -1;
   for (const std::string& p : Inked(image)) {
     int x = std::stoi(p), y = std::stoi(p.substr(p.find(',') + 1));
-    minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+    minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y),
+    maxY = std::max(maxY, y);
   }
   EXPECT_EQ(minX, 10);
   EXPECT_EQ(maxX, 29);
@@ -100,13 +99,15 @@ TEST(PlotImage, AReferencePlotRendersAsItDid) {
     state.FitHome();
     if (polar) state.SwitchToPolar();
     std::string out = dir / "plot.png";
-      ASSERT_EQ(RenderPlotToFile(state, out, {480, 360, 96}).error, "");
+    ASSERT_EQ(RenderPlotToFile(state, out, {480, 360, 96}).error, "");
     std::string reference = std::string(TORVEN_SOURCE_DIR) + "/tests/data/reference/" +
                             (polar ? "plot_polar_reference.png" : "plot_reference.png");
-    if (std::getenv("TORVEN_UPDATE_REFERENCE")) QImage(QString::fromStdString(out)).save(QString::fromStdString(reference));
+    if (std::getenv("TORVEN_UPDATE_REFERENCE"))
+      QImage(QString::fromStdString(out)).save(QString::fromStdString(reference));
     QImage got(QString::fromStdString(out)), expected(QString::fromStdString(reference));
     ASSERT_FALSE(expected.isNull()) << reference;
-    EXPECT_EQ(got.convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32))
+    EXPECT_EQ(got.convertToFormat(QImage::Format_RGB32),
+              expected.convertToFormat(QImage::Format_RGB32))
         << "differs from " << reference << " (TORVEN_UPDATE_REFERENCE=1 rewrites it)";
   }
 }
@@ -138,7 +139,8 @@ TEST(PlotImage, SvgAndPdfAndUnwritablePaths) {
   EXPECT_EQ(ReadFile(dir / "p.pdf").substr(0, 5), "%PDF-");
   const WriteResult failed = RenderPlotToFile(state, dir / "no/such/p.png", {400, 300, 96});
   EXPECT_FALSE(failed.Written());
-  EXPECT_EQ(failed.error, "Cannot write " + (dir / "no/such/p.png") + ": No such file or directory");
+  EXPECT_EQ(failed.error,
+            "Cannot write " + (dir / "no/such/p.png") + ": No such file or directory");
 }
 
 TEST(PlotImage, AHigherResolutionScalesTheWholePicture) {
@@ -169,20 +171,25 @@ TEST(PlotImage, AHigherResolutionScalesTheWholePicture) {
 TEST(QtSurface, ColumnSpansDrawExactlyThePixelsOfEveryPoint) {
   // Random sorted data (repeated x, flat stretches, spikes far outside, missing values) in
   // random views, linear and log y: drawn with column spans and point by point, pixel for
-  // pixel the same.
+  // pixel the same. Every tenth dataset is large, with long flat stretches, so that columns
+  // hold whole blocks of the summary on one pixel and runs that end inside one.
   std::srand(20261217);
   auto uniform = [] { return std::rand() / (RAND_MAX + 1.0); };
   int compared = 0;
   for (int round = 0; round < 120; ++round) {
-    const int n = 2000 + std::rand() % 30000;
+    const bool large = round % 10 == 0;
+    const int n = large ? 200000 + std::rand() % 200000 : 2000 + std::rand() % 30000;
+    const double keep = large ? 0.999 : 0.3;
     C2D_Real d(n, "D", "");
     float* p = d.GetPoints();
     double x = uniform() * 10 - 5, y = uniform();
     for (int i = 0; i < n; ++i) {
       x += uniform() < 0.2 ? 0 : uniform() * 0.01;
       const double r = uniform();
-      y = r < 0.01 ? NAN : r < 0.02 ? (uniform() - 0.5) * 1e7 : r < 0.3 && std::isfinite(y) ? y
-                                                              : std::sin(x) + uniform() * 0.3;
+      y = r < 0.01 * (1 - keep)          ? NAN
+          : r < 0.02 * (1 - keep)        ? (uniform() - 0.5) * 1e7
+          : r < keep && std::isfinite(y) ? y
+                                         : std::sin(x) + uniform() * 0.3;
       p[2 * i] = static_cast<float>(x);
       p[2 * i + 1] = static_cast<float>(y);
     }
@@ -198,8 +205,10 @@ TEST(QtSurface, ColumnSpansDrawExactlyThePixelsOfEveryPoint) {
       // Somewhere inside, sometimes with the y range turned over.
       const float span = (home[1] - home[0]) * static_cast<float>(uniform() * 0.9 + 0.05);
       const float x0 = home[0] + static_cast<float>(uniform()) * (home[1] - home[0] - span);
-      const float y0 = static_cast<float>(uniform() * 2 - 1.5), y1 = y0 + static_cast<float>(uniform() * 3);
-      state.PushView(VIEW_CARTESIAN, {x0, x0 + span, round % 5 == 1 ? y1 : y0, round % 5 == 1 ? y0 : y1});
+      const float y0 = static_cast<float>(uniform() * 2 - 1.5),
+                  y1 = y0 + static_cast<float>(uniform() * 3);
+      state.PushView(VIEW_CARTESIAN,
+                     {x0, x0 + span, round % 5 == 1 ? y1 : y0, round % 5 == 1 ? y0 : y1});
     }
     const int width = 300 + std::rand() % 200, height = 200 + std::rand() % 100;
     QImage images[2];

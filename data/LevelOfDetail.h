@@ -1,0 +1,76 @@
+// A min/max summary of one column of a dataset's points, in levels of blocks, so that the
+// extent of any run of points, and where a run last leaves a band of values, are found in
+// steps that grow with the logarithm of the run, not with its length.
+#pragma once
+
+#include <cmath>
+#include <vector>
+
+namespace torven {
+
+class LevelOfDetail {
+ public:
+  // Each level's block covers this many blocks (or points) of the level below.
+  static constexpr int kFanout = 64;
+
+  // Summarises value `column` of n points of d values each. False (and empty) when the
+  // memory cannot be had; the caller then reads the points themselves.
+  bool Build(const float* points, int n, int d, int column);
+  void Clear() { m_built = false, m_levels.clear(); }
+  // Whether Build succeeded (and nothing cleared it since).
+  bool Ready() const { return m_built; }
+  std::size_t Bytes() const;
+
+  // The least and greatest value of points a … b (a <= b, both within the summary), and
+  // whether every one of them is finite (when not, low and high are not meaningful).
+  struct Extent {
+    float low, high;
+    bool finite;
+  };
+  Extent Range(const float* points, int a, int b) const;
+
+  // The last point of a … b whose value is not finite or not inside the band; a − 1 when
+  // there is none. inside(low, high) tells whether every value from low to high (finite) is
+  // inside it, so the band must be an interval of values.
+  template <class Inside>
+  int LastOutside(const float* points, int a, int b, Inside inside) const;
+
+ private:
+  // Per level, two floats per block: its least and greatest value; a NaN least value marks a
+  // block that holds a value that is not finite. Level 0 summarises kFanout points.
+  std::vector<std::vector<float>> m_levels;
+  bool m_built = false;
+  int m_n = 0, m_d = 0, m_column = 0;
+
+  float Value(const float* points, long long i) const { return points[i * m_d + m_column]; }
+};
+
+template <class Inside>
+int LevelOfDetail::LastOutside(const float* points, int a, int b, Inside inside) const {
+  // Walks down from b by the largest whole block that ends where the walk stands; a block
+  // not wholly inside holds the answer, so the walk narrows to it and to smaller blocks.
+  long long e = b, start = a;
+  int cap = static_cast<int>(m_levels.size()) - 1;
+  while (e >= start) {
+    int level = -1;
+    long long size = 1;
+    while (level < cap && (e + 1) % (size * kFanout) == 0 && e + 1 - size * kFanout >= start)
+      ++level, size *= kFanout;
+    if (level < 0) {
+      const float v = Value(points, e);
+      if (!std::isfinite(v) || !inside(v, v)) return static_cast<int>(e);
+      --e;
+      continue;
+    }
+    const float* block = &m_levels[level][2 * (e / size)];
+    if (!std::isnan(block[0]) && inside(block[0], block[1])) {
+      e -= size;
+    } else {
+      start = e + 1 - size;
+      cap = level - 1;
+    }
+  }
+  return a - 1;
+}
+
+}  // namespace torven
