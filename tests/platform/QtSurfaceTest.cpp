@@ -171,8 +171,8 @@ TEST(PlotImage, AHigherResolutionScalesTheWholePicture) {
 TEST(QtSurface, ColumnSpansDrawExactlyThePixelsOfEveryPoint) {
   // Random sorted data (repeated x, flat stretches, spikes far outside, missing values) in
   // random views, linear and log y: drawn with column spans and point by point, pixel for
-  // pixel the same. Every tenth dataset is large, with long flat stretches, so that columns
-  // hold whole blocks of the summary on one pixel and runs that end inside one.
+  // pixel the same; polar views as well. Every tenth dataset is large, with long flat stretches, so
+  // that columns hold whole blocks of the summary on one pixel and runs that end inside one.
   std::srand(20261217);
   auto uniform = [] { return std::rand() / (RAND_MAX + 1.0); };
   int compared = 0;
@@ -201,7 +201,10 @@ TEST(QtSurface, ColumnSpansDrawExactlyThePixelsOfEveryPoint) {
     state.FitHome();
     state.GoHome();
     const auto home = state.CurrentWindow();
-    if (round % 3 != 0) {
+    if (round % 10 == 7) {
+      // x as an angle: the points of a pixel column are no run.
+      state.PushView(VIEW_POLAR, {-1.5f, 1.5f, -1.5f, 1.5f});
+    } else if (round % 3 != 0) {
       // Somewhere inside, sometimes with the y range turned over.
       const float span = (home[1] - home[0]) * static_cast<float>(uniform() * 0.9 + 0.05);
       const float x0 = home[0] + static_cast<float>(uniform()) * (home[1] - home[0] - span);
