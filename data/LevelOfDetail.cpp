@@ -62,24 +62,11 @@ std::size_t LevelOfDetail::Bytes() const {
 LevelOfDetail::Extent LevelOfDetail::Range(const float* points, int a, int b) const {
   constexpr float kInf = std::numeric_limits<float>::infinity();
   Extent x{kInf, -kInf, true};
-  const int top = static_cast<int>(m_levels.size()) - 1;
-  // Walks up from a by the largest whole block that starts where the walk stands.
-  for (long long i = a; i <= b;) {
-    int level = -1;
-    long long size = 1;
-    while (level < top && i % (size * kFanout) == 0 && i + size * kFanout - 1 <= b)
-      ++level, size *= kFanout;
-    if (level < 0) {
-      const float v = Value(points, i);
-      x.finite = x.finite && std::isfinite(v);
-      x.low = std::min(x.low, v), x.high = std::max(x.high, v);
-    } else {
-      const float* block = &m_levels[level][2 * (i / size)];
-      x.finite = x.finite && !std::isnan(block[0]);
-      x.low = std::min(x.low, block[0]), x.high = std::max(x.high, block[1]);
-    }
-    i += size;
-  }
+  Visit(points, a, b, [&x](float low, float high, bool finite) {
+    x.finite = x.finite && finite;
+    x.low = std::min(x.low, low), x.high = std::max(x.high, high);
+    return true;
+  });
   return x;
 }
 

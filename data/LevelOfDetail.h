@@ -3,6 +3,7 @@
 // steps that grow with the logarithm of the run, not with its length.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -35,6 +36,12 @@ class LevelOfDetail {
   template <class Inside>
   int LastOutside(const float* points, int a, int b, Inside inside) const;
 
+  // Shows points a … b to look(low, high, finite) block by block, largest first: a block
+  // for which look returns false is shown again as its smaller blocks, down to single
+  // points (low == high; what look returns for a point is not used).
+  template <class Look>
+  void Visit(const float* points, int a, int b, Look look) const;
+
  private:
   // Per level, two floats per block: its least and greatest value; a NaN least value marks a
   // block that holds a value that is not finite. Level 0 summarises kFanout points.
@@ -43,7 +50,37 @@ class LevelOfDetail {
   int m_n = 0, m_d = 0, m_column = 0;
 
   float Value(const float* points, long long i) const { return points[i * m_d + m_column]; }
+  template <class Look>
+  void VisitBlock(const float* points, int level, long long index, Look& look) const;
 };
+
+template <class Look>
+void LevelOfDetail::VisitBlock(const float* points, int level, long long index, Look& look) const {
+  if (level < 0) {
+    const float v = Value(points, index);
+    look(v, v, std::isfinite(v));
+    return;
+  }
+  const float* block = &m_levels[level][2 * index];
+  if (look(block[0], block[1], !std::isnan(block[0]))) return;
+  const long long below = level == 0 ? m_n : static_cast<long long>(m_levels[level - 1].size()) / 2;
+  const long long end = std::min(below, (index + 1) * kFanout);
+  for (long long child = index * kFanout; child < end; ++child)
+    VisitBlock(points, level - 1, child, look);
+}
+
+template <class Look>
+void LevelOfDetail::Visit(const float* points, int a, int b, Look look) const {
+  const int top = static_cast<int>(m_levels.size()) - 1;
+  for (long long i = a; i <= b;) {
+    int level = -1;
+    long long size = 1;
+    while (level < top && i % (size * kFanout) == 0 && i + size * kFanout - 1 <= b)
+      ++level, size *= kFanout;
+    VisitBlock(points, level, i / size, look);
+    i += size;
+  }
+}
 
 template <class Inside>
 int LevelOfDetail::LastOutside(const float* points, int a, int b, Inside inside) const {

@@ -15,8 +15,10 @@ bool ClipSegment(DPOINT& a, DPOINT& b, const DBOX& box) {
   auto cut = [&](double p, double q) {
     if (p == 0) return q >= 0;
     const double t = q / p;
-    if (p < 0) t0 = std::max(t0, t);
-    else t1 = std::min(t1, t);
+    if (p < 0)
+      t0 = std::max(t0, t);
+    else
+      t1 = std::min(t1, t);
     return t0 <= t1;
   };
   if (!(cut(-dx, a.x - box.left) && cut(dx, box.right - a.x) && cut(-dy, a.y - box.top) &&
@@ -26,14 +28,6 @@ bool ClipSegment(DPOINT& a, DPOINT& b, const DBOX& box) {
   if (t1 < 1) b = {from.x + t1 * dx, from.y + t1 * dy};
   if (t0 > 0) a = {from.x + t0 * dx, from.y + t0 * dy};
   return true;
-}
-
-int ToDevice(double v) {
-  constexpr double kLimit = 1 << 30;
-  if (!(v == v)) return 0;
-  if (v > kLimit) return static_cast<int>(kLimit);
-  if (v < -kLimit) return -static_cast<int>(kLimit);
-  return static_cast<int>(v);  // truncation toward zero
 }
 
 }  // namespace torven

@@ -23,6 +23,12 @@ bool ClipSegment(DPOINT& a, DPOINT& b, const DBOX& box);
 
 // A device coordinate from a mapped value: truncated toward zero, values beyond any device
 // held inside ±2^30, NaN as 0.
-int ToDevice(double v);
+inline int ToDevice(double v) {
+  constexpr double kLimit = 1 << 30;
+  if (!(v == v)) return 0;
+  if (v > kLimit) return static_cast<int>(kLimit);
+  if (v < -kLimit) return -static_cast<int>(kLimit);
+  return static_cast<int>(v);  // truncation toward zero
+}
 
 }  // namespace torven

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include "plot/Transform.h"
 
@@ -90,6 +92,72 @@ void CTorven::Draw(Surface& surface, DrawContext& context) {
   surface.SelectPen(previous);
 }
 
+namespace {
+
+// The last of the points k … last whose x falls on device column `column` (x in order: they
+// are one run from k), by a galloping search.
+int RunEnd(const float* points, std::size_t d, int k, int last, int column,
+           const C2D_Transform::AxisMap& mapX) {
+  auto in = [&](int i) { return ToDevice(mapX(points[i * d])) == column; };
+  int m = k, step = 1;
+  while (m + step <= last && in(m + step)) m += step, step *= 2;
+  for (; step > 0; step /= 2)
+    if (m + step <= last && in(m + step)) m += step;
+  return m;
+}
+
+// The rows a pixel column's markers cover, as markers are added: which rows are covered,
+// and the first row not covered from any row on (a union-find over the rows, so that
+// asking whether a stretch of rows is covered costs next to nothing).
+class ColumnCover {
+ public:
+  ColumnCover(int top, int bottom, int half)
+      : m_top(top - half),
+        m_half(half),
+        m_covered(bottom + half - m_top + 1),
+        m_next(m_covered.size() + 1) {}
+
+  void Clear() {
+    std::fill(m_covered.begin(), m_covered.end(), 0);
+    for (std::size_t i = 0; i < m_next.size(); ++i) m_next[i] = static_cast<int>(i);
+  }
+  // A marker centred on row (within the rows given).
+  void Add(int row) {
+    for (int i = Next(row - m_half - m_top); i <= row + m_half - m_top; i = Next(i)) {
+      m_covered[i] = 1;
+      m_next[i] = i + 1;
+    }
+  }
+  // Whether every marker centred between rows a and b (a <= b) would change nothing.
+  bool Covers(int a, int b) { return Next(a - m_half - m_top) > b + m_half - m_top; }
+  // Calls fill(first, last) for each stretch of covered rows.
+  template <class Fill>
+  void ForEachStretch(Fill fill) const {
+    const int n = static_cast<int>(m_covered.size());
+    for (int i = 0; i < n;) {
+      if (!m_covered[i]) {
+        ++i;
+        continue;
+      }
+      int j = i;
+      while (j + 1 < n && m_covered[j + 1]) ++j;
+      fill(i + m_top, j + m_top);
+      i = j + 1;
+    }
+  }
+
+ private:
+  int Next(int i) {
+    while (m_next[i] != i) i = m_next[i] = m_next[m_next[i]];
+    return i;
+  }
+  int m_top, m_half;
+  std::vector<char> m_covered;
+  std::vector<int> m_next;  // a row's parent; a row that is its own is not covered
+};
+
+}  // namespace
+
 void CTorven::DrawPoints(Surface& surface, const C2D_Transform& view) {
   int first, last;
   if (!VisibleRange(view, first, last)) return;
@@ -100,9 +168,47 @@ void CTorven::DrawPoints(Surface& surface, const C2D_Transform& view) {
   const RECT& r = view.m_rect;
   const float* points = m_pDataset->GetPoints();
   const std::size_t d = m_pDataset->GetDimension();
+  auto exact = [&](int k) { return view.WorldToDeviceExact(points + k * d); };
+  // Many more points than columns, x in order and linear: a pixel column's markers are
+  // found from the summary of y, by the rows its blocks of points span (see below).
+  const LevelOfDetail* summary = m_pDataset->SummaryOfY();
+  const bool columns = m_bColumnSpans && summary && !view.IsPolar() && !view.m_logX &&
+                       last - first + 1 > 2 * static_cast<long long>(r.right - r.left);
+  const C2D_Transform::AxisMap mapX = view.AxisMapOf(0), mapY = view.AxisMapOf(1);
+  std::optional<ColumnCover> cover;
+  if (columns && r.bottom >= r.top) cover.emplace(r.top, r.bottom, half);
   POINT drawn{INT_MIN, INT_MIN};
   for (int k = first; k <= last; ++k) {
-    const DPOINT e = view.WorldToDeviceExact(points + k * d);
+    const DPOINT e = exact(k);
+    if (cover && std::isfinite(e.x)) {
+      const int x = ToDevice(e.x);
+      const int m = RunEnd(points, d, k, last, x, mapX);
+      if (x >= r.left && x <= r.right) {
+        // Markers centred on rows a and b cover every row from a to b when a square
+        // reaches the next (b − a <= size); a value's row never decreases or never
+        // increases with the value, so the values of a block lie on rows between those of
+        // its least and greatest, which are values of points. A block is looked at more
+        // closely only when it can add a row not covered yet.
+        auto row = [&](float y) { return ToDevice(mapY(y)); };
+        cover->Clear();
+        summary->Visit(points, k, m, [&](float low, float high, bool finite) {
+          if (!finite || (view.m_logY && !(low > 0))) return false;
+          int a = row(low), b = low == high ? a : row(high);
+          if (a > b) std::swap(a, b);
+          if (b < r.top || a > r.bottom) return true;
+          if (a < r.top || b > r.bottom) return false;
+          if (cover->Covers(a, b)) return true;
+          cover->Add(a);
+          cover->Add(b);
+          return b - a <= 2 * half + 1;
+        });
+        cover->ForEachStretch([&](int top, int bottom) {
+          surface.FillPixels({x - half, top, x + half + 1, bottom + 1}, m_color);
+        });
+      }
+      k = m;
+      continue;
+    }
     if (!IsFinite(e)) continue;  // a missing value has no marker
     const POINT p = Rounded(e);
     if (p.x < r.left || p.x > r.right || p.y < r.top || p.y > r.bottom) continue;
@@ -131,6 +237,7 @@ void CTorven::DrawLines(Surface& surface, const C2D_Transform& view) {
   const LevelOfDetail* summary = m_pDataset->SummaryOfY();
   const bool columns = m_bColumnSpans && summary && !view.IsPolar() && !view.m_logX &&
                        last - first + 1 > 2 * static_cast<long long>(r.right - r.left);
+  const C2D_Transform::AxisMap mapX = view.AxisMapOf(0), mapY = view.AxisMapOf(1);
   int direct = -1;  // points up to this one are drawn one by one (their column needs it)
   // A segment that stays on its pixel is skipped; a missing value (NaN) leaves a gap.
   for (int k = first; k <= last; ++k) {
@@ -154,10 +261,7 @@ void CTorven::DrawLines(Surface& surface, const C2D_Transform& view) {
     prevExact = e;
     if (!columns || k <= direct || p.x < guard.left || p.x > guard.right) continue;
     // The points k … m in p's column, m the last (x in order: they are one run).
-    int m = k, step = 1;
-    while (m + step <= last && Rounded(exact(m + step)).x == p.x) m += step, step *= 2;
-    for (; step > 0; step /= 2)
-      if (m + step <= last && Rounded(exact(m + step)).x == p.x) m += step;
+    const int m = RunEnd(points, d, k, last, p.x, mapX);
     if (m == k || m == last) {
       direct = m;
       continue;
@@ -171,12 +275,7 @@ void CTorven::DrawLines(Surface& surface, const C2D_Transform& view) {
       direct = m;
       continue;
     }
-    const float x = points[k * d];
-    auto pixelY = [&](float y) {
-      const float point[2] = {x, y};
-      return view.WorldToDeviceExact(point).y;
-    };
-    const double a = pixelY(extent.low), b = pixelY(extent.high);
+    const double a = mapY(extent.low), b = mapY(extent.high);
     // Beyond the guard box nothing shows (and a metafile's coordinates stay in 16 bits).
     const int y0 = ToDevice(std::max(std::min(a, b), guard.top));
     const int y1 = ToDevice(std::min(std::max(a, b), guard.bottom));
@@ -191,7 +290,7 @@ void CTorven::DrawLines(Surface& surface, const C2D_Transform& view) {
     // greatest values are on that pixel has all its values there.
     const int lastY = Rounded(exact(m)).y;
     const int j = 1 + summary->LastOutside(points, k, m, [&](float low, float high) {
-      return ToDevice(pixelY(low)) == lastY && ToDevice(pixelY(high)) == lastY;
+      return ToDevice(mapY(low)) == lastY && ToDevice(mapY(high)) == lastY;
     });
     prevExact = exact(j);
     prev = Rounded(prevExact);

@@ -24,22 +24,17 @@ void C2D_Transform::SetLogAxes(bool x, bool y) {
   SetWindow(m_requested);
 }
 
-DPOINT C2D_Transform::Map(double x, double y) const {
+C2D_Transform::AxisMap C2D_Transform::AxisMapOf(int axis) const {
+  // y grows downwards: B − t is B + (−t), bit for bit.
   const double L = m_rect.left, T = m_rect.top, R = m_rect.right, B = m_rect.bottom;
-  const double width = Extent(m_extent, 0), height = Extent(m_extent, 1);
+  const double origin = m_logX || m_logY ? m_scaledOrigin[axis] : m_window[2 * axis];
   // A window without width or height maps everything to the rectangle's edge instead of
   // dividing by zero.
-  if (m_logX || m_logY) {
-    x = Scaled(0, x);
-    y = Scaled(1, y);
-    const double xd = width != 0 ? (x - m_scaledOrigin[0]) * (R - L) / width + L : L;
-    const double yd = height != 0 ? B - (y - m_scaledOrigin[1]) * (B - T) / height : B;
-    return {xd, yd};
-  }
-  double xd = width != 0 ? (x - m_window[0]) * (R - L) / width + L : L;
-  double yd = height != 0 ? B - (y - m_window[2]) * (B - T) / height : B;
-  return {xd, yd};
+  if (axis == 0) return {m_logX, origin, R - L, Extent(m_extent, 0), L};
+  return {m_logY, origin, T - B, Extent(m_extent, 1), B};
 }
+
+DPOINT C2D_Transform::Map(double x, double y) const { return {AxisMapOf(0)(x), AxisMapOf(1)(y)}; }
 
 POINT C2D_Transform::WorldToDevice(const float* p) const {
   const DPOINT d = Map(p[0], p[1]);

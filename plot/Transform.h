@@ -27,6 +27,19 @@ class C2D_Transform : public CTransform {
   DPOINT WorldToDeviceExact(const float* p) const override;
   void DeviceToWorld(int x, int y, float* out) const override;
 
+  // One axis of the mapping: a value to its device coordinate in double, as a point's
+  // mapping places it (a log axis takes the logarithm; 0 or less has no place, NaN).
+  struct AxisMap {
+    bool log;
+    double origin, pixels, extent, edge;
+    double operator()(double v) const {
+      if (log) v = v > 0 ? std::log10(v) : NAN;
+      return extent != 0 ? (v - origin) * pixels / extent + edge : edge;
+    }
+  };
+  // Of a Cartesian view: 0 for x, 1 for y.
+  AxisMap AxisMapOf(int axis) const;
+
   std::array<float, 2> DeviceToWorldPair(int x, int y) const;
   // A normalised device rectangle as a window, through this view's own DeviceToWorld.
   std::array<float, 4> RectToWindow(int left, int top, int right, int bottom) const;

@@ -168,11 +168,12 @@ TEST(PlotImage, AHigherResolutionScalesTheWholePicture) {
   EXPECT_NEAR(x300, x96 * 300.0 / 96, 4);
 }
 
-TEST(QtSurface, ColumnSpansDrawExactlyThePixelsOfEveryPoint) {
+TEST(QtSurface, ColumnsDrawExactlyThePixelsOfEveryPoint) {
   // Random sorted data (repeated x, flat stretches, spikes far outside, missing values) in
-  // random views, linear and log y: drawn with column spans and point by point, pixel for
-  // pixel the same; polar views as well. Every tenth dataset is large, with long flat stretches, so
-  // that columns hold whole blocks of the summary on one pixel and runs that end inside one.
+  // random views, linear and log y, as lines, markers or both: drawn column by column from
+  // the summary and point by point, pixel for pixel the same; polar views as well. Every tenth
+  // dataset is large, with long flat stretches, so that columns hold whole blocks of the summary on
+  // one pixel and runs that end inside one.
   std::srand(20261217);
   auto uniform = [] { return std::rand() / (RAND_MAX + 1.0); };
   int compared = 0;
@@ -183,6 +184,7 @@ TEST(QtSurface, ColumnSpansDrawExactlyThePixelsOfEveryPoint) {
     C2D_Real d(n, "D", "");
     float* p = d.GetPoints();
     double x = uniform() * 10 - 5, y = uniform();
+    const double levels = 5 + std::rand() % 40;
     for (int i = 0; i < n; ++i) {
       x += uniform() < 0.2 ? 0 : uniform() * 0.01;
       const double r = uniform();
@@ -190,6 +192,8 @@ TEST(QtSurface, ColumnSpansDrawExactlyThePixelsOfEveryPoint) {
           : r < 0.02 * (1 - keep)        ? (uniform() - 0.5) * 1e7
           : r < keep && std::isfinite(y) ? y
                                          : std::sin(x) + uniform() * 0.3;
+      if (round % 5 == 4 && std::isfinite(y))  // a few values, rows apart
+        y = std::round((std::sin(x) + uniform() * 2 / levels) * levels) / levels;
       p[2 * i] = static_cast<float>(x);
       p[2 * i + 1] = static_cast<float>(y);
     }
@@ -198,6 +202,9 @@ TEST(QtSurface, ColumnSpansDrawExactlyThePixelsOfEveryPoint) {
     CPlotState state;
     state.AddPlot(&d);
     if (round % 4 == 3) state.SetLogAxes(false, true);
+    state.SetActiveSymbol(round % 6 < 2   ? SYMBOL_LINE
+                          : round % 6 < 4 ? SYMBOL_POINT
+                                          : SYMBOL_LINE_POINT);
     state.FitHome();
     state.GoHome();
     const auto home = state.CurrentWindow();
