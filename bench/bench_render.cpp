@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
   }
   const int runs = argc > 3 ? std::atoi(argv[3]) : 3;
   std::string name = argv[1];
-  double endToEnd = 0;
+  double endToEnd = 0, loadSeconds = 0;
   {
     // Load and render once, as a script would: the figure to compare with other programs.
     auto start = std::chrono::steady_clock::now();
@@ -63,6 +63,7 @@ int main(int argc, char** argv) {
     const ImportResult r = ImportDataFile(workspace, n, {});
     if (r.code <= 0 || r.made.empty()) return 1;
     d = r.made.front();
+    loadSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     CPlotState state;
     state.AddPlot(d);
     state.FitHome();
@@ -100,9 +101,9 @@ int main(int argc, char** argv) {
   state.GoHome();
   state.SetActiveSymbol(SYMBOL_POINT);
   double points = Repaint(state, runs);
-  std::printf("points %d load+render %.3f s | repaint line %.1f ms, zoomed 1%% %.1f ms, points %.1f ms"
+  std::printf("points %d load+render %.3f s (load %.3f s) | repaint line %.1f ms, zoomed 1%% %.1f ms, points %.1f ms"
               " | wheel step %.1f ms, pan step %.1f ms (slowest of 10)\n",
-              d->GetPointCount(), endToEnd, full * 1e3, zoomed * 1e3, points * 1e3, wheel * 1e3,
+              d->GetPointCount(), endToEnd, loadSeconds, full * 1e3, zoomed * 1e3, points * 1e3, wheel * 1e3,
               pan * 1e3);
   return 0;
 }

@@ -9,25 +9,40 @@ namespace torven {
 
 bool LevelOfDetail::Build(const float* points, int n, int d, int column) {
   Clear();
+  if (n < kFanout) return Adopt({}, n, d, column);
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  std::vector<float> level;
+  try {
+    level.resize(2 * ((static_cast<long long>(n) + kFanout - 1) / kFanout));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  m_d = d, m_column = column;
+  for (long long block = 0, i = 0; i < n; ++block) {
+    const long long end = std::min<long long>(i + kFanout, n);
+    float low = kInf, high = -kInf;
+    bool finite = true;
+    for (; i < end; ++i) {
+      const float v = Value(points, i);
+      finite = finite && std::isfinite(v);
+      low = std::min(low, v), high = std::max(high, v);
+    }
+    level[2 * block] = finite ? low : std::numeric_limits<float>::quiet_NaN();
+    level[2 * block + 1] = high;
+  }
+  return Adopt(std::move(level), n, d, column);
+}
+
+bool LevelOfDetail::Adopt(std::vector<float> level0, int n, int d, int column) {
+  Clear();
   m_n = n, m_d = d, m_column = column;
-  m_built = true;
-  if (n < kFanout) return true;  // nothing to summarise: runs are read point by point
+  if (n < kFanout) {
+    m_built = true;
+    return true;
+  }
   constexpr float kInf = std::numeric_limits<float>::infinity();
   try {
-    std::vector<float> level(2 * ((static_cast<long long>(n) + kFanout - 1) / kFanout));
-    for (long long block = 0, i = 0; i < n; ++block) {
-      const long long end = std::min<long long>(i + kFanout, n);
-      float low = kInf, high = -kInf;
-      bool finite = true;
-      for (; i < end; ++i) {
-        const float v = Value(points, i);
-        finite = finite && std::isfinite(v);
-        low = std::min(low, v), high = std::max(high, v);
-      }
-      level[2 * block] = finite ? low : std::numeric_limits<float>::quiet_NaN();
-      level[2 * block + 1] = high;
-    }
-    m_levels.push_back(std::move(level));
+    m_levels.push_back(std::move(level0));
     // Upper levels until one block covers everything.
     while (m_levels.back().size() > 2) {
       const std::vector<float>& below = m_levels.back();
@@ -50,6 +65,7 @@ bool LevelOfDetail::Build(const float* points, int n, int d, int column) {
     Clear();
     return false;
   }
+  m_built = true;
   return true;
 }
 

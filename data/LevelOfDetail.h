@@ -17,6 +17,9 @@ class LevelOfDetail {
   // Summarises value `column` of n points of d values each. False (and empty) when the
   // memory cannot be had; the caller then reads the points themselves.
   bool Build(const float* points, int n, int d, int column);
+  // The same from level 0 made elsewhere (least and greatest of each kFanout points, a NaN
+  // least value where one is not finite), as a reader that sees every point once makes it.
+  bool Adopt(std::vector<float> level0, int n, int d, int column);
   void Clear() { m_built = false, m_levels.clear(); }
   // Whether Build succeeded (and nothing cleared it since).
   bool Ready() const { return m_built; }

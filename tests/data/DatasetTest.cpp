@@ -1,16 +1,15 @@
 // Datasets: extrema, nearest point, range queries, fills, copies and capacities.
-#include "data/Dataset.h"
-
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <cstdio>
-
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <random>
 #include <vector>
+
+#include "data/Dataset.h"
 
 using namespace torven;
 
@@ -87,12 +86,12 @@ TEST(Dataset, GetRangeCases) {
     bool visible;
     int first, last;
   } cases[] = {
-      {{0, 1}, 0.4f, 0.6f, true, 1, 0},        // between two points: an empty run
-      {{0, 1, 2, 3}, -5, 5, true, 0, 3},        // the whole extent
+      {{0, 1}, 0.4f, 0.6f, true, 1, 0},   // between two points: an empty run
+      {{0, 1, 2, 3}, -5, 5, true, 0, 3},  // the whole extent
       {{0, 1, 2, 3, 4}, 0.5f, 3.5f, true, 1, 3},
-      {{0, 1, 2, 3, 4}, 1, 3, true, 1, 3},      // end points that are points
-      {{0, 1, 2}, 5, 6, false, 0, 0},           // right of the data
-      {{0, 1, 2}, -6, -5, false, 0, 0},         // left of the data
+      {{0, 1, 2, 3, 4}, 1, 3, true, 1, 3},  // end points that are points
+      {{0, 1, 2}, 5, 6, false, 0, 0},       // right of the data
+      {{0, 1, 2}, -6, -5, false, 0, 0},     // left of the data
   };
   for (const Case& c : cases) {
     auto d = MakeReal(c.xs);
@@ -107,8 +106,11 @@ TEST(Dataset, GetRangeCases) {
 
 TEST(Dataset, OverlapsIsSymmetricInItsBounds) {
   auto d = MakeReal({2, 3, 4});
-  for (auto [a, b, expected] : {std::tuple{1.0f, 5.0f, true}, {5.0f, 4.0f, true},
-                                {0.0f, 1.0f, false}, {4.5f, 9.0f, false}, {4.0f, 9.0f, true}}) {
+  for (auto [a, b, expected] : {std::tuple{1.0f, 5.0f, true},
+                                {5.0f, 4.0f, true},
+                                {0.0f, 1.0f, false},
+                                {4.5f, 9.0f, false},
+                                {4.0f, 9.0f, true}}) {
     EXPECT_EQ(d->Overlaps(a, b), expected) << a << " " << b;
     EXPECT_EQ(d->Overlaps(b, a), expected) << b << " " << a;
   }
@@ -206,7 +208,8 @@ TEST(Dataset, TheSearchForSortedXFindsWhatTheScanFinds) {
     auto d = MakeReal(xs);
     ASSERT_TRUE(d->IsSortedByX());
     for (int q = 0; q < 50; ++q) {
-      float value = xs[random() % n] + static_cast<float>(static_cast<int>(random() % 200) - 100) / 91;
+      float value =
+          xs[random() % n] + static_cast<float>(static_cast<int>(random() % 200) - 100) / 91;
       if (q % 5 == 0) value = xs[random() % n];
       ASSERT_EQ(d->FindNearest(value), d->FindNearestByScan(value)) << trial << " " << value;
     }
@@ -216,4 +219,50 @@ TEST(Dataset, TheSearchForSortedXFindsWhatTheScanFinds) {
   auto withNaN = MakeReal({1, NAN, 3});
   EXPECT_FALSE(withNaN->IsSortedByX());
   EXPECT_EQ(withNaN->FindNearest(2.9f), 2);
+}
+
+TEST(Dataset, PairsAndTriplesAgreeOnExtremaOrderAndSummary) {
+  // Points of two values are read two at a time; points of three, one at a time. The same
+  // x and y in both kinds give the same extrema, order and summary of y, with missing values
+  // and infinities anywhere (at block edges, in the last point of an odd count), x in order
+  // or not.
+  std::mt19937 random(71);
+  for (int n : {1, 2, 3, 63, 64, 65, 127, 128, 129, 1000, 4097}) {
+    for (int variant = 0; variant < 8; ++variant) {
+      torven::C2D_Real real(n, "R", "");
+      torven::C2D_Complex complex(n, "C", "");
+      for (int i = 0; i < n; ++i) {
+        float x = static_cast<float>(i / 3), y = static_cast<float>(random() % 1000) / 7;
+        const int r = static_cast<int>(random() % 200);
+        if (variant >= 2 && r == 0) y = NAN;
+        if (variant >= 3 && r == 1) y = -INFINITY;
+        if (variant == 4 && i == n - 1) x = NAN;
+        if (variant == 5 && i == n / 2) x = -1;
+        if (variant == 6 && i == n - 1) x = INFINITY;
+        if (variant == 7 && i == 3) x = -1;
+        real.GetPoints()[2 * i] = complex.GetPoints()[3 * i] = x;
+        real.GetPoints()[2 * i + 1] = complex.GetPoints()[3 * i + 1] = y;
+      }
+      if (variant == 1) real.GetPoints()[1] = complex.GetPoints()[1] = INFINITY;
+      real.ComputeExtrema();
+      complex.ComputeExtrema();
+      const std::string where = std::to_string(n) + " points, variant " + std::to_string(variant);
+      for (int k = 0; k < 4; ++k) EXPECT_EQ(real.GetExtrema()[k], complex.GetExtrema()[k]) << where;
+      ASSERT_EQ(real.IsSortedByX(), complex.IsSortedByX()) << where;
+      EXPECT_EQ(real.IsSortedByX(),
+                variant < 4 || (variant == 5 && n == 1) || (variant == 7 && n <= 3))
+          << where;
+      if (!real.IsSortedByX()) continue;
+      ASSERT_TRUE(real.SummaryOfY() && complex.SummaryOfY()) << where;
+      for (int round = 0; round < 50; ++round) {
+        int a = random() % n, b = random() % n;
+        if (a > b) std::swap(a, b);
+        const auto p = real.SummaryOfY()->Range(real.GetPoints(), a, b);
+        const auto q = complex.SummaryOfY()->Range(complex.GetPoints(), a, b);
+        ASSERT_EQ(p.finite, q.finite) << where << ": " << a << " … " << b;
+        if (p.finite)
+          EXPECT_TRUE(p.low == q.low && p.high == q.high) << where << ": " << a << " … " << b;
+      }
+    }
+  }
 }
