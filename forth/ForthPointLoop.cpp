@@ -24,15 +24,15 @@ using Piece = std::initializer_list<Instruction>;
 // The return frame holds, above the loop's own cells, the stride 4k and the point address;
 // the loop start comes before the last two >R, so each pass begins by moving the address
 // and the stride back to the return stack.
-constexpr Piece kHead = {{OP_SWAP}, {OP_INTLIT, 4}, {OP_STAR}, {OP_SWAP}, {OP_INTLIT, 0},
-                         {OP_TOR},  {OP_TOR},       {OP_DOSTART}};
+constexpr Piece kHead = {{OP_SWAP},      {OP_INTLIT, 4}, {OP_STAR}, {OP_SWAP},
+                         {OP_INTLIT, 0}, {OP_TOR},       {OP_TOR},  {OP_DOSTART}};
 constexpr Piece kPassStart = {{OP_TOR}, {OP_TOR}};
 constexpr Piece kLoadX = {{OP_RFETCH}, {OP_SFFETCH}};
 constexpr Piece kLoadY = {{OP_RFETCH}, {OP_INTLIT, 4}, {OP_PLUS}, {OP_SFFETCH}};
 constexpr Piece kStoreStart = {{OP_RFROM}, {OP_DUP}, {OP_TWOSWAP}, {OP_ROT}};
 constexpr Piece kOffsetY = {{OP_INTLIT, 4}, {OP_PLUS}};
-constexpr Piece kStoreEnd = {{OP_SFSTORE}, {OP_RFETCH}, {OP_PLUS}, {OP_RFROM},
-                             {OP_LOOP},    {OP_TWODROP}};
+constexpr Piece kStoreEnd = {{OP_SFSTORE}, {OP_RFETCH}, {OP_PLUS},
+                             {OP_RFROM},   {OP_LOOP},   {OP_TWODROP}};
 
 void Emit(ForthCode& code, Piece piece) {
   for (const Instruction& i : piece) {
@@ -140,8 +140,10 @@ bool ParseForthPointLoop(const std::uint8_t* code, std::size_t size, ForthPointL
       if (depth < 1) return false;
     } else {
       static const std::pair<std::uint8_t, ForthPointLoop::Kind> kBinary[] = {
-          {OP_FPLUS, ForthPointLoop::ADD},      {OP_FMINUS, ForthPointLoop::SUBTRACT},
-          {OP_FSTAR, ForthPointLoop::MULTIPLY}, {OP_FSLASH, ForthPointLoop::DIVIDE},
+          {OP_FPLUS, ForthPointLoop::ADD},
+          {OP_FMINUS, ForthPointLoop::SUBTRACT},
+          {OP_FSTAR, ForthPointLoop::MULTIPLY},
+          {OP_FSLASH, ForthPointLoop::DIVIDE},
           {OP_FPOW, ForthPointLoop::POWER}};
       bool found = false;
       for (auto [opcode, kind] : kBinary) {
@@ -181,8 +183,10 @@ struct Operand {
   double* v = nullptr;
 };
 
+#define TORVEN_INLINE [[gnu::always_inline]] inline
+
 template <class F>
-Operand Binary(const Operand& a, const Operand& b, double* out, int count, F f) {
+TORVEN_INLINE Operand Binary(const Operand& a, const Operand& b, double* out, int count, F f) {
   if (a.scalar && b.scalar) return Operand{true, false, f(a.value, b.value), nullptr};
   if (a.scalar) {
     for (int j = 0; j < count; ++j) out[j] = f(a.value, b.v[j]);
@@ -194,10 +198,34 @@ Operand Binary(const Operand& a, const Operand& b, double* out, int count, F f) 
   return Operand{false, false, 0, out};
 }
 
-}  // namespace
+// The floats stride bytes apart from p, widened to doubles. Points of two floats have a
+// loop of their own, which the compiler turns into vector loads.
+TORVEN_INLINE void LoadWidened(const std::uint8_t* p, std::size_t stride, int count, double* to) {
+  if (stride == 8) {
+    for (int j = 0; j < count; ++j) {
+      float pair[2];
+      std::memcpy(pair, p + 8 * j, 8);
+      to[j] = pair[0];
+    }
+    return;
+  }
+  for (int j = 0; j < count; ++j) {
+    float f;
+    std::memcpy(&f, p + j * stride, 4);
+    to[j] = f;
+  }
+}
 
-int RunForthPointLoop(const ForthPointLoop& loop, std::uint8_t* base, std::size_t stride,
-                      int first, int n, const std::atomic<bool>& interrupt) {
+TORVEN_INLINE void StoreNarrowed(const Operand& result, std::uint8_t* p, std::size_t stride,
+                                 int count) {
+  for (int j = 0; j < count; ++j) {
+    const float f = static_cast<float>(result.scalar ? result.value : result.v[j]);
+    std::memcpy(p + j * stride, &f, 4);
+  }
+}
+
+TORVEN_INLINE int RunBlocks(const ForthPointLoop& loop, std::uint8_t* base, std::size_t stride,
+                            int first, int n, const std::atomic<bool>& interrupt) {
   const std::size_t depth = static_cast<std::size_t>(loop.maxDepth) + 1;
   std::vector<double> storage(depth * kBlock);
   std::vector<Operand> stack;
@@ -217,15 +245,13 @@ int RunForthPointLoop(const ForthPointLoop& loop, std::uint8_t* base, std::size_
         case ForthPointLoop::LOAD_Y: {
           double* to = row(level);
           const std::size_t offset = step.kind == ForthPointLoop::LOAD_Y ? 4 : 0;
-          for (int j = 0; j < count; ++j) {
-            float f;
-            std::memcpy(&f, points + j * stride + offset, 4);
-            to[j] = f;
-          }
+          LoadWidened(points + offset, stride, count, to);
           stack.push_back(Operand{false, true, 0, to});
           break;
         }
-        case ForthPointLoop::LITERAL: stack.push_back(Operand{true, false, step.literal, nullptr}); break;
+        case ForthPointLoop::LITERAL:
+          stack.push_back(Operand{true, false, step.literal, nullptr});
+          break;
         case ForthPointLoop::NEGATE: {
           Operand& a = stack.back();
           if (a.scalar) {
@@ -243,9 +269,15 @@ int RunForthPointLoop(const ForthPointLoop& loop, std::uint8_t* base, std::size_
           Operand a = stack.back();
           double* out = row(level - 2);
           switch (step.kind) {
-            case ForthPointLoop::ADD: a = Binary(a, b, out, count, [](double x, double y) { return x + y; }); break;
-            case ForthPointLoop::SUBTRACT: a = Binary(a, b, out, count, [](double x, double y) { return x - y; }); break;
-            case ForthPointLoop::MULTIPLY: a = Binary(a, b, out, count, [](double x, double y) { return x * y; }); break;
+            case ForthPointLoop::ADD:
+              a = Binary(a, b, out, count, [](double x, double y) { return x + y; });
+              break;
+            case ForthPointLoop::SUBTRACT:
+              a = Binary(a, b, out, count, [](double x, double y) { return x - y; });
+              break;
+            case ForthPointLoop::MULTIPLY:
+              a = Binary(a, b, out, count, [](double x, double y) { return x * y; });
+              break;
             case ForthPointLoop::POWER:
               if (!a.scalar && a.narrow && b.scalar && b.value == 2.0) {
                 // A widened float has at most 24 significant bits: its square is exact.
@@ -264,7 +296,8 @@ int RunForthPointLoop(const ForthPointLoop& loop, std::uint8_t* base, std::size_
               a = Binary(a, b, out, count, [](double x, double y) { return x / y; });
               break;
             }
-            default: break;
+            default:
+              break;
           }
           stack.back() = a;
           break;
@@ -273,13 +306,32 @@ int RunForthPointLoop(const ForthPointLoop& loop, std::uint8_t* base, std::size_
     }
     const Operand& result = stack.back();
     const std::size_t offset = loop.storeY ? 4 : 0;
-    for (int j = 0; j < count; ++j) {
-      float f = static_cast<float>(result.scalar ? result.value : result.v[j]);
-      std::memcpy(points + j * stride + offset, &f, 4);
-    }
+    StoreNarrowed(result, points + offset, stride, count);
     if (count < std::min(kBlock, n - start)) return start + count;
   }
   return n;
+}
+
+// The loop is built twice, for processors with AVX2 (four doubles at a time) and for any
+// other; the arithmetic is the same IEEE double arithmetic either way (no fused
+// multiply-add), so the results are the same bits.
+__attribute__((target("avx2"))) int RunBlocksAvx2(const ForthPointLoop& loop, std::uint8_t* base,
+                                                  std::size_t stride, int first, int n,
+                                                  const std::atomic<bool>& interrupt) {
+  return RunBlocks(loop, base, stride, first, n, interrupt);
+}
+
+int RunBlocksPlain(const ForthPointLoop& loop, std::uint8_t* base, std::size_t stride, int first,
+                   int n, const std::atomic<bool>& interrupt) {
+  return RunBlocks(loop, base, stride, first, n, interrupt);
+}
+
+}  // namespace
+
+int RunForthPointLoop(const ForthPointLoop& loop, std::uint8_t* base, std::size_t stride, int first,
+                      int n, const std::atomic<bool>& interrupt) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return (avx2 ? RunBlocksAvx2 : RunBlocksPlain)(loop, base, stride, first, n, interrupt);
 }
 
 }  // namespace torven
