@@ -4,21 +4,21 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "analysis/AnalysisResult.h"
 #include "app/AnsweringServices.h"
 #include "app/ForthWindowWords.h"
-#include "analysis/AnalysisResult.h"
 #include "app/PartnerParameters.h"
 #include "app/UndoHistory.h"
 #include "app/WindowServices.h"
+#include "data/Workspace.h"
 #include "forth/ForthFiles.h"
 #include "forth/ForthVm.h"
-#include "data/Workspace.h"
 #include "io/ExchangeBlock.h"
 #include "io/Hdf5Import.h"
 #include "plot/PlotState.h"
@@ -135,6 +135,8 @@ class CPlotWindow {
   const UndoHistory& History() const { return m_history; }
   // The bytes the undo steps may keep (a quarter of this machine's memory unless set).
   void SetUndoBudget(std::size_t bytes) { m_history = UndoHistory(bytes); }
+  // Datasets of at least this many bytes keep their undo content in a temporary file.
+  void SetUndoSpillBytes(std::size_t bytes) { m_undoSpillBytes = bytes; }
   // Edit > Paste: numbers on the clipboard as text, read as a data file is; Edit > Copy Data:
   // the active dataset there as tab-separated text.
   void OnPaste();
@@ -204,7 +206,8 @@ class CPlotWindow {
   // A dataset taken out of the workspace: kept by the step being recorded, or until a running
   // script ends, else freed.
   void Discard(std::unique_ptr<CDataset> dataset);
-  void ApplyStep(UndoStep& step, bool undo);
+  // False, with a message and nothing changed, when a step's points cannot be exchanged.
+  bool ApplyStep(UndoStep& step, bool undo);
   void StepHistory(bool undo);
   // Sort, Swap x,y, Conjugate: an operation on the active dataset in place.
   void RunInPlace(const std::string& operation, AnalysisCode (*change)(CDataset&),
@@ -275,6 +278,7 @@ class CPlotWindow {
   int m_nScriptDepth = 0;
   std::uint32_t m_nInputLines = 0;  // lines run from the console, for the messages' line numbers
   UndoHistory m_history;
+  std::size_t m_undoSpillBytes = std::size_t(64) << 20;
   UndoStep* m_pRecording = nullptr;  // the step being recorded
   // What a running script removed: kept until it ends, since the engine may hold its points.
   std::vector<std::unique_ptr<CDataset>> m_retiredDatasets;

@@ -100,7 +100,10 @@ void CPlotWindow::RunRecorded(int id, const std::function<void()>& command) {
       MarkUnsaved(id, *m_pWorkspace, step->before, d);
       return;
     }
-    std::unique_ptr<CDataset> content = d->Clone();
+    // A large dataset's earlier points wait in a temporary file, not in memory.
+    std::unique_ptr<CDataset> content =
+        d->Bytes() >= m_undoSpillBytes ? d->SpilledClone() : nullptr;
+    if (!content) content = d->Clone();
     if (content) step->contents.emplace_back(d, std::move(content));
   }
   m_pRecording = step.get();
@@ -128,7 +131,17 @@ void CPlotWindow::Discard(std::unique_ptr<CDataset> dataset) {
     m_retiredDatasets.push_back(std::move(dataset));
 }
 
-void CPlotWindow::ApplyStep(UndoStep& step, bool undo) {
+bool CPlotWindow::ApplyStep(UndoStep& step, bool undo) {
+  // Contents first: a spilled one that cannot be read back leaves everything as it was.
+  for (std::size_t i = 0; i < step.contents.size(); ++i) {
+    auto& [target, content] = step.contents[i];
+    if (target->SwapContents(*content)) continue;
+    while (i-- > 0) step.contents[i].first->SwapContents(*step.contents[i].second);
+    m_services.MessageBox(std::string(undo ? "Cannot undo " : "Cannot redo ") + step.label +
+                          ": the points of " + target->GetName() +
+                          " could not be exchanged with their temporary file");
+    return false;
+  }
   const std::vector<const CDataset*>& from = undo ? step.after : step.before;
   const std::vector<const CDataset*>& to = undo ? step.before : step.after;
   // Out: what the state left behind does not hold.
@@ -137,7 +150,6 @@ void CPlotWindow::ApplyStep(UndoStep& step, bool undo) {
     m_pPlot->RemoveDataset(d);
     step.held.push_back(m_pWorkspace->Remove(d));
   }
-  for (auto& [target, content] : step.contents) target->SwapContents(*content);
   // In, each at its place: what the state returned to holds.
   for (std::size_t i = 0; i < to.size(); ++i) {
     if (m_pWorkspace->IndexOf(to[i]) >= 0) continue;
@@ -147,6 +159,7 @@ void CPlotWindow::ApplyStep(UndoStep& step, bool undo) {
   // Datasets changed in place keep their plot entries; their extrema are theirs already.
   m_services.SetPaneText(0, (undo ? "Undone: " : "Redone: ") + step.label);
   ResetView();
+  return true;
 }
 
 void CPlotWindow::OnUndo() { StepHistory(true); }
@@ -159,7 +172,7 @@ void CPlotWindow::StepHistory(bool undo) {
     m_services.SetPaneText(0, undo ? "Nothing to undo." : "Nothing to redo.");
     return;
   }
-  ApplyStep(*step, undo);
+  if (!ApplyStep(*step, undo)) return;
   if (undo)
     m_history.Undone();
   else

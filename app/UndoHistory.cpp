@@ -26,14 +26,10 @@ std::unique_ptr<CDataset> UndoStep::TakeHeld(const CDataset* dataset) {
 
 bool UndoStep::Empty() const {
   if (before != after) return false;
-  for (const auto& [target, content] : contents) {
-    const std::size_t n =
-        static_cast<std::size_t>(target->GetPointCount()) * target->GetDimension();
-    if (target->GetPointCount() != content->GetPointCount() ||
-        target->GetName() != content->GetName() || target->GetHeader() != content->GetHeader() ||
-        std::memcmp(target->GetPoints(), content->GetPoints(), n * sizeof(float)) != 0)
+  for (const auto& [target, content] : contents)
+    if (target->GetName() != content->GetName() || target->GetHeader() != content->GetHeader() ||
+        !target->SamePoints(*content))
       return false;
-  }
   return true;
 }
 

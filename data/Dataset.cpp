@@ -299,12 +299,77 @@ std::unique_ptr<CDataset> CloneAs(const CDataset& from) {
 }
 }  // namespace
 
+template <class Kind>
+std::unique_ptr<CDataset> SpillAs(const CDataset& from) {
+  std::unique_ptr<CDataset> copy = NewDataset<Kind>(0, from.GetName(), from.GetHeader());
+  if (!copy) return nullptr;
+  const std::size_t bytes = std::size_t(from.m_nPoints) * from.m_nDim * sizeof(float);
+  if (!copy->m_spill.Write(from.m_pPoints, bytes)) return nullptr;
+  ReleaseZeroed(copy->m_pPoints, 0);
+  copy->m_pPoints = nullptr;
+  copy->m_nPoints = from.m_nPoints;
+  std::memcpy(copy->m_extrema, from.m_extrema, sizeof from.m_extrema);
+  copy->m_bSortedX = from.m_bSortedX;
+  try {
+    copy->m_summaryY = from.m_summaryY;
+  } catch (const std::bad_alloc&) {
+    copy->m_summaryY.Clear();
+  }
+  copy->SetFile(from.GetFile());
+  copy->SetUnsaved(from.IsUnsaved());
+  return copy;
+}
+
 std::unique_ptr<CDataset> C2D_Real::Clone() const { return CloneAs<C2D_Real>(*this); }
 std::unique_ptr<CDataset> C2D_Complex::Clone() const { return CloneAs<C2D_Complex>(*this); }
+std::unique_ptr<CDataset> C2D_Real::SpilledClone() const { return SpillAs<C2D_Real>(*this); }
+std::unique_ptr<CDataset> C2D_Complex::SpilledClone() const { return SpillAs<C2D_Complex>(*this); }
+
+bool CDataset::SamePoints(const CDataset& other) const {
+  if (m_nPoints != other.m_nPoints || m_nDim != other.m_nDim) return false;
+  const std::size_t bytes = std::size_t(m_nPoints) * m_nDim * sizeof(float);
+  if (IsSpilled() && other.IsSpilled()) return false;
+  if (IsSpilled()) return m_spill.Equals(other.m_pPoints, bytes);
+  if (other.IsSpilled()) return other.m_spill.Equals(m_pPoints, bytes);
+  return bytes == 0 || std::memcmp(m_pPoints, other.m_pPoints, bytes) == 0;
+}
+
+bool CDataset::ExchangeWithSpill(CDataset& spilled) {
+  const std::size_t mine = std::size_t(m_nPoints) * m_nDim * sizeof(float);
+  const std::size_t theirs = spilled.m_spill.Size();
+  // The points in memory are written whole before any is overwritten, so that a failure on
+  // the way can put them back.
+  SpillFile file;
+  if (!file.Write(m_pPoints, mine)) return false;
+  float* to = m_pPoints;
+  if (theirs != mine) {
+    to = static_cast<float*>(AllocateZeroed(theirs));
+    if (!to && theirs > 0) return false;
+  }
+  if (!spilled.m_spill.Read(to)) {
+    if (to != m_pPoints)
+      ReleaseZeroed(to, theirs);
+    else
+      file.Read(m_pPoints);
+    return false;
+  }
+  if (to != m_pPoints) {
+    ReleaseZeroed(m_pPoints, mine);
+    m_pPoints = to;
+  }
+  spilled.m_spill = std::move(file);
+  return true;
+}
 
 bool CDataset::SwapContents(CDataset& other) {
-  if (m_nDim != other.m_nDim) return false;
-  std::swap(m_pPoints, other.m_pPoints);
+  if (m_nDim != other.m_nDim || (IsSpilled() && other.IsSpilled())) return false;
+  if (IsSpilled()) {
+    if (!other.ExchangeWithSpill(*this)) return false;
+  } else if (other.IsSpilled()) {
+    if (!ExchangeWithSpill(other)) return false;
+  } else {
+    std::swap(m_pPoints, other.m_pPoints);
+  }
   std::swap(m_extrema, other.m_extrema);
   std::swap(m_bSortedX, other.m_bSortedX);
   std::swap(m_summaryY, other.m_summaryY);
@@ -318,8 +383,8 @@ bool CDataset::SwapContents(CDataset& other) {
 }
 
 std::size_t CDataset::Bytes() const {
-  return static_cast<std::size_t>(m_nPoints) * m_nDim * sizeof(float) + m_summaryY.Bytes() +
-         m_strName.size() + m_strHeader.size() + sizeof(*this);
+  return (IsSpilled() ? 0 : static_cast<std::size_t>(m_nPoints) * m_nDim * sizeof(float)) +
+         m_summaryY.Bytes() + m_strName.size() + m_strHeader.size() + sizeof(*this);
 }
 
 }  // namespace torven

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "data/LevelOfDetail.h"
+#include "data/SpillFile.h"
 
 namespace torven {
 
@@ -22,6 +23,13 @@ class CDataset {
 
   // A copy of the same kind, points and extrema as they stand; null when it cannot be allocated.
   virtual std::unique_ptr<CDataset> Clone() const = 0;
+  // The same with the points kept in a temporary file instead of memory (what undo keeps of
+  // a large dataset); null when the file cannot be written. Such a copy has no points to
+  // read (GetPoints is null) until SwapContents brings them back.
+  virtual std::unique_ptr<CDataset> SpilledClone() const = 0;
+  bool IsSpilled() const { return m_spill.Open(); }
+  // Whether the two hold the same number of the same points (in memory or in a file).
+  bool SamePoints(const CDataset& other) const;
 
   int GetPointCount() const { return m_nPoints; }
   int GetDimension() const { return m_nDim; }
@@ -68,10 +76,13 @@ class CDataset {
   bool GetRange(float a, float b, int& first, int& last) const;
 
   // Exchanges everything but the kind with other (points, extrema, name, header, file and
-  // saved state): how an undo puts a dataset's earlier content back in place. False, nothing
-  // done, when the two hold different numbers of values per point.
+  // saved state): how an undo puts a dataset's earlier content back in place. With a spilled
+  // copy, the points in memory go to a new file and the file's come back into memory. False,
+  // nothing done, when the two hold different numbers of values per point, both are spilled,
+  // or a file cannot be written or read.
   bool SwapContents(CDataset& other);
-  // What the dataset holds in memory, in bytes (points, their summary, name and header).
+  // What the dataset holds in memory, in bytes (points unless spilled, their summary, name
+  // and header).
   std::size_t Bytes() const;
 
   // Copies whole points first … last from source (d values each) into place.
@@ -85,7 +96,13 @@ class CDataset {
   CDataset(int nPoints, int nDim, std::string_view name, std::string_view header);
 
  private:
+  // Moves this one's points to a new file and the spilled one's into memory.
+  bool ExchangeWithSpill(CDataset& spilled);
+  template <class Kind>
+  friend std::unique_ptr<CDataset> SpillAs(const CDataset& from);
+
   float* m_pPoints = nullptr;  // m_nPoints · m_nDim values, point after point
+  SpillFile m_spill;           // or there, when spilled (m_pPoints is null)
   float m_extrema[6] = {};
   bool m_bSortedX = false;  // as of the last ComputeExtrema
   LevelOfDetail m_summaryY;
@@ -103,6 +120,7 @@ class C2D_Real : public CDataset {
   C2D_Real(int nPoints, std::string_view name, std::string_view header)
       : CDataset(nPoints, 2, name, header) {}
   std::unique_ptr<CDataset> Clone() const override;
+  std::unique_ptr<CDataset> SpilledClone() const override;
 };
 
 class C2D_Complex : public CDataset {
@@ -110,6 +128,7 @@ class C2D_Complex : public CDataset {
   C2D_Complex(int nPoints, std::string_view name, std::string_view header)
       : CDataset(nPoints, 3, name, header) {}
   std::unique_ptr<CDataset> Clone() const override;
+  std::unique_ptr<CDataset> SpilledClone() const override;
 };
 
 // A new dataset of the kind with nPoints zeroed points, or null when the memory for them

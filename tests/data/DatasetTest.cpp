@@ -5,7 +5,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -265,4 +267,31 @@ TEST(Dataset, PairsAndTriplesAgreeOnExtremaOrderAndSummary) {
       }
     }
   }
+}
+
+TEST(Dataset, ASpilledCopyTradesPlacesWithTheDatasetInMemory) {
+  setenv("XDG_CACHE_HOME", ::testing::TempDir().c_str(), 1);
+  torven::C2D_Real a(3, "A", ""), b(5, "B", "");
+  for (int i = 0; i < 6; ++i) a.GetPoints()[i] = static_cast<float>(i);
+  for (int i = 0; i < 10; ++i) b.GetPoints()[i] = static_cast<float>(-i);
+  a.ComputeExtrema();
+  std::unique_ptr<torven::CDataset> spilled = a.SpilledClone();
+  ASSERT_TRUE(spilled && spilled->IsSpilled());
+  EXPECT_EQ(spilled->GetPoints(), nullptr);
+  EXPECT_LT(spilled->Bytes(), a.Bytes());
+  EXPECT_TRUE(spilled->SamePoints(a) && a.SamePoints(*spilled));
+  a.GetPoints()[5] = 7;
+  EXPECT_FALSE(spilled->SamePoints(a));
+  // Different point counts: b takes a's three points, the file b's five.
+  ASSERT_TRUE(b.SwapContents(*spilled));
+  ASSERT_EQ(b.GetPointCount(), 3);
+  EXPECT_EQ(b.GetName(), "A");
+  EXPECT_EQ(b.GetPoints()[5], 5.0f);
+  EXPECT_EQ(b.GetExtrema()[3], 5.0f);
+  EXPECT_EQ(spilled->GetPointCount(), 5);
+  EXPECT_TRUE(spilled->IsSpilled());
+  ASSERT_TRUE(spilled->SwapContents(b));
+  ASSERT_EQ(b.GetPointCount(), 5);
+  EXPECT_EQ(b.GetPoints()[9], -9.0f);
+  EXPECT_FALSE(b.IsSpilled());
 }
