@@ -198,20 +198,23 @@ TORVEN_INLINE Operand Binary(const Operand& a, const Operand& b, double* out, in
   return Operand{false, false, 0, out};
 }
 
-// The floats stride bytes apart from p, widened to doubles. Points of two floats have a
-// loop of their own, which the compiler turns into vector loads.
-TORVEN_INLINE void LoadWidened(const std::uint8_t* p, std::size_t stride, int count, double* to) {
+// Value offset / 4 of count points stride bytes apart from p, widened to doubles. Points of
+// two floats have a loop of their own that reads each point whole, which the compiler turns
+// into vector loads.
+TORVEN_INLINE void LoadWidened(const std::uint8_t* p, std::size_t offset, std::size_t stride,
+                               int count, double* to) {
   if (stride == 8) {
+    const std::size_t k = offset / 4;
     for (int j = 0; j < count; ++j) {
       float pair[2];
       std::memcpy(pair, p + 8 * j, 8);
-      to[j] = pair[0];
+      to[j] = pair[k];
     }
     return;
   }
   for (int j = 0; j < count; ++j) {
     float f;
-    std::memcpy(&f, p + j * stride, 4);
+    std::memcpy(&f, p + j * stride + offset, 4);
     to[j] = f;
   }
 }
@@ -245,7 +248,7 @@ TORVEN_INLINE int RunBlocks(const ForthPointLoop& loop, std::uint8_t* base, std:
         case ForthPointLoop::LOAD_Y: {
           double* to = row(level);
           const std::size_t offset = step.kind == ForthPointLoop::LOAD_Y ? 4 : 0;
-          LoadWidened(points + offset, stride, count, to);
+          LoadWidened(points, offset, stride, count, to);
           stack.push_back(Operand{false, true, 0, to});
           break;
         }

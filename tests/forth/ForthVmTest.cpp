@@ -96,6 +96,8 @@ TEST_F(ForthTest, MemoryWords) {
       {"\" abc\" COUNT SWAP C@", {3, 'a'}},
       {"VARIABLE V 1.5E0 V SF! V >R R@ SF@ F>S R@ 2 + 2 - SF@ F>S R> DROP", {2, 2}},
       {"1 SP@ @ DEPTH", {1, 1, 2}},
+      {"1 2 OVER + SWAP", {3, 1}},
+      {": FIB 0 SWAP 1 SWAP 0 DO OVER + SWAP LOOP DROP ; 10 FIB 40 FIB", {55, 102334155}},
   };
   for (const StackCase& c : cases) {
     SetUp();
@@ -225,6 +227,8 @@ TEST_F(ForthTest, HostileScriptsEndWithACodeAndLeaveTheEngineHealthy) {
   } cases[] = {
       {"DROP", FORTH_DATA_UNDERFLOW},
       {"1 + ", FORTH_DATA_UNDERFLOW},
+      {"1 OVER + SWAP", FORTH_DATA_UNDERFLOW},
+      {": F 1 2 BEGIN OVER + SWAP 2DUP AGAIN ; F", FORTH_DATA_OVERFLOW},
       {"1 5 PICK", FORTH_DATA_UNDERFLOW},
       {"1 -1 ROLL", FORTH_DATA_UNDERFLOW},
       {": F BEGIN 1 AGAIN ; F", FORTH_DATA_OVERFLOW},
