@@ -228,13 +228,15 @@ TORVEN_INLINE void StoreNarrowed(const Operand& result, std::uint8_t* p, std::si
 }
 
 TORVEN_INLINE int RunBlocks(const ForthPointLoop& loop, std::uint8_t* base, std::size_t stride,
-                            int first, int n, const std::atomic<bool>& interrupt) {
+                            int first, int n, const std::atomic<bool>& interrupt,
+                            std::atomic<double>* progress) {
   const std::size_t depth = static_cast<std::size_t>(loop.maxDepth) + 1;
   std::vector<double> storage(depth * kBlock);
   std::vector<Operand> stack;
   stack.reserve(depth);
   for (int start = first; start < n; start += kBlock) {
     if (interrupt.load(std::memory_order_relaxed)) return start;
+    if (progress) progress->store(static_cast<double>(start) / n, std::memory_order_relaxed);
     int count = std::min(kBlock, n - start);
     std::uint8_t* points = base + static_cast<std::size_t>(start) * stride;
     stack.clear();
@@ -320,21 +322,22 @@ TORVEN_INLINE int RunBlocks(const ForthPointLoop& loop, std::uint8_t* base, std:
 // multiply-add), so the results are the same bits.
 __attribute__((target("avx2"))) int RunBlocksAvx2(const ForthPointLoop& loop, std::uint8_t* base,
                                                   std::size_t stride, int first, int n,
-                                                  const std::atomic<bool>& interrupt) {
-  return RunBlocks(loop, base, stride, first, n, interrupt);
+                                                  const std::atomic<bool>& interrupt,
+                                                  std::atomic<double>* progress) {
+  return RunBlocks(loop, base, stride, first, n, interrupt, progress);
 }
 
 int RunBlocksPlain(const ForthPointLoop& loop, std::uint8_t* base, std::size_t stride, int first,
-                   int n, const std::atomic<bool>& interrupt) {
-  return RunBlocks(loop, base, stride, first, n, interrupt);
+                   int n, const std::atomic<bool>& interrupt, std::atomic<double>* progress) {
+  return RunBlocks(loop, base, stride, first, n, interrupt, progress);
 }
 
 }  // namespace
 
 int RunForthPointLoop(const ForthPointLoop& loop, std::uint8_t* base, std::size_t stride, int first,
-                      int n, const std::atomic<bool>& interrupt) {
+                      int n, const std::atomic<bool>& interrupt, std::atomic<double>* progress) {
   static const bool avx2 = __builtin_cpu_supports("avx2");
-  return (avx2 ? RunBlocksAvx2 : RunBlocksPlain)(loop, base, stride, first, n, interrupt);
+  return (avx2 ? RunBlocksAvx2 : RunBlocksPlain)(loop, base, stride, first, n, interrupt, progress);
 }
 
 }  // namespace torven

@@ -45,8 +45,10 @@ bool ParseForthPointLoop(const std::uint8_t* code, std::size_t size, ForthPointL
 
 // Runs the body over points first … n − 1 at base (stride bytes apart; X at +0, Y at +4),
 // storing each result narrowed to a float. Stops before a point whose division would fail,
-// or when interrupt is set between blocks; returns the first point not done.
+// or when interrupt is set between blocks; returns the first point not done. progress, when
+// given, is set to the share of the points done before each block.
 int RunForthPointLoop(const ForthPointLoop& loop, std::uint8_t* base, std::size_t stride,
-                      int first, int n, const std::atomic<bool>& interrupt);
+                      int first, int n, const std::atomic<bool>& interrupt,
+                      std::atomic<double>* progress = nullptr);
 
 }  // namespace torven

@@ -141,6 +141,8 @@ class ForthEngine {
   const ForthBlock* block = nullptr;  // where the core stopped
   const std::uint8_t* ip = nullptr;
   std::atomic<bool> interrupt{false};
+  // How far the point loop being run natively has come (0 … 1): a progress bar's value.
+  std::atomic<double> loopProgress{0};
   // What all the blocks cost, each counted with what its keeping costs besides its bytes.
   std::size_t bytesHeld = 0;
 

@@ -258,6 +258,8 @@ TEST_F(PlotWindowTest, ExpressionCommandMessagesAndRefit) {
   w->OnCommand(ID_MATH_EXPRESSION);
   EXPECT_EQ(m_services.prompts.back(), "Enter the math expression:");
   EXPECT_EQ(w->Plot().ViewAt(0)->m_window, (std::array<float, 4>{0, 2, 20, 60}));
+  ASSERT_FALSE(m_services.progressShown.empty());  // the formula told how far it had come
+  EXPECT_EQ(m_services.progressShown.back(), 1.0);
   m_services.answers = {"Y=(1"};
   w->OnCommand(ID_MATH_EXPRESSION);
   m_services.answers = {"Y=Y/X"};
