@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Plot rendering benchmark: repaint times of a 1000×800 plot of 1e6 and 1e7-point line
 # datasets (zoomed out, zoomed in to 1 % of x, as points), and end-to-end load + render to
-# PNG side by side with gnuplot (png terminal) and gracebat on the same files.
+# PNG side by side with gnuplot (png terminal) and gracebat on the same files. WITH_1E8=1
+# also makes (once: 1.9 GB) and times the 1e8-point file, Torven alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh >/dev/null
@@ -18,3 +19,8 @@ for rows in 1000000 10000000; do
   echo "$ours"
   awk -v t=$t -v g=$gp -v r=$gr -v n=$rows 'BEGIN { printf "%d rows end to end: torven %.2f s | gnuplot %.2f s (%.1fx) | gracebat %.2f s (%.1fx)\n", n, t, g, g/t, r, r/t }'
 done
+if [ "${WITH_1E8:-0}" = 1 ]; then
+  file=bench/out/cols_100000000.dat
+  [ -f "$file" ] || build/bench/gen_columns 100000000 "$file"
+  QT_QPA_PLATFORM=offscreen build/bench/bench_render "$file" bench/out/torven_100000000.png 3 2>/dev/null
+fi
