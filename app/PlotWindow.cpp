@@ -12,12 +12,12 @@
 
 #include "app/CommandTable.h"
 #include "app/ImportDialog.h"
+#include "io/Hdf5Import.h"
 #include "expr/Expression.h"
 #include "forth/ForthFiles.h"
 #include "forth/ForthVm.h"
 #include "io/DataImport.h"
 #include "io/FileName.h"
-#include "io/Hdf5Import.h"
 #include "io/ParseLine.h"
 #include "io/WorkspaceFile.h"
 
@@ -45,8 +45,8 @@ using Handler = void (*)(CPlotWindow& window, int lParam);
 #define NO_HANDLER
 #define BY_PLATFORM
 const std::pair<int, Handler> kHandlers[] = {
-#define COMMAND(name, id, call)                                                                    \
-  {name, IsWindowEntry(#call)                                                                      \
+#define COMMAND(name, id, call)                                                  \
+  {name, IsWindowEntry(#call)                                                    \
              ? Handler([]([[maybe_unused]] CPlotWindow& w, [[maybe_unused]] int lParam) { call; }) \
              : nullptr},
 #include "app/Commands.def"
@@ -93,9 +93,7 @@ std::vector<std::string> SplitCommandLine(const std::vector<std::string>& argume
 }
 
 CPlotWindow::CPlotWindow(WindowServices& services, std::vector<std::string> arguments)
-    : m_answering(services),
-      m_services(m_answering),
-      m_pForth(std::make_unique<ForthEngine>()),
+    : m_answering(services), m_services(m_answering), m_pForth(std::make_unique<ForthEngine>()),
       m_arguments(std::move(arguments)) {
   m_forthWords.Bind(*m_pForth);
   OnFileNew();
@@ -110,8 +108,7 @@ void CPlotWindow::RunStoppable(const std::function<void()>& work,
                                const std::atomic<double>* progress) {
   // Inside a script, a stop meant for the script must reach it afterwards.
   if (!ScriptRunning()) m_pForth->ClearInterrupt();
-  m_services.RunStoppable(
-      work, [this] { m_pForth->Interrupt(); }, progress);
+  m_services.RunStoppable(work, [this] { m_pForth->Interrupt(); }, progress);
 }
 
 bool CPlotWindow::HasHandler(int id) const {
@@ -249,10 +246,9 @@ bool CPlotWindow::HasUnsavedData() const {
 
 bool CPlotWindow::ConfirmDiscard() {
   if (!HasUnsavedData()) return true;
-  CVerifyDialog question(
-      "Some datasets were made or changed here and never saved. "
-      "Save them in a workspace file first?",
-      DialogKind::Unsaved);
+  CVerifyDialog question("Some datasets were made or changed here and never saved. "
+                         "Save them in a workspace file first?",
+                         DialogKind::Unsaved);
   const int answer = m_services.RunDialog(question);
   if (answer == IDNO) return true;
   if (answer != IDOK) return false;
@@ -294,9 +290,8 @@ void CPlotWindow::OnAbout() {
 }
 
 void CPlotWindow::OnExpression(int lParam) {
-  const std::optional<std::string> text = lParam == 1
-                                              ? Partner().Text(EXCHANGE_VALUES)
-                                              : AskInput(m_services, "Enter the math expression:");
+  const std::optional<std::string> text =
+      lParam == 1 ? Partner().Text(EXCHANGE_VALUES) : AskInput(m_services, "Enter the math expression:");
   if (text) ApplyExpressionText(*text);
 }
 
@@ -334,8 +329,8 @@ void CPlotWindow::OpenCommandLineFiles() {
 
 std::vector<int> CPlotWindow::ChooseColumns(int nColumns) {
   char prompt[80];
-  std::snprintf(prompt, sizeof prompt,
-                "File contains %2d columns\nSelect columns to load:", nColumns);
+  std::snprintf(prompt, sizeof prompt, "File contains %2d columns\nSelect columns to load:",
+                nColumns);
   std::optional<std::string> answer = AskInput(m_services, prompt);
   return answer ? ColumnsTyped(*answer) : std::vector<int>{};
 }
@@ -401,9 +396,9 @@ void CPlotWindow::ImportTextFile(const std::string& path, const std::string& sho
   control.runLong = [&](const std::function<void()>& work) { RunStoppable(work, &progress); };
   control.datasetName = datasetName;
   std::string file = path;  // the reader may add ".dat" to a name without one
-  ShowImport(ImportDataFile(
-                 *m_pWorkspace, file, [this](int n) { return ChooseColumns(n); }, control),
-             shownName == path ? file : shownName);
+  ShowImport(
+      ImportDataFile(*m_pWorkspace, file, [this](int n) { return ChooseColumns(n); }, control),
+      shownName == path ? file : shownName);
 }
 
 void CPlotWindow::ShowImport(const ImportResult& r, const std::string& name) {
@@ -431,8 +426,7 @@ void CPlotWindow::ShowImport(const ImportResult& r, const std::string& name) {
   std::string status = std::to_string(r.code) + " points read from " + source;
   if (r.made.size() > 1) status += " into " + std::to_string(r.made.size()) + " datasets";
   if (r.missing > 0)
-    status +=
-        "; " + std::to_string(r.missing) + (r.missing == 1 ? " value" : " values") + " missing";
+    status += "; " + std::to_string(r.missing) + (r.missing == 1 ? " value" : " values") + " missing";
   m_services.SetPaneText(0, status.substr(0, 319));
   // The first dataset is plotted last, so that it is the active one.
   for (std::size_t i = r.made.size(); i-- > 0;) m_pPlot->AddPlot(r.made[i]);
@@ -480,9 +474,7 @@ void CPlotWindow::OpenWorkspaceFile(const std::string& path) {
 }
 
 int CPlotWindow::RunForthFile(const std::string& path) {
-  return RunScript(/*inConsole=*/false, [&] {
-    return torven::RunForthFile(*m_pForth, path, m_services.ScriptOutput());
-  });
+  return RunScript(/*inConsole=*/false, [&] { return torven::RunForthFile(*m_pForth, path, m_services.ScriptOutput()); });
 }
 
 int CPlotWindow::RunForthText(const std::string& text) {
@@ -545,8 +537,8 @@ void CPlotWindow::OnExchangeAttach(int lParam) {
   m_nExchangeKey |= half << 16;
   // A key that names no block of this user's, or too small a one, attaches nothing.
   m_pExchangeBlock = m_openExchangeBlock(m_nExchangeKey);
-  if (!m_pExchangeBlock ||
-      !m_pExchangeBlock->Write(0, EXCHANGE_IDENTIFICATION, sizeof EXCHANGE_IDENTIFICATION)) {
+  if (!m_pExchangeBlock || !m_pExchangeBlock->Write(0, EXCHANGE_IDENTIFICATION,
+                                                    sizeof EXCHANGE_IDENTIFICATION)) {
     m_pExchangeBlock.reset();
     m_nExchangeKey = 0;
     return;
@@ -709,11 +701,8 @@ void CPlotWindow::OnTicks(int lParam) {
 
 void CPlotWindow::OnScale(int lParam) {
   const bool x = m_pPlot->LogX(), y = m_pPlot->LogY();
-  const std::optional<std::string> text = AskParameters(lParam, "Log axes (none, x, y or xy):",
-                                                        x && y ? "xy"
-                                                        : x    ? "x"
-                                                        : y    ? "y"
-                                                               : "none");
+  const std::optional<std::string> text = AskParameters(
+      lParam, "Log axes (none, x, y or xy):", x && y ? "xy" : x ? "x" : y ? "y" : "none");
   if (!text) return;
   const std::string answer = Keyword(*text);
   if (answer != "none" && answer != "x" && answer != "y" && answer != "xy") {

@@ -4,21 +4,21 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "analysis/AnalysisResult.h"
 #include "app/AnsweringServices.h"
 #include "app/ForthWindowWords.h"
+#include "analysis/AnalysisResult.h"
 #include "app/PartnerParameters.h"
 #include "app/UndoHistory.h"
 #include "app/WindowServices.h"
-#include "data/Workspace.h"
 #include "forth/ForthFiles.h"
 #include "forth/ForthVm.h"
+#include "data/Workspace.h"
 #include "io/ExchangeBlock.h"
 #include "io/Hdf5Import.h"
 #include "plot/PlotState.h"

@@ -53,18 +53,10 @@ std::unique_ptr<CDataset> CombineDatasets(const CDataset* a, const CDataset* b, 
     const float yb = pb[2 * b->FindNearest(x) + 1];
     float y = 0;
     switch (op) {
-      case Arithmetic::Sum:
-        y = ya + yb;
-        break;
-      case Arithmetic::Difference:
-        y = ya - yb;
-        break;
-      case Arithmetic::Product:
-        y = ya * yb;
-        break;
-      case Arithmetic::Quotient:
-        y = (yb != 0 && !std::isnan(yb)) ? ya / yb : 0.0f;
-        break;
+      case Arithmetic::Sum: y = ya + yb; break;
+      case Arithmetic::Difference: y = ya - yb; break;
+      case Arithmetic::Product: y = ya * yb; break;
+      case Arithmetic::Quotient: y = (yb != 0 && !std::isnan(yb)) ? ya / yb : 0.0f; break;
     }
     out[2 * i] = x;
     out[2 * i + 1] = y;

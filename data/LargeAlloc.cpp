@@ -23,8 +23,8 @@ void* AllocateZeroed(std::size_t bytes) {
   if (bytes > SIZE_MAX - 2 * kHuge) return nullptr;
   const std::size_t size = Rounded(bytes);
   // Map one huge page more than needed and trim both ends to an aligned run.
-  void* raw =
-      mmap(nullptr, size + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* raw = mmap(nullptr, size + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                   -1, 0);
   if (raw == MAP_FAILED) return nullptr;
   auto start = reinterpret_cast<std::uintptr_t>(raw);
   std::uintptr_t aligned = (start + kHuge - 1) & ~(kHuge - 1);

@@ -13,20 +13,14 @@ std::string FormatNumber(std::string_view format, double value) {
   bool left = false, plus = false, space = false, zero = false;
   for (; i < format.size(); ++i) {
     char c = format[i];
-    if (c == '-')
-      left = true;
-    else if (c == '+')
-      plus = true;
-    else if (c == ' ')
-      space = true;
-    else if (c == '0')
-      zero = true;
-    else
-      break;
+    if (c == '-') left = true;
+    else if (c == '+') plus = true;
+    else if (c == ' ') space = true;
+    else if (c == '0') zero = true;
+    else break;
   }
   int width = 0, precision = 6;
-  while (i < format.size() && format[i] >= '0' && format[i] <= '9')
-    width = width * 10 + (format[i++] - '0');
+  while (i < format.size() && format[i] >= '0' && format[i] <= '9') width = width * 10 + (format[i++] - '0');
   if (i < format.size() && format[i] == '.') {
     precision = 0;
     for (++i; i < format.size() && format[i] >= '0' && format[i] <= '9'; ++i)
@@ -45,8 +39,8 @@ std::string FormatNumber(std::string_view format, double value) {
     std::memcpy(body, word, end - body);
   } else if (conversion == 'd') {
     // Truncated toward zero, every digit of it: any float is an integer of at most 39 digits.
-    end =
-        std::to_chars(body, body + sizeof body, std::trunc(value), std::chars_format::fixed, 0).ptr;
+    end = std::to_chars(body, body + sizeof body, std::trunc(value), std::chars_format::fixed, 0)
+              .ptr;
     if (end - body == 2 && body[0] == '-' && body[1] == '0') body[0] = '0', end = body + 1;
   } else if (conversion == 'f') {
     end = std::to_chars(body, body + sizeof body, value, std::chars_format::fixed, precision).ptr;
@@ -66,10 +60,8 @@ std::string FormatNumber(std::string_view format, double value) {
   std::string text(body, end);
   bool negative = !text.empty() && text[0] == '-';
   if (!negative) {
-    if (plus)
-      text.insert(0, 1, '+');
-    else if (space)
-      text.insert(0, 1, ' ');
+    if (plus) text.insert(0, 1, '+');
+    else if (space) text.insert(0, 1, ' ');
   }
   if (static_cast<int>(text.size()) < width) {
     std::size_t pad = width - text.size();

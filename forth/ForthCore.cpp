@@ -16,9 +16,9 @@ namespace forth_engine {
 namespace {
 
 struct PointLoopOutcome {
-  bool ran = false;        // false: the plain steps must run the loop
-  int done = 0;            // the first point not done
-  std::size_t length = 0;  // of the loop's code, through its 2DROP
+  bool ran = false;          // false: the plain steps must run the loop
+  int done = 0;              // the first point not done
+  std::size_t length = 0;    // of the loop's code, through its 2DROP
   std::size_t loopStart = 0;
   std::int64_t stride = 0;
 };
@@ -101,95 +101,96 @@ int Core(ForthEngine& e, const ForthBlock* block, const std::uint8_t* ip) {
 
 #define DISPATCH goto* table[*ip]
 #define NEXT goto* table[*++ip]
-#define FAIL(c)  \
-  do {           \
-    code = (c);  \
-    goto L_STOP; \
+#define FAIL(c)   \
+  do {            \
+    code = (c);   \
+    goto L_STOP;  \
   } while (0)
 #define NEED(n) \
   if (sp > DS0 - (n)) FAIL(FORTH_DATA_UNDERFLOW)
 #define ROOM(n) \
-  if (sp < (n)-1) FAIL(FORTH_DATA_OVERFLOW)
+  if (sp < (n) - 1) FAIL(FORTH_DATA_OVERFLOW)
 #define RNEED(n) \
   if (rsp > rs0 - (n)) FAIL(FORTH_RETURN_UNDERFLOW)
 #define RROOM(n) \
-  if (rsp < (n)-1) FAIL(FORTH_RETURN_OVERFLOW)
+  if (rsp < (n) - 1) FAIL(FORTH_RETURN_OVERFLOW)
 #define T(i) cells[sp + 1 + (i)]
 #define TG(i) tags[sp + 1 + (i)]
-#define PUSH(v, t)          \
-  do {                      \
-    std::int32_t pv_ = (v); \
-    std::uint8_t pt_ = (t); \
-    cells[sp] = pv_;        \
-    tags[sp] = pt_;         \
-    --sp;                   \
+#define PUSH(v, t)           \
+  do {                       \
+    std::int32_t pv_ = (v);  \
+    std::uint8_t pt_ = (t);  \
+    cells[sp] = pv_;         \
+    tags[sp] = pt_;          \
+    --sp;                    \
   } while (0)
 #define CHECK_INTERRUPT \
   if (e.interrupt.load(std::memory_order_relaxed)) FAIL(FORTH_INTERRUPTED)
 #define OPERAND32(v) std::memcpy(&(v), ip + 1, 4)
 // Continues at the engine address of a code position; most targets lie in the block that
 // is running, which needs no search.
-#define JUMP_TO(address)                      \
-  do {                                        \
-    std::uint32_t a_ = (address);             \
-    if (a_ - blockBase > blockSize) {         \
-      const ForthBlock* b_ = memory.Code(a_); \
-      if (!b_) FAIL(FORTH_JUMP_OUT_OF_CODE);  \
-      block = b_;                             \
-      blockBase = b_->base;                   \
-      blockSize = b_->size;                   \
-      blockData = b_->data;                   \
-    }                                         \
-    ip = blockData + (a_ - blockBase);        \
+#define JUMP_TO(address)                                         \
+  do {                                                           \
+    std::uint32_t a_ = (address);                                \
+    if (a_ - blockBase > blockSize) {                            \
+      const ForthBlock* b_ = memory.Code(a_);                    \
+      if (!b_) FAIL(FORTH_JUMP_OUT_OF_CODE);                     \
+      block = b_;                                                \
+      blockBase = b_->base;                                      \
+      blockSize = b_->size;                                      \
+      blockData = b_->data;                                      \
+    }                                                            \
+    ip = blockData + (a_ - blockBase);                           \
   } while (0)
 // Continues at this opcode's position plus a relative offset within the block.
-#define BRANCH_BY(offset)                                                                    \
-  do {                                                                                       \
-    std::int64_t to_ = (ip - blockData) + static_cast<std::int64_t>(offset);                 \
-    if (to_ < 0 || to_ > static_cast<std::int64_t>(blockSize)) FAIL(FORTH_JUMP_OUT_OF_CODE); \
-    if ((offset) <= 0) CHECK_INTERRUPT;                                                      \
-    ip = blockData + to_;                                                                    \
+#define BRANCH_BY(offset)                                                         \
+  do {                                                                            \
+    std::int64_t to_ = (ip - blockData) + static_cast<std::int64_t>(offset);      \
+    if (to_ < 0 || to_ > static_cast<std::int64_t>(blockSize))                    \
+      FAIL(FORTH_JUMP_OUT_OF_CODE);                                               \
+    if ((offset) <= 0) CHECK_INTERRUPT;                                            \
+    ip = blockData + to_;                                                         \
   } while (0)
-#define INT_BINARY(expr)             \
-  {                                  \
-    NEED(2);                         \
-    std::int32_t b = T(0), a = T(1); \
-    ++sp;                            \
-    T(0) = (expr);                   \
-    NEXT;                            \
+#define INT_BINARY(expr)                \
+  {                                     \
+    NEED(2);                            \
+    std::int32_t b = T(0), a = T(1);    \
+    ++sp;                               \
+    T(0) = (expr);                      \
+    NEXT;                               \
   }
-#define INT_UNARY(expr)    \
-  {                        \
-    NEED(1);               \
+#define INT_UNARY(expr)   \
+  {                       \
+    NEED(1);              \
     std::int32_t a = T(0); \
-    T(0) = (expr);         \
-    NEXT;                  \
+    T(0) = (expr);        \
+    NEXT;                 \
   }
-#define COMPARE(expr)                \
-  {                                  \
-    NEED(2);                         \
-    std::int32_t b = T(0), a = T(1); \
-    ++sp;                            \
-    T(0) = (expr) ? -1 : 0;          \
-    TG(0) = FORTH_TAG_INT;           \
-    NEXT;                            \
+#define COMPARE(expr)                   \
+  {                                     \
+    NEED(2);                            \
+    std::int32_t b = T(0), a = T(1);    \
+    ++sp;                               \
+    T(0) = (expr) ? -1 : 0;             \
+    TG(0) = FORTH_TAG_INT;              \
+    NEXT;                               \
   }
-#define COMPARE0(expr)      \
-  {                         \
-    NEED(1);                \
-    std::int32_t a = T(0);  \
-    T(0) = (expr) ? -1 : 0; \
-    TG(0) = FORTH_TAG_INT;  \
-    NEXT;                   \
+#define COMPARE0(expr)        \
+  {                           \
+    NEED(1);                  \
+    std::int32_t a = T(0);    \
+    T(0) = (expr) ? -1 : 0;   \
+    TG(0) = FORTH_TAG_INT;    \
+    NEXT;                     \
   }
-#define BITWISE(expr)                \
-  {                                  \
-    NEED(2);                         \
-    std::int32_t b = T(0), a = T(1); \
-    ++sp;                            \
-    T(0) = (expr);                   \
-    TG(0) = FORTH_TAG_INT;           \
-    NEXT;                            \
+#define BITWISE(expr)                   \
+  {                                     \
+    NEED(2);                            \
+    std::int32_t b = T(0), a = T(1);    \
+    ++sp;                               \
+    T(0) = (expr);                      \
+    TG(0) = FORTH_TAG_INT;              \
+    NEXT;                               \
   }
 #define FLOAT_BINARY(expr)                 \
   {                                        \
@@ -207,30 +208,30 @@ int Core(ForthEngine& e, const ForthBlock* block, const std::uint8_t* ip) {
     PutFloat(cells, tags, sp + 1, (expr)); \
     NEXT;                                  \
   }
-#define FLOAT_COMPARE(expr)             \
-  {                                     \
-    NEED(4);                            \
-    double g = GetFloat(cells, sp + 1); \
-    double f = GetFloat(cells, sp + 3); \
-    sp += 3;                            \
-    T(0) = (expr) ? -1 : 0;             \
-    TG(0) = FORTH_TAG_INT;              \
-    NEXT;                               \
+#define FLOAT_COMPARE(expr)                \
+  {                                        \
+    NEED(4);                               \
+    double g = GetFloat(cells, sp + 1);    \
+    double f = GetFloat(cells, sp + 3);    \
+    sp += 3;                               \
+    T(0) = (expr) ? -1 : 0;                \
+    TG(0) = FORTH_TAG_INT;                 \
+    NEXT;                                  \
   }
 // An address operand that a memory word removes before checking it.
-#define POP_ADDRESS(name, length)                           \
-  std::uint8_t* name;                                       \
-  {                                                         \
-    std::uint8_t t_ = TG(0);                                \
-    std::uint32_t a_ = static_cast<std::uint32_t>(T(0));    \
-    ++sp;                                                   \
-    if (t_ != FORTH_TAG_ADDRESS) FAIL(FORTH_ADDRESS_FAULT); \
-    name = memory.Data(a_, (length));                       \
-    if (!name) FAIL(FORTH_ADDRESS_FAULT);                   \
+#define POP_ADDRESS(name, length)                                  \
+  std::uint8_t* name;                                              \
+  {                                                                \
+    std::uint8_t t_ = TG(0);                                       \
+    std::uint32_t a_ = static_cast<std::uint32_t>(T(0));           \
+    ++sp;                                                          \
+    if (t_ != FORTH_TAG_ADDRESS) FAIL(FORTH_ADDRESS_FAULT);        \
+    name = memory.Data(a_, (length));                              \
+    if (!name) FAIL(FORTH_ADDRESS_FAULT);                          \
   }
 // An address operand checked in place: nothing is removed when it fails.
-#define PEEK_ADDRESS(name, length)                                              \
-  if (TG(0) != FORTH_TAG_ADDRESS) FAIL(FORTH_ADDRESS_FAULT);                    \
+#define PEEK_ADDRESS(name, length)                                 \
+  if (TG(0) != FORTH_TAG_ADDRESS) FAIL(FORTH_ADDRESS_FAULT);       \
   std::uint8_t* name = memory.Data(static_cast<std::uint32_t>(T(0)), (length)); \
   if (!name) FAIL(FORTH_ADDRESS_FAULT);
 
@@ -500,40 +501,23 @@ L_DEPTH : {
   PUSH(static_cast<std::int32_t>(DS0 - sp), FORTH_TAG_INT);
   NEXT;
 }
-L_ONEPLUS:
-  INT_UNARY(Wrap(std::int64_t(a) + 1))
-L_ONEMINUS:
-  INT_UNARY(Wrap(std::int64_t(a) - 1))
-L_TWOPLUS:
-  INT_UNARY(Wrap(std::int64_t(a) + 2))
-L_TWOMINUS:
-  INT_UNARY(Wrap(std::int64_t(a) - 2))
-L_TWOSTAR:
-  INT_UNARY(static_cast<std::int32_t>(static_cast<std::uint32_t>(a) << 1))
-L_TWOSLASH:
-  INT_UNARY(a >> 1)
-L_ABS:
-  INT_UNARY(a < 0 ? Wrap(-std::int64_t(a)) : a)
-L_NEGATE:
-  INT_UNARY(Wrap(-std::int64_t(a)))
-L_NOT:
-  INT_UNARY(~a)
-L_PLUS:
-  INT_BINARY(Wrap(std::int64_t(a) + b))
-L_MINUS:
-  INT_BINARY(Wrap(std::int64_t(a) - b))
-L_STAR:
-  INT_BINARY(Wrap(std::int64_t(a) * b))
-L_MIN:
-  INT_BINARY(a < b ? a : b)
-L_MAX:
-  INT_BINARY(a > b ? a : b)
-L_AND:
-  BITWISE(a & b)
-L_OR:
-  BITWISE(a | b)
-L_XOR:
-  BITWISE(a ^ b)
+L_ONEPLUS : INT_UNARY(Wrap(std::int64_t(a) + 1))
+L_ONEMINUS : INT_UNARY(Wrap(std::int64_t(a) - 1))
+L_TWOPLUS : INT_UNARY(Wrap(std::int64_t(a) + 2))
+L_TWOMINUS : INT_UNARY(Wrap(std::int64_t(a) - 2))
+L_TWOSTAR : INT_UNARY(static_cast<std::int32_t>(static_cast<std::uint32_t>(a) << 1))
+L_TWOSLASH : INT_UNARY(a >> 1)
+L_ABS : INT_UNARY(a < 0 ? Wrap(-std::int64_t(a)) : a)
+L_NEGATE : INT_UNARY(Wrap(-std::int64_t(a)))
+L_NOT : INT_UNARY(~a)
+L_PLUS : INT_BINARY(Wrap(std::int64_t(a) + b))
+L_MINUS : INT_BINARY(Wrap(std::int64_t(a) - b))
+L_STAR : INT_BINARY(Wrap(std::int64_t(a) * b))
+L_MIN : INT_BINARY(a < b ? a : b)
+L_MAX : INT_BINARY(a > b ? a : b)
+L_AND : BITWISE(a & b)
+L_OR : BITWISE(a | b)
+L_XOR : BITWISE(a ^ b)
 L_SLASH : {
   NEED(2);
   std::int32_t b = T(0);
@@ -565,24 +549,15 @@ L_SLASHMOD : {
   TG(0) = TG(1);
   NEXT;
 }
-L_EQ:
-  COMPARE(a == b)
-L_NE:
-  COMPARE(a != b)
-L_LT:
-  COMPARE(a < b)
-L_GT:
-  COMPARE(a > b)
-L_LE:
-  COMPARE(a <= b)
-L_GE:
-  COMPARE(a >= b)
-L_ZLT:
-  COMPARE0(a < 0)
-L_ZEQ:
-  COMPARE0(a == 0)
-L_ZGT:
-  COMPARE0(a > 0)
+L_EQ : COMPARE(a == b)
+L_NE : COMPARE(a != b)
+L_LT : COMPARE(a < b)
+L_GT : COMPARE(a > b)
+L_LE : COMPARE(a <= b)
+L_GE : COMPARE(a >= b)
+L_ZLT : COMPARE0(a < 0)
+L_ZEQ : COMPARE0(a == 0)
+L_ZGT : COMPARE0(a > 0)
 L_FALSE : {
   ROOM(1);
   PUSH(0, FORTH_TAG_INT);
@@ -593,63 +568,37 @@ L_TRUE : {
   PUSH(-1, FORTH_TAG_INT);
   NEXT;
 }
-L_FPLUS:
-  FLOAT_BINARY(f + g)
-L_FMINUS:
-  FLOAT_BINARY(f - g)
-L_FSTAR:
-  FLOAT_BINARY(f * g)
-L_FPOW:
-  FLOAT_BINARY(std::pow(f, g))
-L_FMIN:
-  FLOAT_BINARY(f > g ? g : f)
-L_FMAX:
-  FLOAT_BINARY(f < g ? g : f)
+L_FPLUS : FLOAT_BINARY(f + g)
+L_FMINUS : FLOAT_BINARY(f - g)
+L_FSTAR : FLOAT_BINARY(f * g)
+L_FPOW : FLOAT_BINARY(std::pow(f, g))
+L_FMIN : FLOAT_BINARY(f > g ? g : f)
+L_FMAX : FLOAT_BINARY(f < g ? g : f)
 L_FSLASH : {
   NEED(4);
   if (GetFloat(cells, sp + 1) == 0.0) FAIL(FORTH_DIVISION_BY_ZERO);
   FLOAT_BINARY(f / g)
 }
-L_FSQRT:
-  FLOAT_UNARY(std::sqrt(f))
-L_FABS:
-  FLOAT_UNARY(std::fabs(f))
-L_FNEGATE:
-  FLOAT_UNARY(-f)
-L_FSIN:
-  FLOAT_UNARY(std::sin(f))
-L_FCOS:
-  FLOAT_UNARY(std::cos(f))
-L_FTAN:
-  FLOAT_UNARY(std::tan(f))
-L_FASIN:
-  FLOAT_UNARY(std::asin(f))
-L_FACOS:
-  FLOAT_UNARY(std::acos(f))
-L_FATAN:
-  FLOAT_UNARY(std::atan(f))
-L_FEXP:
-  FLOAT_UNARY(std::exp(f))
-L_FLN:
-  FLOAT_UNARY(std::log(f))
-L_FLOG:
-  FLOAT_UNARY(std::log10(f))
-L_DEGRAD:
-  FLOAT_UNARY(f / 180.0 * std::numbers::pi)
-L_RADDEG:
-  FLOAT_UNARY(f / std::numbers::pi * 180.0)
-L_FEQ:
-  FLOAT_COMPARE(f == g)
-L_FNE:
-  FLOAT_COMPARE(!(f == g))
-L_FLT:
-  FLOAT_COMPARE(f < g)
-L_FGT:
-  FLOAT_COMPARE(f > g)
-L_FLE:
-  FLOAT_COMPARE(f < g || f == g)
-L_FGE:
-  FLOAT_COMPARE(f > g || f == g)
+L_FSQRT : FLOAT_UNARY(std::sqrt(f))
+L_FABS : FLOAT_UNARY(std::fabs(f))
+L_FNEGATE : FLOAT_UNARY(-f)
+L_FSIN : FLOAT_UNARY(std::sin(f))
+L_FCOS : FLOAT_UNARY(std::cos(f))
+L_FTAN : FLOAT_UNARY(std::tan(f))
+L_FASIN : FLOAT_UNARY(std::asin(f))
+L_FACOS : FLOAT_UNARY(std::acos(f))
+L_FATAN : FLOAT_UNARY(std::atan(f))
+L_FEXP : FLOAT_UNARY(std::exp(f))
+L_FLN : FLOAT_UNARY(std::log(f))
+L_FLOG : FLOAT_UNARY(std::log10(f))
+L_DEGRAD : FLOAT_UNARY(f / 180.0 * std::numbers::pi)
+L_RADDEG : FLOAT_UNARY(f / std::numbers::pi * 180.0)
+L_FEQ : FLOAT_COMPARE(f == g)
+L_FNE : FLOAT_COMPARE(!(f == g))
+L_FLT : FLOAT_COMPARE(f < g)
+L_FGT : FLOAT_COMPARE(f > g)
+L_FLE : FLOAT_COMPARE(f < g || f == g)
+L_FGE : FLOAT_COMPARE(f > g || f == g)
 L_STOF : {
   NEED(1);
   ROOM(1);
@@ -788,30 +737,18 @@ L_BRANCH : {
   }
 #define KEEP_TAG (void)0
 #define INT_TAG TG(0) = FORTH_TAG_INT
-L_LIT_PLUS:
-  LIT_BINARY(Wrap(std::int64_t(a) + b), KEEP_TAG)
-L_LIT_MINUS:
-  LIT_BINARY(Wrap(std::int64_t(a) - b), KEEP_TAG)
-L_LIT_STAR:
-  LIT_BINARY(Wrap(std::int64_t(a) * b), KEEP_TAG)
-L_LIT_AND:
-  LIT_BINARY(a & b, INT_TAG)
-L_LIT_OR:
-  LIT_BINARY(a | b, INT_TAG)
-L_LIT_XOR:
-  LIT_BINARY(a ^ b, INT_TAG)
-L_LIT_EQ:
-  LIT_BINARY(a == b ? -1 : 0, INT_TAG)
-L_LIT_NE:
-  LIT_BINARY(a != b ? -1 : 0, INT_TAG)
-L_LIT_LT:
-  LIT_BINARY(a < b ? -1 : 0, INT_TAG)
-L_LIT_GT:
-  LIT_BINARY(a > b ? -1 : 0, INT_TAG)
-L_LIT_LE:
-  LIT_BINARY(a <= b ? -1 : 0, INT_TAG)
-L_LIT_GE:
-  LIT_BINARY(a >= b ? -1 : 0, INT_TAG)
+L_LIT_PLUS : LIT_BINARY(Wrap(std::int64_t(a) + b), KEEP_TAG)
+L_LIT_MINUS : LIT_BINARY(Wrap(std::int64_t(a) - b), KEEP_TAG)
+L_LIT_STAR : LIT_BINARY(Wrap(std::int64_t(a) * b), KEEP_TAG)
+L_LIT_AND : LIT_BINARY(a & b, INT_TAG)
+L_LIT_OR : LIT_BINARY(a | b, INT_TAG)
+L_LIT_XOR : LIT_BINARY(a ^ b, INT_TAG)
+L_LIT_EQ : LIT_BINARY(a == b ? -1 : 0, INT_TAG)
+L_LIT_NE : LIT_BINARY(a != b ? -1 : 0, INT_TAG)
+L_LIT_LT : LIT_BINARY(a < b ? -1 : 0, INT_TAG)
+L_LIT_GT : LIT_BINARY(a > b ? -1 : 0, INT_TAG)
+L_LIT_LE : LIT_BINARY(a <= b ? -1 : 0, INT_TAG)
+L_LIT_GE : LIT_BINARY(a >= b ? -1 : 0, INT_TAG)
 L_LIT_SLASH : {
   std::int32_t b;
   OPERAND32(b);
@@ -907,21 +844,20 @@ L_TOR_TOR : {
   NEXT;
 }
 // The float at the point address on top of the return stack, plus an offset.
-#define POINT_LOAD(offset, length)                                                                \
-  {                                                                                               \
-    if (rsp > rs0 - 1 || sp < 1 || rtags[rsp + 1] != FORTH_TAG_ADDRESS) goto L_RFETCH;            \
+#define POINT_LOAD(offset, length)                                                       \
+  {                                                                                      \
+    if (rsp > rs0 - 1 || sp < 1 || rtags[rsp + 1] != FORTH_TAG_ADDRESS) goto L_RFETCH;   \
     std::uint32_t a = static_cast<std::uint32_t>(Wrap(std::int64_t(rcells[rsp + 1]) + (offset))); \
-    std::uint8_t* p = memory.Data(a, 4);                                                          \
-    if (!p) goto L_RFETCH;                                                                        \
-    float f;                                                                                      \
-    std::memcpy(&f, p, 4);                                                                        \
-    sp -= 2;                                                                                      \
-    PutFloat(cells, tags, sp + 1, f);                                                             \
-    ip += (length)-1;                                                                             \
-    NEXT;                                                                                         \
+    std::uint8_t* p = memory.Data(a, 4);                                                 \
+    if (!p) goto L_RFETCH;                                                               \
+    float f;                                                                             \
+    std::memcpy(&f, p, 4);                                                               \
+    sp -= 2;                                                                             \
+    PutFloat(cells, tags, sp + 1, f);                                                    \
+    ip += (length) - 1;                                                                  \
+    NEXT;                                                                                \
   }
-L_POINT_X:
-  POINT_LOAD(0, 2)
+L_POINT_X : POINT_LOAD(0, 2)
 L_POINT_Y : {
   std::int32_t offset;
   std::memcpy(&offset, ip + 2, 4);
@@ -937,14 +873,10 @@ L_POINT_Y : {
     ip += 9;                                     \
     NEXT;                                        \
   }
-L_FLIT_PLUS:
-  FLIT_BINARY(f + g)
-L_FLIT_MINUS:
-  FLIT_BINARY(f - g)
-L_FLIT_STAR:
-  FLIT_BINARY(f * g)
-L_FLIT_POW:
-  FLIT_BINARY(std::pow(f, g))
+L_FLIT_PLUS : FLIT_BINARY(f + g)
+L_FLIT_MINUS : FLIT_BINARY(f - g)
+L_FLIT_STAR : FLIT_BINARY(f * g)
+L_FLIT_POW : FLIT_BINARY(std::pow(f, g))
 L_FLIT_SLASH : {
   double g;
   std::memcpy(&g, ip + 1, 8);
@@ -953,36 +885,35 @@ L_FLIT_SLASH : {
 }
 // ( f -- addr' stride ) R: ( addr stride start limit index -- … ): stores f at the point
 // address plus an offset, advances the address by the stride, and loops.
-#define STORE_LOOP(offset, length)                                                          \
-  {                                                                                         \
-    if (sp < 2 || sp > DS0 - 2 || rsp > rs0 - 5 || rtags[rsp + 1] != FORTH_TAG_ADDRESS ||   \
-        rtags[rsp + 3] != FORTH_TAG_ADDRESS)                                                \
-      goto L_RFROM;                                                                         \
-    std::int32_t address = rcells[rsp + 1];                                                 \
-    std::uint8_t* p =                                                                       \
-        memory.Data(static_cast<std::uint32_t>(Wrap(std::int64_t(address) + (offset))), 4); \
-    if (!p) goto L_RFROM;                                                                   \
-    float f = static_cast<float>(GetFloat(cells, sp + 1));                                  \
-    std::memcpy(p, &f, 4);                                                                  \
-    T(1) = Wrap(std::int64_t(address) + rcells[rsp + 2]);                                   \
-    TG(1) = FORTH_TAG_ADDRESS;                                                              \
-    T(0) = rcells[rsp + 2];                                                                 \
-    TG(0) = rtags[rsp + 2];                                                                 \
-    rsp += 2;                                                                               \
-    std::int32_t index = Wrap(std::int64_t(rcells[rsp + 3]) + 1);                           \
-    if (index == rcells[rsp + 2]) {                                                         \
-      rsp += 3;                                                                             \
-      ip += (length)-1;                                                                     \
-      NEXT;                                                                                 \
-    }                                                                                       \
-    ip += (length)-1; /* a stop leaves IP on the LOOP, as the plain steps would */          \
-    CHECK_INTERRUPT;                                                                        \
-    rcells[rsp + 3] = index;                                                                \
-    JUMP_TO(static_cast<std::uint32_t>(rcells[rsp + 1]));                                   \
-    DISPATCH;                                                                               \
+#define STORE_LOOP(offset, length)                                                        \
+  {                                                                                       \
+    if (sp < 2 || sp > DS0 - 2 || rsp > rs0 - 5 || rtags[rsp + 1] != FORTH_TAG_ADDRESS ||  \
+        rtags[rsp + 3] != FORTH_TAG_ADDRESS)                                              \
+      goto L_RFROM;                                                                       \
+    std::int32_t address = rcells[rsp + 1];                                               \
+    std::uint8_t* p = memory.Data(                                                        \
+        static_cast<std::uint32_t>(Wrap(std::int64_t(address) + (offset))), 4);           \
+    if (!p) goto L_RFROM;                                                                 \
+    float f = static_cast<float>(GetFloat(cells, sp + 1));                                \
+    std::memcpy(p, &f, 4);                                                                \
+    T(1) = Wrap(std::int64_t(address) + rcells[rsp + 2]);                                 \
+    TG(1) = FORTH_TAG_ADDRESS;                                                            \
+    T(0) = rcells[rsp + 2];                                                               \
+    TG(0) = rtags[rsp + 2];                                                               \
+    rsp += 2;                                                                             \
+    std::int32_t index = Wrap(std::int64_t(rcells[rsp + 3]) + 1);                         \
+    if (index == rcells[rsp + 2]) {                                                       \
+      rsp += 3;                                                                           \
+      ip += (length) - 1;                                                                 \
+      NEXT;                                                                               \
+    }                                                                                     \
+    ip += (length) - 1; /* a stop leaves IP on the LOOP, as the plain steps would */      \
+    CHECK_INTERRUPT;                                                                      \
+    rcells[rsp + 3] = index;                                                              \
+    JUMP_TO(static_cast<std::uint32_t>(rcells[rsp + 1]));                                 \
+    DISPATCH;                                                                             \
   }
-L_STORE_X_LOOP:
-  STORE_LOOP(0, 9)
+L_STORE_X_LOOP : STORE_LOOP(0, 9)
 L_STORE_AT_LOOP : {
   std::int32_t offset;
   std::memcpy(&offset, ip + 5, 4);

@@ -24,15 +24,15 @@ using Piece = std::initializer_list<Instruction>;
 // The return frame holds, above the loop's own cells, the stride 4k and the point address;
 // the loop start comes before the last two >R, so each pass begins by moving the address
 // and the stride back to the return stack.
-constexpr Piece kHead = {{OP_SWAP},      {OP_INTLIT, 4}, {OP_STAR}, {OP_SWAP},
-                         {OP_INTLIT, 0}, {OP_TOR},       {OP_TOR},  {OP_DOSTART}};
+constexpr Piece kHead = {{OP_SWAP}, {OP_INTLIT, 4}, {OP_STAR}, {OP_SWAP}, {OP_INTLIT, 0},
+                         {OP_TOR},  {OP_TOR},       {OP_DOSTART}};
 constexpr Piece kPassStart = {{OP_TOR}, {OP_TOR}};
 constexpr Piece kLoadX = {{OP_RFETCH}, {OP_SFFETCH}};
 constexpr Piece kLoadY = {{OP_RFETCH}, {OP_INTLIT, 4}, {OP_PLUS}, {OP_SFFETCH}};
 constexpr Piece kStoreStart = {{OP_RFROM}, {OP_DUP}, {OP_TWOSWAP}, {OP_ROT}};
 constexpr Piece kOffsetY = {{OP_INTLIT, 4}, {OP_PLUS}};
-constexpr Piece kStoreEnd = {{OP_SFSTORE}, {OP_RFETCH}, {OP_PLUS},
-                             {OP_RFROM},   {OP_LOOP},   {OP_TWODROP}};
+constexpr Piece kStoreEnd = {{OP_SFSTORE}, {OP_RFETCH}, {OP_PLUS}, {OP_RFROM},
+                             {OP_LOOP},    {OP_TWODROP}};
 
 void Emit(ForthCode& code, Piece piece) {
   for (const Instruction& i : piece) {
@@ -140,10 +140,8 @@ bool ParseForthPointLoop(const std::uint8_t* code, std::size_t size, ForthPointL
       if (depth < 1) return false;
     } else {
       static const std::pair<std::uint8_t, ForthPointLoop::Kind> kBinary[] = {
-          {OP_FPLUS, ForthPointLoop::ADD},
-          {OP_FMINUS, ForthPointLoop::SUBTRACT},
-          {OP_FSTAR, ForthPointLoop::MULTIPLY},
-          {OP_FSLASH, ForthPointLoop::DIVIDE},
+          {OP_FPLUS, ForthPointLoop::ADD},      {OP_FMINUS, ForthPointLoop::SUBTRACT},
+          {OP_FSTAR, ForthPointLoop::MULTIPLY}, {OP_FSLASH, ForthPointLoop::DIVIDE},
           {OP_FPOW, ForthPointLoop::POWER}};
       bool found = false;
       for (auto [opcode, kind] : kBinary) {
@@ -254,9 +252,7 @@ TORVEN_INLINE int RunBlocks(const ForthPointLoop& loop, std::uint8_t* base, std:
           stack.push_back(Operand{false, true, 0, to});
           break;
         }
-        case ForthPointLoop::LITERAL:
-          stack.push_back(Operand{true, false, step.literal, nullptr});
-          break;
+        case ForthPointLoop::LITERAL: stack.push_back(Operand{true, false, step.literal, nullptr}); break;
         case ForthPointLoop::NEGATE: {
           Operand& a = stack.back();
           if (a.scalar) {
@@ -274,15 +270,9 @@ TORVEN_INLINE int RunBlocks(const ForthPointLoop& loop, std::uint8_t* base, std:
           Operand a = stack.back();
           double* out = row(level - 2);
           switch (step.kind) {
-            case ForthPointLoop::ADD:
-              a = Binary(a, b, out, count, [](double x, double y) { return x + y; });
-              break;
-            case ForthPointLoop::SUBTRACT:
-              a = Binary(a, b, out, count, [](double x, double y) { return x - y; });
-              break;
-            case ForthPointLoop::MULTIPLY:
-              a = Binary(a, b, out, count, [](double x, double y) { return x * y; });
-              break;
+            case ForthPointLoop::ADD: a = Binary(a, b, out, count, [](double x, double y) { return x + y; }); break;
+            case ForthPointLoop::SUBTRACT: a = Binary(a, b, out, count, [](double x, double y) { return x - y; }); break;
+            case ForthPointLoop::MULTIPLY: a = Binary(a, b, out, count, [](double x, double y) { return x * y; }); break;
             case ForthPointLoop::POWER:
               if (!a.scalar && a.narrow && b.scalar && b.value == 2.0) {
                 // A widened float has at most 24 significant bits: its square is exact.
@@ -301,8 +291,7 @@ TORVEN_INLINE int RunBlocks(const ForthPointLoop& loop, std::uint8_t* base, std:
               a = Binary(a, b, out, count, [](double x, double y) { return x / y; });
               break;
             }
-            default:
-              break;
+            default: break;
           }
           stack.back() = a;
           break;
@@ -320,8 +309,9 @@ TORVEN_INLINE int RunBlocks(const ForthPointLoop& loop, std::uint8_t* base, std:
 // The loop is built twice, for processors with AVX2 (four doubles at a time) and for any
 // other; the arithmetic is the same IEEE double arithmetic either way (no fused
 // multiply-add), so the results are the same bits.
-__attribute__((target("avx2"))) int RunBlocksAvx2(const ForthPointLoop& loop, std::uint8_t* base,
-                                                  std::size_t stride, int first, int n,
+__attribute__((target("avx2"))) int RunBlocksAvx2(const ForthPointLoop& loop,
+                                                  std::uint8_t* base, std::size_t stride,
+                                                  int first, int n,
                                                   const std::atomic<bool>& interrupt,
                                                   std::atomic<double>* progress) {
   return RunBlocks(loop, base, stride, first, n, interrupt, progress);
@@ -334,10 +324,12 @@ int RunBlocksPlain(const ForthPointLoop& loop, std::uint8_t* base, std::size_t s
 
 }  // namespace
 
-int RunForthPointLoop(const ForthPointLoop& loop, std::uint8_t* base, std::size_t stride, int first,
-                      int n, const std::atomic<bool>& interrupt, std::atomic<double>* progress) {
+int RunForthPointLoop(const ForthPointLoop& loop, std::uint8_t* base, std::size_t stride,
+                      int first, int n, const std::atomic<bool>& interrupt,
+                      std::atomic<double>* progress) {
   static const bool avx2 = __builtin_cpu_supports("avx2");
-  return (avx2 ? RunBlocksAvx2 : RunBlocksPlain)(loop, base, stride, first, n, interrupt, progress);
+  return (avx2 ? RunBlocksAvx2 : RunBlocksPlain)(loop, base, stride, first, n, interrupt,
+                                                 progress);
 }
 
 }  // namespace torven

@@ -15,10 +15,8 @@ bool ClipSegment(DPOINT& a, DPOINT& b, const DBOX& box) {
   auto cut = [&](double p, double q) {
     if (p == 0) return q >= 0;
     const double t = q / p;
-    if (p < 0)
-      t0 = std::max(t0, t);
-    else
-      t1 = std::min(t1, t);
+    if (p < 0) t0 = std::max(t0, t);
+    else t1 = std::min(t1, t);
     return t0 <= t1;
   };
   if (!(cut(-dx, a.x - box.left) && cut(dx, box.right - a.x) && cut(-dy, a.y - box.top) &&

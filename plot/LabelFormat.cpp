@@ -22,20 +22,13 @@ std::string MakeRangeFormat(double lo, double hi) {
   const double r = Spread(lo, hi);
   const double m = std::max(std::fabs(lo), std::fabs(hi));
   int w, p;
-  if (r < 0.01f || r >= 100000.0f)
-    w = 12, p = 4;
-  else if (r < 0.1f)
-    w = 6, p = 5;
-  else if (r < 1.0f)
-    w = 6, p = 4;
-  else if (r < 10.0f)
-    w = 6, p = 3;
-  else if (r < 100.0f)
-    w = 6, p = 2;
-  else if (r < 1000.0f)
-    w = 6, p = 1;
-  else
-    w = 8, p = 0;
+  if (r < 0.01f || r >= 100000.0f) w = 12, p = 4;
+  else if (r < 0.1f) w = 6, p = 5;
+  else if (r < 1.0f) w = 6, p = 4;
+  else if (r < 10.0f) w = 6, p = 3;
+  else if (r < 100.0f) w = 6, p = 2;
+  else if (r < 1000.0f) w = 6, p = 1;
+  else w = 8, p = 0;
   const double q = m / r;
   if (r != 0 && q >= 10.0 && q <= 1000000.0) {
     // Values large compared with their spread need room for their leading digits.
@@ -68,8 +61,7 @@ int FormatWidth(const std::string& format) {
   for (++i; i < format.size() && format[i] == ' '; ++i) {
   }
   int w = 0;
-  for (; i < format.size() && format[i] >= '0' && format[i] <= '9'; ++i)
-    w = w * 10 + (format[i] - '0');
+  for (; i < format.size() && format[i] >= '0' && format[i] <= '9'; ++i) w = w * 10 + (format[i] - '0');
   return w;
 }
 

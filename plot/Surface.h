@@ -113,10 +113,8 @@ class Surface {
     for (int i = 0; i < length; ++i) {
       const int along = vertical ? y + i : x + i;
       if (along % 2 == 0) continue;
-      if (vertical)
-        SetPixel(x, along, color);
-      else
-        SetPixel(along, y, color);
+      if (vertical) SetPixel(x, along, color);
+      else SetPixel(along, y, color);
     }
   }
 

@@ -82,10 +82,8 @@ void WmfSurface::Record(std::uint16_t function, const std::vector<std::uint16_t>
 int WmfSurface::FreeIndex() {
   auto it = std::find(m_used.begin(), m_used.end(), false);
   const int index = static_cast<int>(it - m_used.begin());
-  if (it == m_used.end())
-    m_used.push_back(true);
-  else
-    *it = true;
+  if (it == m_used.end()) m_used.push_back(true);
+  else *it = true;
   return index;
 }
 
@@ -103,10 +101,8 @@ void WmfSurface::Replace(Slot kind, std::uint16_t function,
   m_selected[kind] = index;
   if (old < 0) return;
   // A saved state may still refer to the old object: it goes when the clip does.
-  if (m_clipped)
-    m_pending.push_back(old);
-  else
-    DeleteObject(old);
+  if (m_clipped) m_pending.push_back(old);
+  else DeleteObject(old);
 }
 
 std::vector<std::uint16_t> WmfSurface::PenParams(const Pen& pen) const {
@@ -162,8 +158,8 @@ Font WmfSurface::SelectFont(const Font& font) {
 }
 
 DBOX WmfSurface::DrawableBox() const {
-  if (m_clipped)
-    return {double(m_clip.left), double(m_clip.top), double(m_clip.right), double(m_clip.bottom)};
+  if (m_clipped) return {double(m_clip.left), double(m_clip.top), double(m_clip.right),
+                         double(m_clip.bottom)};
   constexpr double kMargin = 16;
   return {m_window.left - kMargin, m_window.top - kMargin, m_window.right + kMargin,
           m_window.bottom + kMargin};
@@ -245,15 +241,11 @@ void WmfSurface::RemoveClip() {
 void WmfSurface::DrawEllipseWith(const Pen& pen, const Brush& brush, const RECT& box) {
   // Temporary objects for one ellipse; the current pen and brush are selected again after.
   const int penIndex = FreeIndex();
-  if (pen.style == PS_NULL)
-    Record(META_CREATEPENINDIRECT, {PS_NULL, 0, 0, 0, 0});
-  else
-    Record(META_CREATEPENINDIRECT, PenParams(pen));
+  if (pen.style == PS_NULL) Record(META_CREATEPENINDIRECT, {PS_NULL, 0, 0, 0, 0});
+  else Record(META_CREATEPENINDIRECT, PenParams(pen));
   const int brushIndex = FreeIndex();
-  if (brush.color == 0xFFFFFFFF)
-    Record(META_CREATEBRUSHINDIRECT, {BS_NULL, 0, 0, 0});
-  else
-    Record(META_CREATEBRUSHINDIRECT, BrushParams(brush));
+  if (brush.color == 0xFFFFFFFF) Record(META_CREATEBRUSHINDIRECT, {BS_NULL, 0, 0, 0});
+  else Record(META_CREATEBRUSHINDIRECT, BrushParams(brush));
   Record(META_SELECTOBJECT, {W(penIndex)});
   Record(META_SELECTOBJECT, {W(brushIndex)});
   Ellipse(box.left, box.top, box.right, box.bottom);

@@ -68,9 +68,9 @@ class WmfSurface : public Surface {
   std::vector<int> m_pending;            // replaced while clipped: deleted after the clip
   bool m_clipped = false;
   RECT m_window;
-  RECT m_clip;       // while m_clipped
-  POINT m_position;  // where the engine's current position is
-  POINT m_recorded;  // where the recorded one is
+  RECT m_clip;          // while m_clipped
+  POINT m_position;     // where the engine's current position is
+  POINT m_recorded;     // where the recorded one is
   bool m_recordedKnown = false;
   Pen m_pen;
   Brush m_brush;

@@ -62,12 +62,12 @@ TEST_F(DatasetCommandsTest, TemplateCases) {
     int points;
     float first, last;
   } cases[] = {
-      {"", 101, -1.0f, 1.0f},  // the empty plot's view, by 0.02 (rounding accumulates)
+      {"", 101, -1.0f, 1.0f},   // the empty plot's view, by 0.02 (rounding accumulates)
       {"0 10 1", 11, 0, 10},
-      {"10 0 1", 11, 0, 10},  // ends exchanged
-      {"3 7 0", 1, 3, 3},     // dx 0: one point at x1
+      {"10 0 1", 11, 0, 10},    // ends exchanged
+      {"3 7 0", 1, 3, 3},       // dx 0: one point at x1
       {"3 7 -0", 1, 3, 3},
-      {", 5", 301, -1, 5},  // an empty first field keeps its default, so does dx
+      {", 5", 301, -1, 5},      // an empty first field keeps its default, so does dx
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
@@ -130,8 +130,7 @@ TEST_F(DatasetCommandsTest, ArithmeticOnOnePlottedDatasetUsesItTwice) {
     SCOPED_TRACE(word);
     CDataset* r = w->Plot().ActiveDataset();
     ASSERT_EQ(r->GetName(), word);
-    EXPECT_EQ(Points(r),
-              (std::vector<std::pair<float, float>>{{0, ys[0]}, {1, ys[1]}, {2, ys[2]}}));
+    EXPECT_EQ(Points(r), (std::vector<std::pair<float, float>>{{0, ys[0]}, {1, ys[1]}, {2, ys[2]}}));
     EXPECT_EQ(m_services.panes[0], std::string(word) + " of A and A");
     EXPECT_EQ(w->Workspace().GetCount(), 2);
   }
@@ -273,8 +272,7 @@ TEST_F(DatasetCommandsTest, DragShowsTheBandAndZoomsPolarToCartesian) {
   w->OnLButtonDown(plot.left + 50, plot.top + 60);
   w->OnMouseMove(plot.left + 20, plot.top + 90);
   ASSERT_TRUE(m_services.bands.back().has_value());
-  EXPECT_EQ(*m_services.bands.back(),
-            (RECT{plot.left + 20, plot.top + 60, plot.left + 50, plot.top + 90}));
+  EXPECT_EQ(*m_services.bands.back(), (RECT{plot.left + 20, plot.top + 60, plot.left + 50, plot.top + 90}));
   EXPECT_FALSE(m_services.panes[1].empty());  // the readout goes on
   w->OnLButtonUp();
   EXPECT_EQ(w->Plot().ViewCount(), views + 1);
@@ -403,9 +401,8 @@ TEST_F(DatasetCommandsTest, FitsPlotTheirCurveAndReportTheParameters) {
       {"Y=P*exp(K*X)", "Y=P*exp(K*X)\nK = 0.50000"},  // start values 1
       {"Y=P*exp(K*X); 1", "Formula fit needs a start value for each of K, P, in that order"},
       {"Y=P*exp(K*X); 1,x", "Fit: "},
-      {"Y=exp(K*Y)",
-       "Formula fit takes Y= a formula in X with parameters A, B, … "
-       "(Expression Compiler Error: 2)"},
+      {"Y=exp(K*Y)", "Formula fit takes Y= a formula in X with parameters A, B, … "
+                     "(Expression Compiler Error: 2)"},
   };
   for (const auto& f : formulas) {
     m_services.answers = {f.answer};

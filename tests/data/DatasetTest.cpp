@@ -1,17 +1,18 @@
 // Datasets: extrema, nearest point, range queries, fills, copies and capacities.
+#include "data/Dataset.h"
+
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <cmath>
 #include <cstdio>
+
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <memory>
 #include <random>
 #include <vector>
-
-#include "data/Dataset.h"
 
 using namespace torven;
 
@@ -88,12 +89,12 @@ TEST(Dataset, GetRangeCases) {
     bool visible;
     int first, last;
   } cases[] = {
-      {{0, 1}, 0.4f, 0.6f, true, 1, 0},   // between two points: an empty run
-      {{0, 1, 2, 3}, -5, 5, true, 0, 3},  // the whole extent
+      {{0, 1}, 0.4f, 0.6f, true, 1, 0},        // between two points: an empty run
+      {{0, 1, 2, 3}, -5, 5, true, 0, 3},        // the whole extent
       {{0, 1, 2, 3, 4}, 0.5f, 3.5f, true, 1, 3},
-      {{0, 1, 2, 3, 4}, 1, 3, true, 1, 3},  // end points that are points
-      {{0, 1, 2}, 5, 6, false, 0, 0},       // right of the data
-      {{0, 1, 2}, -6, -5, false, 0, 0},     // left of the data
+      {{0, 1, 2, 3, 4}, 1, 3, true, 1, 3},      // end points that are points
+      {{0, 1, 2}, 5, 6, false, 0, 0},           // right of the data
+      {{0, 1, 2}, -6, -5, false, 0, 0},         // left of the data
   };
   for (const Case& c : cases) {
     auto d = MakeReal(c.xs);
@@ -108,11 +109,8 @@ TEST(Dataset, GetRangeCases) {
 
 TEST(Dataset, OverlapsIsSymmetricInItsBounds) {
   auto d = MakeReal({2, 3, 4});
-  for (auto [a, b, expected] : {std::tuple{1.0f, 5.0f, true},
-                                {5.0f, 4.0f, true},
-                                {0.0f, 1.0f, false},
-                                {4.5f, 9.0f, false},
-                                {4.0f, 9.0f, true}}) {
+  for (auto [a, b, expected] : {std::tuple{1.0f, 5.0f, true}, {5.0f, 4.0f, true},
+                                {0.0f, 1.0f, false}, {4.5f, 9.0f, false}, {4.0f, 9.0f, true}}) {
     EXPECT_EQ(d->Overlaps(a, b), expected) << a << " " << b;
     EXPECT_EQ(d->Overlaps(b, a), expected) << b << " " << a;
   }
@@ -210,8 +208,7 @@ TEST(Dataset, TheSearchForSortedXFindsWhatTheScanFinds) {
     auto d = MakeReal(xs);
     ASSERT_TRUE(d->IsSortedByX());
     for (int q = 0; q < 50; ++q) {
-      float value =
-          xs[random() % n] + static_cast<float>(static_cast<int>(random() % 200) - 100) / 91;
+      float value = xs[random() % n] + static_cast<float>(static_cast<int>(random() % 200) - 100) / 91;
       if (q % 5 == 0) value = xs[random() % n];
       ASSERT_EQ(d->FindNearest(value), d->FindNearestByScan(value)) << trial << " " << value;
     }

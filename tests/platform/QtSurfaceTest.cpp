@@ -1,14 +1,16 @@
 // The Qt surface draws as the engine expects, and plots render to PNG, SVG and PDF.
+#include "platform/QtSurface.h"
+
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
 #include <QImage>
+
 #include <cmath>
 #include <cstdlib>
 
 #include "TempDir.h"
 #include "platform/PlotImage.h"
-#include "platform/QtSurface.h"
 #include "plot/PlotState.h"
 
 using namespace torven;
@@ -56,8 +58,7 @@ TEST(QtSurface, EllipsesLeaveOutTheRightAndBottomEdges) {
   int minX = 99, maxX = -1, minY = 99, maxY = -1;
   for (const std::string& p : Inked(image)) {
     int x = std::stoi(p), y = std::stoi(p.substr(p.find(',') + 1));
-    minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y),
-    maxY = std::max(maxY, y);
+    minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
   }
   EXPECT_EQ(minX, 10);
   EXPECT_EQ(maxX, 29);
@@ -99,15 +100,13 @@ TEST(PlotImage, AReferencePlotRendersAsItDid) {
     state.FitHome();
     if (polar) state.SwitchToPolar();
     std::string out = dir / "plot.png";
-    ASSERT_EQ(RenderPlotToFile(state, out, {480, 360, 96}).error, "");
+      ASSERT_EQ(RenderPlotToFile(state, out, {480, 360, 96}).error, "");
     std::string reference = std::string(TORVEN_SOURCE_DIR) + "/tests/data/reference/" +
                             (polar ? "plot_polar_reference.png" : "plot_reference.png");
-    if (std::getenv("TORVEN_UPDATE_REFERENCE"))
-      QImage(QString::fromStdString(out)).save(QString::fromStdString(reference));
+    if (std::getenv("TORVEN_UPDATE_REFERENCE")) QImage(QString::fromStdString(out)).save(QString::fromStdString(reference));
     QImage got(QString::fromStdString(out)), expected(QString::fromStdString(reference));
     ASSERT_FALSE(expected.isNull()) << reference;
-    EXPECT_EQ(got.convertToFormat(QImage::Format_RGB32),
-              expected.convertToFormat(QImage::Format_RGB32))
+    EXPECT_EQ(got.convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32))
         << "differs from " << reference << " (TORVEN_UPDATE_REFERENCE=1 rewrites it)";
   }
 }
@@ -139,8 +138,7 @@ TEST(PlotImage, SvgAndPdfAndUnwritablePaths) {
   EXPECT_EQ(ReadFile(dir / "p.pdf").substr(0, 5), "%PDF-");
   const WriteResult failed = RenderPlotToFile(state, dir / "no/such/p.png", {400, 300, 96});
   EXPECT_FALSE(failed.Written());
-  EXPECT_EQ(failed.error,
-            "Cannot write " + (dir / "no/such/p.png") + ": No such file or directory");
+  EXPECT_EQ(failed.error, "Cannot write " + (dir / "no/such/p.png") + ": No such file or directory");
 }
 
 TEST(PlotImage, AHigherResolutionScalesTheWholePicture) {
@@ -171,9 +169,9 @@ TEST(PlotImage, AHigherResolutionScalesTheWholePicture) {
 TEST(QtSurface, ColumnsDrawExactlyThePixelsOfEveryPoint) {
   // Random sorted data (repeated x, flat stretches, spikes far outside, missing values) in
   // random views, linear and log y, as lines, markers or both: drawn column by column from
-  // the summary and point by point, pixel for pixel the same; polar views as well. Every tenth
-  // dataset is large, with long flat stretches, so that columns hold whole blocks of the summary on
-  // one pixel and runs that end inside one.
+  // the summary and point by point, pixel for pixel the same; polar views as well. Every
+  // tenth dataset is large, with long flat stretches, so that columns hold whole blocks of
+  // the summary on one pixel and runs that end inside one.
   std::srand(20261217);
   auto uniform = [] { return std::rand() / (RAND_MAX + 1.0); };
   int compared = 0;
