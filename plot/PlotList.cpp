@@ -185,7 +185,7 @@ void CTorven::DrawPoints(Surface& surface, const C2D_Transform& view) {
       const int m = RunEnd(points, d, k, last, x, mapX);
       if (x >= r.left && x <= r.right) {
         // Markers centred on rows a and b cover every row from a to b when a square
-        // reaches the next (b − a <= size); a value's row never decreases or never
+        // reaches the next (b − a <= 2·half + 1); a value's row never decreases or never
         // increases with the value, so the values of a block lie on rows between those of
         // its least and greatest, which are values of points. A block is looked at more
         // closely only when it can add a row not covered yet.
