@@ -196,18 +196,14 @@ TORVEN_INLINE Operand Binary(const Operand& a, const Operand& b, double* out, in
   return Operand{false, false, 0, out};
 }
 
-// Value offset / 4 of count points stride bytes apart from p, widened to doubles. Points of
-// two floats have a loop of their own that reads each point whole, which the compiler turns
-// into vector loads.
+// Value offset / 4 of count points stride bytes apart from p (floats, as the dataset lent
+// holds), widened to doubles. Points of two floats have a loop of their own, with a stride
+// the compiler knows, which it turns into vector loads; it reads nothing past the last value.
 TORVEN_INLINE void LoadWidened(const std::uint8_t* p, std::size_t offset, std::size_t stride,
                                int count, double* to) {
   if (stride == 8) {
-    const std::size_t k = offset / 4;
-    for (int j = 0; j < count; ++j) {
-      float pair[2];
-      std::memcpy(pair, p + 8 * j, 8);
-      to[j] = pair[k];
-    }
+    const float* f = reinterpret_cast<const float*>(p + offset);
+    for (int j = 0; j < count; ++j) to[j] = f[2 * j];
     return;
   }
   for (int j = 0; j < count; ++j) {
@@ -217,8 +213,15 @@ TORVEN_INLINE void LoadWidened(const std::uint8_t* p, std::size_t offset, std::s
   }
 }
 
+// The result narrowed to floats, into count points stride bytes apart from p; for points
+// of two floats, again with a stride the compiler knows.
 TORVEN_INLINE void StoreNarrowed(const Operand& result, std::uint8_t* p, std::size_t stride,
                                  int count) {
+  if (stride == 8 && !result.scalar) {
+    float* f = reinterpret_cast<float*>(p);
+    for (int j = 0; j < count; ++j) f[2 * j] = static_cast<float>(result.v[j]);
+    return;
+  }
   for (int j = 0; j < count; ++j) {
     const float f = static_cast<float>(result.scalar ? result.value : result.v[j]);
     std::memcpy(p + j * stride, &f, 4);
