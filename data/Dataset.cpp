@@ -308,13 +308,7 @@ std::unique_ptr<CDataset> SpillAs(const CDataset& from) {
   ReleaseZeroed(copy->m_pPoints, 0);
   copy->m_pPoints = nullptr;
   copy->m_nPoints = from.m_nPoints;
-  std::memcpy(copy->m_extrema, from.m_extrema, sizeof from.m_extrema);
-  copy->m_bSortedX = from.m_bSortedX;
-  try {
-    copy->m_summaryY = from.m_summaryY;
-  } catch (const std::bad_alloc&) {
-    copy->m_summaryY.Clear();
-  }
+  copy->CopyExtremaFrom(from);
   copy->SetFile(from.GetFile());
   copy->SetUnsaved(from.IsUnsaved());
   return copy;

@@ -4,31 +4,49 @@
 #include <algorithm>
 #include <limits>
 #include <new>
+#include <utility>
 
 namespace torven {
+
+namespace {
+
+// Two floats for each kFanout entries of count: their least and greatest value, where
+// entry(i) gives entry i's least and greatest; a NaN least value (an entry's or the block's)
+// marks a value that is not finite. Throws std::bad_alloc.
+template <class Entry>
+std::vector<float> FoldBlocks(long long count, Entry entry) {
+  constexpr int kFanout = LevelOfDetail::kFanout;
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  std::vector<float> level(2 * ((count + kFanout - 1) / kFanout));
+  for (long long block = 0, i = 0; i < count; ++block) {
+    const long long end = std::min<long long>(i + kFanout, count);
+    float low = kInf, high = -kInf;
+    bool finite = true;
+    for (; i < end; ++i) {
+      const auto [l, h] = entry(i);
+      finite = finite && !std::isnan(l);
+      low = std::min(low, l), high = std::max(high, h);
+    }
+    level[2 * block] = finite ? low : std::numeric_limits<float>::quiet_NaN();
+    level[2 * block + 1] = high;
+  }
+  return level;
+}
+
+}  // namespace
 
 bool LevelOfDetail::Build(const float* points, int n, int d, int column) {
   Clear();
   if (n < kFanout) return Adopt({}, n, d, column);
-  constexpr float kInf = std::numeric_limits<float>::infinity();
+  m_d = d, m_column = column;
   std::vector<float> level;
   try {
-    level.resize(2 * ((static_cast<long long>(n) + kFanout - 1) / kFanout));
+    level = FoldBlocks(n, [&](long long i) {
+      const float v = Value(points, i);
+      return std::pair<float, float>{std::isfinite(v) ? v : NAN, v};
+    });
   } catch (const std::bad_alloc&) {
     return false;
-  }
-  m_d = d, m_column = column;
-  for (long long block = 0, i = 0; i < n; ++block) {
-    const long long end = std::min<long long>(i + kFanout, n);
-    float low = kInf, high = -kInf;
-    bool finite = true;
-    for (; i < end; ++i) {
-      const float v = Value(points, i);
-      finite = finite && std::isfinite(v);
-      low = std::min(low, v), high = std::max(high, v);
-    }
-    level[2 * block] = finite ? low : std::numeric_limits<float>::quiet_NaN();
-    level[2 * block + 1] = high;
   }
   return Adopt(std::move(level), n, d, column);
 }
@@ -40,26 +58,14 @@ bool LevelOfDetail::Adopt(std::vector<float> level0, int n, int d, int column) {
     m_built = true;
     return true;
   }
-  constexpr float kInf = std::numeric_limits<float>::infinity();
   try {
     m_levels.push_back(std::move(level0));
     // Upper levels until one block covers everything.
     while (m_levels.back().size() > 2) {
       const std::vector<float>& below = m_levels.back();
-      const long long count = static_cast<long long>(below.size()) / 2;
-      std::vector<float> up(2 * ((count + kFanout - 1) / kFanout));
-      for (long long block = 0, i = 0; i < count; ++block) {
-        const long long end = std::min<long long>(i + kFanout, count);
-        float low = kInf, high = -kInf;
-        bool finite = true;
-        for (; i < end; ++i) {
-          finite = finite && !std::isnan(below[2 * i]);
-          low = std::min(low, below[2 * i]), high = std::max(high, below[2 * i + 1]);
-        }
-        up[2 * block] = finite ? low : std::numeric_limits<float>::quiet_NaN();
-        up[2 * block + 1] = high;
-      }
-      m_levels.push_back(std::move(up));
+      m_levels.push_back(FoldBlocks(static_cast<long long>(below.size()) / 2, [&](long long i) {
+        return std::pair<float, float>{below[2 * i], below[2 * i + 1]};
+      }));
     }
   } catch (const std::bad_alloc&) {
     Clear();

@@ -106,43 +106,36 @@ int RunEnd(const float* points, std::size_t d, int k, int last, int column,
   return m;
 }
 
-// The rows a pixel column's markers cover, as markers are added: which rows are covered,
-// and the first row not covered from any row on (a union-find over the rows, so that
-// asking whether a stretch of rows is covered costs next to nothing).
+// The rows a pixel column's markers cover, as markers are added: for each row, the first row
+// not covered from it on (a union-find over the rows, so that asking whether a stretch of
+// rows is covered costs next to nothing); a row that is its own is not covered.
 class ColumnCover {
  public:
   ColumnCover(int top, int bottom, int half)
-      : m_top(top - half),
-        m_half(half),
-        m_covered(bottom + half - m_top + 1),
-        m_next(m_covered.size() + 1) {}
+      : m_top(top - half), m_half(half), m_next(bottom + half - m_top + 2) {}
 
   void Clear() {
-    std::fill(m_covered.begin(), m_covered.end(), 0);
     for (std::size_t i = 0; i < m_next.size(); ++i) m_next[i] = static_cast<int>(i);
   }
   // A marker centred on row (within the rows given).
   void Add(int row) {
-    for (int i = Next(row - m_half - m_top); i <= row + m_half - m_top; i = Next(i)) {
-      m_covered[i] = 1;
+    for (int i = Next(row - m_half - m_top); i <= row + m_half - m_top; i = Next(i))
       m_next[i] = i + 1;
-    }
   }
   // Whether every marker centred between rows a and b (a <= b) would change nothing.
   bool Covers(int a, int b) { return Next(a - m_half - m_top) > b + m_half - m_top; }
   // Calls fill(first, last) for each stretch of covered rows.
   template <class Fill>
-  void ForEachStretch(Fill fill) const {
-    const int n = static_cast<int>(m_covered.size());
+  void ForEachStretch(Fill fill) {
+    const int n = static_cast<int>(m_next.size()) - 1;  // the last entry only ends chains
     for (int i = 0; i < n;) {
-      if (!m_covered[i]) {
+      if (m_next[i] == i) {
         ++i;
         continue;
       }
-      int j = i;
-      while (j + 1 < n && m_covered[j + 1]) ++j;
-      fill(i + m_top, j + m_top);
-      i = j + 1;
+      const int end = Next(i);  // the first row not covered after the stretch
+      fill(i + m_top, end - 1 + m_top);
+      i = end;
     }
   }
 
@@ -152,8 +145,7 @@ class ColumnCover {
     return i;
   }
   int m_top, m_half;
-  std::vector<char> m_covered;
-  std::vector<int> m_next;  // a row's parent; a row that is its own is not covered
+  std::vector<int> m_next;
 };
 
 }  // namespace
