@@ -47,6 +47,9 @@ std::string AnalysisMessage(const std::string& operation, AnalysisCode code) {
     case AnalysisCode::SizesDiffer:
       text = "the two datasets differ in their point counts";
       break;
+    case AnalysisCode::Stopped:
+      text = "stopped; nothing was changed";
+      break;
   }
   return operation + ": " + text;
 }
@@ -75,10 +78,15 @@ bool PointComplete(const CDataset& d, int i) {
   return true;
 }
 
-int CompletePoints(const CDataset& d, std::vector<double>& x, std::vector<double>& y) {
+int CompletePoints(const CDataset& d, std::vector<double>& x, std::vector<double>& y,
+                   const WorkControl& control) {
   int skipped = 0;
   const float* p = d.GetPoints();
-  for (int i = 0; i < d.GetPointCount(); ++i) {
+  const int n = d.GetPointCount();
+  x.reserve(n);
+  y.reserve(n);
+  for (int i = 0; i < n; ++i) {
+    if (!control.Going(i, n)) break;
     if (!PointComplete(d, i)) {
       ++skipped;
       continue;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/WorkControl.h"
 #include "data/Dataset.h"
 
 namespace torven {
@@ -22,6 +23,7 @@ enum class AnalysisCode {
   NoMemory,       // the result cannot be held
   NotConverged,   // an iterative fit did not converge
   SizesDiffer,    // two datasets of different point counts
+  Stopped,        // the user stopped the operation: nothing was made or changed
 };
 
 struct AnalysisResult {
@@ -54,8 +56,10 @@ void QuietGsl();
 // Whether every value of point i is a number (not NaN).
 bool PointComplete(const CDataset& d, int i);
 
-// A real dataset's complete points' x and y, in order; the count of the others.
-int CompletePoints(const CDataset& d, std::vector<double>& x, std::vector<double>& y);
+// A real dataset's complete points' x and y, in order; the count of the others. A stop
+// through control ends the reading early (the caller asks control whether it stopped).
+int CompletePoints(const CDataset& d, std::vector<double>& x, std::vector<double>& y,
+                   const WorkControl& control = {});
 
 // A real dataset named name of the points (x[i], y[i]), extrema computed, with skipped noted.
 AnalysisResult FromColumns(const std::string& name, const std::vector<double>& x,

@@ -25,12 +25,16 @@ FitReport FitFailed(AnalysisCode code) {
   return report;
 }
 
-Points Usable(const CDataset& d, bool positiveX) {
+// The points with finite x and y (and x > 0 with positiveX); a stop through control ends
+// the reading early.
+Points Usable(const CDataset& d, bool positiveX, const WorkControl& control = {}) {
   Points p;
-  p.x.reserve(d.GetPointCount());
-  p.y.reserve(d.GetPointCount());
+  const int n = d.GetPointCount();
+  p.x.reserve(n);
+  p.y.reserve(n);
   const float* v = d.GetPoints();
-  for (int i = 0; i < d.GetPointCount(); ++i) {
+  for (int i = 0; i < n; ++i) {
+    if (!control.Going(i, n)) break;
     const double x = v[2 * i], y = v[2 * i + 1];
     if (!std::isfinite(x) || !std::isfinite(y) || (positiveX && !(x > 0))) {
       ++p.skipped;
@@ -113,15 +117,25 @@ struct NonlinearData {
   FitModel model;
   const ModelFunction* function;
   const Points* points;
+  const WorkControl* control;
 };
 
+// Once stopped, the residuals are not computed: the solver's remaining steps come to nothing
+// at once, and the fit reports the stop.
 int ModelF(const gsl_vector* a, void* data, gsl_vector* f) {
   const auto* d = static_cast<NonlinearData*>(data);
   std::vector<double> v(a->size);
   for (std::size_t i = 0; i < a->size; ++i) v[i] = gsl_vector_get(a, i);
-  for (std::size_t i = 0; i < d->points->x.size(); ++i)
+  for (std::size_t i = 0; i < d->points->x.size(); ++i) {
+    if (i % 4096 == 0 && d->control->Stopped()) return GSL_EBADFUNC;
     gsl_vector_set(f, i, (*d->function)(d->points->x[i], v.data()) - d->points->y[i]);
+  }
   return GSL_SUCCESS;
+}
+
+// The solver's steps move the progress on, ever closer to the end.
+void NoteStep(const std::size_t steps, void* data, const gsl_multifit_nlinear_workspace*) {
+  static_cast<const WorkControl*>(data)->Report(double(steps) / double(steps + 10));
 }
 
 int ModelDf(const gsl_vector* a, void* data, gsl_matrix* J) {
@@ -159,13 +173,13 @@ int ModelDf(const gsl_vector* a, void* data, gsl_matrix* J) {
 // Levenberg–Marquardt from start: the parameters and their unscaled errors, named A, B, …
 // (the Jacobian analytic for a built-in model, by GSL's finite differences for none).
 FitReport LeastSquares(const Points& p, const ModelFunction& function, const FitModel* model,
-                       std::vector<double> start) {
+                       std::vector<double> start, const WorkControl& control) {
   QuietGsl();
   const std::size_t m = start.size(), n = p.x.size();
   for (double v : start)
     if (!std::isfinite(v)) return FitFailed(AnalysisCode::BadParameter);
   if (n <= m) return FitFailed(AnalysisCode::TooFewPoints);
-  NonlinearData data{model ? *model : FitModel::Polynomial, &function, &p};
+  NonlinearData data{model ? *model : FitModel::Polynomial, &function, &p, &control};
   gsl_multifit_nlinear_fdf fdf{};
   fdf.f = ModelF;
   fdf.df = model ? ModelDf : nullptr;
@@ -178,8 +192,9 @@ FitReport LeastSquares(const Points& p, const ModelFunction& function, const Fit
   gsl_vector_view a0 = gsl_vector_view_array(start.data(), m);
   gsl_multifit_nlinear_init(&a0.vector, &fdf, work);
   int info = 0;
+  WorkControl steps = control;
   const int status =
-      gsl_multifit_nlinear_driver(500, 1e-12, 1e-12, 0.0, nullptr, nullptr, &info, work);
+      gsl_multifit_nlinear_driver(500, 1e-12, 1e-12, 0.0, NoteStep, &steps, &info, work);
   FitReport report;
   const gsl_vector* a = gsl_multifit_nlinear_position(work);
   gsl_matrix* cov = gsl_matrix_alloc(m, m);
@@ -191,6 +206,7 @@ FitReport LeastSquares(const Points& p, const ModelFunction& function, const Fit
   }
   gsl_matrix_free(cov);
   gsl_multifit_nlinear_free(work);
+  if (control.Stopped()) return FitFailed(AnalysisCode::Stopped);
   if (status != GSL_SUCCESS) return FitFailed(AnalysisCode::NotConverged);
   return report;
 }
@@ -229,11 +245,12 @@ std::string FitReport::Text() const {
   return text + line;
 }
 
-FitReport FitPolynomial(const CDataset& d, int degree) {
+FitReport FitPolynomial(const CDataset& d, int degree, const WorkControl& control) {
   if (d.GetDimension() != 2) return FitFailed(AnalysisCode::Complex);
   if (degree < 1 || degree > FIT_DEGREE_MAX) return FitFailed(AnalysisCode::BadParameter);
   QuietGsl();
-  const Points p = Usable(d, false);
+  const Points p = Usable(d, false, control.Part(0, 0.5));
+  if (control.Stopped()) return FitFailed(AnalysisCode::Stopped);
   const int n = static_cast<int>(p.x.size()), m = degree + 1;
   if (n <= m) return FitFailed(AnalysisCode::TooFewPoints);
   // t = (x − centre) / scale keeps the normal equations well conditioned (|t| ≤ 1); they are
@@ -244,7 +261,9 @@ FitReport FitPolynomial(const CDataset& d, int degree) {
   gsl_vector* rhs = gsl_vector_calloc(m);
   gsl_vector* c = gsl_vector_alloc(m);
   std::vector<double> powers(2 * m - 1), sums(2 * m - 1, 0.0), moments(m, 0.0);
+  const WorkControl summing = control.Part(0.5, 0.9);
   for (int i = 0; i < n; ++i) {
+    if (!summing.Going(i, n)) break;
     const double t = (p.x[i] - centre) / scale;
     double power = 1;
     for (int k = 0; k < 2 * m - 1; ++k, power *= t) {
@@ -283,6 +302,7 @@ FitReport FitPolynomial(const CDataset& d, int degree) {
   gsl_vector_free(c);
   gsl_vector_free(rhs);
   gsl_matrix_free(normal);
+  if (control.Stopped()) return FitFailed(AnalysisCode::Stopped);
   // A singular system: fewer distinct x than the polynomial has coefficients.
   if (status != GSL_SUCCESS) return FitFailed(AnalysisCode::TooFewPoints);
   report.model = "y = a0";
@@ -314,7 +334,8 @@ std::vector<double> StartValues(const CDataset& d, FitModel model) {
   return {std::exp(a), b};
 }
 
-FitReport FitCurve(const CDataset& d, FitModel model, std::vector<double> start) {
+FitReport FitCurve(const CDataset& d, FitModel model, std::vector<double> start,
+                   const WorkControl& control) {
   if (d.GetDimension() != 2) return FitFailed(AnalysisCode::Complex);
   if (model == FitModel::Polynomial) return FitFailed(AnalysisCode::BadParameter);
   const std::size_t m = model == FitModel::Gaussian ? 3 : 2;
@@ -322,8 +343,9 @@ FitReport FitCurve(const CDataset& d, FitModel model, std::vector<double> start)
   if (start.size() != m) return FitFailed(AnalysisCode::BadParameter);
   if (model == FitModel::Gaussian && start[2] == 0) return FitFailed(AnalysisCode::BadParameter);
   const ModelFunction function = Model(model, m);
-  const Points p = Usable(d, model == FitModel::Power);
-  FitReport report = LeastSquares(p, function, &model, start);
+  const Points p = Usable(d, model == FitModel::Power, control.Part(0, 0.2));
+  if (control.Stopped()) return FitFailed(AnalysisCode::Stopped);
+  FitReport report = LeastSquares(p, function, &model, start, control.Part(0.2, 1));
   if (report.code != AnalysisCode::Ok) return report;
   if (model == FitModel::Gaussian) report.values[2] = std::fabs(report.values[2]);  // ± C alike
   report.model = Words(model).formula;
@@ -331,11 +353,13 @@ FitReport FitCurve(const CDataset& d, FitModel model, std::vector<double> start)
 }
 
 FitReport FitFormula(const CDataset& d, const ModelFunction& model, const std::string& formula,
-                     const std::vector<std::string>& names, std::vector<double> start) {
+                     const std::vector<std::string>& names, std::vector<double> start,
+                     const WorkControl& control) {
   if (d.GetDimension() != 2) return FitFailed(AnalysisCode::Complex);
   if (start.size() != names.size()) return FitFailed(AnalysisCode::BadParameter);
-  const Points p = Usable(d, false);
-  FitReport report = LeastSquares(p, model, nullptr, start);
+  const Points p = Usable(d, false, control.Part(0, 0.2));
+  if (control.Stopped()) return FitFailed(AnalysisCode::Stopped);
+  FitReport report = LeastSquares(p, model, nullptr, start, control.Part(0.2, 1));
   if (report.code != AnalysisCode::Ok) return report;
   report.names = names;
   report.model = formula;

@@ -41,13 +41,17 @@ struct FitReport {
   std::string Text() const;
 };
 
-FitReport FitPolynomial(const CDataset& d, int degree);
+// Each fit reports through control and stops when it says so (AnalysisCode::Stopped); an
+// iterative fit reports only the reading of the points, then how many steps it has taken.
+FitReport FitPolynomial(const CDataset& d, int degree, const WorkControl& control = {});
 // A model other than the polynomial, from its start values (StartValues's when empty).
-FitReport FitCurve(const CDataset& d, FitModel model, std::vector<double> start);
+FitReport FitCurve(const CDataset& d, FitModel model, std::vector<double> start,
+                   const WorkControl& control = {});
 // A model of the user's (formula: how the report writes it) from one start value for each
 // name, by Levenberg–Marquardt with a Jacobian from finite differences.
 FitReport FitFormula(const CDataset& d, const ModelFunction& model, const std::string& formula,
-                     const std::vector<std::string>& names, std::vector<double> start);
+                     const std::vector<std::string>& names, std::vector<double> start,
+                     const WorkControl& control = {});
 // Start values guessed from the data: a line through the logarithms for the exponential
 // and power models; the highest point and a quarter of the x range for the Gaussian.
 std::vector<double> StartValues(const CDataset& d, FitModel model);

@@ -53,12 +53,15 @@ bool ParseBinRule(const std::string& text, BinRule& rule) {
   return true;
 }
 
-AnalysisResult Bin(const CDataset& d, const BinRule& rule) {
+AnalysisResult Bin(const CDataset& d, const BinRule& rule, const WorkControl& control) {
   if (d.GetDimension() != 2) return Failed(AnalysisCode::Complex);
   const float* p = d.GetPoints();
+  const int n = d.GetPointCount();
   double lo = INFINITY, hi = -INFINITY;
   int skipped = 0;
-  for (int i = 0; i < d.GetPointCount(); ++i) {
+  const WorkControl ranging = control.Part(0, 0.4), counting = control.Part(0.4, 0.9);
+  for (int i = 0; i < n; ++i) {
+    if (!ranging.Going(i, n)) return Failed(AnalysisCode::Stopped);
     const double y = p[2 * i + 1];
     if (std::isnan(y)) {
       ++skipped;
@@ -80,7 +83,11 @@ AnalysisResult Bin(const CDataset& d, const BinRule& rule) {
   if (!h) return Failed(AnalysisCode::NoMemory);
   gsl_histogram_set_ranges_uniform(h, lo, hi);
   const std::size_t last = h->n - 1;
-  for (int i = 0; i < d.GetPointCount(); ++i) {
+  for (int i = 0; i < n; ++i) {
+    if (!counting.Going(i, n)) {
+      gsl_histogram_free(h);
+      return Failed(AnalysisCode::Stopped);
+    }
     const double y = p[2 * i + 1];
     if (std::isnan(y)) continue;  // GSL would count it in the first bin
     if (y == hi)

@@ -10,17 +10,41 @@
 
 namespace torven {
 
-AnalysisCode SortByX(CDataset& d) {
+AnalysisCode SortByX(CDataset& d, const WorkControl& control) {
   if (d.GetDimension() != 2) return AnalysisCode::Complex;
   const int n = d.GetPointCount();
   float* p = d.GetPoints();
-  std::vector<int> order(n);
+  std::vector<int> order(n), merged(n);
   std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [p](int a, int b) {
+  auto before = [p](int a, int b) {
     const float xa = p[2 * a], xb = p[2 * b];
     if (std::isnan(xa)) return false;
     return std::isnan(xb) || xa < xb;
-  });
+  };
+  // Runs of a million points are sorted, then merged pairwise (both steps keep equal x in
+  // their order), so that the work reports and can stop between steps. The points change
+  // only after the last step.
+  constexpr int kRun = 1 << 20;
+  const int runs = (n + kRun - 1) / kRun;
+  int passes = 0;
+  while ((1 << passes) < runs) ++passes;
+  const double sorting = 1.0 / (1 + 0.25 * passes);  // a merge pass costs about a quarter
+  for (int from = 0; from < n; from += kRun) {
+    if (!control.At(sorting * from / n)) return AnalysisCode::Stopped;
+    std::stable_sort(order.begin() + from, order.begin() + std::min(n, from + kRun), before);
+  }
+  for (int pass = 0, width = kRun; width < n; ++pass, width *= 2) {
+    if (!control.At(sorting + (1 - sorting) * pass / std::max(passes, 1)))
+      return AnalysisCode::Stopped;
+    for (int lo = 0; lo < n; lo += 2 * width) {
+      const int mid = std::min(n, lo + width), hi = std::min(n, lo + 2 * width);
+      std::merge(order.begin() + lo, order.begin() + mid, order.begin() + mid,
+                 order.begin() + hi, merged.begin() + lo, before);
+    }
+    order.swap(merged);
+  }
+  if (control.Stopped()) return AnalysisCode::Stopped;
+  std::vector<int>().swap(merged);
   std::vector<float> sorted(static_cast<std::size_t>(n) * 2);
   for (int i = 0; i < n; ++i) {
     sorted[2 * i] = p[2 * order[i]];

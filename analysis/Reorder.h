@@ -5,8 +5,9 @@
 
 namespace torven {
 
-// Sorts the points by x in place, keeping the order of equal x (points without x last).
-AnalysisCode SortByX(CDataset& d);
+// Sorts the points by x in place, keeping the order of equal x (points without x last). A
+// stop through control leaves the points as they were.
+AnalysisCode SortByX(CDataset& d, const WorkControl& control = {});
 
 // Exchanges x and y of every point in place.
 AnalysisCode SwapXY(CDataset& d);

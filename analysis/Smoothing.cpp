@@ -58,18 +58,24 @@ bool ParseSmoothRule(const std::string& text, SmoothRule& rule) {
   return true;
 }
 
-AnalysisResult Smooth(const CDataset& d, const SmoothRule& rule) {
+AnalysisResult Smooth(const CDataset& d, const SmoothRule& rule, const WorkControl& control) {
   if (d.GetDimension() != 2) return Failed(AnalysisCode::Complex);
   if (rule.window < 1 || rule.window % 2 == 0 || rule.order >= rule.window)
     return Failed(AnalysisCode::BadParameter);
   std::vector<double> x, y;
-  const int skipped = CompletePoints(d, x, y);
+  const int skipped = CompletePoints(d, x, y, control.Part(0, 0.2));
+  if (control.Stopped()) return Failed(AnalysisCode::Stopped);
   const int n = static_cast<int>(x.size());
   const int half = rule.window / 2;
   if (n == 0 || (rule.order >= 0 && n < rule.window)) return Failed(AnalysisCode::TooFewPoints);
   std::vector<double> out(n);
+  // Each point costs a window's work: the stop is looked at every `every` points.
+  const int every = std::max(1, 65536 / rule.window);
+  const WorkControl filtering = control.Part(0.2, 0.8);
+  auto stopped = [&](int i) { return i % every == 0 && !filtering.At(double(i) / n); };
   if (rule.order < 0) {
     for (int i = 0; i < n; ++i) {
+      if (stopped(i)) return Failed(AnalysisCode::Stopped);
       const int from = std::max(0, i - half), to = std::min(n - 1, i + half);
       double sum = 0;
       for (int k = from; k <= to; ++k) sum += y[k];
@@ -78,12 +84,14 @@ AnalysisResult Smooth(const CDataset& d, const SmoothRule& rule) {
   } else {
     const std::vector<double> centre = Weights(rule.window, rule.order, half);
     for (int i = half; i < n - half; ++i) {
+      if (stopped(i)) return Failed(AnalysisCode::Stopped);
       double v = 0;
       for (int k = 0; k < rule.window; ++k) v += centre[k] * y[i - half + k];
       out[i] = v;
     }
     // The ends: the first and the last window's polynomial at their positions.
     for (int t = 0; t < half; ++t) {
+      if (control.Stopped()) return Failed(AnalysisCode::Stopped);
       const std::vector<double> w = Weights(rule.window, rule.order, t);
       const std::vector<double> wEnd = Weights(rule.window, rule.order, rule.window - 1 - t);
       double head = 0, tail = 0;

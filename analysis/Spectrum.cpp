@@ -52,20 +52,26 @@ void Transform(int n, int sign, fftw_complex* in, fftw_complex* out) {
 }
 
 // The transform of d's y in the direction; x of the result from the step of d's x.
-AnalysisResult Run(const CDataset& d, int sign, const std::string& operation) {
+AnalysisResult Run(const CDataset& d, int sign, const std::string& operation,
+                   const WorkControl& control) {
   const int n = d.GetPointCount(), k = d.GetDimension();
   if (n < 2) return Failed(AnalysisCode::TooFewPoints);
-  for (int i = 0; i < n; ++i)
+  const WorkControl checking = control.Part(0, 0.1), copying = control.Part(0.2, 0.3);
+  for (int i = 0; i < n; ++i) {
+    if (!checking.Going(i, n)) return Failed(AnalysisCode::Stopped);
     if (!PointComplete(d, i)) return Failed(AnalysisCode::MissingValues);
+  }
   if (!EvenlySpaced(d)) return Failed(AnalysisCode::UnevenSpacing);
   FftwBuffer in = Allocate(n), out = Allocate(n);
   if (!in || !out) return Failed(AnalysisCode::NoMemory);
   const float* p = d.GetPoints();
   for (int i = 0; i < n; ++i) {
+    if (!copying.Going(i, n)) return Failed(AnalysisCode::Stopped);
     in[i][0] = p[k * i + 1];
     in[i][1] = k == 3 ? p[k * i + 2] : 0.0;
   }
   Transform(n, sign, in.get(), out.get());
+  if (!control.At(0.9)) return Failed(AnalysisCode::Stopped);
   AnalysisResult r;
   r.made = NewPoints(n, 3, DerivedName(operation, d));
   if (!r.made) return Failed(AnalysisCode::NoMemory);
@@ -97,7 +103,7 @@ bool EvenlySpaced(const CDataset& d) {
   return true;
 }
 
-AnalysisResult ResampleEvenly(const CDataset& d) {
+AnalysisResult ResampleEvenly(const CDataset& d, const WorkControl& control) {
   const int n = d.GetPointCount(), k = d.GetDimension();
   if (n < 2) return Failed(AnalysisCode::TooFewPoints);
   const float* p = d.GetPoints();
@@ -112,6 +118,7 @@ AnalysisResult ResampleEvenly(const CDataset& d) {
   const double x0 = p[0], step = (double(p[k * (n - 1)]) - x0) / (n - 1);
   int j = 0;
   for (int i = 0; i < n; ++i) {
+    if (!control.Going(i, n)) return Failed(AnalysisCode::Stopped);
     const double x = i == n - 1 ? p[k * (n - 1)] : x0 + i * step;
     while (j + 2 < n && p[k * (j + 1)] <= x) ++j;
     const double x1 = p[k * j], x2 = p[k * (j + 1)];
@@ -125,15 +132,17 @@ AnalysisResult ResampleEvenly(const CDataset& d) {
   return r;
 }
 
-AnalysisResult ForwardFft(const CDataset& d) { return Run(d, FFTW_FORWARD, "FFT"); }
-
-AnalysisResult InverseFft(const CDataset& d) {
-  if (d.GetDimension() != 3) return Failed(AnalysisCode::NotComplex);
-  return Run(d, FFTW_BACKWARD, "Inverse FFT");
+AnalysisResult ForwardFft(const CDataset& d, const WorkControl& control) {
+  return Run(d, FFTW_FORWARD, "FFT", control);
 }
 
-AnalysisResult AmplitudeSpectrum(const CDataset& d, bool power) {
-  AnalysisResult full = Run(d, FFTW_FORWARD, "FFT");
+AnalysisResult InverseFft(const CDataset& d, const WorkControl& control) {
+  if (d.GetDimension() != 3) return Failed(AnalysisCode::NotComplex);
+  return Run(d, FFTW_BACKWARD, "Inverse FFT", control);
+}
+
+AnalysisResult AmplitudeSpectrum(const CDataset& d, bool power, const WorkControl& control) {
+  AnalysisResult full = Run(d, FFTW_FORWARD, "FFT", control.Part(0, 0.9));
   if (!full.Ok()) return full;
   const int half = d.GetPointCount() / 2 + 1;
   AnalysisResult r;

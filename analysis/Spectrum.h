@@ -11,18 +11,20 @@ bool EvenlySpaced(const CDataset& d);
 
 // The points resampled by linear interpolation to the same count evenly spaced from the
 // first x to the last ("Resampled A"); x must strictly increase.
-AnalysisResult ResampleEvenly(const CDataset& d);
+AnalysisResult ResampleEvenly(const CDataset& d, const WorkControl& control = {});
 
 // The discrete Fourier transform X_k = Σ y_j e^(−2πi jk/n) of a real or complex dataset with
-// evenly spaced x, as a complex dataset "FFT of A" whose x is the frequency k / (n·dx).
-AnalysisResult ForwardFft(const CDataset& d);
+// evenly spaced x, as a complex dataset "FFT of A" whose x is the frequency k / (n·dx). A
+// stop through control takes effect before and after FFTW's own transform, not within it.
+AnalysisResult ForwardFft(const CDataset& d, const WorkControl& control = {});
 
 // The inverse y_j = (1/n) Σ X_k e^(2πi jk/n) of a complex dataset with evenly spaced x (the
 // frequency), as a complex dataset "Inverse FFT of A" whose x is j / (n·df).
-AnalysisResult InverseFft(const CDataset& d);
+AnalysisResult InverseFft(const CDataset& d, const WorkControl& control = {});
 
 // |X_k| (Magnitude) or |X_k|² (Power) for the frequencies k = 0 … n/2, as a real dataset
 // "Magnitude spectrum of A" or "Power spectrum of A".
-AnalysisResult AmplitudeSpectrum(const CDataset& d, bool power);
+AnalysisResult AmplitudeSpectrum(const CDataset& d, bool power,
+                                 const WorkControl& control = {});
 
 }  // namespace torven

@@ -48,8 +48,18 @@ std::optional<std::string> CPlotWindow::AskParameters(int lParam, const std::str
   return AskInput(m_services, prompt, initial);
 }
 
+void CPlotWindow::RunOperation(const std::function<void(const WorkControl&)>& work) {
+  std::atomic<double> progress{0};
+  const WorkControl control(&m_pForth->interrupt, &progress);
+  RunStoppable([&] { work(control); }, &progress);
+}
+
 bool CPlotWindow::ShowMade(const std::string& operation, AnalysisResult r, int symbol,
                            const std::string& more) {
+  if (r.code == AnalysisCode::Stopped) {
+    m_services.SetPaneText(0, AnalysisMessage(operation, r.code));
+    return false;
+  }
   if (!r.Ok()) {
     m_services.MessageBox(AnalysisMessage(operation, r.code));
     return false;
@@ -69,17 +79,26 @@ bool CPlotWindow::ShowMade(const std::string& operation, AnalysisResult r, int s
 }
 
 void CPlotWindow::OnDeriv() {
-  if (const CDataset* d = m_pPlot->ActiveDataset()) ShowMade("Deriv", Derivative(*d));
+  const CDataset* d = m_pPlot->ActiveDataset();
+  if (!d) return;
+  AnalysisResult r;
+  RunOperation([&](const WorkControl& control) { r = Derivative(*d, control); });
+  ShowMade("Deriv", std::move(r));
 }
 
 void CPlotWindow::OnArea() {
   const CDataset* d = m_pPlot->ActiveDataset();
   if (!d) return;
   const auto view = m_pPlot->CurrentWindow();
-  const double total = d->GetDimension() == 2 ? AreaBetween(*d, view[0], view[1]) : 0;
+  double total = 0;
+  AnalysisResult r;
+  RunOperation([&](const WorkControl& control) {
+    r = CumulativeArea(*d, control);
+    if (r.Ok() && d->GetDimension() == 2) total = AreaBetween(*d, view[0], view[1]);
+  });
   char text[64];
   std::snprintf(text, sizeof text, "; the area over the view %.6g", total);
-  ShowMade("Area", CumulativeArea(*d), -1, text);
+  ShowMade("Area", std::move(r), -1, text);
 }
 
 void CPlotWindow::OnBin(int lParam) {
@@ -93,14 +112,24 @@ void CPlotWindow::OnBin(int lParam) {
     m_services.MessageBox("Bin takes bins[,min,max]: e.g. 20, 20,0,1 or a width 0.5");
     return;
   }
-  ShowMade("Bin", Bin(*d, rule), SYMBOL_STICK);
+  AnalysisResult r;
+  RunOperation([&](const WorkControl& control) { r = Bin(*d, rule, control); });
+  ShowMade("Bin", std::move(r), SYMBOL_STICK);
 }
 
-void CPlotWindow::RunInPlace(const std::string& operation, AnalysisCode (*change)(CDataset&),
-                             const std::string& done, bool resetView) {
+void CPlotWindow::RunInPlace(
+    const std::string& operation,
+    const std::function<AnalysisCode(CDataset&, const WorkControl&)>& change,
+    const std::string& done, bool resetView) {
   CDataset* d = m_pPlot->ActiveDataset();
   if (!d) return;
-  if (AnalysisCode code = change(*d); code != AnalysisCode::Ok) {
+  AnalysisCode code = AnalysisCode::Ok;
+  RunOperation([&](const WorkControl& control) { code = change(*d, control); });
+  if (code == AnalysisCode::Stopped) {
+    m_services.SetPaneText(0, AnalysisMessage(operation, code));
+    return;
+  }
+  if (code != AnalysisCode::Ok) {
     m_services.MessageBox(AnalysisMessage(operation, code));
     return;
   }
@@ -115,7 +144,10 @@ void CPlotWindow::RunInPlace(const std::string& operation, AnalysisCode (*change
 
 void CPlotWindow::OnSort() { RunInPlace("Sort", SortByX, " sorted by x", false); }
 
-void CPlotWindow::OnSwapXY() { RunInPlace("Swap x,y", SwapXY, ": x and y swapped", true); }
+void CPlotWindow::OnSwapXY() {
+  RunInPlace("Swap x,y", [](CDataset& d, const WorkControl&) { return SwapXY(d); },
+             ": x and y swapped", true);
+}
 
 void CPlotWindow::OnSmooth(int lParam) {
   const CDataset* d = m_pPlot->ActiveDataset();
@@ -129,7 +161,9 @@ void CPlotWindow::OnSmooth(int lParam) {
         "Smooth takes window[,order]: an odd window, an order below it (e.g. 7,2)");
     return;
   }
-  ShowMade("Smooth", Smooth(*d, rule));
+  AnalysisResult r;
+  RunOperation([&](const WorkControl& control) { r = Smooth(*d, rule, control); });
+  ShowMade("Smooth", std::move(r));
 }
 
 void CPlotWindow::OnFft(int id) {
@@ -139,17 +173,18 @@ void CPlotWindow::OnFft(int id) {
                           : id == ID_FFT_INVERSE ? "Inverse FFT"
                           : id == ID_FFT_POWER   ? "Power spectrum"
                                                  : "Magnitude spectrum";
-  auto transform = [id](const CDataset& from) {
+  auto transform = [id](const CDataset& from, const WorkControl& control) {
     switch (id) {
       case ID_FFT_FORWARD:
-        return ForwardFft(from);
+        return ForwardFft(from, control);
       case ID_FFT_INVERSE:
-        return InverseFft(from);
+        return InverseFft(from, control);
       default:
-        return AmplitudeSpectrum(from, id == ID_FFT_POWER);
+        return AmplitudeSpectrum(from, id == ID_FFT_POWER, control);
     }
   };
-  AnalysisResult r = transform(*d);
+  AnalysisResult r;
+  RunOperation([&](const WorkControl& control) { r = transform(*d, control); });
   if (r.code == AnalysisCode::UnevenSpacing) {
     // Offered, not done behind the user's back: resampling changes the data.
     CVerifyDialog question(std::string(operation) +
@@ -159,12 +194,11 @@ void CPlotWindow::OnFft(int id) {
       m_services.MessageBox(AnalysisMessage(operation, r.code));
       return;
     }
-    AnalysisResult resampled = ResampleEvenly(*d);
-    if (!resampled.Ok()) {
-      m_services.MessageBox(AnalysisMessage(operation, resampled.code));
-      return;
-    }
-    r = transform(*resampled.made);
+    RunOperation([&](const WorkControl& control) {
+      AnalysisResult resampled = ResampleEvenly(*d, control.Part(0, 0.3));
+      r = resampled.Ok() ? transform(*resampled.made, control.Part(0.3, 1))
+                         : std::move(resampled);
+    });
   }
   ShowMade(operation, std::move(r));
 }
@@ -174,7 +208,8 @@ void CPlotWindow::OnComplex(int id) {
   if (!d) return;
   switch (id) {
     case ID_COMPLEX_CONJUGATE:
-      RunInPlace("Conjugate", Conjugate, " conjugated", false);
+      RunInPlace("Conjugate", [](CDataset& d, const WorkControl&) { return Conjugate(d); },
+                 " conjugated", false);
       return;
     case ID_COMPLEX_MAKE: {
       const CDataset* im = m_pPlot->SecondDataset();
@@ -205,7 +240,8 @@ void CPlotWindow::OnFit(int id, int lParam) {
         return;
       }
     }
-    report = FitPolynomial(*d, degree);
+    RunOperation(
+        [&](const WorkControl& control) { report = FitPolynomial(*d, degree, control); });
   } else if (id == ID_FIT_FORMULA) {
     // One line, so that a partner's block and a batch answer carry it too: the formula, then
     // after a semicolon the start values (1 for each parameter when none are given).
@@ -236,7 +272,9 @@ void CPlotWindow::OnFit(int id, int lParam) {
       return;
     }
     const std::string formula = text->substr(0, semicolon);
-    report = FitFormula(*d, std::cref(model), formula, names, start);
+    RunOperation([&](const WorkControl& control) {
+      report = FitFormula(*d, std::cref(model), formula, names, start, control);
+    });
   } else {
     const FitModel model = id == ID_FIT_EXPONENTIAL ? FitModel::Exponential
                            : id == ID_FIT_POWER     ? FitModel::Power
@@ -255,7 +293,7 @@ void CPlotWindow::OnFit(int id, int lParam) {
     const int n = ParseLine(*text, values, filled);
     std::vector<double> start;
     for (int i = 0; i < n; ++i) start.push_back(filled[i] ? values[i] : NAN);
-    report = FitCurve(*d, model, start);
+    RunOperation([&](const WorkControl& control) { report = FitCurve(*d, model, start, control); });
   }
   AnalysisResult made;
   made.code = report.code;

@@ -209,9 +209,14 @@ class CPlotWindow {
   // False, with a message and nothing changed, when a step's points cannot be exchanged.
   bool ApplyStep(UndoStep& step, bool undo);
   void StepHistory(bool undo);
-  // Sort, Swap x,y, Conjugate: an operation on the active dataset in place.
-  void RunInPlace(const std::string& operation, AnalysisCode (*change)(CDataset&),
+  // Sort, Swap x,y, Conjugate: an operation on the active dataset in place, run as RunOperation
+  // runs its work.
+  void RunInPlace(const std::string& operation,
+                  const std::function<AnalysisCode(CDataset&, const WorkControl&)>& change,
                   const std::string& done, bool resetView);
+  // Runs an operation's work beside the window, which shows its progress; Esc or Cancel stop
+  // it through the control it is given.
+  void RunOperation(const std::function<void(const WorkControl&)>& work);
 
   // Runs a script (a file or typed text) as the window's stoppable work; the lent datasets
   // come back and what the script removed goes after it. A failure is a box, or for text
@@ -246,8 +251,8 @@ class CPlotWindow {
   std::optional<std::string> AskParameters(int lParam, const std::string& prompt,
                                            const std::string& initial);
   // Plots what an operation made and says so ("Deriv of SINE: 64 points", with the points
-  // skipped for missing values), or shows why nothing was made; true when something was.
-  // more is added to the status text.
+  // skipped for missing values), or shows why nothing was made (a stop in the status text,
+  // any other failure in a box); true when something was. more is added to the status text.
   bool ShowMade(const std::string& operation, AnalysisResult result, int symbol = -1,
                 const std::string& more = "");
 

@@ -411,6 +411,40 @@ TEST_F(DatasetCommandsTest, FitsPlotTheirCurveAndReportTheParameters) {
   }
 }
 
+TEST_F(DatasetCommandsTest, OperationsRunBesideTheWindowAndAStopChangesNothing) {
+  auto w = Start();
+  CDataset* a = Add(*w, {{2, 4}, {0, 0}, {1, 1}, {3, 9}}, "A");
+  const auto before = Points(a);
+  m_services.stopAtOnce = true;  // as Esc or Cancel pressed at once
+  const struct {
+    int id;
+    const char* answer;
+    const char* operation;
+  } stopped[] = {
+      {ID_MATH_DERIV, nullptr, "Deriv"},        {ID_MATH_AREA, nullptr, "Area"},
+      {ID_MATH_BIN, "2", "Bin"},                {ID_MATH_SORT, nullptr, "Sort"},
+      {ID_MATH_SMOOTH, "3", "Smooth"},          {ID_FFT_POWER, nullptr, "Power spectrum"},
+      {ID_FIT_LINEAR, nullptr, "Fit"},          {ID_FIT_EXPONENTIAL, "1,0.4", "Fit"},
+      {ID_FIT_FORMULA, "Y=P*X+K; 1,0", "Fit"},
+  };
+  for (const auto& op : stopped) {
+    if (op.answer) m_services.answers = {op.answer};
+    const int runs = m_services.stoppableRuns;
+    w->OnCommand(op.id);
+    EXPECT_EQ(m_services.stoppableRuns, runs + 1) << op.operation;
+    EXPECT_EQ(m_services.panes[0], std::string(op.operation) + ": stopped; nothing was changed");
+  }
+  EXPECT_TRUE(m_services.boxes.empty());
+  EXPECT_EQ(w->Workspace().GetCount(), 1);
+  EXPECT_EQ(Points(a), before);
+  w->OnCommand(ID_EDIT_UNDO);
+  EXPECT_EQ(m_services.panes[0], "Nothing to undo.");
+  m_services.stopAtOnce = false;
+  w->OnCommand(ID_MATH_SORT);
+  EXPECT_EQ(m_services.panes[0], "A sorted by x");
+  EXPECT_EQ(Points(a), (std::vector<std::pair<float, float>>{{0, 0}, {1, 1}, {2, 4}, {3, 9}}));
+}
+
 TEST_F(DatasetCommandsTest, CopyDataAndPasteGoThroughTheClipboardAsText) {
   auto w = Start();
   Add(*w, {{0.1f, 1}, {2, NAN}, {3, -4e-7f}}, "C");
