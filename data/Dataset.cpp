@@ -9,11 +9,9 @@
 #include <new>
 #include <utility>
 
+#include "data/ExtremaFold.h"
 #include "data/LargeAlloc.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace torven {
 
@@ -70,76 +68,6 @@ bool FoldFinite(const float* p, long long first, long long last, int d, float* e
   return finite;
 }
 
-#if defined(__SSE2__)
-// The extrema, whether x is finite and never decreases, and level 0 of the summary of y
-// (left empty when it cannot be had) of n points of two values, in one pass that reads
-// two points at a time.
-bool PairExtrema(const float* p, int n, float* extrema, std::vector<float>& level0) {
-  constexpr int kBlock = LevelOfDetail::kFanout;
-  try {
-    level0.resize(2 * ((static_cast<long long>(n) + kBlock - 1) / kBlock));
-  } catch (const std::bad_alloc&) {
-    level0.clear();
-  }
-  const __m128 signless = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-  const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
-  bool sorted = std::isfinite(p[0]);
-  auto lanes = [](__m128 v, int a) {
-    alignas(16) float f[4];
-    _mm_store_ps(f, v);
-    return std::pair<float, float>{f[a], f[a + 2]};
-  };
-  for (long long first = 0; first < n; first += kBlock) {
-    const long long end = std::min<long long>(first + kBlock, n);
-    __m128 low = _mm_set1_ps(kInf), high = _mm_set1_ps(-kInf);
-    __m128 finite = _mm_castsi128_ps(_mm_set1_epi32(-1)), rising = finite;
-    long long i = first;
-    for (; i + 1 < end; i += 2) {
-      const __m128 v = _mm_loadu_ps(p + 2 * i);  // x, y of point i, then of point i + 1
-      // min(v, low) is v < low ? v : low: a NaN leaves low as it was.
-      low = _mm_min_ps(v, low), high = _mm_max_ps(v, high);
-      finite = _mm_and_ps(finite, _mm_cmple_ps(_mm_and_ps(v, signless), largest));
-      if (i > 0) rising = _mm_and_ps(rising, _mm_cmpge_ps(v, _mm_loadu_ps(p + 2 * i - 2)));
-    }
-    if (first == 0 && n > 1) sorted = sorted && p[2] >= p[0];
-    const int allFinite = _mm_movemask_ps(finite), allRising = _mm_movemask_ps(rising);
-    sorted = sorted && (allRising & 5) == 5 && (allFinite & 5) == 5;
-    bool yFinite = (allFinite & 10) == 10;
-    float yLow, yHigh;
-    if (allFinite == 15) {
-      const auto [x0, x1] = lanes(low, 0);
-      const auto [y0, y1] = lanes(low, 1);
-      const auto [X0, X1] = lanes(high, 0);
-      const auto [Y0, Y1] = lanes(high, 1);
-      extrema[0] = std::min({extrema[0], x0, x1}), extrema[1] = std::max({extrema[1], X0, X1});
-      extrema[2] = std::min({extrema[2], y0, y1}), extrema[3] = std::max({extrema[3], Y0, Y1});
-      yLow = std::min(y0, y1), yHigh = std::max(Y0, Y1);
-    } else {
-      // A value that is not finite: the block again, point by point.
-      float y[2] = {kInf, -kInf};
-      for (long long k = first; k < i; ++k) {
-        const float x = p[2 * k], v = p[2 * k + 1];
-        sorted = sorted && std::isfinite(x);
-        if (std::isfinite(v)) y[0] = std::min(y[0], v), y[1] = std::max(y[1], v);
-      }
-      FoldFinite(p, first, i - 1, 2, extrema);
-      yLow = y[0], yHigh = y[1];
-    }
-    if (i < end) {  // the last point of an odd count
-      sorted = sorted && std::isfinite(p[2 * i]) && (i == 0 || p[2 * i] >= p[2 * i - 2]);
-      const float v = p[2 * i + 1];
-      yFinite = yFinite && std::isfinite(v);
-      if (std::isfinite(v)) yLow = std::min(yLow, v), yHigh = std::max(yHigh, v);
-      FoldFinite(p, i, i, 2, extrema);
-    }
-    if (!level0.empty()) {
-      level0[2 * (first / kBlock)] = yFinite ? yLow : std::numeric_limits<float>::quiet_NaN();
-      level0[2 * (first / kBlock) + 1] = yHigh;
-    }
-  }
-  return sorted;
-}
-#endif
 
 }  // namespace
 
@@ -148,33 +76,46 @@ int CDataset::ComputeExtrema() {
   m_summaryY.Clear();
   if (m_nPoints == 0) return 0;
   const int d = m_nDim;
+  if (d == 2) {
+    ExtremaFold fold(m_pPoints, m_nPoints);
+    fold.Fold(0, m_nPoints);
+    TakeExtrema(fold);
+    return m_nPoints;
+  }
   // Missing values (NaN) and infinities are no extremes: the view spans the finite values.
   for (int k = 0; k < d; ++k) {
     m_extrema[2 * k] = kInf;
     m_extrema[2 * k + 1] = -kInf;
   }
-  bool sorted;
-#if defined(__SSE2__)
-  if (d == 2) {
-    std::vector<float> level0;
-    sorted = PairExtrema(m_pPoints, m_nPoints, m_extrema, level0);
-    if (sorted && (level0.empty() || !m_summaryY.Adopt(std::move(level0), m_nPoints, d, 1)))
-      m_summaryY.Build(m_pPoints, m_nPoints, d, 1);
-  } else
-#endif
-  {
-    const float* p = m_pPoints;
-    sorted = std::isfinite(p[0]);
-    for (int i = 1; i < m_nPoints && sorted; ++i)
-      sorted = std::isfinite(p[i * d]) && p[i * d] >= p[(i - 1) * d];
-    FoldFinite(p, 0, m_nPoints - 1, d, m_extrema);
-    if (sorted) m_summaryY.Build(m_pPoints, m_nPoints, d, 1);
-  }
-  // A column without a finite value has the extremes 0 and 0.
-  for (int k = 0; k < d; ++k)
-    if (m_extrema[2 * k] > m_extrema[2 * k + 1]) m_extrema[2 * k] = m_extrema[2 * k + 1] = 0;
+  const float* p = m_pPoints;
+  bool sorted = std::isfinite(p[0]);
+  for (int i = 1; i < m_nPoints && sorted; ++i)
+    sorted = std::isfinite(p[i * d]) && p[i * d] >= p[(i - 1) * d];
+  FoldFinite(p, 0, m_nPoints - 1, d, m_extrema);
+  if (sorted) m_summaryY.Build(m_pPoints, m_nPoints, d, 1);
+  NoExtremaAsZero();
   m_bSortedX = sorted;
   return m_nPoints;
+}
+
+bool CDataset::TakeExtrema(ExtremaFold& fold) {
+  if (m_nDim != 2 || !fold.Complete() || fold.Points() != m_pPoints || fold.Count() != m_nPoints)
+    return false;
+  m_summaryY.Clear();
+  std::copy(fold.Extrema(), fold.Extrema() + 4, m_extrema);
+  const bool sorted = fold.Sorted();
+  std::vector<float> level0 = fold.TakeLevel0();
+  if (sorted && (level0.empty() || !m_summaryY.Adopt(std::move(level0), m_nPoints, 2, 1)))
+    m_summaryY.Build(m_pPoints, m_nPoints, 2, 1);
+  NoExtremaAsZero();
+  m_bSortedX = sorted;
+  return true;
+}
+
+void CDataset::NoExtremaAsZero() {
+  // A column without a finite value has the extremes 0 and 0.
+  for (int k = 0; k < m_nDim; ++k)
+    if (m_extrema[2 * k] > m_extrema[2 * k + 1]) m_extrema[2 * k] = m_extrema[2 * k + 1] = 0;
 }
 
 namespace {

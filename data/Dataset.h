@@ -15,6 +15,8 @@ namespace torven {
 constexpr std::size_t DATASET_NAME_MAX = 254;     // characters; the buffer held 255 bytes
 constexpr std::size_t DATASET_HEADER_MAX = 4095;  // characters; the buffer held 4096 bytes
 
+class ExtremaFold;
+
 class CDataset {
  public:
   virtual ~CDataset();
@@ -58,6 +60,9 @@ class CDataset {
   // Also notes whether x never decreases along the points (and is finite), which lets the
   // range queries search instead of scanning.
   int ComputeExtrema();
+  // What ComputeExtrema finds, from a fold that saw every point of these two-value points as
+  // they were written last; false (nothing changed) for any other fold.
+  bool TakeExtrema(ExtremaFold& fold);
   // Index of the point whose x is nearest to x (the earlier one on a tie); -1 without points.
   int FindNearest(float x) const;
   // The same by a scan of every point, whatever the order of x.
@@ -100,6 +105,9 @@ class CDataset {
   bool ExchangeWithSpill(CDataset& spilled);
   template <class Kind>
   friend std::unique_ptr<CDataset> SpillAs(const CDataset& from);
+
+  // Extremes of a column without a finite value become 0 and 0.
+  void NoExtremaAsZero();
 
   float* m_pPoints = nullptr;  // m_nPoints · m_nDim values, point after point
   SpillFile m_spill;           // or there, when spilled (m_pPoints is null)

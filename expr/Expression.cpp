@@ -2,6 +2,7 @@
 // points and rewrites X or Y of each in place.
 #include "expr/Expression.h"
 
+#include "data/ExtremaFold.h"
 #include "forth/ForthPointLoop.h"
 #include "forth/ForthVm.h"
 
@@ -84,6 +85,17 @@ ExpressionResult ApplyExpression(ForthEngine& engine, CDataset* dataset, std::st
   }
   LentBlock block(engine.memory, dataset->GetPoints(), static_cast<std::size_t>(n) * k);
   result.ran = true;
+  // Points of two values: their extrema are folded as the native loop writes them, while they
+  // are in the cache, instead of in a pass of their own after it. Anything else (the plain
+  // steps taking over, points of three values) leaves the fold incomplete, and the pass runs.
+  ExtremaFold fold(dataset->GetPoints(), k == 2 ? n : 0);
+  if (k == 2) {
+    const auto* first = reinterpret_cast<const std::uint8_t*>(dataset->GetPoints());
+    engine.pointsStored = [&fold, first, n](const std::uint8_t* at, int count) {
+      const std::ptrdiff_t bytes = at - first;
+      fold.Fold(bytes >= 0 && bytes % 8 == 0 && bytes / 8 < n ? bytes / 8 : -1, count);
+    };
+  }
   if (!block.Address()) {
     result.runCode = FORTH_OUT_OF_MEMORY;
   } else {
@@ -97,7 +109,8 @@ ExpressionResult ApplyExpression(ForthEngine& engine, CDataset* dataset, std::st
     // A loader that could not push its three cells leaves nothing for the program to use.
     if (result.runCode == 0) result.runCode = ForthRun(engine, program, out);
   }
-  dataset->ComputeExtrema();
+  engine.pointsStored = nullptr;
+  if (!dataset->TakeExtrema(fold)) dataset->ComputeExtrema();
   return result;
 }
 

@@ -50,7 +50,8 @@ PointLoopOutcome RunPointLoop(ForthEngine& e, const std::uint8_t* ip, std::size_
   if (overlaps(e.dataCells, sizeof e.dataCells) || overlaps(e.returnCells, sizeof e.returnCells))
     return outcome;
   outcome.ran = true;
-  outcome.done = RunForthPointLoop(loop, base, stride, 0, n, e.interrupt, &e.loopProgress);
+  outcome.done = RunForthPointLoop(loop, base, stride, 0, n, e.interrupt, &e.loopProgress,
+                                   e.pointsStored ? &e.pointsStored : nullptr);
   e.loopProgress.store(static_cast<double>(outcome.done) / n);
   outcome.length = loop.length;
   outcome.loopStart = loop.loopStart;

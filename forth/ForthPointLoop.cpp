@@ -230,7 +230,7 @@ TORVEN_INLINE void StoreNarrowed(const Operand& result, std::uint8_t* p, std::si
 
 TORVEN_INLINE int RunBlocks(const ForthPointLoop& loop, std::uint8_t* base, std::size_t stride,
                             int first, int n, const std::atomic<bool>& interrupt,
-                            std::atomic<double>* progress) {
+                            std::atomic<double>* progress, const PointsStored* stored) {
   const std::size_t depth = static_cast<std::size_t>(loop.maxDepth) + 1;
   std::vector<double> storage(depth * kBlock);
   std::vector<Operand> stack;
@@ -304,6 +304,7 @@ TORVEN_INLINE int RunBlocks(const ForthPointLoop& loop, std::uint8_t* base, std:
     const Operand& result = stack.back();
     const std::size_t offset = loop.storeY ? 4 : 0;
     StoreNarrowed(result, points + offset, stride, count);
+    if (stored && count > 0) (*stored)(points, count);
     if (count < std::min(kBlock, n - start)) return start + count;
   }
   return n;
@@ -316,23 +317,25 @@ __attribute__((target("avx2"))) int RunBlocksAvx2(const ForthPointLoop& loop,
                                                   std::uint8_t* base, std::size_t stride,
                                                   int first, int n,
                                                   const std::atomic<bool>& interrupt,
-                                                  std::atomic<double>* progress) {
-  return RunBlocks(loop, base, stride, first, n, interrupt, progress);
+                                                  std::atomic<double>* progress,
+                                                  const PointsStored* stored) {
+  return RunBlocks(loop, base, stride, first, n, interrupt, progress, stored);
 }
 
 int RunBlocksPlain(const ForthPointLoop& loop, std::uint8_t* base, std::size_t stride, int first,
-                   int n, const std::atomic<bool>& interrupt, std::atomic<double>* progress) {
-  return RunBlocks(loop, base, stride, first, n, interrupt, progress);
+                   int n, const std::atomic<bool>& interrupt, std::atomic<double>* progress,
+                   const PointsStored* stored) {
+  return RunBlocks(loop, base, stride, first, n, interrupt, progress, stored);
 }
 
 }  // namespace
 
 int RunForthPointLoop(const ForthPointLoop& loop, std::uint8_t* base, std::size_t stride,
                       int first, int n, const std::atomic<bool>& interrupt,
-                      std::atomic<double>* progress) {
+                      std::atomic<double>* progress, const PointsStored* stored) {
   static const bool avx2 = __builtin_cpu_supports("avx2");
   return (avx2 ? RunBlocksAvx2 : RunBlocksPlain)(loop, base, stride, first, n, interrupt,
-                                                 progress);
+                                                 progress, stored);
 }
 
 }  // namespace torven

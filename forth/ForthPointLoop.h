@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace torven {
@@ -46,9 +47,12 @@ bool ParseForthPointLoop(const std::uint8_t* code, std::size_t size, ForthPointL
 // Runs the body over points first … n − 1 at base (stride bytes apart; X at +0, Y at +4),
 // storing each result narrowed to a float. Stops before a point whose division would fail,
 // or when interrupt is set between blocks; returns the first point not done. progress, when
-// given, is set to the share of the points done before each block.
+// given, is set to the share of the points done before each block; stored, when given, is
+// called after each block is stored, with its first point and its count.
+using PointsStored = std::function<void(const std::uint8_t* first, int count)>;
 int RunForthPointLoop(const ForthPointLoop& loop, std::uint8_t* base, std::size_t stride,
                       int first, int n, const std::atomic<bool>& interrupt,
-                      std::atomic<double>* progress = nullptr);
+                      std::atomic<double>* progress = nullptr,
+                      const PointsStored* stored = nullptr);
 
 }  // namespace torven

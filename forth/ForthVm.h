@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -143,6 +144,9 @@ class ForthEngine {
   std::atomic<bool> interrupt{false};
   // How far the point loop being run natively has come (0 … 1): a progress bar's value.
   std::atomic<double> loopProgress{0};
+  // Told of each stretch of points the native point loop has just stored (the first point's
+  // bytes, how many), in order, while they are still in the cache; set for one run.
+  std::function<void(const std::uint8_t* first, int count)> pointsStored;
   // What all the blocks cost, each counted with what its keeping costs besides its bytes.
   std::size_t bytesHeld = 0;
 

@@ -111,7 +111,9 @@ TEST(WorkControl, ASortOfManyRunsMergesThemStablyAndReportsItsProgress) {
       ASSERT_LT(ya, yb) << i;            // in their order
     } else if (!std::isnan(xb)) {
       ASSERT_LE(xa, xb) << i;
-      if (xa == xb) ASSERT_LT(ya, yb) << i;  // ties keep their order
+      if (xa == xb) {
+        ASSERT_LT(ya, yb) << i;  // ties keep their order
+      }
     }
   }
   EXPECT_GT(missing, 0);

@@ -227,7 +227,7 @@ TEST(Dataset, PairsAndTriplesAgreeOnExtremaOrderAndSummary) {
   // or not.
   std::mt19937 random(71);
   for (int n : {1, 2, 3, 63, 64, 65, 127, 128, 129, 1000, 4097}) {
-    for (int variant = 0; variant < 8; ++variant) {
+    for (int variant = 0; variant < 9; ++variant) {
       torven::C2D_Real real(n, "R", "");
       torven::C2D_Complex complex(n, "C", "");
       for (int i = 0; i < n; ++i) {
@@ -239,6 +239,7 @@ TEST(Dataset, PairsAndTriplesAgreeOnExtremaOrderAndSummary) {
         if (variant == 5 && i == n / 2) x = -1;
         if (variant == 6 && i == n - 1) x = INFINITY;
         if (variant == 7 && i == 3) x = -1;
+        if (variant == 8 && i == 2) x = -1;
         real.GetPoints()[2 * i] = complex.GetPoints()[3 * i] = x;
         real.GetPoints()[2 * i + 1] = complex.GetPoints()[3 * i + 1] = y;
       }
@@ -249,7 +250,8 @@ TEST(Dataset, PairsAndTriplesAgreeOnExtremaOrderAndSummary) {
       for (int k = 0; k < 4; ++k) EXPECT_EQ(real.GetExtrema()[k], complex.GetExtrema()[k]) << where;
       ASSERT_EQ(real.IsSortedByX(), complex.IsSortedByX()) << where;
       EXPECT_EQ(real.IsSortedByX(),
-                variant < 4 || (variant == 5 && n == 1) || (variant == 7 && n <= 3))
+                variant < 4 || (variant == 5 && n == 1) || (variant == 7 && n <= 3) ||
+                    (variant == 8 && n <= 2))
           << where;
       if (!real.IsSortedByX()) continue;
       ASSERT_TRUE(real.SummaryOfY() && complex.SummaryOfY()) << where;
