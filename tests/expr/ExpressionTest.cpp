@@ -239,6 +239,36 @@ TEST_F(Expression, TheNativeLoopGivesTheBitsOfThePlainSteps) {
   }
 }
 
+TEST_F(Expression, TheExtremaFoldedAsPointsAreWrittenAreThoseOfAPassAfterwards) {
+  // Blocks of the native loop and of the summary, a last block cut short, missing values,
+  // x put out of order, and a division by zero that hands the rest to the plain steps.
+  const int n = 3 * 256 + 70;
+  std::vector<float> xy(2 * n);
+  for (int i = 0; i < n; ++i) {
+    xy[2 * i] = static_cast<float>(i) / 8;
+    xy[2 * i + 1] = i % 97 == 5 ? NAN : std::sin(static_cast<float>(i));
+  }
+  for (const char* text : {"Y=X*X-Y", "Y=Y*1E39", "X=-X", "X=X-3*Y", "Y=1/(X-50)"}) {
+    auto folded = Points(xy);
+    Apply(folded.get(), text);
+    auto passed = Points(std::vector<float>(folded->GetPoints(), folded->GetPoints() + 2 * n));
+    for (int k = 0; k < 4; ++k)
+      EXPECT_EQ(folded->GetExtrema()[k], passed->GetExtrema()[k]) << text << " " << k;
+    ASSERT_EQ(folded->IsSortedByX(), passed->IsSortedByX()) << text;
+    if (!folded->IsSortedByX()) continue;
+    ASSERT_TRUE(folded->SummaryOfY() && passed->SummaryOfY()) << text;
+    for (int a = 0; a < n; a += 61) {
+      const auto p = folded->SummaryOfY()->Range(folded->GetPoints(), a, n - 1);
+      const auto q = passed->SummaryOfY()->Range(passed->GetPoints(), a, n - 1);
+      ASSERT_EQ(p.finite, q.finite) << text << " from " << a;
+      if (p.finite) {
+        EXPECT_EQ(p.low, q.low) << text << " from " << a;
+        EXPECT_EQ(p.high, q.high) << text << " from " << a;
+      }
+    }
+  }
+}
+
 TEST_F(Expression, ComplexDatasetsChangeTheRealPartOnly) {
   C2D_Complex c(2, "C", "");
   const float values[] = {1, 2, 3, 4, 5, 6};
