@@ -1,5 +1,6 @@
-// Times Math > Expression formulas over 1e7-point datasets, against a plain C++ loop doing
-// the same arithmetic in place (the memory-speed floor). Prints ns per point.
+// Times Math > Expression formulas over 1e7-point datasets (or as many as the second
+// argument says), against a plain C++ loop doing the same arithmetic in place followed by
+// the extrema pass. Prints ns per point and the best whole run.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -14,7 +15,7 @@ using namespace torven;
 
 namespace {
 
-constexpr int kPoints = 10'000'000;
+int kPoints = 10'000'000;
 
 std::unique_ptr<CDataset> Sine() {
   auto d = std::make_unique<C2D_Real>(kPoints, "S", "");
@@ -37,6 +38,7 @@ double Seconds(F f) {
 
 int main(int argc, char** argv) {
   int runs = argc > 1 ? std::atoi(argv[1]) : 5;
+  if (argc > 2) kPoints = std::atoi(argv[2]);
   ForthEngine engine;
   struct Formula {
     const char* text;
@@ -46,7 +48,8 @@ int main(int argc, char** argv) {
       {"Y=X*X+Y", [](float x, float y) { return float(double(x) * x + y); }},
       {"Y=X/3-Y*2", [](float x, float y) { return float(double(x) / 3.0 - double(y) * 2.0); }},
   };
-  std::printf("%-12s %12s %12s %8s\n", "formula", "torven ns/pt", "C++ ns/pt", "ratio");
+  std::printf("%-12s %12s %12s %8s %10s\n", "formula", "torven ns/pt", "C++ ns/pt", "ratio",
+              "torven s");
   for (const Formula& f : formulas) {
     auto vm = Sine(), plain = Sine();
     double best = 1e9, bestPlain = 1e9;
@@ -60,8 +63,9 @@ int main(int argc, char** argv) {
       }));
     }
     bool same = std::equal(vm->GetPoints(), vm->GetPoints() + 2 * kPoints, plain->GetPoints());
-    std::printf("%-12s %12.2f %12.2f %7.2fx%s\n", f.text, best * 1e9 / kPoints,
-                bestPlain * 1e9 / kPoints, best / bestPlain, same ? "" : "  (results differ!)");
+    std::printf("%-12s %12.2f %12.2f %7.2fx %10.3f%s\n", f.text, best * 1e9 / kPoints,
+                bestPlain * 1e9 / kPoints, best / bestPlain, best,
+                same ? "" : "  (results differ!)");
   }
   return 0;
 }

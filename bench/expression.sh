@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# Expression benchmark: Math > Expression formulas over 1e7-point datasets, against a plain
-# C++ loop (the memory-speed floor) and numpy on float32 arrays, in one run.
+# Expression benchmark: Math > Expression formulas over 1e7-point datasets (POINTS=100000000
+# for 1e8), against a plain C++ loop (the memory-speed floor) and numpy on float32 arrays, in
+# one run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh >/dev/null
 scripts/deps.sh python3-numpy
-build/bench/bench_expression "${RUNS:-5}"
-/usr/bin/python3 - <<'PY'
+POINTS=${POINTS:-10000000}
+build/bench/bench_expression "${RUNS:-5}" "$POINTS"
+POINTS=$POINTS /usr/bin/python3 - <<'PY'
+import os
 import time
 import numpy as np
-n = 10_000_000
+n = int(os.environ["POINTS"])
 i = np.arange(n, dtype=np.float64) * 0.01
 formulas = {
     "Y=2*X^2-1": lambda x, y: 2 * x**2 - 1,
@@ -25,5 +28,5 @@ for name, f in formulas.items():
         t = time.perf_counter()
         y[:] = f(x, y)
         best = min(best, time.perf_counter() - t)
-    print(f"{name:<12} {best * 1e9 / n:12.2f}")
+    print(f"{name:<12} {best * 1e9 / n:12.2f}   {best:.3f} s")
 PY
