@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/WorkControl.h"
+#include "data/WorkControl.h"
 #include "data/Dataset.h"
 
 namespace torven {

@@ -67,10 +67,16 @@ int CPlotWindow::SaveDataFile(const std::string& path) {
     }
   }
   const CSaveOptions& options = m_pWorkspace->GetSaveOptions();
-  const WriteResult r = !part    ? WriteDataFile(options, d, 0, n - 1, path)
-                        : sorted ? WriteDataFile(options, d, first, last, path)
-                                 : WriteDataFileInRange(options, d, w[0], w[1], path);
+  // Beside the window: a large dataset takes a while to write as text.
+  WriteResult r;
+  RunOperation([&](const WorkControl& control) {
+    r = !part    ? WriteDataFile(options, d, 0, n - 1, path, control)
+        : sorted ? WriteDataFile(options, d, first, last, path, control)
+                 : WriteDataFileInRange(options, d, w[0], w[1], path, control);
+  });
   if (r.code == WriteCode::Failed) m_services.MessageBox(r.error);
+  if (r.code == WriteCode::Stopped)
+    m_services.SetPaneText(0, "Save stopped; " + path + " is as it was.");
   if (r.Written() && !part) {
     // Every point is in the file now (a part leaves the dataset unsaved).
     m_pPlot->ActiveDataset()->SetUnsaved(false);

@@ -11,14 +11,17 @@ namespace {
 
 bool InRange(const float* point, float a, float b) { return point[0] >= a && point[0] <= b; }
 
-// The header, then what rows writes, into path.
+// The header, then what rows writes, into path; rows returns false when it was stopped.
 WriteResult WriteFile(const CSaveOptions& options, const CDataset& dataset,
-                      const std::string& path, const std::function<void(CDataFile&)>& rows) {
+                      const std::string& path, const std::function<bool(CDataFile&)>& rows) {
   CDataFile file;
   if (file.OpenWrite(path)) {
     file.SetSaveOptions(options);
     file.WriteHeader(dataset.GetHeader());
-    rows(file);
+    if (!rows(file)) {
+      file.Abandon();
+      return {WriteCode::Stopped, {}};
+    }
   }
   if (file.Close()) return {};
   return WriteResult::Failure(file.GetError());
@@ -27,14 +30,14 @@ WriteResult WriteFile(const CSaveOptions& options, const CDataset& dataset,
 }  // namespace
 
 WriteResult WriteDataFile(const CSaveOptions& options, const CDataset* dataset, int first,
-                          int last, const std::string& path) {
+                          int last, const std::string& path, const WorkControl& control) {
   if (!dataset) return {WriteCode::NothingToWrite, {}};
   if (first < 0) first = 0;
   if (last > dataset->GetPointCount() - 1) last = dataset->GetPointCount() - 1;
   return WriteFile(options, *dataset, path, [&](CDataFile& file) {
     const int d = dataset->GetDimension();
-    file.WriteRows(dataset->GetPoints() + static_cast<std::size_t>(first) * d, last - first + 1,
-                   d);
+    return file.WriteRows(dataset->GetPoints() + static_cast<std::size_t>(first) * d,
+                          last - first + 1, d, control);
   });
 }
 
@@ -47,12 +50,13 @@ int CountPointsInRange(const CDataset& dataset, float a, float b) {
 }
 
 WriteResult WriteDataFileInRange(const CSaveOptions& options, const CDataset* dataset, float a,
-                                 float b, const std::string& path) {
+                                 float b, const std::string& path,
+                                 const WorkControl& control) {
   if (!dataset) return {WriteCode::NothingToWrite, {}};
   return WriteFile(options, *dataset, path, [&](CDataFile& file) {
     const int d = dataset->GetDimension(), n = dataset->GetPointCount();
     const float* points = dataset->GetPoints();
-    // Run by run of consecutive points inside.
+    // Run by run of consecutive points inside; a run reports its share of the whole.
     for (int i = 0; i < n;) {
       if (!InRange(points + static_cast<std::size_t>(i) * d, a, b)) {
         ++i;
@@ -60,9 +64,12 @@ WriteResult WriteDataFileInRange(const CSaveOptions& options, const CDataset* da
       }
       int j = i + 1;
       while (j < n && InRange(points + static_cast<std::size_t>(j) * d, a, b)) ++j;
-      file.WriteRows(points + static_cast<std::size_t>(i) * d, j - i, d);
+      if (!file.WriteRows(points + static_cast<std::size_t>(i) * d, j - i, d,
+                          control.Part(double(i) / n, double(j) / n)))
+        return false;
       i = j;
     }
+    return true;
   });
 }
 

@@ -5,19 +5,22 @@
 
 #include "data/Dataset.h"
 #include "data/SaveOptions.h"
+#include "data/WorkControl.h"
 #include "io/WriteResult.h"
 
 namespace torven {
 
 // Writes points first … last (clamped to the dataset) of dataset to path; without a dataset
-// there is nothing to write.
+// there is nothing to write. control reports the progress; a stop through it leaves path as
+// it was (WriteCode::Stopped).
 WriteResult WriteDataFile(const CSaveOptions& options, const CDataset* dataset, int first,
-                          int last, const std::string& path);
+                          int last, const std::string& path, const WorkControl& control = {});
 
 // Writes the points whose x lies in [a, b], in the dataset's order (for x that goes back
 // and forth they need not be one run); the same results as WriteDataFile.
 WriteResult WriteDataFileInRange(const CSaveOptions& options, const CDataset* dataset, float a,
-                                 float b, const std::string& path);
+                                 float b, const std::string& path,
+                                 const WorkControl& control = {});
 // How many points have x in [a, b].
 int CountPointsInRange(const CDataset& dataset, float a, float b);
 

@@ -257,11 +257,12 @@ void CDataFile::WriteHeader(std::string_view text) {
   AppendLine("*/");
 }
 
-void CDataFile::WriteRows(const float* values, int rows, int columns) {
+bool CDataFile::WriteRows(const float* values, int rows, int columns, const WorkControl& control) {
   static const char* const kDelimiters[] = {" ", "\t", ","};
   int d = m_saveOptions.m_nDelimiter;
   const char* delimiter = kDelimiters[d >= 0 && d <= 2 ? d : 0];
   for (int i = 0; i < rows; ++i) {
+    if (!control.Going(i, rows)) return false;
     for (int j = 0; j < columns; ++j) {
       AppendNumber(m_outBuffer, *values++, m_saveOptions.m_nFormat);
       m_outBuffer += delimiter;
@@ -269,6 +270,7 @@ void CDataFile::WriteRows(const float* values, int rows, int columns) {
     AppendLine({});
     if (m_outBuffer.size() >= (1 << 20)) Flush();
   }
+  return true;
 }
 
 void CDataFile::Flush() {

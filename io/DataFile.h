@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/SaveOptions.h"
+#include "data/WorkControl.h"
 #include "io/AtomicFile.h"
 #include "io/LineReader.h"
 #include "io/ParseLine.h"
@@ -74,9 +75,12 @@ class CDataFile {
   bool OpenWrite(const std::string& path);
   void SetSaveOptions(const CSaveOptions& options) { m_saveOptions = options; }
   void WriteHeader(std::string_view text);
-  void WriteRows(const float* values, int rows, int columns);
+  // False when control stopped it (the rows written so far stay in the temporary file).
+  bool WriteRows(const float* values, int rows, int columns, const WorkControl& control = {});
   // Finishes a write; false when any part of it failed (the old file is then untouched).
   bool Close();
+  // Ends a write without it: the temporary file goes, the old file stays as it was.
+  void Abandon() { m_pOutput.reset(); }
   // Writing into memory instead: everything written since, taken at once.
   void OpenWriteMemory() { m_bMemory = true; }
   std::string TakeText() { return std::exchange(m_outBuffer, {}); }

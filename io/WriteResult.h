@@ -11,6 +11,7 @@ enum class WriteCode {
   Written,         // the file holds the new content
   NothingToWrite,  // there was nothing to write (no dataset); no file was touched
   Failed,          // the file could not be written; the old one is untouched
+  Stopped,         // the user stopped the writing; the old file is untouched
 };
 
 struct WriteResult {

@@ -12,7 +12,7 @@
 #include "analysis/Reorder.h"
 #include "analysis/Smoothing.h"
 #include "analysis/Spectrum.h"
-#include "analysis/WorkControl.h"
+#include "data/WorkControl.h"
 
 namespace torven {
 namespace {

@@ -49,6 +49,16 @@ TEST_F(OutputTest, SaveWritesTheWholeDatasetWithoutAsking) {
             " 5.000000e+000  6.000000e+000 \r\n");
 }
 
+TEST_F(OutputTest, ASaveStoppedByTheUserLeavesTheFileAndTheDatasetUnsaved) {
+  const std::string path = m_dir.Write("old.dat", "old\n");
+  m_services.stopAtOnce = true;  // as Esc or Cancel pressed at once
+  Save("old.dat");
+  EXPECT_EQ(ReadFile(path), "old\n");
+  EXPECT_EQ(m_services.panes[0], "Save stopped; " + path + " is as it was.");
+  EXPECT_TRUE(m_services.boxes.empty());
+  EXPECT_NE(m_window->Plot().ActiveDataset()->GetFile(), path);
+}
+
 TEST_F(OutputTest, SaveOfAZoomedViewAsks) {
   m_window->Plot().PushView(VIEW_CARTESIAN, {2, 4, 0, 10});
   m_services.actions = {[](FakeControls& c) {

@@ -198,6 +198,29 @@ TEST(WriteDataFile, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
   EXPECT_EQ(files, 1);
 }
 
+TEST(WriteDataFile, AStoppedWriteLeavesTheOldFileOrNoneAndReportsItsProgress) {
+  TempDir dir;
+  const std::string kept = dir.Write("keep.dat", "old contents\n");
+  const std::string fresh = (dir.path() / "new.dat").string();
+  auto big = Real(std::vector<float>(2 * 50000, 1.0f));
+  std::atomic<bool> stop{true};
+  std::atomic<double> progress{0};
+  const WorkControl stopped(&stop, &progress);
+  EXPECT_EQ(WriteDataFile(CSaveOptions{}, big.get(), 0, 49999, kept, stopped).code,
+            WriteCode::Stopped);
+  EXPECT_EQ(WriteDataFileInRange(CSaveOptions{}, big.get(), 0, 2, fresh, stopped).code,
+            WriteCode::Stopped);
+  EXPECT_EQ(ReadFile(kept), "old contents\n");
+  int files = 0;
+  for (auto& entry : std::filesystem::directory_iterator(dir.path())) files += entry.is_regular_file();
+  EXPECT_EQ(files, 1);
+  // Left to run, the progress goes up to the last rows.
+  stop = false;
+  EXPECT_EQ(WriteDataFile(CSaveOptions{}, big.get(), 0, 49999, kept, stopped).code,
+            WriteCode::Written);
+  EXPECT_GT(progress.load(), 0.9);
+}
+
 TEST(WriteDataFile, ReplacesKeepingTheOldModeAndWritesThroughALink) {
   TempDir dir;
   std::string path = dir.Write("mode.dat", "old\n");

@@ -1,5 +1,5 @@
 // Progress and stopping of long operations.
-#include "analysis/WorkControl.h"
+#include "data/WorkControl.h"
 
 #include <algorithm>
 
