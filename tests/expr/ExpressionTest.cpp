@@ -229,7 +229,8 @@ TEST_F(Expression, TheNativeLoopGivesTheBitsOfThePlainSteps) {
                                  inf,  -inf, nan,  1,     1e38f, 1e-38f, 3e-45f, -7,  0.1f, 1e20f};
   for (const char* text : {"Y=2*X^2-1", "Y=X*X+Y", "Y=X/3-Y*2", "X=Y^0.5+X^3", "Y=-X^-2",
                            "X=(1)", "Y=X^2^2/Y", "X=2^X-Y^2*X/7+1.5E3", "Y=Y/X",
-                           "Y=sin(X)*exp(-Y)", "X=-(X+Y)^2/sqrt(abs(Y))"}) {
+                           "Y=sin(X)*exp(-Y)", "X=-(X+Y)^2/sqrt(abs(Y))", "Y=X*X+X",
+                           "Y=Y-X*(-X)+Y/(-Y)", "Y=(-X)*X+Y"}) {
     auto native = Points(xy), plain = Points(xy);
     ExpressionResult r = Apply(native.get(), text);
     if (r.compileCode != 0) continue;
