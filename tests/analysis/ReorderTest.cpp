@@ -13,6 +13,11 @@ TEST(Reorder, SortIsStableByXWithMissingXLastAndSwapExchanges) {
   EXPECT_EQ(std::vector<double>(x.begin(), x.begin() + 4), (std::vector<double>{1, 1, 2, 3}));
   EXPECT_TRUE(std::isnan(x[4]));
   EXPECT_EQ(Column(*d, 1), (std::vector<double>{10, 11, 20, 30, 99}));  // equal x keep order
+  // Signs, infinities and zeros of both signs (equal, so kept in their order).
+  auto e = Real({0.5, -INFINITY, 0, -2, INFINITY, -0.0, NAN, -1e-30, 1e30, -0.0},
+                {0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+  ASSERT_EQ(SortByX(*e), AnalysisCode::Ok);
+  EXPECT_EQ(Column(*e, 1), (std::vector<double>{1, 3, 7, 2, 5, 9, 0, 8, 4, 6}));
   EXPECT_TRUE(Real({1, 2}, {0, 0})->IsSortedByX());
   auto s = Real({1, 2}, {5, 6});
   ASSERT_EQ(SwapXY(*s), AnalysisCode::Ok);
