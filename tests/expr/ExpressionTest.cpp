@@ -235,7 +235,14 @@ TEST_F(Expression, TheNativeLoopGivesTheBitsOfThePlainSteps) {
     ExpressionResult r = Apply(native.get(), text);
     if (r.compileCode != 0) continue;
     EXPECT_EQ(RunPlainSteps(E(), plain.get(), text), r.runCode) << text;
-    EXPECT_EQ(std::memcmp(native->GetPoints(), plain->GetPoints(), xy.size() * 4), 0) << text;
+    // The same bits, but for the sign of a NaN that arithmetic makes: IEEE 754 leaves it open,
+    // and a compiler may give a product's operands in either order (so one build of the plain
+    // steps differs from another). A missing value stays missing.
+    for (std::size_t i = 0; i < xy.size(); ++i) {
+      const float a = native->GetPoints()[i], b = plain->GetPoints()[i];
+      EXPECT_TRUE(std::memcmp(&a, &b, 4) == 0 || (std::isnan(a) && std::isnan(b)))
+          << text << " value " << i << ": " << a << " against " << b;
+    }
     Run("ABORT");  // a failed run leaves its operands on the stack
   }
 }
