@@ -96,7 +96,16 @@ void CPlotWindow::OnArithmetic(int id) {
   CDataset* a = m_pPlot->ActiveDataset();
   CDataset* b = m_pPlot->SecondDataset();
   if (!a || !b) m_services.MessageBox("NULL Operand in CPlotWindow::OnArithmetic()");
-  std::unique_ptr<CDataset> result = CombineDatasets(a, b, operation->op);
+  std::unique_ptr<CDataset> result;
+  bool stopped = false;
+  RunOperation([&](const WorkControl& control) {
+    result = CombineDatasets(a, b, operation->op, control);
+    stopped = !result && control.Stopped();
+  });
+  if (stopped) {
+    m_services.SetPaneText(0, std::string(operation->word) + ": stopped; nothing was changed");
+    return;
+  }
   if (!result) {
     m_services.MessageBox("Data set arithmetic failed!");
     return;

@@ -1,6 +1,7 @@
 // Datasets made from others: template and arithmetic.
 #include "data/DatasetOperations.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -33,7 +34,8 @@ std::unique_ptr<CDataset> MakeTemplate(float x1, float dx, double n) {
   return d;
 }
 
-std::unique_ptr<CDataset> CombineDatasets(const CDataset* a, const CDataset* b, Arithmetic op) {
+std::unique_ptr<CDataset> CombineDatasets(const CDataset* a, const CDataset* b, Arithmetic op,
+                                          const WorkControl& control) {
   if (!IsReal(a) || !IsReal(b)) return nullptr;
   if (a->GetPointCount() == 0 || b->GetPointCount() == 0) return nullptr;
   const float x1 = std::fmax(a->GetExtrema()[0], b->GetExtrema()[0]);
@@ -48,7 +50,11 @@ std::unique_ptr<CDataset> CombineDatasets(const CDataset* a, const CDataset* b, 
   const float* pa = a->GetPoints();
   const float* pb = b->GetPoints();
   float* out = r->GetPoints();
+  // Each point searches b: in a few steps when its x is in order, else through all of it. The
+  // stop is looked at about as often either way.
+  const int every = b->IsSortedByX() ? 4096 : std::max(1, (1 << 16) / b->GetPointCount());
   for (int i = 0; i < n; ++i) {
+    if (i % every == 0 && !control.At(static_cast<double>(i) / n)) return nullptr;
     const float x = pa[2 * (lo + i)], ya = pa[2 * (lo + i) + 1];
     const float yb = pb[2 * b->FindNearest(x) + 1];
     float y = 0;

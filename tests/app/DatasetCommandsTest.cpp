@@ -434,12 +434,21 @@ TEST_F(DatasetCommandsTest, OperationsRunBesideTheWindowAndAStopChangesNothing) 
     EXPECT_EQ(m_services.stoppableRuns, runs + 1) << op.operation;
     EXPECT_EQ(m_services.panes[0], std::string(op.operation) + ": stopped; nothing was changed");
   }
+  // Arithmetic too: with x out of order, each point searches all of the other dataset.
+  CDataset* b = Add(*w, {{3, 1}, {1, 2}, {2, 3}}, "B");
+  w->Plot().List().SetActive(w->Plot().List().FindByDataset(a));
+  w->Plot().List().SetSecond(w->Plot().List().FindByDataset(b));
+  w->OnCommand(ID_ARITH_ADD);
+  EXPECT_EQ(m_services.panes[0], "Sum: stopped; nothing was changed");
   EXPECT_TRUE(m_services.boxes.empty());
-  EXPECT_EQ(w->Workspace().GetCount(), 1);
+  EXPECT_EQ(w->Workspace().GetCount(), 2);
   EXPECT_EQ(Points(a), before);
   w->OnCommand(ID_EDIT_UNDO);
   EXPECT_EQ(m_services.panes[0], "Nothing to undo.");
   m_services.stopAtOnce = false;
+  w->OnCommand(ID_ARITH_ADD);
+  EXPECT_EQ(m_services.panes[0], "Sum of A and B");
+  w->Plot().List().SetActive(w->Plot().List().FindByDataset(a));
   w->OnCommand(ID_MATH_SORT);
   EXPECT_EQ(m_services.panes[0], "A sorted by x");
   EXPECT_EQ(Points(a), (std::vector<std::pair<float, float>>{{0, 0}, {1, 1}, {2, 4}, {3, 9}}));
