@@ -165,11 +165,23 @@ std::string ValueText(float v) {
 void CPlotWindow::OnCopyData() {
   const CDataset* d = m_pPlot->ActiveDataset();
   if (!d) return;
+  // The text of a large dataset takes a while: made beside the window.
   std::string text;
-  const float* p = d->GetPoints();
-  for (int i = 0; i < d->GetPointCount(); ++i)
-    for (int k = 0; k < d->GetDimension(); ++k)
-      text += ValueText(p[i * d->GetDimension() + k]) + (k + 1 < d->GetDimension() ? "\t" : "\n");
+  bool stopped = false;
+  RunOperation([&](const WorkControl& control) {
+    const float* p = d->GetPoints();
+    const int n = d->GetPointCount(), dimension = d->GetDimension();
+    for (int i = 0; i < n && !stopped; ++i) {
+      stopped = !control.Going(i, n);
+      for (int k = 0; k < dimension && !stopped; ++k)
+        text += ValueText(p[static_cast<std::size_t>(i) * dimension + k]) +
+                (k + 1 < dimension ? "\t" : "\n");
+    }
+  });
+  if (stopped) {
+    m_services.SetPaneText(0, "Copy stopped; the clipboard is as it was.");
+    return;
+  }
   const ClipboardOutcome r = m_services.CopyText(text);
   if (r.inUse || r.refused)
     m_services.MessageBox("Error copying to clipboard");

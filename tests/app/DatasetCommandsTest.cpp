@@ -457,6 +457,11 @@ TEST_F(DatasetCommandsTest, OperationsRunBesideTheWindowAndAStopChangesNothing) 
 TEST_F(DatasetCommandsTest, CopyDataAndPasteGoThroughTheClipboardAsText) {
   auto w = Start();
   Add(*w, {{0.1f, 1}, {2, NAN}, {3, -4e-7f}}, "C");
+  m_services.stopAtOnce = true;  // Cancel: the clipboard keeps what it held
+  w->OnCommand(ID_EDIT_COPY_DATA);
+  EXPECT_FALSE(m_services.clipboardText);
+  EXPECT_EQ(m_services.panes[0], "Copy stopped; the clipboard is as it was.");
+  m_services.stopAtOnce = false;
   w->OnCommand(ID_EDIT_COPY_DATA);
   EXPECT_EQ(m_services.clipboardText, "0.100000001\t1\n2\tnan\n3\t-4.00000005e-07\n");
   EXPECT_EQ(m_services.panes[0], "C copied to clipboard as text");
