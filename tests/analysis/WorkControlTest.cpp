@@ -83,6 +83,26 @@ TEST(WorkControl, EveryLongOperationStopsAndLeavesItsInputAsItWas) {
   }
 }
 
+TEST(WorkControl, AFitStoppedWithinTheSolverEndsWithoutEvaluatingTheModelAgain) {
+  // The stop comes from within the model itself, part of the way through the first pass.
+  const std::vector<double> x = Range(0, 0.001, 20000);
+  std::vector<double> y;
+  for (double v : x) y.push_back(2 * std::exp(-0.5 * v));
+  auto d = Real(x, y);
+  std::atomic<bool> stop{false};
+  std::atomic<double> progress{0};
+  int calls = 0;
+  const ModelFunction model = [&](double v, const double* a) {
+    if (++calls == 1000) stop = true;
+    return a[0] * std::exp(a[1] * v);
+  };
+  const FitReport r =
+      FitFormula(*d, model, "Y=A*exp(B*X)", {"A", "B"}, {1, 0}, WorkControl(&stop, &progress));
+  EXPECT_EQ(r.code, AnalysisCode::Stopped);
+  EXPECT_LE(calls, 4096);  // the pass under way ends at its next look at the flag
+  EXPECT_FALSE(r.curve);
+}
+
 TEST(WorkControl, ASortOfManyRunsMergesThemStablyAndReportsItsProgress) {
   // Four runs and a bit: x takes few values (many ties), y is the original position, and
   // some x are missing.
