@@ -8,51 +8,20 @@
 #include <cstring>
 #include <vector>
 
+#include "data/XOrder.h"
+
 namespace torven {
 
 AnalysisCode SortByX(CDataset& d, const WorkControl& control) {
   if (d.GetDimension() != 2) return AnalysisCode::Complex;
   const int n = d.GetPointCount();
   float* p = d.GetPoints();
-  // Each point's key: x as a number whose order is that of x (−0 as 0, a missing x above
-  // every other), then the point's position. Sorting the keys reads no point twice, and equal
-  // x keep their order, as in a stable sort.
-  auto key = [](float x, int index) {
-    std::uint32_t bits;
-    x += 0.0f;  // −0 becomes 0
-    std::memcpy(&bits, &x, 4);
-    bits = std::isnan(x) ? 0xFFFFFFFFu : (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
-    return (std::uint64_t{bits} << 32) | static_cast<std::uint32_t>(index);
-  };
-  auto before = [](std::uint64_t a, std::uint64_t b) { return a < b; };
-  std::vector<std::uint64_t> keys(n), merged(n);
-  for (int i = 0; i < n; ++i) keys[i] = key(p[2 * i], i);
-  // Runs of a million points are sorted, then merged pairwise, so that the work reports and
-  // can stop between steps. The points change only after the last step.
-  constexpr int kRun = 1 << 20;
-  const int runs = (n + kRun - 1) / kRun;
-  int passes = 0;
-  while ((1 << passes) < runs) ++passes;
-  const double sorting = 1.0 / (1 + 0.25 * passes);  // a merge pass costs about a quarter
-  for (int from = 0; from < n; from += kRun) {
-    if (!control.At(sorting * from / n)) return AnalysisCode::Stopped;
-    std::sort(keys.begin() + from, keys.begin() + std::min(n, from + kRun), before);
-  }
-  for (int pass = 0, width = kRun; width < n; ++pass, width *= 2) {
-    if (!control.At(sorting + (1 - sorting) * pass / std::max(passes, 1)))
-      return AnalysisCode::Stopped;
-    for (int lo = 0; lo < n; lo += 2 * width) {
-      const int mid = std::min(n, lo + width), hi = std::min(n, lo + 2 * width);
-      std::merge(keys.begin() + lo, keys.begin() + mid, keys.begin() + mid, keys.begin() + hi,
-                 merged.begin() + lo, before);
-    }
-    keys.swap(merged);
-  }
-  if (control.Stopped()) return AnalysisCode::Stopped;
-  std::vector<std::uint64_t>().swap(merged);
+  // The points change only once every key is in order.
+  std::vector<std::uint64_t> keys;
+  if (!SortXOrderKeys(p, n, 2, keys, control)) return AnalysisCode::Stopped;
   std::vector<float> sorted(static_cast<std::size_t>(n) * 2);
   for (int i = 0; i < n; ++i) {
-    const std::size_t from = keys[i] & 0xFFFFFFFFu;
+    const std::size_t from = XOrderPosition(keys[i]);
     sorted[2 * i] = p[2 * from];
     sorted[2 * i + 1] = p[2 * from + 1];
   }

@@ -5,6 +5,8 @@
 #include <climits>
 #include <cmath>
 
+#include "data/NearestSearch.h"
+
 namespace torven {
 
 namespace {
@@ -50,13 +52,16 @@ std::unique_ptr<CDataset> CombineDatasets(const CDataset* a, const CDataset* b, 
   const float* pa = a->GetPoints();
   const float* pb = b->GetPoints();
   float* out = r->GetPoints();
-  // Each point searches b: in a few steps when its x is in order, else through all of it. The
-  // stop is looked at about as often either way.
-  const int every = b->IsSortedByX() ? 4096 : std::max(1, (1 << 16) / b->GetPointCount());
+  // b's x sorted once when out of order; each point then searches in a few steps (else, when
+  // that memory cannot be had, through all of b: the stop is looked at about as often).
+  const NearestSearch nearest(*b, control.Part(0, 0.3));
+  if (nearest.Stopped()) return nullptr;
+  const WorkControl combining = control.Part(0.3, 1);
+  const int every = nearest.Quick() ? 4096 : std::max(1, (1 << 16) / b->GetPointCount());
   for (int i = 0; i < n; ++i) {
-    if (i % every == 0 && !control.At(static_cast<double>(i) / n)) return nullptr;
+    if (i % every == 0 && !combining.At(static_cast<double>(i) / n)) return nullptr;
     const float x = pa[2 * (lo + i)], ya = pa[2 * (lo + i) + 1];
-    const float yb = pb[2 * b->FindNearest(x) + 1];
+    const float yb = pb[2 * nearest.Find(x) + 1];
     float y = 0;
     switch (op) {
       case Arithmetic::Sum: y = ya + yb; break;

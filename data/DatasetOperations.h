@@ -21,8 +21,8 @@ enum class Arithmetic { Sum, Difference, Product, Quotient };
 // Over the common x range: every point of a in it, its y combined with the y of b's point
 // nearest in x (a quotient by zero gives 0). Null when either is complex or missing, when
 // the x ranges do not meet, or when the result cannot be held. Extrema computed, no name.
-// With b's x out of order each point searches all of b: control reports the progress, and a
-// stop through it gives null too (the caller asks control which it was).
+// control reports the progress (b's x sorted first when out of order), and a stop through
+// it gives null too (the caller asks control which it was).
 std::unique_ptr<CDataset> CombineDatasets(const CDataset* a, const CDataset* b, Arithmetic op,
                                           const WorkControl& control = {});
 
