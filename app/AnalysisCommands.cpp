@@ -54,14 +54,17 @@ void CPlotWindow::RunOperation(const std::function<void(const WorkControl&)>& wo
   RunStoppable([&] { work(control); }, &progress);
 }
 
+void CPlotWindow::ShowFailure(const std::string& operation, AnalysisCode code) {
+  if (code == AnalysisCode::Stopped)
+    m_services.SetPaneText(0, AnalysisMessage(operation, code));
+  else
+    m_services.MessageBox(AnalysisMessage(operation, code));
+}
+
 bool CPlotWindow::ShowMade(const std::string& operation, AnalysisResult r, int symbol,
                            const std::string& more) {
-  if (r.code == AnalysisCode::Stopped) {
-    m_services.SetPaneText(0, AnalysisMessage(operation, r.code));
-    return false;
-  }
   if (!r.Ok()) {
-    m_services.MessageBox(AnalysisMessage(operation, r.code));
+    ShowFailure(operation, r.code);
     return false;
   }
   CDataset* added = m_pWorkspace->Add(std::move(r.made));
@@ -125,12 +128,8 @@ void CPlotWindow::RunInPlace(
   if (!d) return;
   AnalysisCode code = AnalysisCode::Ok;
   RunOperation([&](const WorkControl& control) { code = change(*d, control); });
-  if (code == AnalysisCode::Stopped) {
-    m_services.SetPaneText(0, AnalysisMessage(operation, code));
-    return;
-  }
   if (code != AnalysisCode::Ok) {
-    m_services.MessageBox(AnalysisMessage(operation, code));
+    ShowFailure(operation, code);
     return;
   }
   m_services.SetPaneText(0, d->GetName() + done);

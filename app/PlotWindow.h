@@ -250,9 +250,12 @@ class CPlotWindow {
   // Input dialog with the default filled in; nothing on Cancel.
   std::optional<std::string> AskParameters(int lParam, const std::string& prompt,
                                            const std::string& initial);
+  // Says why an operation made or changed nothing: a stop in the status text, any other
+  // failure in a box.
+  void ShowFailure(const std::string& operation, AnalysisCode code);
   // Plots what an operation made and says so ("Deriv of SINE: 64 points", with the points
-  // skipped for missing values), or shows why nothing was made (a stop in the status text,
-  // any other failure in a box); true when something was. more is added to the status text.
+  // skipped for missing values), or shows why nothing was made (ShowFailure); true when
+  // something was. more is added to the status text.
   bool ShowMade(const std::string& operation, AnalysisResult result, int symbol = -1,
                 const std::string& more = "");
 

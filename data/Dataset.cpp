@@ -118,13 +118,6 @@ void CDataset::NoExtremaAsZero() {
     if (m_extrema[2 * k] > m_extrema[2 * k + 1]) m_extrema[2 * k] = m_extrema[2 * k + 1] = 0;
 }
 
-namespace {
-// The distance the nearest-point rule compares: |xi − x| rounded to a float.
-float Distance(float xi, float x) {
-  return static_cast<float>(std::fabs(static_cast<double>(xi) - x));
-}
-}  // namespace
-
 int CDataset::FindNearest(float x) const {
   if (!m_bSortedX || !std::isfinite(x)) return FindNearestByScan(x);
   // x never decreases: the distances fall to the nearest point and rise after it (rounding
@@ -142,14 +135,14 @@ int CDataset::FindNearest(float x) const {
   }
   const int j = lo;
   if (j == 0) return 0;
-  const float left = Distance(xAt(j - 1), x);
-  if (j < m_nPoints && Distance(xAt(j), x) < left) return j;
+  const float left = NearestDistance(xAt(j - 1), x);
+  if (j < m_nPoints && NearestDistance(xAt(j), x) < left) return j;
   // The earliest point before j whose distance equals the least one: distances there do
   // not rise toward j, so the points at that distance end at j − 1.
   int a = 0, b = j - 1;
   while (a < b) {
     int mid = a + (b - a) / 2;
-    if (Distance(xAt(mid), x) <= left)
+    if (NearestDistance(xAt(mid), x) <= left)
       b = mid;
     else
       a = mid + 1;
@@ -164,7 +157,7 @@ int CDataset::FindNearestByScan(float x) const {
   int best = 0;
   float bestDistance = std::numeric_limits<float>::infinity();
   for (int i = 0; i < m_nPoints; ++i) {
-    float distance = Distance(m_pPoints[i * std::size_t(d)], x);
+    float distance = NearestDistance(m_pPoints[i * std::size_t(d)], x);
     if (distance < bestDistance) {
       bestDistance = distance;
       best = i;

@@ -1,6 +1,7 @@
 // A dataset: a named run of points held in one contiguous block of 32-bit floats.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <memory>
 #include <new>
@@ -11,6 +12,11 @@
 #include "data/SpillFile.h"
 
 namespace torven {
+
+// The distance the nearest-point rule compares: |xi − x| rounded to a float.
+inline float NearestDistance(float xi, float x) {
+  return static_cast<float>(std::fabs(static_cast<double>(xi) - x));
+}
 
 constexpr std::size_t DATASET_NAME_MAX = 254;     // characters; the buffer held 255 bytes
 constexpr std::size_t DATASET_HEADER_MAX = 4095;  // characters; the buffer held 4096 bytes

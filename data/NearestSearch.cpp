@@ -9,13 +9,6 @@
 
 namespace torven {
 
-namespace {
-// The distance the nearest-point rule compares: |xi − x| rounded to a float.
-float Distance(float xi, float x) {
-  return static_cast<float>(std::fabs(static_cast<double>(xi) - x));
-}
-}  // namespace
-
 NearestSearch::NearestSearch(const CDataset& dataset, const WorkControl& control)
     : m_dataset(dataset) {
   if (dataset.IsSortedByX() || dataset.GetPointCount() == 0) return;
@@ -53,14 +46,14 @@ int NearestSearch::Find(float x) const {
   // stretch around where x would go.
   const int at = static_cast<int>(std::lower_bound(m_x.begin(), m_x.end(), x) - m_x.begin());
   float least = INFINITY;
-  if (at < n) least = std::min(least, Distance(m_x[at], x));
-  if (at > 0) least = std::min(least, Distance(m_x[at - 1], x));
+  if (at < n) least = std::min(least, NearestDistance(m_x[at], x));
+  if (at > 0) least = std::min(least, NearestDistance(m_x[at - 1], x));
   if (!(least < INFINITY)) return 0;  // only infinite x: every distance is infinite
   // The stretch: the first point from which the distance is the least, the last up to which.
   int lo = 0, hi = at;  // in [0, at): distances do not rise towards at
   while (lo < hi) {
     const int mid = lo + (hi - lo) / 2;
-    if (Distance(m_x[mid], x) <= least)
+    if (NearestDistance(m_x[mid], x) <= least)
       hi = mid;
     else
       lo = mid + 1;
@@ -69,7 +62,7 @@ int NearestSearch::Find(float x) const {
   lo = at, hi = n;  // in [at, n): distances do not fall
   while (lo < hi) {
     const int mid = lo + (hi - lo) / 2;
-    if (Distance(m_x[mid], x) <= least)
+    if (NearestDistance(m_x[mid], x) <= least)
       lo = mid + 1;
     else
       hi = mid;

@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -14,6 +13,7 @@
 
 #include "forth/ForthCode.h"
 #include "forth/ForthMemory.h"
+#include "forth/ForthPointLoop.h"
 #include "forth/ForthStatus.h"
 
 namespace torven {
@@ -146,7 +146,7 @@ class ForthEngine {
   std::atomic<double> loopProgress{0};
   // Told of each stretch of points the native point loop has just stored (the first point's
   // bytes, how many), in order, while they are still in the cache; set for one run.
-  std::function<void(const std::uint8_t* first, int count)> pointsStored;
+  PointsStored pointsStored;
   // What all the blocks cost, each counted with what its keeping costs besides its bytes.
   std::size_t bytesHeld = 0;
 
