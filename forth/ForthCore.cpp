@@ -2,6 +2,7 @@
 // every push, pop, access and jump; and the native run of the expression command's loop.
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <charconv>
 #include <mutex>
 #include <numbers>
@@ -25,9 +26,11 @@ struct PointLoopOutcome {
 
 // ( addr k n -- ) at ip: the loop over n points of k values at addr, run natively when the
 // plain steps would run it without a failure before the end. A point whose division would
-// fail, and an interrupt, are left to the plain steps from that point on.
-PointLoopOutcome RunPointLoop(ForthEngine& e, const std::uint8_t* ip, std::size_t available,
-                              std::ptrdiff_t sp, std::ptrdiff_t rsp) {
+// fail, and an interrupt, are left to the plain steps from that point on. Never inlined:
+// inside the core loop its frame would cost the loop a register for every step.
+__attribute__((noinline)) PointLoopOutcome RunPointLoop(ForthEngine& e, const std::uint8_t* ip,
+                                                        std::size_t available, std::ptrdiff_t sp,
+                                                        std::ptrdiff_t rsp) {
   PointLoopOutcome outcome;
   ForthPointLoop loop;
   if (!ParseForthPointLoop(ip, available, loop)) return outcome;
@@ -59,6 +62,17 @@ PointLoopOutcome RunPointLoop(ForthEngine& e, const std::uint8_t* ip, std::size_
   return outcome;
 }
 
+// A double in two cells: the cell nearer the top holds its low half.
+inline double JoinFloat(std::int32_t low, std::int32_t high) {
+  return std::bit_cast<double>(std::uint64_t(std::uint32_t(high)) << 32 | std::uint32_t(low));
+}
+inline std::int32_t LowHalf(double d) {
+  return static_cast<std::int32_t>(std::bit_cast<std::uint64_t>(d));
+}
+inline std::int32_t HighHalf(double d) {
+  return static_cast<std::int32_t>(std::bit_cast<std::uint64_t>(d) >> 32);
+}
+
 }  // namespace
 
 int Core(ForthEngine& e, const ForthBlock* block, const std::uint8_t* ip) {
@@ -85,20 +99,17 @@ int Core(ForthEngine& e, const ForthBlock* block, const std::uint8_t* ip) {
     }
   }
 
-  std::int32_t* const cells = e.dataCells;
-  std::uint8_t* const tags = e.dataTags;
-  std::int32_t* const rcells = e.returnCells;
-  std::uint8_t* const rtags = e.returnTags;
-  ForthMemory& memory = e.memory;
-  // Wide indexes: no sign extension in every stack access.
+  // Wide indexes: no sign extension in every stack access. The engine's arrays are reached
+  // through e alone, and the return stack's bottom and the running block's bounds are read
+  // where they are needed, so that ip, sp, rsp and the top cell stay in registers.
   std::ptrdiff_t sp = e.sp;
   std::ptrdiff_t rsp = e.rsp;
-  // The bottom of this run's return stack (below the cells of a run that called it).
-  const std::ptrdiff_t rs0 = e.rsFloor;
+  // The top cell's value lives here; its place in memory (T(0)) is written only when
+  // something may look at the stack's memory (FLUSH), and before the core stops. Every other
+  // cell and every tag is always in memory. An empty stack's top is the spare cell past
+  // its bottom.
+  std::int32_t tos = e.dataCells[sp + 1];
   int code = FORTH_OK;
-  std::uint32_t blockBase = block->base;
-  std::uint32_t blockSize = block->size;
-  const std::uint8_t* blockData = block->data;
 
 #define DISPATCH goto* table[*ip]
 #define NEXT goto* table[*++ip]
@@ -112,167 +123,193 @@ int Core(ForthEngine& e, const ForthBlock* block, const std::uint8_t* ip) {
 #define ROOM(n) \
   if (sp < (n) - 1) FAIL(FORTH_DATA_OVERFLOW)
 #define RNEED(n) \
-  if (rsp > rs0 - (n)) FAIL(FORTH_RETURN_UNDERFLOW)
+  if (rsp > e.rsFloor - (n)) FAIL(FORTH_RETURN_UNDERFLOW)
 #define RROOM(n) \
   if (rsp < (n) - 1) FAIL(FORTH_RETURN_OVERFLOW)
-#define T(i) cells[sp + 1 + (i)]
-#define TG(i) tags[sp + 1 + (i)]
-#define PUSH(v, t)           \
-  do {                       \
-    std::int32_t pv_ = (v);  \
-    std::uint8_t pt_ = (t);  \
-    cells[sp] = pv_;         \
-    tags[sp] = pt_;          \
-    --sp;                    \
+// Cell i from the top in memory: current for i >= 1; for the top only after FLUSH.
+#define T(i) e.dataCells[sp + 1 + (i)]
+#define TG(i) e.dataTags[sp + 1 + (i)]
+#define FLUSH (T(0) = tos)
+#define RELOAD (tos = T(0))
+#define PUSH(v, t)          \
+  do {                      \
+    std::int32_t pv_ = (v); \
+    std::uint8_t pt_ = (t); \
+    T(0) = tos;             \
+    tos = pv_;              \
+    e.dataTags[sp] = pt_;   \
+    --sp;                   \
+  } while (0)
+#define POP(n) \
+  do {         \
+    sp += (n); \
+    RELOAD;    \
+  } while (0)
+#define TOP_FLOAT() JoinFloat(tos, T(1))
+#define PUT_TOP_FLOAT(value)         \
+  do {                               \
+    double pf_ = (value);            \
+    tos = LowHalf(pf_);              \
+    T(1) = HighHalf(pf_);            \
+    TG(0) = TG(1) = FORTH_TAG_FLOAT; \
   } while (0)
 #define CHECK_INTERRUPT \
   if (e.interrupt.load(std::memory_order_relaxed)) FAIL(FORTH_INTERRUPTED)
 #define OPERAND32(v) std::memcpy(&(v), ip + 1, 4)
 // Continues at the engine address of a code position; most targets lie in the block that
 // is running, which needs no search.
-#define JUMP_TO(address)                                         \
-  do {                                                           \
-    std::uint32_t a_ = (address);                                \
-    if (a_ - blockBase > blockSize) {                            \
-      const ForthBlock* b_ = memory.Code(a_);                    \
-      if (!b_) FAIL(FORTH_JUMP_OUT_OF_CODE);                     \
-      block = b_;                                                \
-      blockBase = b_->base;                                      \
-      blockSize = b_->size;                                      \
-      blockData = b_->data;                                      \
-    }                                                            \
-    ip = blockData + (a_ - blockBase);                           \
+#define JUMP_TO(address)                        \
+  do {                                          \
+    std::uint32_t a_ = (address);               \
+    if (a_ - block->base > block->size) {       \
+      const ForthBlock* b_ = e.memory.Code(a_); \
+      if (!b_) FAIL(FORTH_JUMP_OUT_OF_CODE);    \
+      block = b_;                               \
+    }                                           \
+    ip = block->data + (a_ - block->base);      \
   } while (0)
 // Continues at this opcode's position plus a relative offset within the block.
-#define BRANCH_BY(offset)                                                         \
-  do {                                                                            \
-    std::int64_t to_ = (ip - blockData) + static_cast<std::int64_t>(offset);      \
-    if (to_ < 0 || to_ > static_cast<std::int64_t>(blockSize))                    \
-      FAIL(FORTH_JUMP_OUT_OF_CODE);                                               \
-    if ((offset) <= 0) CHECK_INTERRUPT;                                            \
-    ip = blockData + to_;                                                         \
+#define BRANCH_BY(offset)                                                                      \
+  do {                                                                                         \
+    std::int64_t to_ = (ip - block->data) + static_cast<std::int64_t>(offset);                 \
+    if (to_ < 0 || to_ > static_cast<std::int64_t>(block->size)) FAIL(FORTH_JUMP_OUT_OF_CODE); \
+    if ((offset) <= 0) CHECK_INTERRUPT;                                                        \
+    ip = block->data + to_;                                                                    \
   } while (0)
-#define INT_BINARY(expr)                \
-  {                                     \
-    NEED(2);                            \
-    std::int32_t b = T(0), a = T(1);    \
-    ++sp;                               \
-    T(0) = (expr);                      \
-    NEXT;                               \
+#define INT_BINARY(expr)            \
+  {                                 \
+    NEED(2);                        \
+    std::int32_t b = tos, a = T(1); \
+    ++sp;                           \
+    tos = (expr);                   \
+    NEXT;                           \
   }
 #define INT_UNARY(expr)   \
   {                       \
     NEED(1);              \
-    std::int32_t a = T(0); \
-    T(0) = (expr);        \
+    std::int32_t a = tos; \
+    tos = (expr);         \
     NEXT;                 \
   }
-#define COMPARE(expr)                   \
-  {                                     \
-    NEED(2);                            \
-    std::int32_t b = T(0), a = T(1);    \
-    ++sp;                               \
-    T(0) = (expr) ? -1 : 0;             \
-    TG(0) = FORTH_TAG_INT;              \
-    NEXT;                               \
+#define COMPARE(expr)               \
+  {                                 \
+    NEED(2);                        \
+    std::int32_t b = tos, a = T(1); \
+    ++sp;                           \
+    tos = (expr) ? -1 : 0;          \
+    TG(0) = FORTH_TAG_INT;          \
+    NEXT;                           \
   }
-#define COMPARE0(expr)        \
-  {                           \
-    NEED(1);                  \
-    std::int32_t a = T(0);    \
-    T(0) = (expr) ? -1 : 0;   \
-    TG(0) = FORTH_TAG_INT;    \
-    NEXT;                     \
+#define BITWISE(expr)               \
+  {                                 \
+    NEED(2);                        \
+    std::int32_t b = tos, a = T(1); \
+    ++sp;                           \
+    tos = (expr);                   \
+    TG(0) = FORTH_TAG_INT;          \
+    NEXT;                           \
   }
-#define BITWISE(expr)                   \
-  {                                     \
-    NEED(2);                            \
-    std::int32_t b = T(0), a = T(1);    \
-    ++sp;                               \
-    T(0) = (expr);                      \
-    TG(0) = FORTH_TAG_INT;              \
-    NEXT;                               \
+#define COMPARE0(expr)     \
+  {                        \
+    NEED(1);               \
+    std::int32_t a = tos;  \
+    tos = (expr) ? -1 : 0; \
+    TG(0) = FORTH_TAG_INT; \
+    NEXT;                  \
   }
-#define FLOAT_BINARY(expr)                 \
-  {                                        \
-    NEED(4);                               \
-    double g = GetFloat(cells, sp + 1);    \
-    double f = GetFloat(cells, sp + 3);    \
-    sp += 2;                               \
-    PutFloat(cells, tags, sp + 1, (expr)); \
-    NEXT;                                  \
+#define FLOAT_BINARY(expr)                    \
+  {                                           \
+    NEED(4);                                  \
+    double g = TOP_FLOAT();                   \
+    double f = GetFloat(e.dataCells, sp + 3); \
+    sp += 2;                                  \
+    PUT_TOP_FLOAT(expr);                      \
+    NEXT;                                     \
   }
-#define FLOAT_UNARY(expr)                  \
-  {                                        \
-    NEED(2);                               \
-    double f = GetFloat(cells, sp + 1);    \
-    PutFloat(cells, tags, sp + 1, (expr)); \
-    NEXT;                                  \
+#define FLOAT_UNARY(expr)   \
+  {                         \
+    NEED(2);                \
+    double f = TOP_FLOAT(); \
+    PUT_TOP_FLOAT(expr);    \
+    NEXT;                   \
   }
-#define FLOAT_COMPARE(expr)                \
-  {                                        \
-    NEED(4);                               \
-    double g = GetFloat(cells, sp + 1);    \
-    double f = GetFloat(cells, sp + 3);    \
-    sp += 3;                               \
-    T(0) = (expr) ? -1 : 0;                \
-    TG(0) = FORTH_TAG_INT;                 \
-    NEXT;                                  \
+#define FLOAT_COMPARE(expr)                   \
+  {                                           \
+    NEED(4);                                  \
+    double g = TOP_FLOAT();                   \
+    double f = GetFloat(e.dataCells, sp + 3); \
+    sp += 3;                                  \
+    tos = (expr) ? -1 : 0;                    \
+    TG(0) = FORTH_TAG_INT;                    \
+    NEXT;                                     \
   }
-// An address operand that a memory word removes before checking it.
-#define POP_ADDRESS(name, length)                                  \
-  std::uint8_t* name;                                              \
-  {                                                                \
-    std::uint8_t t_ = TG(0);                                       \
-    std::uint32_t a_ = static_cast<std::uint32_t>(T(0));           \
-    ++sp;                                                          \
-    if (t_ != FORTH_TAG_ADDRESS) FAIL(FORTH_ADDRESS_FAULT);        \
-    name = memory.Data(a_, (length));                              \
-    if (!name) FAIL(FORTH_ADDRESS_FAULT);                          \
+// An address operand that a memory word removes before checking it. The stack's memory is
+// made current first: the address may name a stack cell.
+#define POP_ADDRESS(name, length)                           \
+  std::uint8_t* name;                                       \
+  {                                                         \
+    FLUSH;                                                  \
+    std::uint8_t t_ = TG(0);                                \
+    std::uint32_t a_ = static_cast<std::uint32_t>(tos);     \
+    POP(1);                                                 \
+    if (t_ != FORTH_TAG_ADDRESS) FAIL(FORTH_ADDRESS_FAULT); \
+    name = e.memory.Data(a_, (length));                     \
+    if (!name) FAIL(FORTH_ADDRESS_FAULT);                   \
   }
 // An address operand checked in place: nothing is removed when it fails.
-#define PEEK_ADDRESS(name, length)                                 \
-  if (TG(0) != FORTH_TAG_ADDRESS) FAIL(FORTH_ADDRESS_FAULT);       \
-  std::uint8_t* name = memory.Data(static_cast<std::uint32_t>(T(0)), (length)); \
+#define PEEK_ADDRESS(name, length)                                               \
+  FLUSH;                                                                         \
+  if (TG(0) != FORTH_TAG_ADDRESS) FAIL(FORTH_ADDRESS_FAULT);                     \
+  std::uint8_t* name = e.memory.Data(static_cast<std::uint32_t>(tos), (length)); \
   if (!name) FAIL(FORTH_ADDRESS_FAULT);
+// An address operand that a fetch replaces by what it reads; a failure removes it, as
+// removing it before checking it does.
+#define TOP_ADDRESS(name, length)                                                     \
+  FLUSH;                                                                              \
+  std::uint8_t* name = TG(0) == FORTH_TAG_ADDRESS                                     \
+                           ? e.memory.Data(static_cast<std::uint32_t>(tos), (length)) \
+                           : nullptr;                                                 \
+  if (!name) {                                                                        \
+    POP(1);                                                                           \
+    FAIL(FORTH_ADDRESS_FAULT);                                                        \
+  }
 
   DISPATCH;
 
 L_FETCH : {
   NEED(1);
-  POP_ADDRESS(p, 4);
-  std::int32_t v;
-  std::memcpy(&v, p, 4);
-  PUSH(v, FORTH_TAG_INT);
+  TOP_ADDRESS(p, 4);
+  std::memcpy(&tos, p, 4);
+  TG(0) = FORTH_TAG_INT;
   NEXT;
 }
 L_AFETCH : {
   NEED(1);
-  POP_ADDRESS(p, 4);
-  std::int32_t v;
-  std::memcpy(&v, p, 4);
-  PUSH(v, FORTH_TAG_ADDRESS);
+  TOP_ADDRESS(p, 4);
+  std::memcpy(&tos, p, 4);
+  TG(0) = FORTH_TAG_ADDRESS;
   NEXT;
 }
+// A store may reach the cell that becomes the top: POP reads it back.
 L_STORE : {
   NEED(2);
   POP_ADDRESS(p, 4);
-  std::memcpy(p, &T(0), 4);
-  ++sp;
+  std::memcpy(p, &tos, 4);
+  POP(1);
   NEXT;
 }
 L_CFETCH : {
   NEED(1);
   PEEK_ADDRESS(p, 1);
-  T(0) = *p;
+  tos = *p;
   TG(0) = FORTH_TAG_INT;
   NEXT;
 }
 L_CSTORE : {
   NEED(2);
   POP_ADDRESS(p, 1);
-  *p = static_cast<std::uint8_t>(T(0));
-  ++sp;
+  *p = static_cast<std::uint8_t>(tos);
+  POP(1);
   NEXT;
 }
 L_WFETCH : {
@@ -280,16 +317,16 @@ L_WFETCH : {
   PEEK_ADDRESS(p, 2);
   std::int16_t w;
   std::memcpy(&w, p, 2);
-  T(0) = w;
+  tos = w;
   TG(0) = FORTH_TAG_INT;
   NEXT;
 }
 L_WSTORE : {
   NEED(2);
   POP_ADDRESS(p, 2);
-  std::int16_t w = static_cast<std::int16_t>(T(0));
+  std::int16_t w = static_cast<std::int16_t>(tos);
   std::memcpy(p, &w, 2);
-  ++sp;
+  POP(1);
   NEXT;
 }
 L_FFETCH : {
@@ -298,15 +335,16 @@ L_FFETCH : {
   POP_ADDRESS(p, 8);
   double d;
   std::memcpy(&d, p, 8);
+  FLUSH;
   sp -= 2;
-  PutFloat(cells, tags, sp + 1, d);
+  PUT_TOP_FLOAT(d);
   NEXT;
 }
 L_FSTORE : {
   NEED(3);
   POP_ADDRESS(p, 8);
-  std::memcpy(p, &cells[sp + 1], 8);
-  sp += 2;
+  std::memcpy(p, &T(0), 8);  // POP_ADDRESS read the top back: both cells are current
+  POP(2);
   NEXT;
 }
 L_SFFETCH : {
@@ -315,16 +353,17 @@ L_SFFETCH : {
   POP_ADDRESS(p, 4);
   float f;
   std::memcpy(&f, p, 4);
+  FLUSH;
   sp -= 2;
-  PutFloat(cells, tags, sp + 1, f);
+  PUT_TOP_FLOAT(f);
   NEXT;
 }
 L_SFSTORE : {
   NEED(3);
   POP_ADDRESS(p, 4);
-  float f = static_cast<float>(GetFloat(cells, sp + 1));
+  float f = static_cast<float>(TOP_FLOAT());
   std::memcpy(p, &f, 4);
-  sp += 2;
+  POP(2);
   NEXT;
 }
 L_PLUSSTORE : {
@@ -334,7 +373,7 @@ L_PLUSSTORE : {
   std::memcpy(&v, p, 4);
   v = Wrap(std::int64_t(v) + T(1));
   std::memcpy(p, &v, 4);
-  sp += 2;
+  POP(2);
   NEXT;
 }
 L_COUNT : {
@@ -342,7 +381,7 @@ L_COUNT : {
   ROOM(1);
   PEEK_ADDRESS(p, 1);
   std::int32_t n = *p;
-  T(0) = Wrap(std::int64_t(T(0)) + 1);
+  tos = Wrap(std::int64_t(tos) + 1);
   PUSH(n, FORTH_TAG_INT);
   NEXT;
 }
@@ -359,47 +398,47 @@ L_RPFETCH : {
 L_TOR : {
   NEED(1);
   RROOM(1);
-  rcells[rsp] = T(0);
-  rtags[rsp] = TG(0);
+  e.returnCells[rsp] = tos;
+  e.returnTags[rsp] = TG(0);
   --rsp;
-  ++sp;
+  POP(1);
   NEXT;
 }
 L_RFROM : {
   RNEED(1);
   ROOM(1);
   ++rsp;
-  PUSH(rcells[rsp], rtags[rsp]);
+  PUSH(e.returnCells[rsp], e.returnTags[rsp]);
   NEXT;
 }
 L_RFETCH : {
   RNEED(1);
   ROOM(1);
-  PUSH(rcells[rsp + 1], rtags[rsp + 1]);
+  PUSH(e.returnCells[rsp + 1], e.returnTags[rsp + 1]);
   NEXT;
 }
 L_QDUP : {
   NEED(1);
-  if (T(0) != 0) {
+  if (tos != 0) {
     ROOM(1);
-    PUSH(T(0), TG(0));
+    PUSH(tos, TG(0));
   }
   NEXT;
 }
 L_DUP : {
   NEED(1);
   ROOM(1);
-  PUSH(T(0), TG(0));
+  PUSH(tos, TG(0));
   NEXT;
 }
 L_DROP : {
   NEED(1);
-  ++sp;
+  POP(1);
   NEXT;
 }
 L_SWAP : {
   NEED(2);
-  std::swap(T(0), T(1));
+  std::swap(tos, T(1));
   std::swap(TG(0), TG(1));
   NEXT;
 }
@@ -414,55 +453,55 @@ L_ROT : {
   std::int32_t c = T(2);
   std::uint8_t t = TG(2);
   T(2) = T(1), TG(2) = TG(1);
-  T(1) = T(0), TG(1) = TG(0);
-  T(0) = c, TG(0) = t;
+  T(1) = tos, TG(1) = TG(0);
+  tos = c, TG(0) = t;
   NEXT;
 }
 L_MROT : {
   NEED(3);
-  std::int32_t c = T(0);
+  std::int32_t c = tos;
   std::uint8_t t = TG(0);
-  T(0) = T(1), TG(0) = TG(1);
+  tos = T(1), TG(0) = TG(1);
   T(1) = T(2), TG(1) = TG(2);
   T(2) = c, TG(2) = t;
   NEXT;
 }
 L_NIP : {
   NEED(2);
-  T(1) = T(0), TG(1) = TG(0);
+  TG(1) = TG(0);
   ++sp;
   NEXT;
 }
 L_TUCK : {
   NEED(2);
   ROOM(1);
-  PUSH(T(0), TG(0));
+  PUSH(tos, TG(0));
   std::swap(T(1), T(2));
   std::swap(TG(1), TG(2));
   NEXT;
 }
 L_PICK : {
   NEED(1);
-  std::int32_t u = T(0);
+  std::int32_t u = tos;
   if (u < 0 || u > DS0 - sp - 2) FAIL(FORTH_DATA_UNDERFLOW);
-  T(0) = T(u + 1), TG(0) = TG(u + 1);
+  tos = T(u + 1), TG(0) = TG(u + 1);
   NEXT;
 }
 L_ROLL : {
   NEED(1);
-  std::int32_t u = T(0);
+  std::int32_t u = tos;
   if (u < 0 || u > DS0 - sp - 2) FAIL(FORTH_DATA_UNDERFLOW);
-  ++sp;
+  ++sp;  // every cell below the old top is current in memory
   std::int32_t c = T(u);
   std::uint8_t t = TG(u);
   for (std::int32_t i = u; i > 0; --i) T(i) = T(i - 1), TG(i) = TG(i - 1);
-  T(0) = c, TG(0) = t;
+  tos = c, TG(0) = t;
   NEXT;
 }
 L_TWODUP : {
   NEED(2);
   ROOM(2);
-  std::int32_t a = T(1), b = T(0);
+  std::int32_t a = T(1), b = tos;
   std::uint8_t ta = TG(1), tb = TG(0);
   PUSH(a, ta);
   PUSH(b, tb);
@@ -470,12 +509,12 @@ L_TWODUP : {
 }
 L_TWODROP : {
   NEED(2);
-  sp += 2;
+  POP(2);
   NEXT;
 }
 L_TWOSWAP : {
   NEED(4);
-  std::swap(T(0), T(2)), std::swap(TG(0), TG(2));
+  std::swap(tos, T(2)), std::swap(TG(0), TG(2));
   std::swap(T(1), T(3)), std::swap(TG(1), TG(3));
   NEXT;
 }
@@ -490,11 +529,12 @@ L_TWOOVER : {
 }
 L_TWOROT : {
   NEED(6);
+  FLUSH;
   std::int32_t c5 = T(5), c4 = T(4);
   std::uint8_t t5 = TG(5), t4 = TG(4);
   for (int i = 5; i >= 2; --i) T(i) = T(i - 2), TG(i) = TG(i - 2);
   T(1) = c5, TG(1) = t5;
-  T(0) = c4, TG(0) = t4;
+  tos = c4, TG(0) = t4;
   NEXT;
 }
 L_DEPTH : {
@@ -521,32 +561,30 @@ L_OR : BITWISE(a | b)
 L_XOR : BITWISE(a ^ b)
 L_SLASH : {
   NEED(2);
-  std::int32_t b = T(0);
-  ++sp;
+  std::int32_t b = tos;
+  POP(1);
   if (b == 0) FAIL(FORTH_DIVISION_BY_ZERO);
-  std::int32_t a = T(0);
-  T(0) = (a == INT_MIN && b == -1) ? INT_MIN : a / b;
+  tos = (tos == INT_MIN && b == -1) ? INT_MIN : tos / b;
   NEXT;
 }
 L_MOD : {
   NEED(2);
-  std::int32_t b = T(0);
-  ++sp;
+  std::int32_t b = tos;
+  POP(1);
   if (b == 0) FAIL(FORTH_DIVISION_BY_ZERO);
-  std::int32_t a = T(0);
-  T(0) = b == -1 ? 0 : a % b;
+  tos = b == -1 ? 0 : tos % b;
   NEXT;
 }
 L_SLASHMOD : {
   NEED(2);
-  std::int32_t b = T(0);
+  std::int32_t b = tos;
   if (b == 0) {
-    ++sp;
+    POP(1);
     FAIL(FORTH_DIVISION_BY_ZERO);
   }
   std::int32_t a = T(1);
   T(1) = b == -1 ? 0 : a % b;
-  T(0) = (a == INT_MIN && b == -1) ? INT_MIN : a / b;
+  tos = (a == INT_MIN && b == -1) ? INT_MIN : a / b;
   TG(0) = TG(1);
   NEXT;
 }
@@ -577,7 +615,7 @@ L_FMIN : FLOAT_BINARY(f > g ? g : f)
 L_FMAX : FLOAT_BINARY(f < g ? g : f)
 L_FSLASH : {
   NEED(4);
-  if (GetFloat(cells, sp + 1) == 0.0) FAIL(FORTH_DIVISION_BY_ZERO);
+  if (TOP_FLOAT() == 0.0) FAIL(FORTH_DIVISION_BY_ZERO);
   FLOAT_BINARY(f / g)
 }
 L_FSQRT : FLOAT_UNARY(std::sqrt(f))
@@ -600,19 +638,19 @@ L_FLT : FLOAT_COMPARE(f < g)
 L_FGT : FLOAT_COMPARE(f > g)
 L_FLE : FLOAT_COMPARE(f < g || f == g)
 L_FGE : FLOAT_COMPARE(f > g || f == g)
-L_STOF : {
+L_STOF : {  // the integer's cell becomes the float's high half
   NEED(1);
   ROOM(1);
-  double d = T(0);
+  double d = tos;
   --sp;
-  PutFloat(cells, tags, sp + 1, d);
+  PUT_TOP_FLOAT(d);
   NEXT;
 }
 L_FTOS : {
   NEED(2);
-  double d = GetFloat(cells, sp + 1);
+  double d = TOP_FLOAT();
   ++sp;
-  T(0) = FloatToInt(d);
+  tos = FloatToInt(d);
   TG(0) = FORTH_TAG_INT;
   NEXT;
 }
@@ -636,8 +674,9 @@ L_FLOATLIT : {
   ROOM(2);
   double d;
   std::memcpy(&d, ip + 1, 8);
+  FLUSH;
   sp -= 2;
-  PutFloat(cells, tags, sp + 1, d);
+  PUT_TOP_FLOAT(d);
   ip += 8;
   NEXT;
 }
@@ -646,67 +685,67 @@ L_CALL : {
   CHECK_INTERRUPT;
   std::uint32_t target;
   OPERAND32(target);
-  std::uint32_t ret = blockBase + static_cast<std::uint32_t>(ip + 4 - blockData);
+  std::uint32_t ret = block->base + static_cast<std::uint32_t>(ip + 4 - block->data);
   JUMP_TO(target);
-  rcells[rsp] = static_cast<std::int32_t>(ret);
-  rtags[rsp] = FORTH_TAG_ADDRESS;
+  e.returnCells[rsp] = static_cast<std::int32_t>(ret);
+  e.returnTags[rsp] = FORTH_TAG_ADDRESS;
   --rsp;
   DISPATCH;
 }
 L_EXIT : {
-  if (rsp == rs0) {
+  if (rsp == e.rsFloor) {
     code = FORTH_OK;
     goto L_STOP;
   }
   // A return can go back to any address a script put on the return stack: a loop too.
   CHECK_INTERRUPT;
   ++rsp;
-  if (rtags[rsp] != FORTH_TAG_ADDRESS) FAIL(FORTH_BAD_RETURN);
-  JUMP_TO(static_cast<std::uint32_t>(rcells[rsp]));
+  if (e.returnTags[rsp] != FORTH_TAG_ADDRESS) FAIL(FORTH_BAD_RETURN);
+  JUMP_TO(static_cast<std::uint32_t>(e.returnCells[rsp]));
   NEXT;
 }
 L_DOSTART : {
   RROOM(1);
-  rcells[rsp] = static_cast<std::int32_t>(blockBase + (ip + 1 - blockData));
-  rtags[rsp] = FORTH_TAG_ADDRESS;
+  e.returnCells[rsp] = static_cast<std::int32_t>(block->base + (ip + 1 - block->data));
+  e.returnTags[rsp] = FORTH_TAG_ADDRESS;
   --rsp;
   NEXT;
 }
 L_LOOP : {
   RNEED(3);
-  if (rtags[rsp + 1] != FORTH_TAG_ADDRESS) FAIL(FORTH_BAD_RETURN);
-  std::int32_t index = Wrap(std::int64_t(rcells[rsp + 3]) + 1);
-  if (index == rcells[rsp + 2]) {
+  if (e.returnTags[rsp + 1] != FORTH_TAG_ADDRESS) FAIL(FORTH_BAD_RETURN);
+  std::int32_t index = Wrap(std::int64_t(e.returnCells[rsp + 3]) + 1);
+  if (index == e.returnCells[rsp + 2]) {
     rsp += 3;
     NEXT;
   }
   CHECK_INTERRUPT;
-  rcells[rsp + 3] = index;
-  JUMP_TO(static_cast<std::uint32_t>(rcells[rsp + 1]));
+  e.returnCells[rsp + 3] = index;
+  JUMP_TO(static_cast<std::uint32_t>(e.returnCells[rsp + 1]));
   DISPATCH;
 }
 L_LEAVE : {
   RNEED(3);
-  if (rtags[rsp + 1] != FORTH_TAG_ADDRESS) FAIL(FORTH_BAD_RETURN);
-  rcells[rsp + 3] = Wrap(std::int64_t(rcells[rsp + 2]) - 1);
+  if (e.returnTags[rsp + 1] != FORTH_TAG_ADDRESS) FAIL(FORTH_BAD_RETURN);
+  e.returnCells[rsp + 3] = Wrap(std::int64_t(e.returnCells[rsp + 2]) - 1);
   NEXT;
 }
 L_I : {
   RNEED(3);
   ROOM(1);
-  PUSH(rcells[rsp + 3], rtags[rsp + 3]);
+  PUSH(e.returnCells[rsp + 3], e.returnTags[rsp + 3]);
   NEXT;
 }
 L_J : {
   RNEED(6);
   ROOM(1);
-  PUSH(rcells[rsp + 6], rtags[rsp + 6]);
+  PUSH(e.returnCells[rsp + 6], e.returnTags[rsp + 6]);
   NEXT;
 }
 L_BRANCH0 : {
   NEED(1);
-  std::int32_t x = T(0);
-  ++sp;
+  std::int32_t x = tos;
+  POP(1);
   if (x != 0) {
     ip += 4;
     NEXT;
@@ -730,8 +769,8 @@ L_BRANCH : {
     if (sp < 0 || sp > DS0 - 1) goto L_INTLIT; \
     std::int32_t b;                            \
     OPERAND32(b);                              \
-    std::int32_t a = T(0);                     \
-    T(0) = (expr);                             \
+    std::int32_t a = tos;                      \
+    tos = (expr);                              \
     tag;                                       \
     ip += 5;                                   \
     NEXT;                                      \
@@ -754,8 +793,7 @@ L_LIT_SLASH : {
   std::int32_t b;
   OPERAND32(b);
   if (sp < 0 || sp > DS0 - 1 || b == 0) goto L_INTLIT;
-  std::int32_t a = T(0);
-  T(0) = (a == INT_MIN && b == -1) ? INT_MIN : a / b;
+  tos = (tos == INT_MIN && b == -1) ? INT_MIN : tos / b;
   ip += 5;
   NEXT;
 }
@@ -763,14 +801,17 @@ L_LIT_MOD : {
   std::int32_t b;
   OPERAND32(b);
   if (sp < 0 || sp > DS0 - 1 || b == 0) goto L_INTLIT;
-  T(0) = b == -1 ? 0 : T(0) % b;
+  tos = b == -1 ? 0 : tos % b;
   ip += 5;
   NEXT;
 }
+// A literal address may name a stack cell: the stack's memory is made current before it
+// is read or written, and the top read back after a store.
 L_LIT_FETCH : {
   std::uint32_t a;
   OPERAND32(a);
-  std::uint8_t* p = memory.Data(a, 4);
+  FLUSH;
+  std::uint8_t* p = e.memory.Data(a, 4);
   if (sp < 0 || !p) goto L_ADDRLIT;
   std::int32_t v;
   std::memcpy(&v, p, 4);
@@ -781,17 +822,19 @@ L_LIT_FETCH : {
 L_LIT_STORE : {
   std::uint32_t a;
   OPERAND32(a);
-  std::uint8_t* p = memory.Data(a, 4);
+  FLUSH;
+  std::uint8_t* p = e.memory.Data(a, 4);
   if (sp < 0 || sp > DS0 - 1 || !p) goto L_ADDRLIT;
-  std::memcpy(p, &T(0), 4);
-  ++sp;
+  std::memcpy(p, &tos, 4);
+  POP(1);
   ip += 5;
   NEXT;
 }
 L_LIT_CFETCH : {
   std::uint32_t a;
   OPERAND32(a);
-  std::uint8_t* p = memory.Data(a, 1);
+  FLUSH;
+  std::uint8_t* p = e.memory.Data(a, 1);
   if (sp < 0 || !p) goto L_ADDRLIT;
   PUSH(*p, FORTH_TAG_INT);
   ip += 5;
@@ -800,29 +843,31 @@ L_LIT_CFETCH : {
 L_LIT_CSTORE : {
   std::uint32_t a;
   OPERAND32(a);
-  std::uint8_t* p = memory.Data(a, 1);
+  FLUSH;
+  std::uint8_t* p = e.memory.Data(a, 1);
   if (sp < 0 || sp > DS0 - 1 || !p) goto L_ADDRLIT;
-  *p = static_cast<std::uint8_t>(T(0));
-  ++sp;
+  *p = static_cast<std::uint8_t>(tos);
+  POP(1);
   ip += 5;
   NEXT;
 }
 L_LIT_PLUSSTORE : {
   std::uint32_t a;
   OPERAND32(a);
-  std::uint8_t* p = memory.Data(a, 4);
+  FLUSH;
+  std::uint8_t* p = e.memory.Data(a, 4);
   if (sp < 0 || sp > DS0 - 1 || !p) goto L_ADDRLIT;
   std::int32_t v;
   std::memcpy(&v, p, 4);
-  v = Wrap(std::int64_t(v) + T(0));
+  v = Wrap(std::int64_t(v) + tos);
   std::memcpy(p, &v, 4);
-  ++sp;
+  POP(1);
   ip += 5;
   NEXT;
 }
 L_OVER_PLUS : {
   if (sp < 0 || sp > DS0 - 2) goto L_OVER;
-  T(0) = Wrap(std::int64_t(T(0)) + T(1));  // keeps the tag of the deeper operand of +
+  tos = Wrap(std::int64_t(tos) + T(1));  // keeps the tag of the deeper operand of +
   ++ip;
   NEXT;
 }
@@ -830,33 +875,36 @@ L_OVER_PLUS_SWAP : {  // ( a b -- a+b a ): the sum keeps b's tag, as with OVER +
   if (sp < 0 || sp > DS0 - 2) goto L_OVER;
   const std::int32_t a = T(1);
   const auto tagA = TG(1);
-  T(1) = Wrap(std::int64_t(T(0)) + a), TG(1) = TG(0);
-  T(0) = a, TG(0) = tagA;
+  T(1) = Wrap(std::int64_t(tos) + a), TG(1) = TG(0);
+  tos = a, TG(0) = tagA;
   ip += 2;
   NEXT;
 }
 L_TOR_TOR : {
   if (sp > DS0 - 2 || rsp < 1) goto L_TOR;
-  rcells[rsp] = T(0), rtags[rsp] = TG(0);
-  rcells[rsp - 1] = T(1), rtags[rsp - 1] = TG(1);
+  e.returnCells[rsp] = tos, e.returnTags[rsp] = TG(0);
+  e.returnCells[rsp - 1] = T(1), e.returnTags[rsp - 1] = TG(1);
   rsp -= 2;
-  sp += 2;
+  POP(2);
   ++ip;
   NEXT;
 }
 // The float at the point address on top of the return stack, plus an offset.
-#define POINT_LOAD(offset, length)                                                       \
-  {                                                                                      \
-    if (rsp > rs0 - 1 || sp < 1 || rtags[rsp + 1] != FORTH_TAG_ADDRESS) goto L_RFETCH;   \
-    std::uint32_t a = static_cast<std::uint32_t>(Wrap(std::int64_t(rcells[rsp + 1]) + (offset))); \
-    std::uint8_t* p = memory.Data(a, 4);                                                 \
-    if (!p) goto L_RFETCH;                                                               \
-    float f;                                                                             \
-    std::memcpy(&f, p, 4);                                                               \
-    sp -= 2;                                                                             \
-    PutFloat(cells, tags, sp + 1, f);                                                    \
-    ip += (length) - 1;                                                                  \
-    NEXT;                                                                                \
+#define POINT_LOAD(offset, length)                                                         \
+  {                                                                                        \
+    if (rsp > e.rsFloor - 1 || sp < 1 || e.returnTags[rsp + 1] != FORTH_TAG_ADDRESS)       \
+      goto L_RFETCH;                                                                       \
+    std::uint32_t a =                                                                      \
+        static_cast<std::uint32_t>(Wrap(std::int64_t(e.returnCells[rsp + 1]) + (offset))); \
+    FLUSH;                                                                                 \
+    std::uint8_t* p = e.memory.Data(a, 4);                                                 \
+    if (!p) goto L_RFETCH;                                                                 \
+    float f;                                                                               \
+    std::memcpy(&f, p, 4);                                                                 \
+    sp -= 2;                                                                               \
+    PUT_TOP_FLOAT(f);                                                                      \
+    ip += (length)-1;                                                                      \
+    NEXT;                                                                                  \
   }
 L_POINT_X : POINT_LOAD(0, 2)
 L_POINT_Y : {
@@ -869,8 +917,8 @@ L_POINT_Y : {
     if (sp < 1 || sp > DS0 - 2) goto L_FLOATLIT; \
     double g;                                    \
     std::memcpy(&g, ip + 1, 8);                  \
-    double f = GetFloat(cells, sp + 1);          \
-    PutFloat(cells, tags, sp + 1, (expr));       \
+    double f = TOP_FLOAT();                      \
+    PUT_TOP_FLOAT(expr);                         \
     ip += 9;                                     \
     NEXT;                                        \
   }
@@ -886,33 +934,34 @@ L_FLIT_SLASH : {
 }
 // ( f -- addr' stride ) R: ( addr stride start limit index -- … ): stores f at the point
 // address plus an offset, advances the address by the stride, and loops.
-#define STORE_LOOP(offset, length)                                                        \
-  {                                                                                       \
-    if (sp < 2 || sp > DS0 - 2 || rsp > rs0 - 5 || rtags[rsp + 1] != FORTH_TAG_ADDRESS ||  \
-        rtags[rsp + 3] != FORTH_TAG_ADDRESS)                                              \
-      goto L_RFROM;                                                                       \
-    std::int32_t address = rcells[rsp + 1];                                               \
-    std::uint8_t* p = memory.Data(                                                        \
-        static_cast<std::uint32_t>(Wrap(std::int64_t(address) + (offset))), 4);           \
-    if (!p) goto L_RFROM;                                                                 \
-    float f = static_cast<float>(GetFloat(cells, sp + 1));                                \
-    std::memcpy(p, &f, 4);                                                                \
-    T(1) = Wrap(std::int64_t(address) + rcells[rsp + 2]);                                 \
-    TG(1) = FORTH_TAG_ADDRESS;                                                            \
-    T(0) = rcells[rsp + 2];                                                               \
-    TG(0) = rtags[rsp + 2];                                                               \
-    rsp += 2;                                                                             \
-    std::int32_t index = Wrap(std::int64_t(rcells[rsp + 3]) + 1);                         \
-    if (index == rcells[rsp + 2]) {                                                       \
-      rsp += 3;                                                                           \
-      ip += (length) - 1;                                                                 \
-      NEXT;                                                                               \
-    }                                                                                     \
-    ip += (length) - 1; /* a stop leaves IP on the LOOP, as the plain steps would */      \
-    CHECK_INTERRUPT;                                                                      \
-    rcells[rsp + 3] = index;                                                              \
-    JUMP_TO(static_cast<std::uint32_t>(rcells[rsp + 1]));                                 \
-    DISPATCH;                                                                             \
+#define STORE_LOOP(offset, length)                                                                \
+  {                                                                                               \
+    if (sp < 2 || sp > DS0 - 2 || rsp > e.rsFloor - 5 ||                                          \
+        e.returnTags[rsp + 1] != FORTH_TAG_ADDRESS || e.returnTags[rsp + 3] != FORTH_TAG_ADDRESS) \
+      goto L_RFROM;                                                                               \
+    std::int32_t address = e.returnCells[rsp + 1];                                                \
+    FLUSH;                                                                                        \
+    std::uint8_t* p =                                                                             \
+        e.memory.Data(static_cast<std::uint32_t>(Wrap(std::int64_t(address) + (offset))), 4);     \
+    if (!p) goto L_RFROM;                                                                         \
+    float f = static_cast<float>(TOP_FLOAT());                                                    \
+    std::memcpy(p, &f, 4);                                                                        \
+    T(1) = Wrap(std::int64_t(address) + e.returnCells[rsp + 2]);                                  \
+    TG(1) = FORTH_TAG_ADDRESS;                                                                    \
+    tos = e.returnCells[rsp + 2];                                                                 \
+    TG(0) = e.returnTags[rsp + 2];                                                                \
+    rsp += 2;                                                                                     \
+    std::int32_t index = Wrap(std::int64_t(e.returnCells[rsp + 3]) + 1);                          \
+    if (index == e.returnCells[rsp + 2]) {                                                        \
+      rsp += 3;                                                                                   \
+      ip += (length)-1;                                                                           \
+      NEXT;                                                                                       \
+    }                                                                                             \
+    ip += (length)-1; /* a stop leaves IP on the LOOP, as the plain steps would */                \
+    CHECK_INTERRUPT;                                                                              \
+    e.returnCells[rsp + 3] = index;                                                               \
+    JUMP_TO(static_cast<std::uint32_t>(e.returnCells[rsp + 1]));                                  \
+    DISPATCH;                                                                                     \
   }
 L_STORE_X_LOOP : STORE_LOOP(0, 9)
 L_STORE_AT_LOOP : {
@@ -921,21 +970,22 @@ L_STORE_AT_LOOP : {
   STORE_LOOP(offset, 15)
 }
 L_POINT_LOOP : {
-  PointLoopOutcome loop = RunPointLoop(e, ip, blockSize - (ip - blockData), sp, rsp);
+  FLUSH;  // the loop reads its operands from the stack's memory
+  PointLoopOutcome loop = RunPointLoop(e, ip, block->size - (ip - block->data), sp, rsp);
   if (!loop.ran) goto L_SWAP;
-  std::int32_t n = T(0);
+  std::int32_t n = tos;
   std::uint8_t strideTag = TG(1), limitTag = TG(0);
   std::uint32_t address = static_cast<std::uint32_t>(T(2));
-  sp += 3;
+  POP(3);
   if (loop.done == n) {
     ip += loop.length;
     DISPATCH;
   }
   // The plain steps take over at point `done`, in the state the loop would have reached.
-  rcells[rsp] = loop.done, rtags[rsp] = FORTH_TAG_INT, --rsp;
-  rcells[rsp] = n, rtags[rsp] = limitTag, --rsp;
-  rcells[rsp] = static_cast<std::int32_t>(blockBase + (ip - blockData) + loop.loopStart);
-  rtags[rsp] = FORTH_TAG_ADDRESS, --rsp;
+  e.returnCells[rsp] = loop.done, e.returnTags[rsp] = FORTH_TAG_INT, --rsp;
+  e.returnCells[rsp] = n, e.returnTags[rsp] = limitTag, --rsp;
+  e.returnCells[rsp] = static_cast<std::int32_t>(block->base + (ip - block->data) + loop.loopStart);
+  e.returnTags[rsp] = FORTH_TAG_ADDRESS, --rsp;
   PUSH(Wrap(address + static_cast<std::int64_t>(loop.done) * loop.stride), FORTH_TAG_ADDRESS);
   PUSH(static_cast<std::int32_t>(loop.stride), strideTag);
   ip += loop.loopStart;
@@ -948,6 +998,7 @@ L_HOST:
 L_UNKNOWN:
   code = FORTH_UNKNOWN_OPCODE;
 L_STOP:
+  FLUSH;
   e.sp = static_cast<int>(sp);
   e.rsp = static_cast<int>(rsp);
   e.block = block;

@@ -65,8 +65,8 @@ ForthStorage& ForthStorage::operator=(ForthStorage&& other) noexcept {
 }
 
 ForthEngine::ForthEngine() {
-  dataBase = memory.Map(reinterpret_cast<std::uint8_t*>(dataCells), sizeof dataCells,
-                        ForthBlockKind::Data);
+  dataBase = memory.Map(reinterpret_cast<std::uint8_t*>(dataCells),
+                        FORTH_DATA_CELLS * sizeof(std::int32_t), ForthBlockKind::Data);
   returnBase = memory.Map(reinterpret_cast<std::uint8_t*>(returnCells), sizeof returnCells,
                           ForthBlockKind::Data);
   for (const BuiltIn& b : kBuiltIns)

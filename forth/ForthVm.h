@@ -130,7 +130,10 @@ class ForthEngine {
 
   // The machine's registers and stacks. Stacks grow toward lower indexes; sp and rsp index
   // the next free cell, so the top cell is at sp + 1.
-  std::int32_t dataCells[FORTH_DATA_CELLS] = {};
+  // One cell more than the stack holds: the core loop keeps the top cell in a register and
+  // writes it back to its place, which for an empty stack is this spare cell. Scripts never
+  // reach it (only the stack's cells are mapped).
+  std::int32_t dataCells[FORTH_DATA_CELLS + 1] = {};
   std::uint8_t dataTags[FORTH_DATA_CELLS] = {};
   std::int32_t returnCells[FORTH_RETURN_CELLS] = {};
   std::uint8_t returnTags[FORTH_RETURN_CELLS] = {};

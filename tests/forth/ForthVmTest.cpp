@@ -96,6 +96,15 @@ TEST_F(ForthTest, MemoryWords) {
       {"\" abc\" COUNT SWAP C@", {3, 'a'}},
       {"VARIABLE V 1.5E0 V SF! V >R R@ SF@ F>S R@ 2 + 2 - SF@ F>S R> DROP", {2, 2}},
       {"1 SP@ @ DEPTH", {1, 1, 2}},
+      // The stack's own cells through addresses: the top is read where it lies, and a store
+      // reaches the cells that are the stack once its operands are gone.
+      {"1 2 SP@ 4 + @", {1, 2, 1}},
+      {"7 SP@ 4 - @ SP@ =", {7, -1}},  // the address names its own cell
+      {"5 SP@ C@", {5, 5}},
+      {"1 2 9 SP@ 8 + !", {9, 2}},
+      {"1 2 SP@ 4 + !", {2}},
+      {"0 0 2.5E0 SP@ 8 + F! F>S", {2}},
+      {"2.5E0 SP@ F@ F+ F>S", {5}},
       {"1 2 OVER + SWAP", {3, 1}},
       {": FIB 0 SWAP 1 SWAP 0 DO OVER + SWAP LOOP DROP ; 10 FIB 40 FIB", {55, 102334155}},
   };
