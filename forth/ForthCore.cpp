@@ -711,18 +711,23 @@ L_DOSTART : {
   --rsp;
   NEXT;
 }
+// LOOP with its return stack checked, ip on its opcode: the next index, or the loop's end.
+#define LOOP_STEP                                                        \
+  {                                                                      \
+    std::int32_t index = Wrap(std::int64_t(e.returnCells[rsp + 3]) + 1); \
+    if (index == e.returnCells[rsp + 2]) {                               \
+      rsp += 3;                                                          \
+      NEXT;                                                              \
+    }                                                                    \
+    CHECK_INTERRUPT;                                                     \
+    e.returnCells[rsp + 3] = index;                                      \
+    JUMP_TO(static_cast<std::uint32_t>(e.returnCells[rsp + 1]));         \
+    DISPATCH;                                                            \
+  }
 L_LOOP : {
   RNEED(3);
   if (e.returnTags[rsp + 1] != FORTH_TAG_ADDRESS) FAIL(FORTH_BAD_RETURN);
-  std::int32_t index = Wrap(std::int64_t(e.returnCells[rsp + 3]) + 1);
-  if (index == e.returnCells[rsp + 2]) {
-    rsp += 3;
-    NEXT;
-  }
-  CHECK_INTERRUPT;
-  e.returnCells[rsp + 3] = index;
-  JUMP_TO(static_cast<std::uint32_t>(e.returnCells[rsp + 1]));
-  DISPATCH;
+  LOOP_STEP
 }
 L_LEAVE : {
   RNEED(3);
@@ -878,6 +883,175 @@ L_OVER_PLUS_SWAP : {  // ( a b -- a+b a ): the sum keeps b's tag, as with OVER +
   T(1) = Wrap(std::int64_t(tos) + a), TG(1) = TG(0);
   tos = a, TG(0) = tagA;
   ip += 2;
+  NEXT;
+}
+L_OVER_PLUS_SWAP_LOOP : {
+  if (sp < 0 || sp > DS0 - 2 || rsp > e.rsFloor - 3 || e.returnTags[rsp + 1] != FORTH_TAG_ADDRESS)
+    goto L_OVER;
+  const std::int32_t a = T(1);
+  const auto tagA = TG(1);
+  T(1) = Wrap(std::int64_t(tos) + a), TG(1) = TG(0);
+  tos = a, TG(0) = tagA;
+  ip += 3;
+  LOOP_STEP
+}
+L_OVER_PLUS_BRANCH : {
+  if (sp < 0 || sp > DS0 - 2) goto L_OVER;
+  tos = Wrap(std::int64_t(tos) + T(1));
+  ip += 2;
+  std::int32_t offset;
+  OPERAND32(offset);
+  BRANCH_BY(offset);
+  DISPATCH;
+}
+// A test and the BRANCH0 that takes its flag (IF, WHILE, UNTIL), the BRANCH0 `at` bytes into
+// the run; a stop or a failed jump leaves ip on it, as the plain steps would.
+#define BRANCH_UNLESS(flag, at, length) \
+  {                                     \
+    if (flag) {                         \
+      ip += (length)-1;                 \
+      NEXT;                             \
+    }                                   \
+    ip += (at);                         \
+    std::int32_t offset_;               \
+    OPERAND32(offset_);                 \
+    BRANCH_BY(offset_);                 \
+    DISPATCH;                           \
+  }
+// DUP n <test> BRANCH0: the stack is as it was whichever way the branch goes.
+#define DUP_LIT_TEST(flag)                  \
+  {                                         \
+    if (sp < 1 || sp > DS0 - 1) goto L_DUP; \
+    std::int32_t b;                         \
+    std::memcpy(&b, ip + 2, 4);             \
+    const std::int32_t a = tos;             \
+    BRANCH_UNLESS(flag, 7, 12)              \
+  }
+L_DUP_LIT_EQ_BRANCH0:
+  DUP_LIT_TEST(a == b)
+L_DUP_LIT_NE_BRANCH0:
+  DUP_LIT_TEST(a != b)
+L_DUP_LIT_LT_BRANCH0:
+  DUP_LIT_TEST(a < b)
+L_DUP_LIT_GT_BRANCH0:
+  DUP_LIT_TEST(a > b)
+L_DUP_LIT_LE_BRANCH0:
+  DUP_LIT_TEST(a <= b)
+L_DUP_LIT_GE_BRANCH0:
+  DUP_LIT_TEST(a >= b)
+L_DUP_LIT_AND_BRANCH0:
+  DUP_LIT_TEST((a & b) != 0)
+L_DUP_LIT_MOD_BRANCH0 : {
+  std::int32_t divisor;
+  std::memcpy(&divisor, ip + 2, 4);
+  if (divisor == 0) goto L_DUP;
+  DUP_LIT_TEST(b != -1 && a % b != 0)
+}
+// n <test> BRANCH0: the tested cell is removed.
+#define LIT_TEST(flag)                         \
+  {                                            \
+    if (sp < 0 || sp > DS0 - 1) goto L_INTLIT; \
+    std::int32_t b;                            \
+    OPERAND32(b);                              \
+    const std::int32_t a = tos;                \
+    POP(1);                                    \
+    BRANCH_UNLESS(flag, 6, 11)                 \
+  }
+L_LIT_EQ_BRANCH0:
+  LIT_TEST(a == b)
+L_LIT_NE_BRANCH0:
+  LIT_TEST(a != b)
+L_LIT_LT_BRANCH0:
+  LIT_TEST(a < b)
+L_LIT_GT_BRANCH0:
+  LIT_TEST(a > b)
+L_LIT_LE_BRANCH0:
+  LIT_TEST(a <= b)
+L_LIT_GE_BRANCH0:
+  LIT_TEST(a >= b)
+L_LIT_BRANCH0 : {  // a constant flag: 0 UNTIL, or 0 before a THEN that UNTIL follows
+  if (sp < 0) goto L_INTLIT;
+  std::int32_t b;
+  OPERAND32(b);
+  BRANCH_UNLESS(b != 0, 5, 10)
+}
+// v @ n + w ! (usually v and w the same variable): the stack is as it was.
+L_VARIABLE_ADD : {
+  std::uint32_t from, to;
+  std::int32_t n;
+  OPERAND32(from);
+  std::memcpy(&n, ip + 7, 4);
+  std::memcpy(&to, ip + 13, 4);
+  FLUSH;
+  std::uint8_t* p = e.memory.Data(from, 4);
+  std::uint8_t* q = e.memory.Data(to, 4);
+  if (sp < 1 || !p || !q) goto L_ADDRLIT;
+  std::int32_t v;
+  std::memcpy(&v, p, 4);
+  v = Wrap(std::int64_t(v) + n);
+  std::memcpy(q, &v, 4);
+  RELOAD;  // the store may have reached the top cell
+  ip += 17;
+  NEXT;
+}
+L_ADDRLIT_I_PLUS : {  // an element of an array by the loop's index; the sum is an address
+  if (sp < 1 || rsp > e.rsFloor - 3) goto L_ADDRLIT;
+  std::int32_t a;
+  OPERAND32(a);
+  PUSH(Wrap(std::int64_t(a) + e.returnCells[rsp + 3]), FORTH_TAG_ADDRESS);
+  ip += 6;
+  NEXT;
+}
+L_LIT_PICK : {
+  std::int32_t u;
+  OPERAND32(u);
+  if (sp < 0 || u < 0 || u > DS0 - sp - 1) goto L_INTLIT;
+  const std::int32_t v = u == 0 ? tos : T(u);
+  const std::uint8_t t = TG(u);
+  PUSH(v, t);
+  ip += 5;
+  NEXT;
+}
+// + C! and + C@: the address is the deeper operand of +, whose tag the sum keeps.
+L_PLUS_CSTORE : {  // ( x addr n -- )
+  if (sp > DS0 - 3 || TG(1) != FORTH_TAG_ADDRESS) goto L_PLUS;
+  std::uint8_t* p = e.memory.Data(static_cast<std::uint32_t>(Wrap(std::int64_t(T(1)) + tos)), 1);
+  if (!p) goto L_PLUS;
+  *p = static_cast<std::uint8_t>(T(2));
+  POP(3);
+  ++ip;
+  NEXT;
+}
+L_PLUS_CFETCH : {  // ( addr n -- c )
+  if (sp > DS0 - 2 || TG(1) != FORTH_TAG_ADDRESS) goto L_PLUS;
+  const std::int32_t sum = Wrap(std::int64_t(T(1)) + tos);
+  std::uint8_t* p = e.memory.Data(static_cast<std::uint32_t>(sum), 1);
+  if (!p) goto L_PLUS;
+  ++sp;
+  T(0) = sum;  // the sum is the top cell when C@ reads
+  tos = *p;
+  TG(0) = FORTH_TAG_INT;
+  ++ip;
+  NEXT;
+}
+L_I_STOF : {
+  if (sp < 1 || rsp > e.rsFloor - 3) goto L_I;
+  const double d = e.returnCells[rsp + 3];
+  FLUSH;
+  sp -= 2;
+  PUT_TOP_FLOAT(d);
+  ++ip;
+  NEXT;
+}
+L_FLIT_STAR_FPLUS : {  // ( f g -- f+g*literal ), rounded twice as the plain steps round
+  if (sp < 1 || sp > DS0 - 4) goto L_FLOATLIT;
+  double literal;
+  std::memcpy(&literal, ip + 1, 8);
+  const double product = TOP_FLOAT() * literal;
+  const double f = JoinFloat(T(2), T(3));
+  sp += 2;
+  PUT_TOP_FLOAT(f + product);
+  ip += 10;
   NEXT;
 }
 L_TOR_TOR : {

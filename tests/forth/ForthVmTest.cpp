@@ -150,6 +150,60 @@ TEST_F(ForthTest, CodeIsFusedOnlyAtInstructionPositionsWhenItIsPlaced) {
   EXPECT_EQ(ForthDisassemble(code.Data(), code.Size()).find("LIT_"), std::string::npos);
 }
 
+// Each run that the core performs as one step, in a word T where it is fused (the listing
+// names it): what the plain steps give, and when its checks fail, the plain steps' failure
+// and what they leave.
+TEST_F(ForthTest, FusedRunsGiveWhatTheirStepsGive) {
+  struct Case {
+    const char* source;
+    const char* fused;
+    std::vector<int> stack;
+    int code = 0;
+  } cases[] = {
+      {": T 5 BEGIN DUP 0 > WHILE 1- REPEAT ;", "DUP_LIT_GT_BRANCH0", {0}},
+      {": T 0 BEGIN 1+ DUP 10 = UNTIL ;", "DUP_LIT_EQ_BRANCH0", {10}},
+      {": T 2 DUP 2 <> IF 1 THEN DUP 2 <= IF 3 THEN ;", "DUP_LIT_NE_BRANCH0", {2, 3}},
+      {": T -3 DUP -3 >= IF 1 THEN DUP -4 < IF 2 THEN ;", "DUP_LIT_GE_BRANCH0", {-3, 1}},
+      {": T 7 DUP 2 MOD IF 10 ELSE 20 THEN 8 DUP 2 MOD IF 10 ELSE 20 THEN ;",
+       "DUP_LIT_MOD_BRANCH0",
+       {7, 10, 8, 20}},
+      {": T -7 DUP -1 MOD IF 1 ELSE 2 THEN ;", "DUP_LIT_MOD_BRANCH0", {-7, 2}},
+      {": T 5 DUP 0 MOD IF 1 THEN ;", "DUP_LIT_MOD_BRANCH0", {5, 5}, FORTH_DIVISION_BY_ZERO},
+      {": T 6 DUP 4 AND IF 1 ELSE 2 THEN 9 DUP 4 AND IF 1 ELSE 2 THEN ;",
+       "DUP_LIT_AND_BRANCH0",
+       {6, 1, 9, 2}},
+      {": T 3 4 = IF 1 ELSE 2 THEN 3 4 < IF 5 THEN 4 4 > IF 6 THEN ;", "LIT_EQ_BRANCH0", {2, 5}},
+      {": T 3 = IF 1 THEN ;", "LIT_EQ_BRANCH0", {3}, FORTH_DATA_UNDERFLOW},
+      {": T 1 0 IF 2 THEN 3 5 IF 4 THEN ;", "LIT_BRANCH0", {1, 3, 4}},
+      {"VARIABLE V 5 V ! : T V @ 3 + V ! V @ ;", "VARIABLE_ADD", {8}},
+      {"VARIABLE V VARIABLE W 5 V ! : T V @ 3 + W ! W @ V @ ;", "VARIABLE_ADD", {8, 5}},
+      {"CREATE B 4 ALLOT : T 4 0 DO I B I + C! LOOP B C@ B 3 + C@ ;", "ADDRLIT_I_PLUS", {0, 3}},
+      {"CREATE B 4 ALLOT : T 9 B 2 + C! B 2 + C@ ;", "PLUS_CSTORE", {9}},
+      {"CREATE B 4 ALLOT : T 9 B 2 + C! B 2 + C@ ;", "PLUS_CFETCH", {9}},
+      {": T 9 5 2 + C! ;", "PLUS_CSTORE", {9}, FORTH_ADDRESS_FAULT},
+      {": T 5 2 + C@ ;", "PLUS_CFETCH", {7}, FORTH_ADDRESS_FAULT},
+      {": T 1 2 3 2 PICK 0 PICK ;", "LIT_PICK", {1, 2, 3, 1, 1}},
+      {": T 1 1 PICK ;", "LIT_PICK", {1, 1}, FORTH_DATA_UNDERFLOW},
+      {": T 3 0 BEGIN DUP 10 < WHILE OVER + REPEAT NIP ;", "OVER_PLUS_BRANCH", {12}},
+      {": T 0 SWAP 1 SWAP 0 DO OVER + SWAP LOOP DROP ; : U 10 T ;", "OVER_PLUS_SWAP_LOOP", {55}},
+      {": T OVER + SWAP LOOP ;", "OVER_PLUS_SWAP_LOOP", {}, FORTH_DATA_UNDERFLOW},
+      {": T 0E0 4 0 DO I S>F 0.5E0 F* F+ LOOP F>S ;", "I_STOF", {3}},
+      {": T 0E0 4 0 DO I S>F 0.5E0 F* F+ LOOP F>S ;", "FLIT_STAR_FPLUS", {3}},
+      {": T 2E0 0.5E0 F* F+ ;", "FLIT_STAR_FPLUS", {1072693248, 0}, FORTH_DATA_UNDERFLOW},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    ASSERT_EQ(Run(c.source).vmCode, 0) << c.source;
+    const ForthWord* word = ForthFindWord(E(), "T");
+    ASSERT_NE(word, nullptr) << c.source;
+    EXPECT_NE(ForthDisassemble(word->storage.Data(), word->storage.Size()).find(c.fused),
+              std::string::npos)
+        << c.source << " has no " << c.fused;
+    EXPECT_EQ(Run(ForthFindWord(E(), "U") ? "U" : "T").vmCode, c.code) << c.source;
+    EXPECT_EQ(Stack(), c.stack) << c.source;
+  }
+}
+
 TEST_F(ForthTest, HostWordsWriteTheirExactFormats) {
   struct Case {
     const char* source;
