@@ -975,6 +975,15 @@ L_LIT_BRANCH0 : {  // a constant flag: 0 UNTIL, or 0 before a THEN that UNTIL fo
   OPERAND32(b);
   BRANCH_UNLESS(b != 0, 5, 10)
 }
+L_CFETCH_BRANCH0 : {  // C@ IF: a byte flag, as in an array of flags
+  if (sp > DS0 - 1 || TG(0) != FORTH_TAG_ADDRESS) goto L_CFETCH;
+  FLUSH;
+  std::uint8_t* p = e.memory.Data(static_cast<std::uint32_t>(tos), 1);
+  if (!p) goto L_CFETCH;
+  const bool flag = *p != 0;
+  POP(1);
+  BRANCH_UNLESS(flag, 1, 6)
+}
 // v @ n + w ! (usually v and w the same variable): the stack is as it was.
 L_VARIABLE_ADD : {
   std::uint32_t from, to;

@@ -37,7 +37,8 @@ std::uint32_t ForthMemory::Map(std::uint8_t* data, std::uint32_t size, ForthBloc
 void ForthMemory::Unmap(std::uint32_t base) {
   auto it = m_blocks.find(base);
   if (it == m_blocks.end()) return;
-  if (m_lastData == it->second.get()) m_lastData = nullptr;
+  if (m_lastData.base == base) m_lastData = Recent();
+  if (m_otherData.base == base) m_otherData = Recent();
   if (m_lastCode == it->second.get()) m_lastCode = nullptr;
   m_blocks.erase(it);
 }
@@ -51,7 +52,8 @@ const ForthBlock* ForthMemory::Find(std::uint32_t address) const {
 std::uint8_t* ForthMemory::FindData(std::uint32_t address, std::uint32_t length) {
   const ForthBlock* b = Find(address);
   if (!b || b->kind != ForthBlockKind::Data || !b->Holds(address, length)) return nullptr;
-  m_lastData = b;
+  m_otherData = m_lastData;
+  m_lastData = Recent{b->base, b->size, b->data};
   return b->data + (address - b->base);
 }
 

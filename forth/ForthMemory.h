@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <utility>
 
 namespace torven {
 
@@ -33,8 +34,11 @@ class ForthMemory {
 
   // The length bytes at address when they lie inside one data block, else null.
   std::uint8_t* Data(std::uint32_t address, std::uint32_t length) {
-    if (m_lastData && m_lastData->Holds(address, length))
-      return m_lastData->data + (address - m_lastData->base);
+    if (std::uint8_t* p = m_lastData.At(address, length)) return p;
+    if (std::uint8_t* p = m_otherData.At(address, length)) {
+      std::swap(m_lastData, m_otherData);
+      return p;
+    }
     return FindData(address, length);
   }
   // The code block that holds address (one past its end counts), else null.
@@ -51,7 +55,20 @@ class ForthMemory {
   // By base: mapping, unmapping and finding take logarithmic time, so that a million
   // blocks come and go without a quadratic teardown.
   std::map<std::uint32_t, std::unique_ptr<ForthBlock>> m_blocks;
-  const ForthBlock* m_lastData = nullptr;
+  // The data blocks of the last two accesses, copied so that a hit costs one subtraction and
+  // one comparison: a loop that works on an array and a variable goes between two blocks.
+  struct Recent {
+    std::uint32_t base = 0;
+    std::uint32_t size = 0;  // 0 and base 0: none (no block is mapped at address 0)
+    std::uint8_t* data = nullptr;
+    std::uint8_t* At(std::uint32_t address, std::uint32_t length) const {
+      std::uint32_t offset = address - base;
+      if (std::uint64_t(offset) + length > size) return nullptr;
+      return data + offset;
+    }
+  };
+  Recent m_lastData;
+  Recent m_otherData;
   const ForthBlock* m_lastCode = nullptr;
   std::uint32_t m_next = 0x10000;
 };

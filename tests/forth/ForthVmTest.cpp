@@ -182,6 +182,8 @@ TEST_F(ForthTest, FusedRunsGiveWhatTheirStepsGive) {
       {"CREATE B 4 ALLOT : T 9 B 2 + C! B 2 + C@ ;", "PLUS_CFETCH", {9}},
       {": T 9 5 2 + C! ;", "PLUS_CSTORE", {9}, FORTH_ADDRESS_FAULT},
       {": T 5 2 + C@ ;", "PLUS_CFETCH", {7}, FORTH_ADDRESS_FAULT},
+      {"CREATE B 2 ALLOT 1 B C! : T B C@ IF 1 THEN B 1 + C@ IF 2 THEN ;", "CFETCH_BRANCH0", {1}},
+      {": T 5 C@ IF 1 THEN ;", "CFETCH_BRANCH0", {5}, FORTH_ADDRESS_FAULT},
       {": T 1 2 3 2 PICK 0 PICK ;", "LIT_PICK", {1, 2, 3, 1, 1}},
       {": T 1 1 PICK ;", "LIT_PICK", {1, 1}, FORTH_DATA_UNDERFLOW},
       {": T 3 0 BEGIN DUP 10 < WHILE OVER + REPEAT NIP ;", "OVER_PLUS_BRANCH", {12}},
