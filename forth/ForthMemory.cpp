@@ -39,7 +39,8 @@ void ForthMemory::Unmap(std::uint32_t base) {
   if (it == m_blocks.end()) return;
   if (m_lastData.base == base) m_lastData = Recent();
   if (m_otherData.base == base) m_otherData = Recent();
-  if (m_lastCode == it->second.get()) m_lastCode = nullptr;
+  for (const ForthBlock*& b : m_recentCode)
+    if (b == it->second.get()) b = nullptr;
   m_blocks.erase(it);
 }
 
@@ -60,7 +61,8 @@ std::uint8_t* ForthMemory::FindData(std::uint32_t address, std::uint32_t length)
 const ForthBlock* ForthMemory::FindCode(std::uint32_t address) {
   const ForthBlock* b = Find(address);
   if (!b || b->kind != ForthBlockKind::Code || address - b->base > b->size) return nullptr;
-  m_lastCode = b;
+  m_recentCode[1] = m_recentCode[0];
+  m_recentCode[0] = b;
   return b;
 }
 

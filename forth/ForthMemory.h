@@ -43,7 +43,8 @@ class ForthMemory {
   }
   // The code block that holds address (one past its end counts), else null.
   const ForthBlock* Code(std::uint32_t address) {
-    if (m_lastCode && address - m_lastCode->base <= m_lastCode->size) return m_lastCode;
+    for (const ForthBlock* b : m_recentCode)
+      if (b && address - b->base <= b->size) return b;
     return FindCode(address);
   }
 
@@ -69,7 +70,9 @@ class ForthMemory {
   };
   Recent m_lastData;
   Recent m_otherData;
-  const ForthBlock* m_lastCode = nullptr;
+  // The code blocks of the last two jumps between blocks: a call and its return go between
+  // two.
+  const ForthBlock* m_recentCode[2] = {};
   std::uint32_t m_next = 0x10000;
 };
 
