@@ -1011,6 +1011,77 @@ L_ADDRLIT_I_PLUS : {  // an element of an array by the loop's index; the sum is 
   ip += 6;
   NEXT;
 }
+// array I + C! and array I + C@: an element of an array by the loop's index.
+L_ADDRLIT_I_PLUS_CSTORE : {  // ( x -- )
+  if (sp < 1 || sp > DS0 - 1 || rsp > e.rsFloor - 3) goto L_ADDRLIT;
+  std::int32_t a;
+  OPERAND32(a);
+  FLUSH;
+  std::uint8_t* p =
+      e.memory.Data(static_cast<std::uint32_t>(Wrap(std::int64_t(a) + e.returnCells[rsp + 3])), 1);
+  if (!p) goto L_ADDRLIT;
+  *p = static_cast<std::uint8_t>(tos);
+  POP(1);
+  ip += 7;
+  NEXT;
+}
+L_ADDRLIT_I_PLUS_CFETCH : {  // ( -- c )
+  if (sp < 1 || rsp > e.rsFloor - 3) goto L_ADDRLIT;
+  std::int32_t a;
+  OPERAND32(a);
+  const std::int32_t element = Wrap(std::int64_t(a) + e.returnCells[rsp + 3]);
+  std::uint8_t* p = e.memory.Data(static_cast<std::uint32_t>(element), 1);
+  if (!p) goto L_ADDRLIT;
+  FLUSH;
+  e.dataCells[sp] = element;  // the address is the top cell when C@ reads
+  PUSH(*p, FORTH_TAG_INT);
+  ip += 7;
+  NEXT;
+}
+L_LIT_SWAP : {  // ( a -- n a )
+  if (sp < 0 || sp > DS0 - 1) goto L_INTLIT;
+  std::int32_t n;
+  OPERAND32(n);
+  e.dataTags[sp] = TG(0);
+  T(0) = n, TG(0) = FORTH_TAG_INT;
+  --sp;
+  ip += 5;
+  NEXT;
+}
+// DO: the limit and the first index to the return stack, then the loop's first instruction.
+#define DO_START(index, indexTag, limit, limitTag)                                            \
+  {                                                                                           \
+    e.returnCells[rsp] = (index), e.returnTags[rsp] = (indexTag);                             \
+    e.returnCells[rsp - 1] = (limit), e.returnTags[rsp - 1] = (limitTag);                     \
+    e.returnCells[rsp - 2] = static_cast<std::int32_t>(block->base + (ip + 1 - block->data)); \
+    e.returnTags[rsp - 2] = FORTH_TAG_ADDRESS;                                                \
+    rsp -= 3;                                                                                 \
+    NEXT;                                                                                     \
+  }
+L_DO : {  // ( limit index -- )
+  if (sp > DS0 - 2 || rsp < 2) goto L_TOR;
+  const std::int32_t index = tos, limit = T(1);
+  const std::uint8_t indexTag = TG(0), limitTag = TG(1);
+  POP(2);
+  ip += 2;
+  DO_START(index, indexTag, limit, limitTag)
+}
+L_LIT_DO : {  // ( limit -- ), the first index a literal
+  if (sp < 0 || sp > DS0 - 1 || rsp < 2) goto L_INTLIT;
+  std::int32_t index;
+  OPERAND32(index);
+  const std::int32_t limit = tos;
+  const std::uint8_t limitTag = TG(0);
+  POP(1);
+  ip += 7;
+  DO_START(index, FORTH_TAG_INT, limit, limitTag)
+}
+L_DROP_EXIT : {
+  if (sp > DS0 - 1) goto L_DROP;
+  POP(1);
+  ++ip;
+  goto L_EXIT;
+}
 L_LIT_PICK : {
   std::int32_t u;
   OPERAND32(u);
