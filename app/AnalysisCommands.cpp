@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <new>
 
 #include "analysis/Calculus.h"
 #include "analysis/ComplexParts.h"
@@ -48,10 +49,24 @@ std::optional<std::string> CPlotWindow::AskParameters(int lParam, const std::str
   return AskInput(m_services, prompt, initial);
 }
 
-void CPlotWindow::RunOperation(const std::function<void(const WorkControl&)>& work) {
+bool CPlotWindow::RunOperation(const std::string& operation,
+                               const std::function<void(const WorkControl&)>& work) {
   std::atomic<double> progress{0};
   const WorkControl control(&m_pForth->interrupt, &progress);
-  RunStoppable([&] { work(control); }, &progress);
+  // An allocation that fails unwinds what the work made (a dataset, keys, a temporary file)
+  // and must not end the program, on whichever thread the work runs.
+  bool enough = true;
+  RunStoppable(
+      [&] {
+        try {
+          work(control);
+        } catch (const std::bad_alloc&) {
+          enough = false;
+        }
+      },
+      &progress);
+  if (!enough) m_services.MessageBox(AnalysisMessage(operation, AnalysisCode::NoMemory));
+  return enough;
 }
 
 void CPlotWindow::ShowFailure(const std::string& operation, AnalysisCode code) {
@@ -85,7 +100,8 @@ void CPlotWindow::OnDeriv() {
   const CDataset* d = m_pPlot->ActiveDataset();
   if (!d) return;
   AnalysisResult r;
-  RunOperation([&](const WorkControl& control) { r = Derivative(*d, control); });
+  if (!RunOperation("Deriv", [&](const WorkControl& control) { r = Derivative(*d, control); }))
+    return;
   ShowMade("Deriv", std::move(r));
 }
 
@@ -95,10 +111,11 @@ void CPlotWindow::OnArea() {
   const auto view = m_pPlot->CurrentWindow();
   double total = 0;
   AnalysisResult r;
-  RunOperation([&](const WorkControl& control) {
-    r = CumulativeArea(*d, control);
-    if (r.Ok() && d->GetDimension() == 2) total = AreaBetween(*d, view[0], view[1]);
-  });
+  if (!RunOperation("Area", [&](const WorkControl& control) {
+        r = CumulativeArea(*d, control);
+        if (r.Ok() && d->GetDimension() == 2) total = AreaBetween(*d, view[0], view[1]);
+      }))
+    return;
   char text[64];
   std::snprintf(text, sizeof text, "; the area over the view %.6g", total);
   ShowMade("Area", std::move(r), -1, text);
@@ -116,7 +133,7 @@ void CPlotWindow::OnBin(int lParam) {
     return;
   }
   AnalysisResult r;
-  RunOperation([&](const WorkControl& control) { r = Bin(*d, rule, control); });
+  if (!RunOperation("Bin", [&](const WorkControl& control) { r = Bin(*d, rule, control); })) return;
   ShowMade("Bin", std::move(r), SYMBOL_STICK);
 }
 
@@ -127,7 +144,8 @@ void CPlotWindow::RunInPlace(
   CDataset* d = m_pPlot->ActiveDataset();
   if (!d) return;
   AnalysisCode code = AnalysisCode::Ok;
-  RunOperation([&](const WorkControl& control) { code = change(*d, control); });
+  if (!RunOperation(operation, [&](const WorkControl& control) { code = change(*d, control); }))
+    return;
   if (code != AnalysisCode::Ok) {
     ShowFailure(operation, code);
     return;
@@ -161,7 +179,8 @@ void CPlotWindow::OnSmooth(int lParam) {
     return;
   }
   AnalysisResult r;
-  RunOperation([&](const WorkControl& control) { r = Smooth(*d, rule, control); });
+  if (!RunOperation("Smooth", [&](const WorkControl& control) { r = Smooth(*d, rule, control); }))
+    return;
   ShowMade("Smooth", std::move(r));
 }
 
@@ -183,7 +202,8 @@ void CPlotWindow::OnFft(int id) {
     }
   };
   AnalysisResult r;
-  RunOperation([&](const WorkControl& control) { r = transform(*d, control); });
+  if (!RunOperation(operation, [&](const WorkControl& control) { r = transform(*d, control); }))
+    return;
   if (r.code == AnalysisCode::UnevenSpacing) {
     // Offered, not done behind the user's back: resampling changes the data.
     CVerifyDialog question(std::string(operation) +
@@ -193,11 +213,12 @@ void CPlotWindow::OnFft(int id) {
       m_services.MessageBox(AnalysisMessage(operation, r.code));
       return;
     }
-    RunOperation([&](const WorkControl& control) {
-      AnalysisResult resampled = ResampleEvenly(*d, control.Part(0, 0.3));
-      r = resampled.Ok() ? transform(*resampled.made, control.Part(0.3, 1))
-                         : std::move(resampled);
-    });
+    if (!RunOperation(operation, [&](const WorkControl& control) {
+          AnalysisResult resampled = ResampleEvenly(*d, control.Part(0, 0.3));
+          r = resampled.Ok() ? transform(*resampled.made, control.Part(0.3, 1))
+                             : std::move(resampled);
+        }))
+      return;
   }
   ShowMade(operation, std::move(r));
 }
@@ -239,8 +260,10 @@ void CPlotWindow::OnFit(int id, int lParam) {
         return;
       }
     }
-    RunOperation(
-        [&](const WorkControl& control) { report = FitPolynomial(*d, degree, control); });
+    if (!RunOperation("Fit", [&](const WorkControl& control) {
+          report = FitPolynomial(*d, degree, control);
+        }))
+      return;
   } else if (id == ID_FIT_FORMULA) {
     // One line, so that a partner's block and a batch answer carry it too: the formula, then
     // after a semicolon the start values (1 for each parameter when none are given).
@@ -271,9 +294,10 @@ void CPlotWindow::OnFit(int id, int lParam) {
       return;
     }
     const std::string formula = text->substr(0, semicolon);
-    RunOperation([&](const WorkControl& control) {
-      report = FitFormula(*d, std::cref(model), formula, names, start, control);
-    });
+    if (!RunOperation("Fit", [&](const WorkControl& control) {
+          report = FitFormula(*d, std::cref(model), formula, names, start, control);
+        }))
+      return;
   } else {
     const FitModel model = id == ID_FIT_EXPONENTIAL ? FitModel::Exponential
                            : id == ID_FIT_POWER     ? FitModel::Power
@@ -292,7 +316,10 @@ void CPlotWindow::OnFit(int id, int lParam) {
     const int n = ParseLine(*text, values, filled);
     std::vector<double> start;
     for (int i = 0; i < n; ++i) start.push_back(filled[i] ? values[i] : NAN);
-    RunOperation([&](const WorkControl& control) { report = FitCurve(*d, model, start, control); });
+    if (!RunOperation("Fit", [&](const WorkControl& control) {
+          report = FitCurve(*d, model, start, control);
+        }))
+      return;
   }
   AnalysisResult made;
   made.code = report.code;

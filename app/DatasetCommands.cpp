@@ -98,10 +98,11 @@ void CPlotWindow::OnArithmetic(int id) {
   if (!a || !b) m_services.MessageBox("NULL Operand in CPlotWindow::OnArithmetic()");
   std::unique_ptr<CDataset> result;
   bool stopped = false;
-  RunOperation([&](const WorkControl& control) {
-    result = CombineDatasets(a, b, operation->op, control);
-    stopped = !result && control.Stopped();
-  });
+  if (!RunOperation(operation->word, [&](const WorkControl& control) {
+        result = CombineDatasets(a, b, operation->op, control);
+        stopped = !result && control.Stopped();
+      }))
+    return;
   if (stopped) {
     m_services.SetPaneText(0, std::string(operation->word) + ": stopped; nothing was changed");
     return;

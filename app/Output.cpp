@@ -168,7 +168,7 @@ void CPlotWindow::OnCopyData() {
   // The text of a large dataset takes a while: made beside the window.
   std::string text;
   bool stopped = false;
-  RunOperation([&](const WorkControl& control) {
+  const bool made = RunOperation("Copy", [&](const WorkControl& control) {
     const float* p = d->GetPoints();
     const int n = d->GetPointCount(), dimension = d->GetDimension();
     for (int i = 0; i < n && !stopped; ++i) {
@@ -178,6 +178,7 @@ void CPlotWindow::OnCopyData() {
                 (k + 1 < dimension ? "\t" : "\n");
     }
   });
+  if (!made) return;
   if (stopped) {
     m_services.SetPaneText(0, "Copy stopped; the clipboard is as it was.");
     return;

@@ -215,8 +215,10 @@ class CPlotWindow {
                   const std::function<AnalysisCode(CDataset&, const WorkControl&)>& change,
                   const std::string& done, bool resetView);
   // Runs an operation's work beside the window, which shows its progress; Esc or Cancel stop
-  // it through the control it is given.
-  void RunOperation(const std::function<void(const WorkControl&)>& work);
+  // it through the control it is given. False when the work ran out of memory: then it has
+  // said so ("<operation>: not enough memory …"), and its caller must use nothing it made.
+  [[nodiscard]] bool RunOperation(const std::string& operation,
+                                  const std::function<void(const WorkControl&)>& work);
 
   // Runs a script (a file or typed text) as the window's stoppable work; the lent datasets
   // come back and what the script removed goes after it. A failure is a box, or for text

@@ -69,11 +69,14 @@ int CPlotWindow::SaveDataFile(const std::string& path) {
   const CSaveOptions& options = m_pWorkspace->GetSaveOptions();
   // Beside the window: a large dataset takes a while to write as text.
   WriteResult r;
-  RunOperation([&](const WorkControl& control) {
-    r = !part    ? WriteDataFile(options, d, 0, n - 1, path, control)
-        : sorted ? WriteDataFile(options, d, first, last, path, control)
-                 : WriteDataFileInRange(options, d, w[0], w[1], path, control);
-  });
+  // The old file stays as it was when the writing runs out of memory: its temporary file
+  // goes as the work unwinds.
+  if (!RunOperation("Save", [&](const WorkControl& control) {
+        r = !part    ? WriteDataFile(options, d, 0, n - 1, path, control)
+            : sorted ? WriteDataFile(options, d, first, last, path, control)
+                     : WriteDataFileInRange(options, d, w[0], w[1], path, control);
+      }))
+    return 0;
   if (r.code == WriteCode::Failed) m_services.MessageBox(r.error);
   if (r.code == WriteCode::Stopped)
     m_services.SetPaneText(0, "Save stopped; " + path + " is as it was.");

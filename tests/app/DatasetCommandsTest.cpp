@@ -1,8 +1,11 @@
 // The dataset commands and the mouse, through the plot window with scripted services.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "ScriptedServices.h"
 #include "TempDir.h"
@@ -12,6 +15,20 @@
 #include "data/Dataset.h"
 
 using namespace torven;
+
+// While an operation's work runs under FailingAllocations, every allocation fails, as when
+// a dataset near the memory limit needs keys or a copy.
+namespace {
+std::atomic<bool> g_allocationsFail{false};
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (g_allocationsFail.load(std::memory_order_relaxed)) throw std::bad_alloc();
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -409,6 +426,45 @@ TEST_F(DatasetCommandsTest, FitsPlotTheirCurveAndReportTheParameters) {
     w->OnCommand(ID_FIT_FORMULA);
     EXPECT_EQ(m_services.boxes.back().substr(0, std::strlen(f.box)), f.box) << f.answer;
   }
+}
+
+TEST_F(DatasetCommandsTest, AnOperationOutOfMemorySaysSoAndChangesNothing) {
+  auto w = Start();
+  CDataset* a = Add(*w, {{2, 4}, {0, 0}, {1, 1}, {3, 9}}, "A");
+  CDataset* b = Add(*w, {{3, 1}, {1, 2}, {2, 3}}, "B");
+  w->Plot().List().SetActive(w->Plot().List().FindByDataset(a));
+  w->Plot().List().SetSecond(w->Plot().List().FindByDataset(b));
+  const auto before = Points(a);
+  m_services.aroundWork = [](const std::function<void()>& work) {
+    g_allocationsFail = true;
+    work();
+    g_allocationsFail = false;
+  };
+  const struct {
+    int id;
+    const char* answer;
+    const char* box;
+  } cases[] = {
+      {ID_MATH_DERIV, nullptr, "Deriv: not enough memory for the result"},
+      {ID_MATH_SORT, nullptr, "Sort: not enough memory for the result"},
+      {ID_MATH_SMOOTH, "3", "Smooth: not enough memory for the result"},
+      {ID_FIT_FORMULA, "Y=P*X+K; 1,0", "Fit: not enough memory for the result"},
+      {ID_EDIT_COPY_DATA, nullptr, "Copy: not enough memory for the result"},
+      {ID_ARITH_ADD, nullptr, "Data set arithmetic failed!"},  // its own failure
+  };
+  for (const auto& c : cases) {
+    if (c.answer) m_services.answers = {c.answer};
+    m_services.boxes.clear();
+    w->OnCommand(c.id);
+    ASSERT_EQ(m_services.boxes.size(), 1u) << c.box;
+    EXPECT_EQ(m_services.boxes[0], c.box);
+  }
+  m_services.aroundWork = nullptr;
+  EXPECT_EQ(w->Workspace().GetCount(), 2);
+  EXPECT_EQ(Points(a), before);
+  EXPECT_FALSE(m_services.clipboardText.has_value());
+  w->OnCommand(ID_EDIT_UNDO);
+  EXPECT_EQ(m_services.panes[0], "Nothing to undo.");
 }
 
 TEST_F(DatasetCommandsTest, OperationsRunBesideTheWindowAndAStopChangesNothing) {

@@ -158,11 +158,15 @@ class ScriptedServices : public WindowServices {
                     const std::atomic<double>* progress) override {
     ++stoppableRuns;
     if (stopAtOnce) stop();  // as Esc pressed at once
-    work();
+    if (aroundWork)
+      aroundWork(work);
+    else
+      work();
     if (progress) progressShown.push_back(progress->load());
   }
 
   bool stopAtOnce = false;
+  std::function<void(const std::function<void()>&)> aroundWork;  // runs the work when set
   std::optional<std::string> clipboardText;
   std::deque<std::string> answers;
   std::deque<std::function<int(FakeControls&)>> actions;
