@@ -191,15 +191,7 @@ int Core(ForthEngine& e, const ForthBlock* block, const std::uint8_t* ip) {
     tos = (expr);         \
     NEXT;                 \
   }
-#define COMPARE(expr)               \
-  {                                 \
-    NEED(2);                        \
-    std::int32_t b = tos, a = T(1); \
-    ++sp;                           \
-    tos = (expr) ? -1 : 0;          \
-    TG(0) = FORTH_TAG_INT;          \
-    NEXT;                           \
-  }
+// Two integers to one with an integer's tag: a bitwise word's result, or a flag.
 #define BITWISE(expr)               \
   {                                 \
     NEED(2);                        \
@@ -209,6 +201,7 @@ int Core(ForthEngine& e, const ForthBlock* block, const std::uint8_t* ip) {
     TG(0) = FORTH_TAG_INT;          \
     NEXT;                           \
   }
+#define COMPARE(expr) BITWISE((expr) ? -1 : 0)
 #define COMPARE0(expr)     \
   {                        \
     NEED(1);               \
@@ -217,31 +210,24 @@ int Core(ForthEngine& e, const ForthBlock* block, const std::uint8_t* ip) {
     TG(0) = FORTH_TAG_INT; \
     NEXT;                  \
   }
-#define FLOAT_BINARY(expr)                    \
+// The float on top (g) and the one below it (f), both removed; then the result pushed.
+#define FLOAT_PAIR(cells, result)             \
   {                                           \
     NEED(4);                                  \
     double g = TOP_FLOAT();                   \
     double f = GetFloat(e.dataCells, sp + 3); \
-    sp += 2;                                  \
-    PUT_TOP_FLOAT(expr);                      \
+    sp += (cells);                            \
+    result;                                   \
     NEXT;                                     \
   }
+#define FLOAT_BINARY(expr) FLOAT_PAIR(2, PUT_TOP_FLOAT(expr))
+#define FLOAT_COMPARE(expr) FLOAT_PAIR(3, (tos = (expr) ? -1 : 0, TG(0) = FORTH_TAG_INT))
 #define FLOAT_UNARY(expr)   \
   {                         \
     NEED(2);                \
     double f = TOP_FLOAT(); \
     PUT_TOP_FLOAT(expr);    \
     NEXT;                   \
-  }
-#define FLOAT_COMPARE(expr)                   \
-  {                                           \
-    NEED(4);                                  \
-    double g = TOP_FLOAT();                   \
-    double f = GetFloat(e.dataCells, sp + 3); \
-    sp += 3;                                  \
-    tos = (expr) ? -1 : 0;                    \
-    TG(0) = FORTH_TAG_INT;                    \
-    NEXT;                                     \
   }
 // An address operand that a memory word removes before checking it. The stack's memory is
 // made current first: the address may name a stack cell.
