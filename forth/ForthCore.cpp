@@ -176,30 +176,24 @@ int Core(ForthEngine& e, const ForthBlock* block, const std::uint8_t* ip) {
     if ((offset) <= 0) CHECK_INTERRUPT;                                                        \
     ip = block->data + to_;                                                                    \
   } while (0)
-#define INT_BINARY(expr)            \
+// Two integers to one; retag gives it a tag, or leaves the deeper operand's.
+#define INT_PAIR(expr, retag)       \
   {                                 \
     NEED(2);                        \
     std::int32_t b = tos, a = T(1); \
     ++sp;                           \
     tos = (expr);                   \
+    retag;                          \
     NEXT;                           \
   }
+#define INT_BINARY(expr) INT_PAIR(expr, (void)0)
+#define BITWISE(expr) INT_PAIR(expr, TG(0) = FORTH_TAG_INT)
 #define INT_UNARY(expr)   \
   {                       \
     NEED(1);              \
     std::int32_t a = tos; \
     tos = (expr);         \
     NEXT;                 \
-  }
-// Two integers to one with an integer's tag: a bitwise word's result, or a flag.
-#define BITWISE(expr)               \
-  {                                 \
-    NEED(2);                        \
-    std::int32_t b = tos, a = T(1); \
-    ++sp;                           \
-    tos = (expr);                   \
-    TG(0) = FORTH_TAG_INT;          \
-    NEXT;                           \
   }
 #define COMPARE(expr) BITWISE((expr) ? -1 : 0)
 #define COMPARE0(expr)     \
