@@ -104,7 +104,7 @@ void CPlotWindow::OnArithmetic(int id) {
       }))
     return;
   if (stopped) {
-    m_services.SetPaneText(0, std::string(operation->word) + ": stopped; nothing was changed");
+    ShowFailure(operation->word, AnalysisCode::Stopped);
     return;
   }
   if (!result) {

@@ -51,24 +51,6 @@ namespace {
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-// Folds the finite values of points first … last (d values each) into extrema; false when
-// one of them is not finite.
-bool FoldFinite(const float* p, long long first, long long last, int d, float* extrema) {
-  bool finite = true;
-  for (long long i = first; i <= last; ++i)
-    for (int k = 0; k < d; ++k) {
-      const float v = p[i * d + k];
-      if (!std::isfinite(v)) {
-        finite = false;
-        continue;
-      }
-      if (v < extrema[2 * k]) extrema[2 * k] = v;
-      if (v > extrema[2 * k + 1]) extrema[2 * k + 1] = v;
-    }
-  return finite;
-}
-
-
 }  // namespace
 
 int CDataset::ComputeExtrema() {

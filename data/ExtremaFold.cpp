@@ -21,17 +21,6 @@ namespace {
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr int kBlock = LevelOfDetail::kFanout;
 
-// Folds the finite values of points first … last into extrema (x, then y).
-void FoldFinite(const float* p, long long first, long long last, float* extrema) {
-  for (long long i = first; i <= last; ++i)
-    for (int k = 0; k < 2; ++k) {
-      const float v = p[2 * i + k];
-      if (!std::isfinite(v)) continue;
-      extrema[2 * k] = std::min(extrema[2 * k], v);
-      extrema[2 * k + 1] = std::max(extrema[2 * k + 1], v);
-    }
-}
-
 #if defined(__SSE2__)
 // The running state of a block: least and greatest values, all finite, x never falling,
 // each lane-wise over (x, y, x, y).
@@ -69,6 +58,16 @@ __attribute__((target("avx2"))) long long WideSteps(const float* p, long long i,
 #endif
 
 }  // namespace
+
+void FoldFinite(const float* p, long long first, long long last, int d, float* extrema) {
+  for (long long i = first; i <= last; ++i)
+    for (int k = 0; k < d; ++k) {
+      const float v = p[i * d + k];
+      if (!std::isfinite(v)) continue;
+      extrema[2 * k] = std::min(extrema[2 * k], v);
+      extrema[2 * k + 1] = std::max(extrema[2 * k + 1], v);
+    }
+}
 
 ExtremaFold::ExtremaFold(const float* points, int n)
     : m_points(points), m_n(n > 0 ? n : 0), m_sorted(n > 0 && std::isfinite(points[0])) {
@@ -133,7 +132,7 @@ void ExtremaFold::Fold(long long first, long long count) {
         m_sorted = m_sorted && std::isfinite(x);
         if (std::isfinite(v)) y[0] = std::min(y[0], v), y[1] = std::max(y[1], v);
       }
-      FoldFinite(p, start, i - 1, m_extrema);
+      FoldFinite(p, start, i - 1, 2, m_extrema);
       yLow = y[0], yHigh = y[1];
     }
     if (i < end) {  // the last point of an odd count
@@ -141,7 +140,7 @@ void ExtremaFold::Fold(long long first, long long count) {
       const float v = p[2 * i + 1];
       yFinite = yFinite && std::isfinite(v);
       if (std::isfinite(v)) yLow = std::min(yLow, v), yHigh = std::max(yHigh, v);
-      FoldFinite(p, i, i, m_extrema);
+      FoldFinite(p, i, i, 2, m_extrema);
     }
     if (!m_level0.empty()) {
       m_level0[2 * (start / kBlock)] = yFinite ? yLow : std::numeric_limits<float>::quiet_NaN();
@@ -159,7 +158,7 @@ void ExtremaFold::Fold(long long first, long long count) {
       yFinite = yFinite && std::isfinite(v);
       if (std::isfinite(v)) y[0] = std::min(y[0], v), y[1] = std::max(y[1], v);
     }
-    FoldFinite(p, start, end - 1, m_extrema);
+    FoldFinite(p, start, end - 1, 2, m_extrema);
     if (!m_level0.empty()) {
       m_level0[2 * (start / kBlock)] = yFinite ? y[0] : std::numeric_limits<float>::quiet_NaN();
       m_level0[2 * (start / kBlock) + 1] = y[1];

@@ -6,6 +6,10 @@
 
 namespace torven {
 
+// Folds the finite values of points first … last (d values each) into extrema (least and
+// greatest of each column in turn); values that are not finite are no extremes.
+void FoldFinite(const float* p, long long first, long long last, int d, float* extrema);
+
 class ExtremaFold {
  public:
   // For the n points at points (two floats each), none folded yet.

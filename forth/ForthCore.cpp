@@ -1028,15 +1028,14 @@ L_LIT_SWAP : {  // ( a -- n a )
   ip += 5;
   NEXT;
 }
-// DO: the limit and the first index to the return stack, then the loop's first instruction.
-#define DO_START(index, indexTag, limit, limitTag)                                            \
-  {                                                                                           \
-    e.returnCells[rsp] = (index), e.returnTags[rsp] = (indexTag);                             \
-    e.returnCells[rsp - 1] = (limit), e.returnTags[rsp - 1] = (limitTag);                     \
-    e.returnCells[rsp - 2] = static_cast<std::int32_t>(block->base + (ip + 1 - block->data)); \
-    e.returnTags[rsp - 2] = FORTH_TAG_ADDRESS;                                                \
-    rsp -= 3;                                                                                 \
-    NEXT;                                                                                     \
+// DO: the first index and the limit to the return stack, then DOSTART (ip is on it) pushes
+// the loop's first instruction.
+#define DO_START(index, indexTag, limit, limitTag)                        \
+  {                                                                       \
+    e.returnCells[rsp] = (index), e.returnTags[rsp] = (indexTag);         \
+    e.returnCells[rsp - 1] = (limit), e.returnTags[rsp - 1] = (limitTag); \
+    rsp -= 2;                                                             \
+    goto L_DOSTART;                                                       \
   }
 L_DO : {  // ( limit index -- )
   if (sp > DS0 - 2 || rsp < 2) goto L_TOR;
