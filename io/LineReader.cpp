@@ -36,7 +36,8 @@ bool LineReader::Open(const std::string& path) {
   // still needs room for one more byte).
   std::size_t chunk = kChunk;
   if (S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) < chunk) chunk = st.st_size;
-  m_buffer.resize(chunk + LINE_MAX_CHARS + 2);
+  // Past what is read, the buffer keeps the bytes that the line readers may look at.
+  m_buffer.resize(chunk + LINE_MAX_CHARS + 2 + SIMPLE_LINE_SLACK);
   m_pos = m_end = 0;
   m_size = S_ISREG(st.st_mode) ? static_cast<unsigned long long>(st.st_size) : 0;
   m_bytesRead = m_start = m_limit = 0;
@@ -98,7 +99,7 @@ void LineReader::Fill() {
       pollfd p{m_fd, POLLIN, 0};
       if (poll(&p, 1, 100) == 0) continue;
     }
-    std::size_t room = m_buffer.size() - m_end;
+    std::size_t room = m_buffer.size() - SIMPLE_LINE_SLACK - m_end;
     if (m_limit != 0) {
       const unsigned long long at = m_start + m_bytesRead;
       if (at >= m_limit) {

@@ -65,28 +65,86 @@ constexpr std::uint64_t kPow10Int[] = {1,
                                        100000000000000,
                                        1000000000000000};
 
+// The eight bytes at q, the first in memory lowest.
+[[gnu::always_inline]] inline std::uint64_t Load8(const char* q) {
+  std::uint64_t v;
+  std::memcpy(&v, q, sizeof v);
+  return v;
+}
+
+// How many of the eight bytes in v, from the first, are digits before any other byte. A byte
+// below '0' borrows and one above '9' carries only into the bytes after it, so the first byte
+// flagged is the first that is no digit.
+[[gnu::always_inline]] inline int LeadingDigits(std::uint64_t v) {
+  const std::uint64_t other =
+      ((v + 0x4646464646464646) | (v - 0x3030303030303030)) & 0x8080808080808080;
+  return other ? __builtin_ctzll(other) >> 3 : 8;
+}
+
+// The value of the first n (1 to 8) digits in v: the digits are moved to the top bytes, zeros
+// coming in before them, and combined in pairs, fours and eights.
+[[gnu::always_inline]] inline std::uint64_t DigitsValue(std::uint64_t v, int n) {
+  v -= 0x3030303030303030;
+  v <<= 8 * (8 - n);
+  v = v * 10 + (v >> 8);
+  v = (((v & 0x000000FF000000FF) * 0x000F424000000064) +
+       (((v >> 16) & 0x000000FF000000FF) * 0x0000271000000001)) >>
+      32;
+  return static_cast<std::uint32_t>(v);
+}
+
+// The run of digits at q, eight at a time: its value and its length, and q moved past it. A
+// run longer than 15 reports 16 and stops there (the caller refuses it by its length). Reads
+// up to 7 bytes past the first byte that is no digit.
+[[gnu::always_inline]] inline std::uint64_t ReadDigitRun(const char*& q, int& length) {
+  std::uint64_t v = Load8(q);
+  int n = LeadingDigits(v);
+  std::uint64_t value = n ? DigitsValue(v, n) : 0;
+  q += n;
+  length = n;
+  if (n == 8) {
+    v = Load8(q);
+    n = LeadingDigits(v);
+    if (n == 8) {
+      length = 16;
+      return 0;
+    }
+    if (n) value = value * kPow10Int[n] + DigitsValue(v, n);
+    q += n;
+    length += n;
+  }
+  return value;
+}
+
 // The common short decimal at p (digits with a point, an exponent), without a sign, read
 // exactly: with at most 15 digits the mantissa is an exact double, and so is 10^e for
 // |e| <= 22, so one multiplication or division rounds correctly and gives what from_chars
 // gives. false: the text needs the general conversion. Unbounded, the text must end in a
-// character that continues no number (the reader's lines end in a line feed), and no end
-// test is made.
+// character that continues no number (the reader's lines end in a line feed), no end test is
+// made, and the digits are read eight at a time, which looks at up to SIMPLE_LINE_SLACK - 1
+// bytes past that character.
 template <bool kBounded, char kPoint = '.'>
-bool ReadShortDecimal(const char*& p, const char* end, double& value) {
+[[gnu::always_inline]] inline bool ReadShortDecimal(const char*& p, const char* end,
+                                                    double& value) {
   auto more = [end](const char* q) { return !kBounded || q < end; };
   const char* q = p;
-  // Integer and fraction digits go to two separate sums, so that the two chains of
-  // multiply-adds can overlap. A sum of more than 19 digits wraps; such numbers are refused
-  // below by their digit count.
   std::uint64_t whole = 0, fraction = 0;
-  const char* digits = q;
-  for (; more(q) && IsDigit(*q); ++q) whole = whole * 10 + (*q - '0');
-  int wholeDigits = static_cast<int>(q - digits);
-  int fractionDigits = 0;
-  if (more(q) && *q == kPoint) {
-    digits = ++q;
-    for (; more(q) && IsDigit(*q); ++q) fraction = fraction * 10 + (*q - '0');
-    fractionDigits = static_cast<int>(q - digits);
+  int wholeDigits = 0, fractionDigits = 0;
+  if constexpr (kBounded) {
+    // Integer and fraction digits go to two separate sums, so that the two chains of
+    // multiply-adds can overlap. A sum of more than 19 digits wraps; such numbers are refused
+    // below by their digit count.
+    const char* digits = q;
+    for (; more(q) && IsDigit(*q); ++q) whole = whole * 10 + (*q - '0');
+    wholeDigits = static_cast<int>(q - digits);
+    if (more(q) && *q == kPoint) {
+      digits = ++q;
+      for (; more(q) && IsDigit(*q); ++q) fraction = fraction * 10 + (*q - '0');
+      fractionDigits = static_cast<int>(q - digits);
+    }
+  } else {
+    whole = ReadDigitRun(q, wholeDigits);
+    if (*q == kPoint) fraction = ReadDigitRun(++q, fractionDigits);
   }
   if (wholeDigits + fractionDigits > 15 || wholeDigits + fractionDigits == 0) return false;
   int exponent = -fractionDigits;

@@ -27,12 +27,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       // As a whole line in the buffer, ended by a line feed (ParseLine sees it without).
       std::string line(text);
       line += '\n';
+      const std::size_t length = line.size();
+      line.append(SIMPLE_LINE_SLACK, '9');  // what the reader may look at past the line feed
       const char* p = line.data();
       int m = ParseSimpleLine(p, fast);
       std::string_view content = text;
       if (!content.empty() && content.back() == '\r') content.remove_suffix(1);
       int expected = ParseLine(content, values);
-      if (m >= 0 && (m != expected || p != line.data() + line.size() ||
+      if (m >= 0 && (m != expected || p != line.data() + length ||
                      std::memcmp(fast, values, m * sizeof(float)) != 0))
         __builtin_trap();
       if (m < 0 && p != line.data()) __builtin_trap();
@@ -59,6 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (layout.delimiter != ' ' && text.find('\n') == std::string_view::npos) {
       std::string line(text);
       line += '\n';
+      line.append(SIMPLE_LINE_SLACK, '9');
       for (int columns : {1, 2, 3}) {
         const char* p = line.data();
         float fast[PARSE_MAX_VALUES], general[PARSE_MAX_VALUES];

@@ -118,20 +118,44 @@ TEST(ParseLine, SimpleLinesAreReadInPlaceAndOthersLeftForTheGeneralRule) {
     std::string line;  // as it stands in the buffer, with its line feed
     int count;         // -1: left for ParseLine
   } cases[] = {
-      {"1 2\n", 2},        {"  -1.5e3   +.25  \n", 2}, {"7\r\n", 1},     {"\n", 0},
-      {"   \n", 0},        {"\r\n", 0},                {"1x 2\n", -1},    {"abc\n", -1},
-      {"1\r2\n", -1},      {"\x1b" "1\n", -1},           {"1.5.6\n", -1},   {"1e999\n", -1},
-      {"12345678901234567\n", -1},                      {std::string(5000, ' ') + "1\n", -1},
+      {"1 2\n", 2},
+      {"  -1.5e3   +.25  \n", 2},
+      {"7\r\n", 1},
+      {"\n", 0},
+      {"   \n", 0},
+      {"\r\n", 0},
+      {"1x 2\n", -1},
+      {"abc\n", -1},
+      {"1\r2\n", -1},
+      {"\x1b"
+       "1\n",
+       -1},
+      {"1.5.6\n", -1},
+      {"1e999\n", -1},
+      {"12345678901234567\n", -1},
+      {std::string(5000, ' ') + "1\n", -1},
+      // Digit runs about the eight read at once, and the bytes on either side of the digits.
+      {"12345678 123456789.5 0.12345678\n", 3},
+      {"1234567.12345678 -.000000001\n", 2},
+      {"123456789012345 0.00000000000001\n", 2},
+      {"12345678.12345678\n", -1},
+      {"0.1234567812345678\n", -1},
+      {"1:2\n", -1},
+      {"5/ 6\n", -1},
+      {"7\xb5\n", -1},
   };
   for (const Case& c : cases) {
-    const char* p = c.line.data();
+    // The bytes after the line feed, which the reader may look at, hold digits that must not
+    // join the line's last number.
+    const std::string buffer = c.line + std::string(SIMPLE_LINE_SLACK, '9');
+    const char* p = buffer.data();
     float values[PARSE_MAX_VALUES], expected[PARSE_MAX_VALUES];
     EXPECT_EQ(ParseSimpleLine(p, values), c.count) << '"' << c.line << '"';
     if (c.count < 0) {
-      EXPECT_EQ(p, c.line.data());
+      EXPECT_EQ(p, buffer.data());
       continue;
     }
-    EXPECT_EQ(p, c.line.data() + c.line.size());
+    EXPECT_EQ(p, buffer.data() + c.line.size());
     std::string_view content(c.line.data(), c.line.size() - 1);
     if (!content.empty() && content.back() == '\r') content.remove_suffix(1);
     ASSERT_EQ(ParseLine(content, expected), c.count);
@@ -167,16 +191,17 @@ TEST(ParseSimpleDelimitedLine, ReadsWhatTheGeneralPathReadsOrLeavesTheLine) {
       {"12345678901234567,1\n", {',', false}, 2, -1},  // beyond the short form
   };
   for (const Case& c : cases) {
-    const char* p = c.line.data();
+    const std::string buffer = c.line + std::string(SIMPLE_LINE_SLACK, '9');
+    const char* p = buffer.data();
     float fast[PARSE_MAX_VALUES], general[PARSE_MAX_VALUES];
     const int f = ParseSimpleDelimitedLine(p, fast, c.layout.delimiter, c.layout.decimalComma,
                                            c.columns);
     EXPECT_EQ(f, c.fast) << c.line;
     if (f < 0) {
-      EXPECT_EQ(p, c.line.data()) << c.line;
+      EXPECT_EQ(p, buffer.data()) << c.line;
       continue;
     }
-    EXPECT_EQ(p, c.line.data() + c.line.size()) << c.line;
+    EXPECT_EQ(p, buffer.data() + c.line.size()) << c.line;
     std::string content = c.line.substr(0, c.line.find_first_of("\r\n"));
     ASSERT_EQ(ReadDataLine(content, c.layout, general, c.columns), f) << c.line;
     EXPECT_EQ(std::memcmp(fast, general, f * sizeof(float)), 0) << c.line;
