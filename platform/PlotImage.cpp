@@ -9,14 +9,15 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSvgGenerator>
-
 #include <cmath>
+#include <cstdint>
+#include <utility>
 
 #include "io/AtomicFile.h"
 #include "io/FileName.h"
 #include "platform/QtSurface.h"
-#include "plot/WmfSurface.h"
 #include "plot/PlotState.h"
+#include "plot/WmfSurface.h"
 
 namespace torven {
 
@@ -36,6 +37,45 @@ void Paint(CPlotState& state, QPainter& painter, double width, double height, in
 }
 
 }  // namespace
+
+QImage PaletteImage(const QImage& image) {
+  if (image.format() != QImage::Format_RGB32) return {};
+  QImage indexed(image.size(), QImage::Format_Indexed8);
+  if (indexed.isNull()) return {};
+  // The colours found so far, in a table of 512 slots of (colour, index) probed in turn; an
+  // RGB32 pixel's alpha byte is 0xff, so 0 marks a free slot. A plot is mostly runs of one
+  // colour, so the last pixel's colour is tried first.
+  constexpr int kSlots = 512;
+  std::uint32_t slotColour[kSlots] = {};
+  uchar slotIndex[kSlots];
+  QList<QRgb> colours;
+  for (int y = 0; y < image.height(); ++y) {
+    const QRgb* from = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    uchar* to = indexed.scanLine(y);
+    QRgb last = 0;
+    uchar lastIndex = 0;
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb colour = from[x] | 0xff000000u;
+      if (colour != last) {
+        unsigned slot = (colour * 0x9E3779B1u) >> 23;
+        while (slotColour[slot] != 0 && slotColour[slot] != colour) slot = (slot + 1) % kSlots;
+        if (slotColour[slot] == 0) {
+          if (colours.size() == 256) return {};
+          slotColour[slot] = colour;
+          slotIndex[slot] = static_cast<uchar>(colours.size());
+          colours.push_back(colour);
+        }
+        last = colour;
+        lastIndex = slotIndex[slot];
+      }
+      to[x] = lastIndex;
+    }
+  }
+  indexed.setColorTable(colours);
+  indexed.setDotsPerMeterX(image.dotsPerMeterX());
+  indexed.setDotsPerMeterY(image.dotsPerMeterY());
+  return indexed;
+}
 
 bool RenderPlot(CPlotState& state, const std::string& ext, const ImageSize& size,
                 QByteArray& bytes, std::string& error) {
@@ -84,6 +124,10 @@ bool RenderPlot(CPlotState& state, const std::string& ext, const ImageSize& size
       QPainter painter(&image);
       Paint(state, painter, width, height, dpi);
     }
+    // A PNG of a plot's few colours is written with a palette: the same pixels, a quarter of
+    // the bytes to compress and a smaller file.
+    if (format == "png")
+      if (QImage indexed = PaletteImage(image); !indexed.isNull()) image = std::move(indexed);
     if (!image.save(&buffer, format.constData())) {
       error = "the image cannot be encoded";
       return false;

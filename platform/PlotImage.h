@@ -8,6 +8,7 @@
 #include "app/WindowServices.h"
 
 class QByteArray;
+class QImage;
 
 namespace torven {
 
@@ -22,6 +23,10 @@ bool RenderPlot(CPlotState& state, const std::string& upperExtension, const Imag
 // The same into a file, of the kind its extension names (any case). Failed when the file
 // cannot be written or this machine has no writer for its kind.
 WriteResult RenderPlotToFile(CPlotState& state, const std::string& path, const ImageSize& size);
+
+// The same pixels as an RGB32 image in 8-bit indexes into a table of its colours, or a null
+// image when it holds more than 256 colours (or is of another format).
+QImage PaletteImage(const QImage& image);
 
 // A metafile recorded in memory for a picture of window, with the text metrics of a
 // 96-dpi screen.

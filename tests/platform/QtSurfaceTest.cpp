@@ -141,6 +141,31 @@ TEST(PlotImage, SvgAndPdfAndUnwritablePaths) {
   EXPECT_EQ(failed.error, "Cannot write " + (dir / "no/such/p.png") + ": No such file or directory");
 }
 
+TEST(PlotImage, FewColoursGoToAPaletteWithTheSamePixels) {
+  // count colours, in runs of three on even rows and changing every pixel on odd rows: up to
+  // 256 fit a palette, one more does not.
+  for (int count : {1, 2, 256, 257}) {
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.setDotsPerMeterX(11811);
+    image.setDotsPerMeterY(3780);
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const int k = y * image.width() + x, i = (y % 2 ? k : k / 3) % count;
+        image.setPixel(x, y, qRgb(i % 256, i / 256, 9));
+      }
+    const QImage indexed = PaletteImage(image);
+    if (count > 256) {
+      EXPECT_TRUE(indexed.isNull());
+      continue;
+    }
+    ASSERT_FALSE(indexed.isNull()) << count;
+    EXPECT_EQ(indexed.colorCount(), count);
+    EXPECT_EQ(indexed.convertToFormat(QImage::Format_RGB32), image) << count;
+    EXPECT_EQ(indexed.dotsPerMeterX(), 11811);
+    EXPECT_EQ(indexed.dotsPerMeterY(), 3780);
+  }
+}
+
 TEST(PlotImage, AHigherResolutionScalesTheWholePicture) {
   SmallPlot plot;
   CPlotState& state = plot.state;
