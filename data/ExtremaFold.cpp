@@ -80,6 +80,34 @@ ExtremaFold::ExtremaFold(const float* points, int n)
   }
 }
 
+void ExtremaFold::Append(ExtremaFold&& next) {
+  if (!Complete() || !next.Complete() || m_n % kBlock != 0 || next.m_points != m_points + 2 * m_n) {
+    m_broken = true;
+    return;
+  }
+  if (next.m_n == 0) return;
+  // The first point that follows against the last of these (next saw only its own points).
+  m_sorted = m_n == 0 ? next.m_sorted
+                      : m_sorted && next.m_sorted && next.m_points[0] >= m_points[2 * m_n - 2];
+  for (int k = 0; k < 4; k += 2) {
+    m_extrema[k] = std::min(m_extrema[k], next.m_extrema[k]);
+    m_extrema[k + 1] = std::max(m_extrema[k + 1], next.m_extrema[k + 1]);
+  }
+  if (m_n == 0) {
+    m_level0 = std::move(next.m_level0);
+  } else if (m_level0.empty() || next.m_level0.empty()) {
+    m_level0.clear();
+  } else {
+    try {
+      m_level0.insert(m_level0.end(), next.m_level0.begin(), next.m_level0.end());
+    } catch (const std::bad_alloc&) {
+      m_level0.clear();
+    }
+  }
+  m_n += next.m_n;
+  m_folded = m_n;
+}
+
 void ExtremaFold::Fold(long long first, long long count) {
   if (m_broken || first != m_folded || count < 0 || first + count > m_n ||
       (first + count < m_n && count % kBlock != 0)) {

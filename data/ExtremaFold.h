@@ -21,6 +21,10 @@ class ExtremaFold {
   void Fold(long long first, long long count);
   // Every point folded, in order.
   bool Complete() const { return !m_broken && m_folded == m_n; }
+  // Takes in next, the fold of the points that follow these (folded apart, on another thread):
+  // afterwards this is the fold of both. Both must be complete and these a whole number of
+  // summary blocks; otherwise this fold is broken.
+  void Append(ExtremaFold&& next);
   const float* Points() const { return m_points; }
   long long Count() const { return m_n; }
 

@@ -7,13 +7,16 @@
 
 #include <algorithm>
 #include <climits>
-#include <thread>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <system_error>
+#include <thread>
 
+#include "data/ExtremaFold.h"
 #include "data/LargeAlloc.h"
+#include "data/LevelOfDetail.h"
 #include "io/DataFile.h"
 #include "io/ParseLine.h"
 
@@ -105,23 +108,63 @@ struct Run {
 
 // A dataset of count points from runs of rows of k values: x from column xColumn (-1: the
 // row number), y from column yColumn. With release, each run is let go once copied (the
-// last dataset made from them).
-std::unique_ptr<CDataset> MakeDatasetFromRuns(std::vector<Run>& runs, int count, int k,
-                                              int xColumn, int yColumn, std::string_view name,
-                                              std::string_view header, bool release) {
+// last dataset made from them). The points are folded (extrema, x order, summary) as they
+// are copied, while in the cache; from parallelFrom points on, the later half is copied and
+// folded on a second thread.
+std::unique_ptr<CDataset> MakeDatasetFromRuns(std::vector<Run>& runs, int count, int k, int xColumn,
+                                              int yColumn, std::string_view name,
+                                              std::string_view header, bool release,
+                                              int parallelFrom) {
   std::unique_ptr<CDataset> dataset = NewDataset<C2D_Real>(count, name, header);
   if (!dataset) return nullptr;
-  float* point = dataset->GetPoints();
-  int row = 0;
-  for (Run& run : runs) {
-    const float* values = run.block.get();
-    for (int i = 0; i < run.rows; ++i, ++row, values += k) {
-      *point++ = xColumn < 0 ? static_cast<float>(row + 1) : values[xColumn];
-      *point++ = values[yColumn];
+  float* const points = dataset->GetPoints();
+  constexpr int kFoldBlock = LevelOfDetail::kFanout;
+  // Copies runs [from, to), the first of them starting at point first, and folds them into a
+  // fold of the points from first on: whole summary blocks as they are complete, the rest at
+  // the end.
+  auto copy = [&](std::size_t from, std::size_t to, int first, ExtremaFold& fold) {
+    int row = first, folded = first;
+    for (std::size_t r = from; r < to; ++r) {
+      const float* values = runs[r].block.get();
+      float* point = points + 2 * static_cast<std::size_t>(row);
+      for (int i = 0; i < runs[r].rows; ++i, values += k) {
+        *point++ = xColumn < 0 ? static_cast<float>(row + i + 1) : values[xColumn];
+        *point++ = values[yColumn];
+      }
+      row += runs[r].rows;
+      if (release) runs[r].block.reset();
+      const int whole = r + 1 == to ? row : first + (row - first) / kFoldBlock * kFoldBlock;
+      fold.Fold(folded - first, whole - folded);
+      folded = whole;
     }
-    if (release) run.block.reset();
+  };
+  // The later half starts at the boundary of runs nearest the middle that begins a summary
+  // block.
+  std::size_t split = runs.size();
+  int splitRow = count;
+  if (count >= parallelFrom) {
+    int row = 0;
+    for (std::size_t r = 0; r < runs.size(); row += runs[r++].rows)
+      if (row > 0 && row % kFoldBlock == 0 &&
+          std::abs(row - count / 2) < std::abs(splitRow - count / 2))
+        split = r, splitRow = row;
   }
-  dataset->ComputeExtrema();
+  ExtremaFold fold(points, splitRow);
+  if (split < runs.size()) {
+    ExtremaFold later(points + 2 * static_cast<std::size_t>(splitRow), count - splitRow);
+    std::thread second;
+    try {
+      second = std::thread([&] { copy(split, runs.size(), splitRow, later); });
+    } catch (const std::system_error&) {
+      copy(split, runs.size(), splitRow, later);  // no thread to be had: in turn
+    }
+    copy(0, split, 0, fold);
+    if (second.joinable()) second.join();
+    fold.Append(std::move(later));
+  } else {
+    copy(0, runs.size(), 0, fold);
+  }
+  if (count == 0 || !dataset->TakeExtrema(fold)) dataset->ComputeExtrema();
   return dataset;
 }
 
@@ -277,8 +320,8 @@ ImportResult ImportDataFile(CWorkspace& workspace, std::string& name, const Colu
       const std::string header = file.GetHeader();
       for (int j = rowNumberX ? 0 : 1; j < k; ++j) {
         datasets.push_back(MakeDatasetFromRuns(runs, total, k, rowNumberX ? -1 : 0, j,
-                                               BlockDatasetName(baseName, block, yName(j)),
-                                               header, j == k - 1));
+                                               BlockDatasetName(baseName, block, yName(j)), header,
+                                               j == k - 1, control.parallelCopyFrom));
         if (!datasets.back()) {
           result.code = IMPORT_NO_MEMORY;
           return;

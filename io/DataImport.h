@@ -74,6 +74,9 @@ struct ImportControl {
   // A regular file with at least this many bytes after its first line is read by two threads
   // at once (with the same result as one).
   unsigned long long parallelFrom = 64ull << 20;
+  // A dataset of at least this many points is copied from the rows read by two threads (with
+  // the same result as one).
+  int parallelCopyFrom = 1 << 20;
   // What the datasets are named after (".dat" is added when the reader adds it to the file
   // name); the file name itself when empty.
   std::string datasetName;

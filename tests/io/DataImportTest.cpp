@@ -1,23 +1,23 @@
 // Importing text data files: header comments, row reading, columns, results and bad input.
-#include "io/DataImport.h"
-
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstring>
-#include <chrono>
-#include <thread>
-
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ImportSupport.h"
 #include "TempDir.h"
+#include "data/LevelOfDetail.h"
 #include "io/DataFile.h"
+#include "io/DataImport.h"
 
 using namespace torven;
 
@@ -136,7 +136,9 @@ TEST_F(DataImport, RealWorldFilesTable) {
 }
 
 // Two readers at once give what one gives, wherever the middle falls: in the rows, in a
-// blank line, a "&", a short row, a comment, or in a second block.
+// blank line, a "&", a short row, a comment, or in a second block. So do two threads copying
+// the rows into the dataset (the later half starts with a block of rows): the same points,
+// extrema, x order and summary, also where x falls or is missing right at the halves' seam.
 TEST_F(DataImport, TwoPartsReadAsOne) {
   auto rows = [](int from, int to, const char* sep) {
     std::string s;
@@ -150,27 +152,47 @@ TEST_F(DataImport, TwoPartsReadAsOne) {
       rows(0, 150, " ") + "7\n" + rows(150, 300, " "),
       rows(0, 150, " ") + "# note\n" + rows(150, 300, " ") + "\n\n\n" + rows(300, 310, " "),
       rows(0, 100, "\t") + "1\tNA\n" + rows(100, 300, "\t"),
-      rows(0, 70000, " "),  // more than a block of rows in each part
+      rows(0, 70000, " "),                                // more than a block of rows in each part
+      rows(0, ROWS_PER_BLOCK, " ") + rows(0, 3000, " "),  // x falls at the seam
+      rows(0, ROWS_PER_BLOCK + 100, " ") + rows(0, 3000, " "),  // and after it
+      rows(0, ROWS_PER_BLOCK, "\t") + "NA\t1\n" + rows(70000, 72000, "\t"),
   };
+  ImportControl one, twoReaders, twoCopiers;
+  one.parallelFrom = twoCopiers.parallelFrom = ~0ull;
+  one.parallelCopyFrom = twoReaders.parallelCopyFrom = INT_MAX;
+  twoReaders.parallelFrom = 1;
+  twoCopiers.parallelCopyFrom = 1;
   for (const std::string& content : cases) {
     std::string name = m_dir.Write("p.dat", content);
-    CWorkspace one, two;
-    ImportControl sequential, parallel;
-    sequential.parallelFrom = ~0ull;
-    parallel.parallelFrom = 1;
-    const ImportResult a = ImportDataFile(one, name, {}, sequential);
-    const ImportResult b = ImportDataFile(two, name, {}, parallel);
-    ASSERT_EQ(a.code, b.code) << content.substr(0, 60);
-    EXPECT_EQ(a.missing, b.missing);
-    ASSERT_EQ(a.made.size(), b.made.size()) << content.substr(0, 60);
-    for (std::size_t i = 0; i < a.made.size(); ++i) {
-      ASSERT_EQ(a.made[i]->GetPointCount(), b.made[i]->GetPointCount()) << i;
-      EXPECT_EQ(std::memcmp(a.made[i]->GetPoints(), b.made[i]->GetPoints(),
-                            a.made[i]->GetPointCount() * 2 * sizeof(float)),
-                0)
-          << content.substr(0, 60);
-      EXPECT_EQ(a.made[i]->GetName(), b.made[i]->GetName());
-      EXPECT_EQ(a.made[i]->GetHeader(), b.made[i]->GetHeader());
+    CWorkspace first;
+    const ImportResult a = ImportDataFile(first, name, {}, one);
+    for (const ImportControl& control : {twoReaders, twoCopiers}) {
+      CWorkspace other;
+      const ImportResult b = ImportDataFile(other, name, {}, control);
+      const std::string what = content.substr(0, 40) + (&control == &twoCopiers ? " (copied)" : "");
+      ASSERT_EQ(a.code, b.code) << what;
+      EXPECT_EQ(a.missing, b.missing);
+      ASSERT_EQ(a.made.size(), b.made.size()) << what;
+      for (std::size_t i = 0; i < a.made.size(); ++i) {
+        const CDataset &x = *a.made[i], &y = *b.made[i];
+        const int n = x.GetPointCount();
+        ASSERT_EQ(n, y.GetPointCount()) << i;
+        EXPECT_EQ(std::memcmp(x.GetPoints(), y.GetPoints(), n * 2 * sizeof(float)), 0) << what;
+        EXPECT_EQ(x.GetName(), y.GetName());
+        EXPECT_EQ(x.GetHeader(), y.GetHeader());
+        EXPECT_EQ(std::vector<float>(x.GetExtrema(), x.GetExtrema() + 4),
+                  std::vector<float>(y.GetExtrema(), y.GetExtrema() + 4))
+            << what;
+        ASSERT_EQ(x.IsSortedByX(), y.IsSortedByX()) << what;
+        if (!x.IsSortedByX()) continue;
+        ASSERT_TRUE(x.SummaryOfY() && y.SummaryOfY()) << what;
+        for (int from = 0; from < n; from += 997) {
+          const auto p = x.SummaryOfY()->Range(x.GetPoints(), from, n - 1);
+          const auto q = y.SummaryOfY()->Range(y.GetPoints(), from, n - 1);
+          EXPECT_TRUE(p.finite == q.finite && p.low == q.low && p.high == q.high)
+              << what << " from " << from;
+        }
+      }
     }
   }
 }
