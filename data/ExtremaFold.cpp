@@ -80,72 +80,8 @@ ExtremaFold::ExtremaFold(const float* points, int n)
   }
 }
 
-bool ExtremaFold::Takes(long long first, long long count) {
-  if (m_broken || first != m_folded || count < 0 || first + count > m_n ||
-      (first + count < m_n && count % kBlock != 0))
-    m_broken = true;
-  return !m_broken;
-}
-
-void ExtremaFold::SetLevel0(long long b, bool finite, float low, float high) {
-  if (m_level0.empty()) return;
-  m_level0[2 * b] = finite ? low : std::numeric_limits<float>::quiet_NaN();
-  m_level0[2 * b + 1] = high;
-}
-
-void ExtremaFold::KeepX(float low, float high, bool sorted) {
-  if (m_folded != 0) {
-    m_broken = true;
-    return;
-  }
-  m_keepX = true;
-  m_extrema[0] = low, m_extrema[1] = high;
-  m_sorted = sorted;
-}
-
-void ExtremaFold::FoldY(long long first, long long count, const float* values) {
-  if (!m_keepX) m_broken = true;
-  if (!Takes(first, count)) return;
-  m_folded = first + count;
-  for (long long start = first; start < m_folded; start += kBlock) {
-    const float* v = values + (start - first);
-    const int n = static_cast<int>(std::min<long long>(kBlock, m_folded - start));
-    float low = kInf, high = -kInf;
-    bool finite = true;
-    int j = 0;
-#if defined(__SSE2__)
-    const __m128 signless = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-    const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
-    __m128 lows = _mm_set1_ps(kInf), highs = _mm_set1_ps(-kInf);
-    __m128 finites = _mm_castsi128_ps(_mm_set1_epi32(-1));
-    for (; j + 3 < n; j += 4) {
-      const __m128 y = _mm_loadu_ps(v + j);
-      lows = _mm_min_ps(y, lows), highs = _mm_max_ps(y, highs);
-      finites = _mm_and_ps(finites, _mm_cmple_ps(_mm_and_ps(y, signless), largest));
-    }
-    if (_mm_movemask_ps(finites) == 15) {
-      alignas(16) float l[4], h[4];
-      _mm_store_ps(l, lows), _mm_store_ps(h, highs);
-      low = std::min({l[0], l[1], l[2], l[3]}), high = std::max({h[0], h[1], h[2], h[3]});
-    } else {
-      j = 0;  // a value that is not finite: the block again, value by value
-    }
-#endif
-    for (; j < n; ++j) {
-      if (!std::isfinite(v[j])) {
-        finite = false;
-        continue;
-      }
-      low = std::min(low, v[j]), high = std::max(high, v[j]);
-    }
-    m_extrema[2] = std::min(m_extrema[2], low), m_extrema[3] = std::max(m_extrema[3], high);
-    SetLevel0(start / kBlock, finite, low, high);
-  }
-}
-
 void ExtremaFold::Append(ExtremaFold&& next) {
-  if (!Complete() || !next.Complete() || m_n % kBlock != 0 || m_keepX || next.m_keepX ||
-      next.m_points != m_points + 2 * m_n) {
+  if (!Complete() || !next.Complete() || m_n % kBlock != 0 || next.m_points != m_points + 2 * m_n) {
     m_broken = true;
     return;
   }
@@ -173,8 +109,11 @@ void ExtremaFold::Append(ExtremaFold&& next) {
 }
 
 void ExtremaFold::Fold(long long first, long long count) {
-  if (m_keepX) m_broken = true;
-  if (!Takes(first, count)) return;
+  if (m_broken || first != m_folded || count < 0 || first + count > m_n ||
+      (first + count < m_n && count % kBlock != 0)) {
+    m_broken = true;
+    return;
+  }
   m_folded = first + count;
   const float* p = m_points;
 #if defined(__SSE2__)
@@ -231,7 +170,10 @@ void ExtremaFold::Fold(long long first, long long count) {
       if (std::isfinite(v)) yLow = std::min(yLow, v), yHigh = std::max(yHigh, v);
       FoldFinite(p, i, i, 2, m_extrema);
     }
-    SetLevel0(start / kBlock, yFinite, yLow, yHigh);
+    if (!m_level0.empty()) {
+      m_level0[2 * (start / kBlock)] = yFinite ? yLow : std::numeric_limits<float>::quiet_NaN();
+      m_level0[2 * (start / kBlock) + 1] = yHigh;
+    }
   }
 #else
   for (long long start = first; start < m_folded; start += kBlock) {
@@ -245,7 +187,10 @@ void ExtremaFold::Fold(long long first, long long count) {
       if (std::isfinite(v)) y[0] = std::min(y[0], v), y[1] = std::max(y[1], v);
     }
     FoldFinite(p, start, end - 1, 2, m_extrema);
-    SetLevel0(start / kBlock, yFinite, y[0], y[1]);
+    if (!m_level0.empty()) {
+      m_level0[2 * (start / kBlock)] = yFinite ? y[0] : std::numeric_limits<float>::quiet_NaN();
+      m_level0[2 * (start / kBlock) + 1] = y[1];
+    }
   }
 #endif
 }

@@ -21,13 +21,6 @@ class ExtremaFold {
   void Fold(long long first, long long count);
   // Every point folded, in order.
   bool Complete() const { return !m_broken && m_folded == m_n; }
-  // For points whose x stay as they are (a formula that writes y alone): x's extrema and
-  // order as the dataset holds them, given before anything is folded; y is then folded by
-  // FoldY. Otherwise the fold is broken.
-  void KeepX(float low, float high, bool sorted);
-  // Folds the y values of the count points from point first on, read from values (one after
-  // the other, as they were just stored), under Fold's rules for stretches. Only after KeepX.
-  void FoldY(long long first, long long count, const float* values);
   // Takes in next, the fold of the points that follow these (folded apart, on another thread):
   // afterwards this is the fold of both. Both must be complete and these a whole number of
   // summary blocks; otherwise this fold is broken.
@@ -44,17 +37,10 @@ class ExtremaFold {
   std::vector<float> TakeLevel0() { return std::move(m_level0); }
 
  private:
-  // Whether the count points from first on may be folded next; if not, the fold is broken.
-  bool Takes(long long first, long long count);
-  // Level 0 of the summary for block b: y's least and greatest finite values, least NaN
-  // when a value is not finite.
-  void SetLevel0(long long b, bool finite, float low, float high);
-
   const float* m_points;
   long long m_n;
   long long m_folded = 0;
   bool m_broken = false;
-  bool m_keepX = false;
   bool m_sorted;
   float m_extrema[4];
   std::vector<float> m_level0;

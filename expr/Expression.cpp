@@ -86,25 +86,14 @@ ExpressionResult ApplyExpression(ForthEngine& engine, CDataset* dataset, std::st
   LentBlock block(engine.memory, dataset->GetPoints(), static_cast<std::size_t>(n) * k);
   result.ran = true;
   // Points of two values: their extrema are folded as the native loop writes them, while they
-  // are in the cache, instead of in a pass of their own after it. A formula that writes y
-  // leaves x as it was, with its extrema and order; only y is folded, from the values as they
-  // were stored. Anything else (the plain steps taking over, points of three values) leaves
-  // the fold incomplete, and the pass runs.
+  // are in the cache, instead of in a pass of their own after it. Anything else (the plain
+  // steps taking over, points of three values) leaves the fold incomplete, and the pass runs.
   ExtremaFold fold(dataset->GetPoints(), k == 2 ? n : 0);
   if (k == 2) {
     const auto* first = reinterpret_cast<const std::uint8_t*>(dataset->GetPoints());
-    const float xLow = dataset->GetExtrema()[0], xHigh = dataset->GetExtrema()[1];
-    const bool sorted = dataset->IsSortedByX();
-    engine.pointsStored = [&fold, first, n, xLow, xHigh, sorted](const std::uint8_t* at, int count,
-                                                                 const float* values) {
+    engine.pointsStored = [&fold, first, n](const std::uint8_t* at, int count) {
       const std::ptrdiff_t bytes = at - first;
-      const long long point = bytes >= 0 && bytes / 8 < n ? bytes / 8 : -1;
-      if (bytes % 8 == 4) {
-        if (point == 0) fold.KeepX(xLow, xHigh, sorted);
-        fold.FoldY(point, count, values);
-      } else {
-        fold.Fold(bytes % 8 == 0 ? point : -1, count);
-      }
+      fold.Fold(bytes >= 0 && bytes % 8 == 0 && bytes / 8 < n ? bytes / 8 : -1, count);
     };
   }
   if (!block.Address()) {

@@ -213,21 +213,19 @@ TORVEN_INLINE void LoadWidened(const std::uint8_t* p, std::size_t offset, std::s
   }
 }
 
-// The result narrowed to floats, into row and then into count points stride bytes apart
-// from p; for points of two floats, with a stride the compiler knows.
+// The result narrowed to floats, into count points stride bytes apart from p; for points
+// of two floats, again with a stride the compiler knows.
 TORVEN_INLINE void StoreNarrowed(const Operand& result, std::uint8_t* p, std::size_t stride,
-                                 int count, float* row) {
-  if (result.scalar) {
-    std::fill(row, row + count, static_cast<float>(result.value));
-  } else {
-    for (int j = 0; j < count; ++j) row[j] = static_cast<float>(result.v[j]);
-  }
-  if (stride == 8) {
+                                 int count) {
+  if (stride == 8 && !result.scalar) {
     float* f = reinterpret_cast<float*>(p);
-    for (int j = 0; j < count; ++j) f[2 * j] = row[j];
+    for (int j = 0; j < count; ++j) f[2 * j] = static_cast<float>(result.v[j]);
     return;
   }
-  for (int j = 0; j < count; ++j) std::memcpy(p + j * stride, row + j, 4);
+  for (int j = 0; j < count; ++j) {
+    const float f = static_cast<float>(result.scalar ? result.value : result.v[j]);
+    std::memcpy(p + j * stride, &f, 4);
+  }
 }
 
 TORVEN_INLINE int RunBlocks(const ForthPointLoop& loop, std::uint8_t* base, std::size_t stride,
@@ -235,7 +233,6 @@ TORVEN_INLINE int RunBlocks(const ForthPointLoop& loop, std::uint8_t* base, std:
                             std::atomic<double>* progress, const PointsStored* stored) {
   const std::size_t depth = static_cast<std::size_t>(loop.maxDepth) + 1;
   std::vector<double> storage(depth * kBlock);
-  std::vector<float> narrowed(kBlock);
   std::vector<Operand> stack;
   stack.reserve(depth);
   for (int start = first; start < n; start += kBlock) {
@@ -306,8 +303,8 @@ TORVEN_INLINE int RunBlocks(const ForthPointLoop& loop, std::uint8_t* base, std:
     }
     const Operand& result = stack.back();
     const std::size_t offset = loop.storeY ? 4 : 0;
-    StoreNarrowed(result, points + offset, stride, count, narrowed.data());
-    if (stored && count > 0) (*stored)(points + offset, count, narrowed.data());
+    StoreNarrowed(result, points + offset, stride, count);
+    if (stored && count > 0) (*stored)(points, count);
     if (count < std::min(kBlock, n - start)) return start + count;
   }
   return n;

@@ -48,9 +48,8 @@ bool ParseForthPointLoop(const std::uint8_t* code, std::size_t size, ForthPointL
 // storing each result narrowed to a float. Stops before a point whose division would fail,
 // or when interrupt is set between blocks; returns the first point not done. progress, when
 // given, is set to the share of the points done before each block; stored, when given, is
-// called after each block is stored, with the bytes of its first value stored (X or Y of
-// its first point), its count, and the values stored, one after the other.
-using PointsStored = std::function<void(const std::uint8_t* first, int count, const float* values)>;
+// called after each block is stored, with its first point and its count.
+using PointsStored = std::function<void(const std::uint8_t* first, int count)>;
 int RunForthPointLoop(const ForthPointLoop& loop, std::uint8_t* base, std::size_t stride,
                       int first, int n, const std::atomic<bool>& interrupt,
                       std::atomic<double>* progress = nullptr,
