@@ -249,14 +249,26 @@ TEST_F(Expression, TheNativeLoopGivesTheBitsOfThePlainSteps) {
 
 TEST_F(Expression, TheExtremaFoldedAsPointsAreWrittenAreThoseOfAPassAfterwards) {
   // Blocks of the native loop and of the summary, a last block cut short, missing values,
-  // x put out of order, and a division by zero that hands the rest to the plain steps.
+  // x put out of order, and a division by zero that hands the rest to the plain steps; over
+  // x sorted, or not and missing in places, or missing everywhere.
   const int n = 3 * 256 + 70;
-  std::vector<float> xy(2 * n);
+  std::vector<float> sorted(2 * n);
   for (int i = 0; i < n; ++i) {
-    xy[2 * i] = static_cast<float>(i) / 8;
-    xy[2 * i + 1] = i % 97 == 5 ? NAN : std::sin(static_cast<float>(i));
+    sorted[2 * i] = static_cast<float>(i) / 8;
+    sorted[2 * i + 1] = i % 97 == 5 ? NAN : std::sin(static_cast<float>(i));
   }
-  for (const char* text : {"Y=X*X-Y", "Y=Y*1E39", "X=-X", "X=X-3*Y", "Y=1/(X-50)"}) {
+  std::vector<float> unsorted = sorted, missing = sorted;
+  for (int i = 0; i < n; ++i) {
+    if (i % 89 == 7) unsorted[2 * i] = i % 2 ? NAN : -5.0f;
+    missing[2 * i] = NAN;
+  }
+  struct Case {
+    const std::vector<float>& xy;
+    const char* text;
+  } cases[] = {{sorted, "Y=X*X-Y"}, {sorted, "Y=Y*1E39"},   {sorted, "X=-X"},
+               {sorted, "X=X-3*Y"}, {sorted, "Y=1/(X-50)"}, {unsorted, "Y=Y*2+X"},
+               {missing, "Y=Y-1"},  {unsorted, "X=X+1"}};
+  for (const auto& [xy, text] : cases) {
     auto folded = Points(xy);
     Apply(folded.get(), text);
     auto passed = Points(std::vector<float>(folded->GetPoints(), folded->GetPoints() + 2 * n));
