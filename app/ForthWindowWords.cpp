@@ -136,6 +136,7 @@ int ForthWindowWords::PerformHere(ForthEngine& engine, int index) {
                               static_cast<std::uint32_t>(bytes), ForthBlockKind::Data);
         if (!address) return FORTH_OUT_OF_MEMORY;
         lent = m_lent.emplace(d, address).first;
+        d->Lend();
       }
       stack.Drop(1);
       stack.PushAddress(lent->second);
@@ -228,7 +229,10 @@ int ForthWindowWords::PerformHere(ForthEngine& engine, int index) {
 }
 
 void ForthWindowWords::EndRun(ForthEngine& engine) {
-  for (const auto& [dataset, address] : m_lent) engine.memory.Unmap(address);
+  for (const auto& [dataset, address] : m_lent) {
+    engine.memory.Unmap(address);
+    dataset->GiveBack();
+  }
   m_lent.clear();
 }
 

@@ -29,7 +29,8 @@ class ForthWindowWords : public ForthHost {
   // Adds the words to the engine's dictionary.
   void Bind(ForthEngine& engine);
   int Perform(ForthEngine& engine, int index, std::ostream& out) override;
-  // After the outermost run: the lent datasets are taken back from the engine.
+  // After the outermost run: the lent datasets are taken back from the engine (and learn
+  // their order again).
   void EndRun(ForthEngine& engine);
 
  private:
@@ -39,7 +40,7 @@ class ForthWindowWords : public ForthHost {
   std::int32_t NumberOf(const CDataset* dataset) const;
 
   CPlotWindow& m_window;
-  std::map<const CDataset*, std::uint32_t> m_lent;  // address of each dataset lent this run
+  std::map<CDataset*, std::uint32_t> m_lent;  // address of each dataset lent this run
 };
 
 }  // namespace torven

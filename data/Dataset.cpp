@@ -94,6 +94,14 @@ bool CDataset::TakeExtrema(ExtremaFold& fold) {
   return true;
 }
 
+void CDataset::GiveBack() {
+  if (m_nLoans == 0 || --m_nLoans > 0) return;
+  float kept[sizeof m_extrema / sizeof *m_extrema];
+  std::copy(std::begin(m_extrema), std::end(m_extrema), kept);
+  ComputeExtrema();
+  std::copy(std::begin(kept), std::end(kept), m_extrema);
+}
+
 void CDataset::NoExtremaAsZero() {
   // A column without a finite value has the extremes 0 and 0.
   for (int k = 0; k < m_nDim; ++k)
@@ -101,7 +109,7 @@ void CDataset::NoExtremaAsZero() {
 }
 
 int CDataset::FindNearest(float x) const {
-  if (!m_bSortedX || !std::isfinite(x)) return FindNearestByScan(x);
+  if (!IsSortedByX() || !std::isfinite(x)) return FindNearestByScan(x);
   // x never decreases: the distances fall to the nearest point and rise after it (rounding
   // keeps that order, though it may make neighbours equal). The scan returns the earliest
   // point of least distance; find the same one.
@@ -169,7 +177,7 @@ bool CDataset::GetRange(float a, float b, int& first, int& last) const {
 
 void CDataset::CopyExtremaFrom(const CDataset& other) {
   std::memcpy(m_extrema, other.m_extrema, sizeof m_extrema);
-  m_bSortedX = other.m_bSortedX && other.m_nPoints == m_nPoints;
+  m_bSortedX = other.IsSortedByX() && other.m_nPoints == m_nPoints;
   m_summaryY.Clear();
   if (m_bSortedX && m_nDim == other.m_nDim) {
     try {

@@ -73,12 +73,18 @@ class CDataset {
   int FindNearest(float x) const;
   // The same by a scan of every point, whatever the order of x.
   int FindNearestByScan(float x) const;
-  bool IsSortedByX() const { return m_bSortedX; }
+  bool IsSortedByX() const { return m_bSortedX && m_nLoans == 0; }
   // With x in order (as of the last ComputeExtrema, which builds it), the min/max summary of
   // y that lets a plot draw a run of points without reading each; null otherwise.
   const LevelOfDetail* SummaryOfY() const {
-    return m_bSortedX && m_summaryY.Ready() ? &m_summaryY : nullptr;
+    return IsSortedByX() && m_summaryY.Ready() ? &m_summaryY : nullptr;
   }
+  // While the points are lent to a script, which may write them at any time, the order of x
+  // and the summary of y are not relied on (searches scan, plots draw every point); when the
+  // last loan ends they are learnt again from the points. The extrema stay as they are: a
+  // script has them found again when it asks.
+  void Lend() { ++m_nLoans; }
+  void GiveBack();
   // Takes other's extrema (and what ComputeExtrema noted and built with them) as they stand:
   // for a copy of other's points.
   void CopyExtremaFrom(const CDataset& other);
@@ -119,6 +125,7 @@ class CDataset {
   SpillFile m_spill;           // or there, when spilled (m_pPoints is null)
   float m_extrema[6] = {};
   bool m_bSortedX = false;  // as of the last ComputeExtrema
+  int m_nLoans = 0;
   LevelOfDetail m_summaryY;
   bool m_bLacksMemory = false;
   int m_nPoints = 0;

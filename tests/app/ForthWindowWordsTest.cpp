@@ -7,6 +7,7 @@
 #include "app/CommandTable.h"
 #include "app/ForthWindowWords.h"
 #include "app/PlotWindow.h"
+#include "data/LevelOfDetail.h"
 
 using namespace torven;
 
@@ -68,6 +69,24 @@ TEST_F(ForthWindowWordsTest, ScriptsMakeFillPlotAndNameDatasets) {
   Run("2 DROP-DATASET #DATASETS .");
   EXPECT_EQ(m_window.Workspace().GetCount(), 1);
   EXPECT_TRUE(m_services.boxes.empty());
+}
+
+// Points a script writes without asking for the extrema are drawn as they stand: the plot's
+// summary and x order are learnt again when the script gives the dataset back.
+TEST_F(ForthWindowWordsTest, PointsWrittenByAScriptAreDrawnAsTheyStand) {
+  std::string rows;
+  for (int i = 0; i < 200; ++i) rows += std::to_string(i) + " 1\n";
+  m_window.OpenFile(m_dir.Write("a.dat", rows));
+  const CDataset* d = m_window.Workspace().GetAt(0);
+  ASSERT_TRUE(d->IsSortedByX() && d->SummaryOfY());
+  Run(": PT ( i -- addr ) 1 DATASET DROP ROT * 4 * + ;  500E0 0 PT SF!  -7E0 150 PT 4 + SF!");
+  EXPECT_FALSE(d->IsSortedByX());
+  EXPECT_EQ(d->GetExtrema()[1], 199.0f);  // the extrema wait for EXTREMA!
+  Run("0E0 0 PT SF!");
+  ASSERT_TRUE(d->IsSortedByX() && d->SummaryOfY());
+  const auto range = d->SummaryOfY()->Range(d->GetPoints(), 0, 199);
+  EXPECT_EQ(range.low, -7.0f);
+  EXPECT_EQ(range.high, 1.0f);
 }
 
 TEST_F(ForthWindowWordsTest, CommandsRunAsTheMenuWouldWithQueuedAnswers) {

@@ -1,18 +1,18 @@
 // Datasets: extrema, nearest point, range queries, fills, copies and capacities.
-#include "data/Dataset.h"
-
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <cstdio>
-
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <memory>
 #include <random>
 #include <vector>
+
+#include "data/Dataset.h"
+#include "data/LevelOfDetail.h"
 
 using namespace torven;
 
@@ -105,6 +105,39 @@ TEST(Dataset, GetRangeCases) {
       EXPECT_EQ(last, c.last) << c.a << " " << c.b;
     }
   }
+}
+
+// A script may write lent points at any time: while they are lent, x's order and the summary
+// are not trusted; when the last loan ends they are learnt from the points as they stand,
+// and the extrema stay what they were until asked for.
+TEST(Dataset, LentPointsAreSearchedAndSummarisedAsTheyStandWhenGivenBack) {
+  C2D_Real d(300, "D", "");
+  float* p = d.GetPoints();
+  for (int i = 0; i < 300; ++i) p[2 * i] = static_cast<float>(i), p[2 * i + 1] = 1;
+  d.ComputeExtrema();
+  ASSERT_TRUE(d.IsSortedByX() && d.SummaryOfY());
+  d.Lend();
+  d.Lend();
+  EXPECT_FALSE(d.IsSortedByX());
+  EXPECT_EQ(d.SummaryOfY(), nullptr);
+  p[2 * 250 + 1] = 9;  // written while lent
+  p[0] = 400;          // x out of order: the nearest to 399 is found by a scan
+  EXPECT_EQ(d.FindNearest(399.0f), 0);
+  d.GiveBack();
+  EXPECT_FALSE(d.IsSortedByX());  // still lent once
+  d.GiveBack();
+  EXPECT_FALSE(d.IsSortedByX());  // learnt: x is out of order now
+  EXPECT_EQ(d.GetExtrema()[1], 299.0f);
+  EXPECT_EQ(d.GetExtrema()[3], 1.0f);
+  d.Lend();
+  p[0] = -1;  // back in order
+  d.GiveBack();
+  ASSERT_TRUE(d.IsSortedByX() && d.SummaryOfY());
+  const auto range = d.SummaryOfY()->Range(d.GetPoints(), 0, 299);
+  EXPECT_EQ(range.high, 9.0f);
+  EXPECT_EQ(d.GetExtrema()[0], 0.0f);
+  d.GiveBack();  // no loan left: nothing happens
+  EXPECT_TRUE(d.IsSortedByX());
 }
 
 TEST(Dataset, OverlapsIsSymmetricInItsBounds) {
