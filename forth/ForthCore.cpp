@@ -1005,6 +1005,52 @@ L_ADDRLIT_I_PLUS_CSTORE : {  // ( x -- )
   ip += 7;
   NEXT;
 }
+// c array I + C! and c array n PICK + C!: byte c into an array at the loop index, or at an
+// index that lies on the stack (n >= 2: cell n - 2 of the stack as it was). The stack is as
+// it was; the cells above it get what the steps leave there (c, then the element's address).
+#define STORE_CONSTANT_BYTE(length)                                          \
+  {                                                                          \
+    std::uint8_t* p = e.memory.Data(static_cast<std::uint32_t>(element), 1); \
+    if (!p) goto L_INTLIT;                                                   \
+    e.dataCells[sp] = c, e.dataCells[sp - 1] = element;                      \
+    *p = static_cast<std::uint8_t>(c);                                       \
+    RELOAD;                                                                  \
+    ip += (length)-1;                                                        \
+    NEXT;                                                                    \
+  }
+L_LIT_ADDRLIT_I_PLUS_CSTORE : {  // ( -- )
+  if (sp < 2 || rsp > e.rsFloor - 3) goto L_INTLIT;
+  std::int32_t c, a;
+  OPERAND32(c);
+  std::memcpy(&a, ip + 6, 4);
+  FLUSH;
+  const std::int32_t element = Wrap(std::int64_t(a) + e.returnCells[rsp + 3]);
+  STORE_CONSTANT_BYTE(13)
+}
+L_LIT_ADDRLIT_PICK_PLUS_CSTORE : {  // ( -- )
+  std::int32_t c, a, u;
+  OPERAND32(c);
+  std::memcpy(&a, ip + 6, 4);
+  std::memcpy(&u, ip + 11, 4);
+  if (sp < 2 || u < 2 || u > DS0 - sp + 1) goto L_INTLIT;
+  FLUSH;
+  const std::int32_t element = Wrap(std::int64_t(a) + T(u - 2));
+  STORE_CONSTANT_BYTE(18)
+}
+// array I + C@ IF: the byte at the loop index as a flag.
+L_ADDRLIT_I_PLUS_CFETCH_BRANCH0 : {
+  if (sp < 1 || rsp > e.rsFloor - 3) goto L_ADDRLIT;
+  std::int32_t a;
+  OPERAND32(a);
+  const std::int32_t element = Wrap(std::int64_t(a) + e.returnCells[rsp + 3]);
+  std::uint8_t* p = e.memory.Data(static_cast<std::uint32_t>(element), 1);
+  if (!p) goto L_ADDRLIT;
+  FLUSH;
+  e.dataCells[sp] = element;  // the address is the top cell when C@ reads
+  const bool flag = *p != 0;
+  RELOAD;
+  BRANCH_UNLESS(flag, 8, 13)
+}
 L_ADDRLIT_I_PLUS_CFETCH : {  // ( -- c )
   if (sp < 1 || rsp > e.rsFloor - 3) goto L_ADDRLIT;
   std::int32_t a;
