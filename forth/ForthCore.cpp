@@ -692,22 +692,32 @@ L_DOSTART : {
   NEXT;
 }
 // LOOP with its return stack checked, ip on its opcode: the next index, or the loop's end.
-#define LOOP_STEP                                                        \
+// LOOP's end of a pass: leaving the loop, stopped by the interrupt, or on at the loop's start.
+// flush writes back what a caller keeps in registers; while stay holds, the next pass goes on
+// after the macro, in the caller's own loop, instead of by a jump.
+#define LOOP_PASS(flush, stay)                                           \
   {                                                                      \
     std::int32_t index = Wrap(std::int64_t(e.returnCells[rsp + 3]) + 1); \
     if (index == e.returnCells[rsp + 2]) {                               \
+      flush;                                                             \
       rsp += 3;                                                          \
       NEXT;                                                              \
     }                                                                    \
-    CHECK_INTERRUPT;                                                     \
+    if (e.interrupt.load(std::memory_order_relaxed)) {                   \
+      flush;                                                             \
+      FAIL(FORTH_INTERRUPTED);                                           \
+    }                                                                    \
     e.returnCells[rsp + 3] = index;                                      \
-    JUMP_TO(static_cast<std::uint32_t>(e.returnCells[rsp + 1]));         \
-    DISPATCH;                                                            \
+    if (!(stay)) {                                                       \
+      flush;                                                             \
+      JUMP_TO(static_cast<std::uint32_t>(e.returnCells[rsp + 1]));       \
+      DISPATCH;                                                          \
+    }                                                                    \
   }
 L_LOOP : {
   RNEED(3);
   if (e.returnTags[rsp + 1] != FORTH_TAG_ADDRESS) FAIL(FORTH_BAD_RETURN);
-  LOOP_STEP
+  LOOP_PASS((void)0, false)
 }
 L_LEAVE : {
   RNEED(3);
@@ -865,15 +875,40 @@ L_OVER_PLUS_SWAP : {  // ( a b -- a+b a ): the sum keeps b's tag, as with OVER +
   ip += 2;
   NEXT;
 }
+// A LOOP whose body is the run it ends (its loop start is the run's own position) turns in
+// here without a dispatch a pass, the run's checks still holding since the stack's depth and
+// the loop frame stay as they were.
+#define LOOP_IN_PLACE(self, flush) \
+  LOOP_PASS(flush, static_cast<std::uint32_t>(e.returnCells[rsp + 1]) == (self))
 L_OVER_PLUS_SWAP_LOOP : {
   if (sp < 0 || sp > DS0 - 2 || rsp > e.rsFloor - 3 || e.returnTags[rsp + 1] != FORTH_TAG_ADDRESS)
     goto L_OVER;
-  const std::int32_t a = T(1);
-  const auto tagA = TG(1);
-  T(1) = Wrap(std::int64_t(tos) + a), TG(1) = TG(0);
-  tos = a, TG(0) = tagA;
-  ip += 3;
-  LOOP_STEP
+  const std::uint32_t self = block->base + static_cast<std::uint32_t>(ip - block->data);
+  ip += 3;  // on the LOOP
+  // ( a b -- a+b a ): the sum keeps b's tag, as + keeps its deeper operand's.
+  std::int32_t a = T(1), b = tos;
+  std::uint8_t tagA = TG(1), tagB = TG(0);
+  for (;;) {
+    const std::int32_t sum = Wrap(std::int64_t(b) + a);
+    b = a, a = sum;
+    std::swap(tagA, tagB);
+    LOOP_IN_PLACE(self, (T(1) = a, TG(1) = tagA, tos = b, TG(0) = tagB))
+  }
+}
+// I S>F f F* F+ LOOP: a float sum over the loop's index, rounded as the plain steps round.
+L_I_STOF_FLIT_STAR_FPLUS_LOOP : {
+  if (sp < 1 || sp > DS0 - 2 || rsp > e.rsFloor - 3 || e.returnTags[rsp + 1] != FORTH_TAG_ADDRESS)
+    goto L_I;
+  const std::uint32_t self = block->base + static_cast<std::uint32_t>(ip - block->data);
+  double literal;
+  std::memcpy(&literal, ip + 3, 8);
+  double f = TOP_FLOAT();
+  ip += 13;  // on the LOOP
+  for (;;) {
+    const double product = static_cast<double>(e.returnCells[rsp + 3]) * literal;
+    f = f + product;
+    LOOP_IN_PLACE(self, PUT_TOP_FLOAT(f))
+  }
 }
 L_OVER_PLUS_BRANCH : {
   if (sp < 0 || sp > DS0 - 2) goto L_OVER;

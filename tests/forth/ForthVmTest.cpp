@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <regex>
@@ -211,6 +212,16 @@ TEST_F(ForthTest, FusedRunsGiveWhatTheirStepsGive) {
       {": T 3 0 BEGIN DUP 10 < WHILE OVER + REPEAT NIP ;", "OVER_PLUS_BRANCH", {12}},
       {": T 0 SWAP 1 SWAP 0 DO OVER + SWAP LOOP DROP ; : U 10 T ;", "OVER_PLUS_SWAP_LOOP", {55}},
       {": T OVER + SWAP LOOP ;", "OVER_PLUS_SWAP_LOOP", {}, FORTH_DATA_UNDERFLOW},
+      // A loop of more than the run: each pass goes on at the loop's start.
+      {": T 0 1 5 0 DO I DROP OVER + SWAP LOOP DROP ;", "OVER_PLUS_SWAP_LOOP", {5}},
+      {": T 0E0 4 0 DO I S>F 0.5E0 F* F+ LOOP F>S ;", "I_STOF_FLIT_STAR_FPLUS_LOOP", {3}},
+      {": T 0E0 4 1 DO 7 DROP I S>F 0.1E0 F* F+ LOOP 1E1 F* F>S ;",
+       "I_STOF_FLIT_STAR_FPLUS_LOOP",
+       {6}},
+      {": T 4 0 DO I S>F 0.5E0 F* F+ LOOP ;",
+       "I_STOF_FLIT_STAR_FPLUS_LOOP",
+       {0, 0},
+       FORTH_DATA_UNDERFLOW},
       {": T 0E0 4 0 DO I S>F 0.5E0 F* F+ LOOP F>S ;", "I_STOF", {3}},
       {": T 0E0 4 0 DO I S>F 0.5E0 F* F+ LOOP F>S ;", "FLIT_STAR_FPLUS", {3}},
       {": T 2E0 0.5E0 F* F+ ;", "FLIT_STAR_FPLUS", {1072693248, 0}, FORTH_DATA_UNDERFLOW},
@@ -418,6 +429,25 @@ TEST_F(ForthTest, EndlessLoopsOfEveryKindStopOnTheInterruptAndMemoryStaysBounded
     EXPECT_EQ(r.vmCode, FORTH_INTERRUPTED) << source;
     EXPECT_LT(most, before + (1 << 20)) << source;
   }
+}
+
+// A loop that turns inside one step stops on the interrupt where it is, not at its end: its
+// 2^32 passes would take seconds, and the sum over the passes done is still above zero (the
+// index wraps to negative numbers halfway, so all the passes would sum to below zero).
+TEST_F(ForthTest, ALoopTurningInsideOneStepStopsOnTheInterrupt) {
+  std::thread stop([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    E().Interrupt();
+  });
+  const ForthOutcome r = Run(": F 0E0 0 0 DO I S>F 0.5E0 F* F+ LOOP ; F");
+  stop.join();
+  E().ClearInterrupt();
+  EXPECT_EQ(r.vmCode, FORTH_INTERRUPTED);
+  const std::vector<int> cells = Stack();
+  ASSERT_EQ(cells.size(), 2u);
+  const double sum =
+      std::bit_cast<double>(std::uint64_t(std::uint32_t(cells[0])) << 32 | std::uint32_t(cells[1]));
+  EXPECT_GT(sum, 0.0);
 }
 
 TEST_F(ForthTest, ManySmallBlocksCountWhatTheyCostAndGoInLinearTime) {
