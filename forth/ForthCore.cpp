@@ -1072,29 +1072,23 @@ L_LIT_ADDRLIT_PICK_PLUS_CSTORE : {  // ( -- )
   const std::int32_t element = Wrap(std::int64_t(a) + T(u - 2));
   STORE_CONSTANT_BYTE(18)
 }
-// array I + C@ IF: the byte at the loop index as a flag.
+// array I + C@ (IF): the byte of the array at the loop index, at p. The element's address is
+// left in the cell above the stack, the top cell when C@ reads.
+#define ARRAY_I_BYTE(p)                                                        \
+  if (sp < 1 || rsp > e.rsFloor - 3) goto L_ADDRLIT;                           \
+  std::int32_t a;                                                              \
+  OPERAND32(a);                                                                \
+  const std::int32_t element = Wrap(std::int64_t(a) + e.returnCells[rsp + 3]); \
+  std::uint8_t* p = e.memory.Data(static_cast<std::uint32_t>(element), 1);     \
+  if (!p) goto L_ADDRLIT;                                                      \
+  FLUSH;                                                                       \
+  e.dataCells[sp] = element;
 L_ADDRLIT_I_PLUS_CFETCH_BRANCH0 : {
-  if (sp < 1 || rsp > e.rsFloor - 3) goto L_ADDRLIT;
-  std::int32_t a;
-  OPERAND32(a);
-  const std::int32_t element = Wrap(std::int64_t(a) + e.returnCells[rsp + 3]);
-  std::uint8_t* p = e.memory.Data(static_cast<std::uint32_t>(element), 1);
-  if (!p) goto L_ADDRLIT;
-  FLUSH;
-  e.dataCells[sp] = element;  // the address is the top cell when C@ reads
-  const bool flag = *p != 0;
-  RELOAD;
-  BRANCH_UNLESS(flag, 8, 13)
+  ARRAY_I_BYTE(p)
+  BRANCH_UNLESS(*p != 0, 8, 13)
 }
 L_ADDRLIT_I_PLUS_CFETCH : {  // ( -- c )
-  if (sp < 1 || rsp > e.rsFloor - 3) goto L_ADDRLIT;
-  std::int32_t a;
-  OPERAND32(a);
-  const std::int32_t element = Wrap(std::int64_t(a) + e.returnCells[rsp + 3]);
-  std::uint8_t* p = e.memory.Data(static_cast<std::uint32_t>(element), 1);
-  if (!p) goto L_ADDRLIT;
-  FLUSH;
-  e.dataCells[sp] = element;  // the address is the top cell when C@ reads
+  ARRAY_I_BYTE(p)
   PUSH(*p, FORTH_TAG_INT);
   ip += 7;
   NEXT;
