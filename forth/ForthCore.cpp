@@ -691,10 +691,10 @@ L_DOSTART : {
   --rsp;
   NEXT;
 }
-// LOOP with its return stack checked, ip on its opcode: the next index, or the loop's end.
-// LOOP's end of a pass: leaving the loop, stopped by the interrupt, or on at the loop's start.
-// flush writes back what a caller keeps in registers; while stay holds, the next pass goes on
-// after the macro, in the caller's own loop, instead of by a jump.
+// LOOP's end of a pass, its return stack checked and ip on its opcode: leaving the loop,
+// stopped by the interrupt, or on at the loop's start. flush writes back what a caller keeps
+// in registers; while stay holds, the next pass goes on after the macro, in the caller's own
+// loop, instead of by a jump.
 #define LOOP_PASS(flush, stay)                                           \
   {                                                                      \
     std::int32_t index = Wrap(std::int64_t(e.returnCells[rsp + 3]) + 1); \
