@@ -456,7 +456,8 @@ std::optional<Hdf5Choice> CPlotWindow::ChooseArray(const std::vector<Hdf5Array>&
 
 void CPlotWindow::OpenWorkspaceFile(const std::string& path) {
   CWorkspaceFile image;
-  const int code = LoadWorkspaceFile(*m_pWorkspace, path, image);
+  std::vector<CDataset*> byRecord;
+  const int code = LoadWorkspaceFile(*m_pWorkspace, path, image, &byRecord);
   if (code == WORKSPACE_FILE_NO_MEMORY) {
     m_services.MessageBox("Not enough memory to open " + path + ".");
     return;
@@ -465,10 +466,11 @@ void CPlotWindow::OpenWorkspaceFile(const std::string& path) {
     m_services.MessageBox("TVW FILE CORRUPT");
     return;
   }
+  // An entry names its record by number: names may repeat, within the file or in the
+  // workspace already.
   for (const CWorkspaceFile::PlotEntry& entry : image.m_plotEntries) {
-    const std::string* name = image.GetEntryName(entry);
-    if (!name) continue;  // a dataset number outside the file's records
-    if (CDataset* d = m_pWorkspace->FindByName(*name)) m_pPlot->AddPlotWithSymbol(d, entry.symbol);
+    if (entry.dataset < 1 || entry.dataset > static_cast<int>(byRecord.size())) continue;
+    if (CDataset* d = byRecord[entry.dataset - 1]) m_pPlot->AddPlotWithSymbol(d, entry.symbol);
   }
   ResetView();
 }

@@ -117,7 +117,7 @@ int CPlotWindow::SaveWorkspaceFile(const std::string& path) {
   }
   m_services.SetPaneText(0, "Workspace saved to " + path + ": " +
                                 std::to_string(m_pWorkspace->GetCount()) + " datasets" +
-                                (cut ? "; names cut to 24 characters" : ""));
+                                (cut ? "; names cut to 24 bytes" : ""));
   return 1;
 }
 

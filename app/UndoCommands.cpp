@@ -132,6 +132,16 @@ void CPlotWindow::Discard(std::unique_ptr<CDataset> dataset) {
 }
 
 bool CPlotWindow::ApplyStep(UndoStep& step, bool undo) {
+  // A script holds the points of a dataset changed in place at their address: swapping its
+  // content would leave the script reading and writing the step's copy.
+  for (const auto& [target, content] : step.contents)
+    if (target->IsLent()) {
+      m_answering.Refuse();
+      m_services.SetPaneText(0, std::string(undo ? "Cannot undo " : "Cannot redo ") +
+                                    step.label + " while a script holds the points of " +
+                                    target->GetName());
+      return false;
+    }
   // Contents first: a spilled one that cannot be read back leaves everything as it was.
   for (std::size_t i = 0; i < step.contents.size(); ++i) {
     auto& [target, content] = step.contents[i];

@@ -85,6 +85,7 @@ class CDataset {
   // script has them found again when it asks.
   void Lend() { ++m_nLoans; }
   void GiveBack();
+  bool IsLent() const { return m_nLoans > 0; }
   // Takes other's extrema (and what ComputeExtrema noted and built with them) as they stand:
   // for a copy of other's points.
   void CopyExtremaFrom(const CDataset& other);

@@ -7,7 +7,8 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <fstream>
+
+#include "forth/ForthSourceFile.h"
 
 namespace torven {
 
@@ -26,11 +27,6 @@ std::string Upper(std::string_view text) {
   return s;
 }
 
-// Reads one whole line, however long (a comment ends at the end of its line, and a word is
-// never split); false at the end of the input.
-bool ReadLine(std::istream& in, std::string& line) {
-  return static_cast<bool>(std::getline(in, line));
-}
 
 // Positions that an emptied buffer no longer holds would patch the wrong code.
 void ForgetControlStacks(ForthCompilerState& state) {
@@ -367,8 +363,9 @@ int Compile(ForthEngine& engine, ForthCode& code, std::istream& in, std::ostream
   ForthCompilerState& state = engine.compiler;
   std::string line;
   std::uint32_t number = firstLine - 1;
-  while (ReadLine(in, line)) {
+  for (ForthLineRead read; (read = ForthReadLine(in, line)) != ForthLineRead::End;) {
     state.line = ++number;
+    if (read == ForthLineRead::TooLong) return Failed(engine, FORTH_COMPILE_LINE_TOO_LONG);
     if (line.empty()) continue;
     code.MarkLine(state.source, number);
     int r = compiler.Line(line);
@@ -385,21 +382,35 @@ int Compile(ForthEngine& engine, ForthCode& code, std::istream& in, std::ostream
 int IncludeFile(ForthEngine& engine, ForthCode& code, std::string path, std::ostream& out) {
   ForthCompilerState& state = engine.compiler;
   if (path.find('.') == std::string::npos) path += ".4th";
-  std::ifstream file;
-  // A file that includes itself would recurse without end: deep nesting fails to open. A
-  // folder opens as a stream but is no file.
-  struct stat st;
-  const bool folder = ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-  if (state.includeDepth < FORTH_INCLUDE_DEPTH_MAX && !folder) file.open(path);
-  if (!file.is_open()) {
+  state.token = path;
+  // A file that includes itself would recurse without end.
+  if (state.includeDepth >= FORTH_INCLUDE_DEPTH_MAX) {
     out << "\n" << path << "\n";
-    state.token = path;
+    return Failed(engine, FORTH_COMPILE_INCLUDE_DEPTH);
+  }
+  ForthSourceFile source(engine.interrupt);
+  std::istream file(&source);
+  if (!source.Open(path)) {
+    if (source.Interrupted()) {
+      state.runFailure = FORTH_INTERRUPTED;
+      return kStopAfterRun;
+    }
+    out << "\n" << path << "\n";
     return Failed(engine, FORTH_COMPILE_OPEN_FAILED);
   }
   ++state.includeDepth;
   const std::uint32_t outerSource = state.source, outerLine = state.line;
   state.source = ForthSourceIndex(engine, path);
   int r = Compile(engine, code, file, out);
+  // A stop while the file was read ends its input early: the run is stopped, whatever the
+  // cut input would have meant.
+  if (source.Interrupted()) {
+    state.runFailure = FORTH_INTERRUPTED;
+    r = kStopAfterRun;
+  } else if (r == FORTH_COMPILE_OK && source.Error() != 0) {
+    state.token = path;
+    r = Failed(engine, FORTH_COMPILE_READ_FAILED);
+  }
   state.source = outerSource;
   state.line = outerLine;
   --state.includeDepth;

@@ -13,7 +13,7 @@
 
 namespace torven {
 
-constexpr int FORTH_INCLUDE_DEPTH_MAX = 32;  // deeper INCLUDE nesting fails to open
+constexpr int FORTH_INCLUDE_DEPTH_MAX = 32;  // deeper INCLUDE nesting is refused
 
 // Compiles source from in into code; messages and the output of immediate runs go to out.
 // On 0 at the end of the input, code holds the remaining top-level code and an EXIT. The

@@ -17,7 +17,8 @@ ForthFileResult Finish(ForthEngine& engine, ForthCode& code, int compileCode, st
   int immediate = ForthTakeRunFailure(engine);
   if (compileCode != 0) return result;
   result.vmCode = immediate;
-  if (!code.Empty()) {
+  // A stop ends everything: what was compiled before it does not run.
+  if (immediate != FORTH_INTERRUPTED && !code.Empty()) {
     int r = ForthRun(engine, code, out);
     if (result.vmCode == 0) result.vmCode = r;
   }
@@ -63,6 +64,8 @@ std::string ForthFailureMessage(const ForthEngine& engine, int compileCode, int 
                        ForthCompileMeaning(compileCode);
     const bool named = compileCode == FORTH_COMPILE_UNFINISHED ||
                        compileCode == FORTH_COMPILE_OPEN_FAILED ||
+                       compileCode == FORTH_COMPILE_INCLUDE_DEPTH ||
+                       compileCode == FORTH_COMPILE_READ_FAILED ||
                        compileCode == FORTH_COMPILE_UNKNOWN;
     if (named && !place.token.empty()) text += " " + place.token;
     return text + Place(place);

@@ -26,6 +26,10 @@ constexpr CompileCode kCompileCodes[] = {
     {FORTH_COMPILE_OPEN_BEGIN, "Incomplete BEGIN structure", "BEGIN without its end"},
     {FORTH_COMPILE_UNKNOWN, "Unknown keyword", "unknown word"},
     {FORTH_COMPILE_OPEN_DO, "Incomplete DO...LOOP structure", "DO without LOOP"},
+    {FORTH_COMPILE_INCLUDE_DEPTH, "INCLUDE nested too deep",
+     "INCLUDE nested more than 32 files deep (does a file include itself?)"},
+    {FORTH_COMPILE_LINE_TOO_LONG, "Line too long", "a line longer than 65536 bytes"},
+    {FORTH_COMPILE_READ_FAILED, "Error reading file", "the file could not be read"},
 };
 
 const CompileCode* FindCompileCode(int code) {

@@ -46,6 +46,9 @@ enum ForthCompileCode {
   FORTH_COMPILE_OPEN_BEGIN = 10,
   FORTH_COMPILE_UNKNOWN = 11,
   FORTH_COMPILE_OPEN_DO = 12,  // a DO without its LOOP at ";" or at the end of the input
+  FORTH_COMPILE_INCLUDE_DEPTH = 13,
+  FORTH_COMPILE_LINE_TOO_LONG = 14,
+  FORTH_COMPILE_READ_FAILED = 15,
 };
 
 // The text the engine keeps for a compile code: "End of definition with no beginning" …
@@ -56,6 +59,6 @@ const char* ForthCompileText(int code);
 const char* ForthVmMeaning(int code);
 const char* ForthCompileMeaning(int code);
 constexpr int FORTH_VM_CODE_MAX = 20;
-constexpr int FORTH_COMPILE_CODE_MAX = 12;
+constexpr int FORTH_COMPILE_CODE_MAX = 15;
 
 }  // namespace torven

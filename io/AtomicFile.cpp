@@ -12,6 +12,8 @@
 #include <random>
 #include <vector>
 
+#include "io/SaveJournal.h"
+
 namespace torven {
 
 namespace {
@@ -78,6 +80,24 @@ std::string TemporaryName(const std::string& folder, const std::string& base) {
   std::snprintf(suffix, sizeof suffix, ".%012llx",
                 static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
   return folder + "." + base.substr(0, 200) + suffix;
+}
+
+// The name of a copy of target's old content: beside it, and plain to see.
+std::string BackupName(const std::string& target) {
+  thread_local std::mt19937_64 random{std::random_device{}()};
+  char suffix[24];
+  std::snprintf(suffix, sizeof suffix, ".old-%08llx",
+                static_cast<unsigned long long>(random() & 0xFFFFFFFFull));
+  return target + suffix;
+}
+
+// Makes the names in folder durable (a new file's name is in the folder, not the file).
+bool SyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
+  ::close(fd);
+  return ok;
 }
 
 mode_t DefaultMode() {
@@ -206,21 +226,33 @@ bool AtomicFile::OverwriteInPlace() {
     ::close(target);
     return FailWith("the file was replaced while it was being saved");
   }
-  // The old content, copied first: if the overwrite fails it is put back.
-  const int backup = OpenUnnamed(m_folder, 0600);
+  // The old content, copied first into a named file beside the target and kept on disk
+  // until the new content is complete: a process killed halfway leaves it to be found (the
+  // save journal names it at the next start).
   std::string backupName;
-  int saved = backup;
-  if (saved < 0) {
-    backupName = TemporaryName(m_folder, BaseOf(m_target));
+  int saved = -1;
+  for (int attempt = 0; attempt < 100 && saved < 0; ++attempt) {
+    backupName = BackupName(m_target);
     saved = ::open(backupName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (saved < 0 && errno != EEXIST) break;
   }
+  if (saved < 0) {
+    const int error = errno;
+    ::close(target);
+    return FailWith(std::string("no copy of its old content can be kept beside it (") +
+                    std::strerror(error) + "), so it is not overwritten in place");
+  }
+  SaveJournal journal;
   auto finish = [&](bool ok, int error) {
     ::close(target);
-    if (saved >= 0) ::close(saved);
+    ::close(saved);
     if (!backupName.empty()) ::unlink(backupName.c_str());
+    journal.Done();
     return ok ? true : Fail(error);
   };
-  if (saved < 0 || !CopyContent(target, saved, st.st_size)) return finish(false, errno);
+  if (!CopyContent(target, saved, st.st_size) || ::fsync(saved) != 0 || !SyncFolder(m_folder))
+    return finish(false, errno);
+  journal.Begin(m_target, backupName);
   // Room for the new content is taken before a byte of the old one changes.
   if (m_size > st.st_size && ::fallocate(target, FALLOC_FL_KEEP_SIZE, 0, m_size) != 0 &&
       errno != EOPNOTSUPP)
@@ -228,11 +260,12 @@ bool AtomicFile::OverwriteInPlace() {
   if (CopyContent(m_fd, target, m_size) && ::fsync(target) == 0) return finish(true, 0);
   const int error = errno;
   if (CopyContent(saved, target, st.st_size) && ::fsync(target) == 0) return finish(false, error);
-  // Neither the new nor the old content could be written back: keep the old one beside it.
-  const std::string rescue = m_target + ".old";
-  if (backupName.empty() ? LinkUnnamed(saved, rescue) : ::rename(backupName.c_str(), rescue.c_str()) == 0)
-    backupName.clear();
-  finish(false, error);
+  // Neither the new nor the old content could be written back: the copy stays where it is.
+  const std::string rescue = backupName;
+  backupName.clear();
+  ::close(target);
+  ::close(saved);
+  Fail(error);
   m_error += "; the old content is in " + rescue;
   return false;
 }

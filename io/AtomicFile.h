@@ -21,7 +21,9 @@ namespace torven {
 // as /tmp), a target that is no regular file (a pipe, a device) is refused, and so is one
 // this user may not write. A file of one link that this user owns is replaced by a rename;
 // a file with other hard links, or of another owner or group, keeps its inode: it is
-// overwritten in place, after a copy of its old content was made to restore it from.
+// overwritten in place, after a copy of its old content was made beside it (named, on disk,
+// and noted in the save journal) to restore it from: should the process be killed while
+// overwriting, the copy stays and the next start names it.
 class AtomicFile {
  public:
   explicit AtomicFile(std::string path) : m_path(std::move(path)) {}

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 
+#include "data/LargeAlloc.h"
 #include "io/LittleEndian.h"
 
 namespace torven {
@@ -136,8 +137,10 @@ const std::string* CWorkspaceFile::GetEntryName(const PlotEntry& entry) const {
   return &m_records[entry.dataset - 1].name;
 }
 
-int LoadWorkspaceFile(CWorkspace& workspace, const std::string& path, CWorkspaceFile& image) {
+int LoadWorkspaceFile(CWorkspace& workspace, const std::string& path, CWorkspaceFile& image,
+                      std::vector<CDataset*>* byRecord) {
   image = CWorkspaceFile();
+  if (byRecord) byRecord->clear();
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return WORKSPACE_FILE_CANNOT_OPEN;
   struct stat st;
@@ -154,7 +157,17 @@ int LoadWorkspaceFile(CWorkspace& workspace, const std::string& path, CWorkspace
   std::fclose(file);
   if (code != WORKSPACE_FILE_READ) return code;
 
-  for (const CWorkspaceFile::Record& r : image.m_records) {
+  // Records may share their values: a small file can ask for far more points than it holds.
+  // What they need in all is weighed before any is made, and a file is taken whole or not.
+  std::size_t bytes = 0;
+  for (const CWorkspaceFile::Record& r : image.m_records)
+    if (r.kind == 0 || r.kind == 1)
+      bytes += static_cast<std::size_t>(r.n) * (r.kind == 0 ? 2 : 3) * sizeof(float) + 64;
+  if (bytes > MemoryThatCanBeHad()) return WORKSPACE_FILE_NO_MEMORY;
+  std::vector<std::unique_ptr<CDataset>> made;
+  std::vector<std::size_t> recordOf;
+  for (std::size_t i = 0; i < image.m_records.size(); ++i) {
+    const CWorkspaceFile::Record& r = image.m_records[i];
     std::unique_ptr<CDataset> dataset;
     if (r.kind == 0) {
       dataset = NewDataset<C2D_Real>(r.n, r.name, r.header);
@@ -166,8 +179,20 @@ int LoadWorkspaceFile(CWorkspace& workspace, const std::string& path, CWorkspace
     if (!dataset) return WORKSPACE_FILE_NO_MEMORY;
     if (r.n > 0) dataset->SetColumns(&image.m_x[r.s - 1], &image.m_y[r.s - 1], r.n);
     dataset->ComputeExtrema();
-    workspace.Add(std::move(dataset));
+    made.push_back(std::move(dataset));
+    recordOf.push_back(i);
   }
+  const int before = workspace.GetCount();
+  std::vector<CDataset*> added(image.m_records.size(), nullptr);
+  for (std::size_t k = 0; k < made.size(); ++k) {
+    CDataset* d = workspace.Add(std::move(made[k]));
+    if (!d) {
+      while (workspace.GetCount() > before) workspace.Remove(workspace.GetAt(before));
+      return WORKSPACE_FILE_NO_MEMORY;
+    }
+    added[recordOf[k]] = d;
+  }
+  if (byRecord) *byRecord = std::move(added);
   return WORKSPACE_FILE_READ;
 }
 
@@ -246,8 +271,8 @@ bool MakeWorkspaceImage(const CWorkspace& workspace, const std::vector<Workspace
     r.s = static_cast<int>(at) + 1;
     r.kind = k == 3 ? 1 : 0;
     r.n = n;
-    r.name = d->GetName().substr(0, WORKSPACE_RECORD_NAME_SIZE - 1);
-    r.header = d->GetHeader().substr(0, WORKSPACE_TEXT_SIZE - 1);
+    r.name = CutText(d->GetName(), WORKSPACE_RECORD_NAME_SIZE - 1);
+    r.header = CutText(d->GetHeader(), WORKSPACE_TEXT_SIZE - 1);
     cut = cut || r.name.size() < d->GetName().size() || r.header.size() < d->GetHeader().size();
     // x in the x array; y (or the real and imaginary parts, in turn) in the y array.
     const float* p = d->GetPoints();

@@ -41,8 +41,8 @@ class CWorkspaceFile {
     int s = 0;     // first value index, counting from 1, into X and Y
     int kind = 0;  // 0 real, 1 complex; other kinds make no dataset
     int n = 0;     // points
-    std::string name;    // at most 24 characters
-    std::string header;  // at most 4095 characters
+    std::string name;    // at most 24 bytes
+    std::string header;  // at most 4095 bytes
   };
   struct PlotEntry {
     int dataset = 0;  // the record, counting from 1
@@ -64,9 +64,11 @@ class CWorkspaceFile {
 };
 
 // Reads the file at path into image; with WORKSPACE_FILE_READ every record of a known kind
-// has become a dataset added to the workspace in file order; with any other code nothing
-// was added.
-int LoadWorkspaceFile(CWorkspace& workspace, const std::string& path, CWorkspaceFile& image);
+// has become a dataset added to the workspace in file order, and byRecord (when given) holds
+// for each record the dataset made of it (null for a record of unknown kind); with any other
+// code nothing was added.
+int LoadWorkspaceFile(CWorkspace& workspace, const std::string& path, CWorkspaceFile& image,
+                      std::vector<CDataset*>* byRecord = nullptr);
 
 // The bytes of image as a file: the counts from its vectors, texts cut to their fields, the y
 // array padded with zeros to the x array's length, unused fields zero.

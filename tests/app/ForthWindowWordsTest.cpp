@@ -102,6 +102,22 @@ TEST_F(ForthWindowWordsTest, CommandsRunAsTheMenuWouldWithQueuedAnswers) {
   EXPECT_EQ(m_window.Workspace().GetCount(), 2);
 }
 
+// Undo inside a script would swap the points of a lent dataset with the step's copy while
+// the script still holds their address: it is refused, and the script reads what is there.
+TEST_F(ForthWindowWordsTest, UndoOfALentDatasetIsRefusedWhileTheScriptHoldsIt) {
+  Run("\" 0, 1, 1\" COUNT ANSWER 60 COMMAND \" Y=100\" COUNT EXPR DROP");
+  const CDataset* d = m_window.Workspace().GetAt(0);
+  Run("\" Y=0\" COUNT ANSWER 61 COMMAND");
+  EXPECT_EQ(Run("1 DATASET 2DROP 4 + 209 COMMAND SF@ F.", FORTH_REFUSED),
+            "\nForth VM error 17: a command a script may not run (input line 3)\n");
+  EXPECT_EQ(Run("1 DATASET 2DROP 4 + SF@ F."), "0 ");
+  EXPECT_EQ(d->GetPoints()[1], 0.0f);
+  // Outside the script the same step undoes.
+  m_window.OnCommand(ID_EDIT_UNDO);
+  EXPECT_EQ(d->GetPoints()[1], 100.0f);
+  EXPECT_EQ(Run("1 DATASET 2DROP 4 + SF@ F."), "100 ");
+}
+
 TEST_F(ForthWindowWordsTest, HostileScriptsEndWithClearCodes) {
   m_window.OpenFile(m_dir.Write("a.dat", "1 10\n2 20\n"));
   const std::string loop = m_dir.Write("inner.4th", "1 .");

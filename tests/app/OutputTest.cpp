@@ -237,6 +237,32 @@ TEST_F(OutputTest, ClipboardCopies) {
   EXPECT_FALSE(std::filesystem::exists(m_dir / "none.wmf"));
 }
 
+// Plot entries name their record by number: names that agree in their first 24 bytes, or a
+// file opened twice, keep each entry on its own dataset; a cut name stays whole UTF-8.
+TEST_F(OutputTest, AWorkspaceFileMatchesPlotEntriesByPosition) {
+  CWorkspace& ws = m_window->Workspace();
+  for (const char* name : {"experiment_2024_run_long_A.dat", "experiment_2024_run_long_B.dat",
+                           "a\u30c7\u30fc\u30bf\u30c7\u30fc\u30bf\u30c7\u30fc\u30bf"}) {
+    auto d = std::make_unique<C2D_Real>(1, name, "");
+    d->GetPoints()[1] = static_cast<float>(ws.GetCount());
+    m_window->Plot().AddPlot(ws.Add(std::move(d)));
+  }
+  m_services.saveFiles = {m_dir / "long.tvw"};
+  m_window->OnCommand(ID_FILE_SAVE_WORKSPACE);
+  m_window->OnCommand(ID_FILE_NEW);
+  m_window->OpenFile(m_dir / "long.tvw");
+  m_window->OpenFile(m_dir / "long.tvw");
+  const CWorkspace& back = m_window->Workspace();
+  ASSERT_EQ(back.GetCount(), 8);  // d.dat and the three, twice
+  EXPECT_EQ(back.GetAt(3)->GetName(), "a\u30c7\u30fc\u30bf\u30c7\u30fc\u30bf\u30c7");
+  const CPlotList& list = m_window->Plot().List();
+  std::vector<const CDataset*> plotted;
+  for (int i = 0; i < list.Count(); ++i) plotted.push_back(list.At(i)->m_pDataset);
+  std::vector<const CDataset*> expected;
+  for (int i = 0; i < 8; ++i) expected.push_back(back.GetAt(i));
+  EXPECT_EQ(plotted, expected);
+}
+
 TEST_F(OutputTest, AWorkspaceFileReopensToTheSameDatasetsAndPlot) {
   // A real dataset with a missing value and a long name, a complex one, one not plotted.
   CWorkspace& ws = m_window->Workspace();
@@ -252,7 +278,7 @@ TEST_F(OutputTest, AWorkspaceFileReopensToTheSameDatasetsAndPlot) {
   m_services.saveFiles = {m_dir / "all.tvw"};
   m_window->OnCommand(ID_FILE_SAVE_WORKSPACE);
   EXPECT_EQ(m_services.panes[0], "Workspace saved to " + std::string(m_dir / "all.tvw") +
-                                     ": 4 datasets; names cut to 24 characters");
+                                     ": 4 datasets; names cut to 24 bytes");
 
   m_window->OnCommand(ID_FILE_NEW);  // a new workspace: ws is gone
   m_window->OpenFile(m_dir / "all.tvw");

@@ -190,7 +190,7 @@ TEST_F(ForthTest, IncludeAppendsTheExtensionNestsAndKeepsTheCaseOfNames) {
   EXPECT_EQ(r.output, "1 14 7 ");
   dir.Write("self.4th", "INCLUDE " + (dir / "self"));
   r = Run("INCLUDE " + (dir / "self"));
-  EXPECT_EQ(r.compileCode, FORTH_COMPILE_OPEN_FAILED);  // nesting too deep
+  EXPECT_EQ(r.compileCode, FORTH_COMPILE_INCLUDE_DEPTH);
   EXPECT_EQ(r.output, "\n" + (dir / "self.4th") + "\n");
 }
 

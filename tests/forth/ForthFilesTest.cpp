@@ -1,5 +1,13 @@
 // Running Forth source files: what stays between files, and how failures are reported.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <chrono>
+#include <thread>
 
 #include "ForthTestSupport.h"
 #include "TempDir.h"
@@ -55,6 +63,60 @@ TEST_F(ForthTest, FileFailuresAreReported) {
   EXPECT_TRUE(E().compiler.compiling);
   r = RunFile(E(), dir.Write("next.4th", "1 ."));
   EXPECT_EQ(r.compileCode, FORTH_COMPILE_NOT_INSIDE);  // still inside the definition
+}
+
+// Files that never end: an endless line is refused at its bound, and a pipe without a
+// writer (or one that never stops) is left at an interrupt instead of holding the run.
+TEST_F(ForthTest, EndlessFilesAreBoundedAndInterruptible) {
+  TempDir dir;
+  const std::string zero = dir / "zero.4th";
+  ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
+  std::ostringstream out;
+  ForthFileResult r = RunForthFile(E(), zero, out);
+  EXPECT_EQ(r.compileCode, FORTH_COMPILE_LINE_TOO_LONG);
+  EXPECT_EQ(r.message, "Forth Compiler error 14: a line longer than 65536 bytes (" + zero +
+                           " line 1)");
+
+  const std::string fifo = dir / "fifo.4th";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::signal(SIGPIPE, SIG_IGN);  // the writer learns of the reader's end from its write
+  for (const bool withWriter : {false, true}) {
+    SetUp();
+    std::thread writer;
+    std::atomic<bool> writing{withWriter};
+    if (withWriter)
+      writer = std::thread([&] {
+        std::FILE* f = std::fopen(fifo.c_str(), "w");
+        while (f && writing && std::fputs("1 DROP\n", f) >= 0) std::fflush(f);
+        if (f) std::fclose(f);
+      });
+    std::thread stop([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      E().Interrupt();
+    });
+    r = RunForthFile(E(), fifo, out);
+    stop.join();
+    writing = false;
+    if (writer.joinable()) {
+      // The writer may wait for a reader that no longer comes: open the pipe once to free it.
+      const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+      writer.join();
+      if (fd >= 0) ::close(fd);
+    }
+    EXPECT_EQ(r.compileCode, 0) << withWriter;
+    EXPECT_EQ(r.vmCode, FORTH_INTERRUPTED) << withWriter;
+    EXPECT_EQ(r.message, "Stopped.");
+  }
+}
+
+// INCLUDE of a file by itself says so, not that the file cannot be opened.
+TEST_F(ForthTest, IncludeTooDeepSaysSo) {
+  TempDir dir;
+  const std::string self = dir.Write("self.4th", "INCLUDE " + (dir / "self"));
+  std::ostringstream out;
+  const ForthFileResult r = RunForthFile(E(), self, out);
+  EXPECT_EQ(r.message, "Forth Compiler error 13: INCLUDE nested more than 32 files deep (does a "
+                       "file include itself?) " + self + " (" + self + " line 1)");
 }
 
 TEST_F(ForthTest, MessagesNameTheCodeTheWordAndTheLine) {

@@ -3,14 +3,17 @@
 #include "io/AtomicFile.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <functional>
 
 #include "TempDir.h"
+#include "io/SaveJournal.h"
 
 using namespace torven;
 
@@ -137,4 +140,45 @@ TEST(AtomicFile, NoNamedTemporaryFileExistsWhileWriting) {
   }  // abandoned
   EXPECT_EQ(ReadFile(path), "old\n");
   EXPECT_EQ(FilesIn(dir), 1);
+}
+
+// A process killed while it overwrites a file in place (here by the file size limit's
+// SIGXFSZ after 3 MB of 5) leaves the file half new, and the old content in a named copy
+// beside it that the journal names once at the next start.
+TEST(AtomicFile, AKilledInPlaceSaveLeavesTheOldContentNamed) {
+  TempDir dir;
+  const std::string state = dir / "state";
+  ASSERT_EQ(setenv("XDG_STATE_HOME", state.c_str(), 1), 0);
+  std::string old;
+  while (old.size() < 100000) old += "precious data line\n";
+  const std::string path = dir.Write("h.dat", old);
+  ASSERT_EQ(link(path.c_str(), (dir / "h2.dat").c_str()), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    AtomicFile file(path);
+    if (!file.Open() || !file.Write(std::string(5 << 20, 'n'))) _exit(2);
+    rlimit small{3 << 20, 3 << 20};
+    setrlimit(RLIMIT_FSIZE, &small);
+    file.Commit();
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+  EXPECT_EQ(ReadFile(path).substr(0, 10), "nnnnnnnnnn");
+  const std::vector<LeftoverSave> left = TakeLeftoverSaves();
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].target, path);
+  EXPECT_EQ(left[0].backup.substr(0, path.size() + 5), path + ".old-");
+  EXPECT_EQ(ReadFile(left[0].backup), old);
+  EXPECT_EQ(DescribeLeftoverSave(left[0]), "A save of " + path +
+                                               " was cut short: its old content is kept in " +
+                                               left[0].backup + ".");
+  EXPECT_TRUE(TakeLeftoverSaves().empty());  // told once
+  // A save that ends leaves neither a copy nor a note.
+  ASSERT_TRUE(WriteFileAtomically(path, "new\n").Written());
+  EXPECT_EQ(ReadFile(dir / "h2.dat"), "new\n");
+  EXPECT_EQ(FilesIn(dir), 3);  // h.dat, h2.dat and the first save's copy
+  EXPECT_TRUE(std::filesystem::is_empty(state + "/Torven/saves"));
+  unsetenv("XDG_STATE_HOME");
 }

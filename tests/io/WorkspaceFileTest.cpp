@@ -3,6 +3,8 @@
 #include "io/WorkspaceFile.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "TempDir.h"
 #include "WorkspaceDescription.h"
@@ -22,9 +24,10 @@ class WorkspaceFile : public ::testing::Test {
  protected:
   int Load(const CWorkspaceFile& d) { return LoadBytes(EncodeWorkspaceFile(d)); }
   int LoadBytes(std::string_view bytes) {
-    return LoadWorkspaceFile(m_workspace, m_dir.Write("w.tvw", bytes), m_image);
+    return LoadWorkspaceFile(m_workspace, m_dir.Write("w.tvw", bytes), m_image, &m_byRecord);
   }
   TempDir m_dir;
+  std::vector<CDataset*> m_byRecord;
   CWorkspace m_workspace;
   CWorkspaceFile m_image;
 };
@@ -71,10 +74,13 @@ TEST_F(WorkspaceFile, SharedRunsUnknownKindsAndRepeatedNames) {
   ASSERT_EQ(m_workspace.GetCount(), 3);
   EXPECT_EQ(Points(m_workspace.GetAt(1)), (std::vector<float>{2, 5, 3, 6}));
   EXPECT_EQ(Points(m_workspace.GetAt(2)), Points(m_workspace.GetAt(1)));
-  // The entry names the file's "OLD", but the first dataset of that name is the older one.
+  // The entry names the file's "OLD", and the first dataset of that name is the older one:
+  // entries are matched to what each record made, by position.
   const std::string* name = m_image.GetEntryName(m_image.m_plotEntries[0]);
   ASSERT_TRUE(name);
   EXPECT_EQ(m_workspace.FindByName(*name), m_workspace.GetAt(0));
+  EXPECT_EQ(m_byRecord, (std::vector<CDataset*>{m_workspace.GetAt(1), nullptr,
+                                                m_workspace.GetAt(2)}));
   EXPECT_EQ(m_image.GetEntryName(m_image.m_plotEntries[1]), nullptr);  // outside 1 … N
   EXPECT_EQ(m_image.GetEntryName(m_image.m_plotEntries[2]), nullptr);
 }
@@ -183,4 +189,32 @@ TEST_F(WorkspaceFile, TheExampleIsItsDescriptionAndHoldsTwoRealAndOneComplexData
   EXPECT_EQ(m_workspace.GetAt(2)->GetDimension(), 3);
   EXPECT_EQ(m_workspace.GetAt(2)->GetExtrema()[1], 2.5f);
   EXPECT_EQ(m_image.m_plotEntries.size(), 3u);
+}
+
+TEST(WorkspaceFileDeathTest, RecordsSharingValuesBeyondMemoryAreRefusedWhole) {
+  // 5000 records over the same 32767 values ask for 1.3 GB from a 21 MB file; with 1 GiB of
+  // address space left the file is refused before a dataset is made, and the workspace keeps
+  // what it held.
+  TempDir dir;
+  CWorkspaceFile d;
+  d.m_x.assign(32767, 1.0f);
+  d.m_y.assign(32767, 2.0f);
+  d.m_records.assign(5000, Record{1, 0, 32767, "SAME", ""});
+  const std::string path = dir.Write("same.tvw", EncodeWorkspaceFile(d));
+  auto load = [&] {
+    std::size_t pages = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(f, "%zu", &pages) != 1) pages = 0;
+      std::fclose(f);
+    }
+    const rlim_t cap = pages * sysconf(_SC_PAGESIZE) + (rlim_t(1) << 30);
+    rlimit limit{cap, cap};
+    setrlimit(RLIMIT_AS, &limit);
+    CWorkspace workspace;
+    workspace.Add(std::make_unique<C2D_Real>(1, "KEPT", ""));
+    CWorkspaceFile image;
+    const int code = LoadWorkspaceFile(workspace, path, image);
+    std::exit(code == WORKSPACE_FILE_NO_MEMORY && workspace.GetCount() == 1 ? 0 : 3);
+  };
+  EXPECT_EXIT(load(), ::testing::ExitedWithCode(0), "");
 }
