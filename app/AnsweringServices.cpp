@@ -1,6 +1,8 @@
 // Questions answered from a queue, and the services a script's commands run under.
 #include "app/AnsweringServices.h"
 
+#include <algorithm>
+
 namespace torven {
 
 namespace {
@@ -56,9 +58,22 @@ AnsweringServices::Notes AnsweringServices::TakeNotes() {
   return notes;
 }
 
+void AnsweringServices::RunPartnerCommand(const std::function<void()>& work) {
+  const bool outer = m_partner;
+  m_partner = true;
+  work();
+  m_partner = outer;
+}
+
 void AnsweringServices::MessageBox(const std::string& text) {
   if (m_scripted) m_notes.boxShown = true;
-  m_platform.MessageBox(text);
+  if (!m_partner) {
+    m_platform.MessageBox(text);
+    return;
+  }
+  std::string line = text;
+  std::replace(line.begin(), line.end(), '\n', ' ');
+  m_platform.SetPaneText(0, line);
 }
 
 int AnsweringServices::RunDialog(CDialogLogic& dialog) {

@@ -36,6 +36,9 @@ class AnsweringServices : public WindowServices {
   };
   Notes TakeNotes();
   void Refuse() { m_notes.refused = true; }
+  // Runs a partner program's command: its message boxes become the status text, since no one
+  // may be at the window to close them while every partner waits.
+  void RunPartnerCommand(const std::function<void()>& work);
 
   void MessageBox(const std::string& text) override;
   void ShowReport(const std::string& text) override { m_platform.ShowReport(text); }
@@ -90,6 +93,7 @@ class AnsweringServices : public WindowServices {
 
   WindowServices& m_platform;
   bool m_scripted = false;
+  bool m_partner = false;
   std::deque<std::string> m_answers;
   Notes m_notes;
 };

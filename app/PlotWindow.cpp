@@ -97,7 +97,7 @@ CPlotWindow::CPlotWindow(WindowServices& services, std::vector<std::string> argu
       m_arguments(std::move(arguments)) {
   m_forthWords.Bind(*m_pForth);
   OnFileNew();
-  OpenCommandLineFiles();
+  OpenCommandLineFiles(m_arguments);
 }
 
 CPlotWindow::~CPlotWindow() {
@@ -109,6 +109,10 @@ void CPlotWindow::RunStoppable(const std::function<void()>& work,
   // Inside a script, a stop meant for the script must reach it afterwards.
   if (!ScriptRunning()) m_pForth->ClearInterrupt();
   m_services.RunStoppable(work, [this] { m_pForth->Interrupt(); }, progress);
+}
+
+void CPlotWindow::OnPartnerCommand(int id, int lParam) {
+  m_answering.RunPartnerCommand([&] { OnCommand(id, lParam); });
 }
 
 bool CPlotWindow::HasHandler(int id) const {
@@ -323,8 +327,8 @@ void CPlotWindow::OnFileOpen(int lParam) {
   if (name) OpenFile(*name);
 }
 
-void CPlotWindow::OpenCommandLineFiles() {
-  for (const std::string& name : SplitCommandLine(m_arguments)) OpenFile(name);
+void CPlotWindow::OpenCommandLineFiles(const std::vector<std::string>& arguments) {
+  for (const std::string& name : SplitCommandLine(arguments)) OpenFile(name);
 }
 
 std::vector<int> CPlotWindow::ChooseColumns(int nColumns) {

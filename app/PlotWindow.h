@@ -53,6 +53,9 @@ class CPlotWindow {
 
   // A menu command, key or partner command: lParam 1 marks the partner's.
   void OnCommand(int id, int lParam = 0);
+  // A command from a partner program: as OnCommand, but what it would say in a message box
+  // goes to the status bar.
+  void OnPartnerCommand(int id, int lParam);
   // Whether the command has a handler; one without is shown disabled and cannot run.
   bool HasHandler(int id) const;
   // Paints everything from the current state; nothing when the update area is empty.
@@ -166,7 +169,8 @@ class CPlotWindow {
   void OnExchangeSend();
   void OnFileOpen(int lParam = 0);
   void OpenFile(std::string name);
-  void OpenCommandLineFiles();
+  // Opens the files named by arguments (each split at commas, tabs and line feeds) in order.
+  void OpenCommandLineFiles(const std::vector<std::string>& arguments);
   std::vector<int> ChooseColumns(int nColumns);
   std::optional<Hdf5Choice> ChooseArray(const std::vector<Hdf5Array>& arrays);
   // Runs a Forth file, or text typed in the Forth console (named "input" in messages, its

@@ -222,20 +222,23 @@ ImportResult ImportDataFile(CWorkspace& workspace, std::string& name, const Colu
   };
   CDataFile file;
   file.SetCancelFlag(control.cancel);
-  file.OpenRead(name);
-  if (file.TakeFailed()) {
-    result.code = IMPORT_CANNOT_OPEN;
-    result.reason = file.GetError();
-    return result;
-  }
-  // The first line may be long in coming (a pipe, an endless line).
+  // A pipe's writer and the first line may be long in coming (a pipe, an endless line).
   int nColumns = 0;
+  bool opened = false;
   runLong([&] {
+    file.OpenRead(name);
+    opened = !file.TakeFailed();
+    if (!opened) return;
     file.FindFirstLine();
     nColumns = file.CountColumns();
   });
   if (file.Cancelled()) {
     result.code = IMPORT_CANCELLED;
+    return result;
+  }
+  if (!opened) {
+    result.code = IMPORT_CANNOT_OPEN;
+    result.reason = file.GetError();
     return result;
   }
   if (nColumns >= 1 && control.layout) {

@@ -20,7 +20,9 @@ LineReader::~LineReader() { Close(); }
 
 bool LineReader::Open(const std::string& path) {
   Close();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  m_cancelled = false;
+  // Not blocking in open: a pipe without a writer would wait there beyond any cancel.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st;
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
@@ -28,6 +30,17 @@ bool LineReader::Open(const std::string& path) {
     errno = EISDIR;
     return false;
   }
+  // A pipe is read once a writer has come (or has come and gone); a cancel ends the wait.
+  for (pollfd p{fd, POLLIN, 0}; S_ISFIFO(st.st_mode) && poll(&p, 1, m_cancel ? 100 : -1) <= 0;) {
+    if (m_cancel && m_cancel->load()) {
+      ::close(fd);
+      m_cancelled = true;
+      errno = EINTR;
+      return false;
+    }
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 #ifdef POSIX_FADV_SEQUENTIAL
   posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
@@ -41,7 +54,7 @@ bool LineReader::Open(const std::string& path) {
   m_pos = m_end = 0;
   m_size = S_ISREG(st.st_mode) ? static_cast<unsigned long long>(st.st_size) : 0;
   m_bytesRead = m_start = m_limit = 0;
-  m_eof = m_skipping = m_cancelled = m_bCarriageReturnLines = false;
+  m_eof = m_skipping = m_bCarriageReturnLines = false;
   m_bFirstFill = true;
   return true;
 }

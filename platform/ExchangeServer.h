@@ -34,6 +34,8 @@ class ExchangeServer : public QObject {
   void SetIdleTimeout(std::chrono::milliseconds timeout);
   static constexpr std::chrono::seconds kIdleTimeout{60};
   std::size_t ConnectionCount() const { return m_connections.size(); }
+  // Records read and waiting to run.
+  std::size_t QueuedCount() const { return m_queue.size(); }
 
  private:
   struct Connection {

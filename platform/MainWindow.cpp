@@ -564,7 +564,7 @@ bool MainWindow::StartExchange(const std::string& path, std::string* error) {
         // A partner's command waits for dialogs, drags and scripts to end.
         return !m_busy && !m_window->Dragging() && !QApplication::activeModalWidget();
       },
-      [this](const ExchangeRecord& r) { m_window->OnCommand(r.id, r.lParam); });
+      [this](const ExchangeRecord& r) { m_window->OnPartnerCommand(r.id, r.lParam); });
   if (!server->Listen(path, error)) return false;
   m_exchange = std::move(server);
   m_window->SetExchangeSocket(path);

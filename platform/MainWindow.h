@@ -22,6 +22,7 @@ class QPlainTextEdit;
 
 namespace torven {
 
+class ExchangeServer;
 class PlotArea;
 
 class MainWindow : public QMainWindow, public WindowServices {
@@ -67,6 +68,8 @@ class MainWindow : public QMainWindow, public WindowServices {
 
   // Listens for partner programs at path; false, with *error set, when it cannot.
   bool StartExchange(const std::string& path, std::string* error);
+  // The partner exchange, once started; null before.
+  const ExchangeServer* Exchange() const { return m_exchange.get(); }
   CPlotWindow& Window() { return *m_window; }
   bool Busy() const { return m_busy; }
   // Ends the program (SIGTERM, SIGINT, SIGHUP): a running script or read is stopped, what
@@ -113,7 +116,7 @@ class MainWindow : public QMainWindow, public WindowServices {
   class QMenu* m_recentMenu = nullptr;
   QStringList m_recentFiles;  // newest first
   QString m_lastFolder;       // where the file dialogs start
-  std::unique_ptr<class ExchangeServer> m_exchange;
+  std::unique_ptr<ExchangeServer> m_exchange;
 };
 
 // The client area: painted by the plot window into an image kept between repaints (so a

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "io/ExchangeSocket.h"
+#include "io/SaveJournal.h"
 #include "platform/BatchMode.h"
 #include "platform/MainWindow.h"
 
@@ -114,6 +116,8 @@ int main(int argc, char** argv) {
       else std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
     });
     QGuiApplication app(argc, argv);
+    for (const LeftoverSave& save : TakeLeftoverSaves())
+      std::fprintf(stderr, "torven: %s\n", DescribeLeftoverSave(save).c_str());
     return RunBatch(files);
   }
   // Without a display there is nothing to show the window on: say so rather than abort.
@@ -121,15 +125,27 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "torven: no display (DISPLAY is not set)\n");
     return 1;
   }
+  for (const std::string& a : files)
+    if (a.rfind("--", 0) == 0) {
+      std::fprintf(stderr, "torven: unknown option %s\n", a.c_str());
+      return 2;
+    }
   QApplication app(argc, argv);
-  // Before the window: the files it opens at once may run scripts that never end.
   QuitOnSignals(app);
-  MainWindow window(files);
-  if (MainWindow::Quitting()) return 0;
+  MainWindow window({});
   std::string error;
   if (socketPath.empty()) socketPath = DefaultExchangeSocketPath(&error);
   if (socketPath.empty() || !window.StartExchange(socketPath, &error))
     std::fprintf(stderr, "torven: no exchange with partner programs: %s\n", error.c_str());
   window.show();
+  // Inside the event loop, the window shown: a file that never ends (a pipe, a script that
+  // loops) can be stopped with Esc, and a signal ends the program even while a box is open.
+  QTimer::singleShot(0, &window, [&window, files] {
+    for (const LeftoverSave& save : TakeLeftoverSaves()) {
+      if (MainWindow::Quitting()) return;
+      window.MessageBox(DescribeLeftoverSave(save));
+    }
+    if (!MainWindow::Quitting()) window.Window().OpenCommandLineFiles(files);
+  });
   return app.exec();
 }

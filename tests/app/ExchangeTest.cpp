@@ -228,6 +228,23 @@ TEST_F(ExchangeTest, ParameterCommandsReadTheBlockOnlyWhenAttached) {
   EXPECT_TRUE(m_services.openFilters.empty());  // no dialog
 }
 
+// A partner's command shows no box: no one may be at the window while every partner waits.
+TEST_F(ExchangeTest, APartnerCommandSaysWhatWentWrongInTheStatusBar) {
+  TempDir dir;
+  m_window->OpenFile(dir.Write("q.dat", "0 0\n1 1\n"));
+  m_window->OnPartnerCommand(ID_MATH_BIN, 1);  // no block attached: no parameters
+  m_window->OnPartnerCommand(ID_VIEW_ASPECT, 0);  // asks its dialog: Cancel here
+  Attach();
+  const double ratio = 20;
+  std::memcpy(Bytes(), &ratio, sizeof ratio);
+  m_window->OnPartnerCommand(ID_VIEW_ASPECT, 1);
+  EXPECT_TRUE(m_services.boxes.empty());
+  EXPECT_EQ(m_services.panes[0], "Illegal aspect ratio");
+  // The same command from the menu still shows its box.
+  m_window->OnCommand(ID_VIEW_ASPECT, 1);
+  EXPECT_EQ(m_services.boxes, (std::vector<std::string>{"Illegal aspect ratio"}));
+}
+
 TEST_F(ExchangeTest, ABlockThatShrinksIsNotReadPastItsEnd) {
   Attach();
   Fill<float>(3, 2, EXCHANGE_F32, {1, 10, 2, 20, 3, 30});

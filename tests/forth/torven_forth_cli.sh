@@ -2,6 +2,7 @@
 # torven-forth as a user runs it: output, messages and exit statuses.
 set -u
 bin=$1
+. "$(dirname "$0")/../platform/wait_until.sh"
 dir=$(mktemp -d "${TMPDIR:-/tmp}/torvenXXXXXX")  # no period: names without one get ".4th"
 trap 'rm -rf "$dir"' EXIT
 failures=0
@@ -33,8 +34,19 @@ check "a definition over lines, then a failure named by its line" 1 "25 3 " \
 check "input ends inside a definition" 1 "" \
   "Forth Compiler error 1: unfinished definition OPEN (input line 1)" sh -c "echo ': OPEN 1' | '$bin'"
 # On a terminal: a prompt, and Up recalls the line before (script(1) gives it a terminal).
-(sleep 0.5; printf ': SQ DUP * ;\r'; sleep 0.3; printf '7 SQ .\r'; sleep 0.3; printf '\033[A\r'
- sleep 0.3; printf '\004') | timeout 10 script -qc "'$bin'" /dev/null >"$dir/tty" 2>&1
+# Each key line is typed once the prompt before it shows.
+mkfifo "$dir/keys"
+timeout 20 script -qc "'$bin'" /dev/null <"$dir/keys" >"$dir/tty" 2>&1 &
+exec 7>"$dir/keys"
+prompts() { [ "$(grep -o 'forth> ' "$dir/tty" | wc -l)" -ge "$1" ]; }
+n=1
+for keys in ': SQ DUP * ;\r' '7 SQ .\r' '\033[A\r' '\004'; do
+  wait_until 10 prompts $n || break
+  printf "$keys" >&7
+  n=$((n + 1))
+done
+exec 7>&-
+wait
 if [ "$(grep -c '^49 ' <(tr '\r' '\n' <"$dir/tty"))" != 2 ] || ! grep -q 'forth> ' "$dir/tty"; then
   echo "FAIL terminal: $(tr '\r' '\n' <"$dir/tty" | tail -5)"
   failures=$((failures + 1))
@@ -50,7 +62,13 @@ check "over-long path" 1 $'\n'"$long" "Forth Compiler error 8: cannot open file 
 # Ctrl+C stops an endless loop, and the program reports it and exits.
 "$bin" -e ': F BEGIN AGAIN ; F' >"$dir/out" 2>"$dir/err" &
 pid=$!
-sleep 0.3
+# Once it catches SIGINT (bit 2 of the caught signals' mask).
+catches_interrupt() {
+  local mask
+  mask=$(awk '/^SigCgt:/ {print $2}' /proc/$pid/status 2>/dev/null)
+  [ -n "$mask" ] && (( 0x$mask & 2 ))
+}
+wait_until 10 catches_interrupt
 kill -INT $pid
 wait $pid
 status=$?

@@ -242,7 +242,13 @@ TEST_F(ExchangeServerTest, HostilePeersChangeNothing) {
   EXPECT_EQ(Raw(Records({{ID_EXCHANGE_ATTACH, 0x4321}, {ID_EXCHANGE_ATTACH, 0x8765}})), 0);
   EXPECT_EQ(Raw({0xFF, 0x13, 0x00}), 0);
   EXPECT_EQ(Raw(Records({{999999, 1}, {-5, 7}, {ID_EXCHANGE_ATTACH, 0x10000}})), 0);
-  QTest::qWait(50);
+  // Every connection read to its end and closed, and nothing left to run: what they sent
+  // has had its effect, if any.
+  const ExchangeServer* server = m_window->Exchange();
+  ASSERT_TRUE(server);
+  for (int i = 0; i < 1000 && (server->ConnectionCount() > 0 || server->QueuedCount() > 0); ++i)
+    QTest::qWait(10);
+  EXPECT_EQ(server->ConnectionCount(), 0u);
   EXPECT_FALSE(Window().ExchangeReady());
   EXPECT_EQ(Window().ExchangeKey(), 0u);
   EXPECT_EQ(Plot().ViewCount(), views);

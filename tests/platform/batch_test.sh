@@ -190,10 +190,12 @@ if [ "$sanitized" = 0 ]; then
     fail "template beyond memory: $(cat err)"
   [ "$(grep -c e+ kept.dat)" = 8 ] || fail "template beyond memory: the data was lost"
   mkfifo endless.dat
-  (timeout 120 yes '1 2' >endless.dat 2>/dev/null &)
+  timeout 120 yes '1 2' >endless.dat 2>/dev/null &
+  writer=$!
   (ulimit -v 1500000; timeout 100 "$bin" --export e.dat endless.dat >/dev/null 2>err)
   grep -qx "Not enough memory to read endless.dat; nothing was kept." err || fail "endless pipe: $(cat err)"
-  pkill -f "yes 1 2" 2>/dev/null
+  kill $writer 2>/dev/null
+  wait $writer 2>/dev/null
 fi
 
 "$bin" --help | grep -q -- "--export OUT" || fail "help"

@@ -4,6 +4,7 @@
 set -u
 bin=$1
 examples=$2
+. "$(dirname "$0")/wait_until.sh"
 for tool in Xvfb xdotool import convert compare xclip; do
   command -v $tool >/dev/null || { echo "FAIL $tool is not installed"; exit 1; }
 done
@@ -21,87 +22,83 @@ trap cleanup EXIT
 failures=0
 fail() { echo "FAIL $1"; failures=$((failures + 1)); }
 
-window=$(xdotool search --sync --onlyvisible --name ' Torven$' 2>/dev/null | head -n 1)
+window=$(find_window 30 ' Torven$')
 [ -n "$window" ] || { echo "FAIL no window"; exit 1; }
-sleep 0.5
-[ "$(xdotool getwindowname "$window")" = "sine.dat — Torven" ] ||
-  fail "the title is $(xdotool getwindowname "$window")"
-import -window root "$dir/shot.png"
-# The sine is drawn in the first plot colour, pure blue, inside the frame.
-blue=$(convert "$dir/shot.png" -crop 600x400+100+60 -fill black +opaque 'rgb(0,0,255)' \
-       -fill white -opaque 'rgb(0,0,255)' -format '%[fx:int(mean*w*h)]' info:)
-[ "${blue:-0}" -gt 200 ] || fail "the plot shows ${blue:-0} blue pixels"
-
-xdotool windowfocus --sync "$window" 2>/dev/null
-xdotool key F1
-about=$(xdotool search --sync --onlyvisible --name '^About TORVEN$' 2>/dev/null | head -n 1)
-[ -n "$about" ] || fail "F1 showed no About box"
-[ -n "$about" ] && { xdotool windowfocus --sync "$about" 2>/dev/null; xdotool key Return; }
-sleep 0.3
-xdotool search --onlyvisible --name '^About TORVEN$' >/dev/null 2>&1 && fail "the About box stayed open"
-
+titled() { [ "$(xdotool getwindowname "$window")" = "sine.dat — Torven" ]; }
+wait_until 20 titled || fail "the title is $(xdotool getwindowname "$window")"
 # Pixels of one colour in the plot area of a screenshot.
 count() {
   convert "$1" -crop 600x400+100+60 -fill black +opaque "$2" -fill white -opaque "$2" \
     -format '%[fx:int(mean*w*h)]' info:
 }
+# The sine is drawn in the first plot colour, pure blue, inside the frame.
+blue_drawn() {
+  import -window root "$dir/shot.png"
+  blue=$(count "$dir/shot.png" 'rgb(0,0,255)')
+  [ "${blue:-0}" -gt 200 ]
+}
+wait_until 20 blue_drawn || fail "the plot shows ${blue:-0} blue pixels"
+
+xdotool windowfocus --sync "$window" 2>/dev/null
+xdotool key F1
+about=$(find_window 20 '^About TORVEN$')
+[ -n "$about" ] || fail "F1 showed no About box"
+[ -n "$about" ] && { xdotool windowfocus --sync "$about" 2>/dev/null; xdotool key Return; }
+wait_until 20 no_window '^About TORVEN$' || fail "the About box stayed open"
+
 eval "$(xdotool getwindowgeometry --shell "$window")"  # X, Y: the window's corner
 
 # A zoom: press, drag, release inside the plot; the picture changes and the curve grows.
 xdotool mousemove $((X + 300)) $((Y + 150)) mousedown 1
 xdotool mousemove $((X + 340)) $((Y + 200))
-xdotool mousemove $((X + 420)) $((Y + 300)) mouseup 1
-sleep 0.5
-import -window root "$dir/zoomed.png"
-changed=$(compare -metric AE "$dir/shot.png" "$dir/zoomed.png" null: 2>&1)
-[ "${changed%% *}" -gt 1000 ] 2>/dev/null || fail "the zoom changed ${changed} pixels"
-xdotool key Escape  # back to the whole plot
-sleep 0.3
-
 # The plot area alone (the status bar shows where the pointer is).
 plot_area() { convert "$1" -crop 600x400+100+60 +repage "$2"; }
 differs() { compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1; }
 # A screenshot NAME.png and its plot area NAME-area.png.
 shot() { import -window root "$dir/$1.png"; plot_area "$dir/$1.png" "$dir/$1-area.png"; }
-# expect BEFORE AFTER more|fewer N WHAT: the plot areas differ in more (or fewer) than N pixels.
+# shows BEFORE AFTER more|fewer N: a new screenshot AFTER whose plot area differs from the
+# picture BEFORE in more (or fewer) than N pixels.
+shows() {
+  shot "$2"
+  changed=$(differs "$dir/$1.png" "$dir/$2-area.png")
+  if [ "$3" = more ]; then [ "$changed" -gt "$4" ] 2>/dev/null
+  else [ "$changed" -lt "$4" ] 2>/dev/null; fi
+}
+# expect BEFORE AFTER more|fewer N WHAT: waits until the picture shows the change.
 expect() {
-  local n
-  n=$(differs "$dir/$1.png" "$dir/$2-area.png")
-  if [ "$3" = more ]; then [ "$n" -gt "$4" ] 2>/dev/null || fail "$5 changed $n pixels"
-  else [ "$n" -lt "$4" ] 2>/dev/null || fail "$5 left $n pixels changed"; fi
+  wait_until 20 shows "$1" "$2" "$3" "$4" ||
+    if [ "$3" = more ]; then fail "$5 changed $changed pixels"; else fail "$5 left $changed pixels changed"; fi
 }
 plot_area "$dir/shot.png" "$dir/home.png"
+xdotool mousemove $((X + 420)) $((Y + 300)) mouseup 1
+expect home zoomed more 1000 "the zoom"
+xdotool key Escape  # back to the whole plot
+expect home unzoomed fewer 50 "Esc after the zoom"
 # Wheel zoom about the pointer, then Home shows all data again.
 xdotool mousemove $((X + 300)) $((Y + 200)) click 4 click 4 click 4
-sleep 0.6
-shot wheel
 expect home wheel more 1000 "the wheel"
 xdotool key Home
-sleep 0.4
-shot home2
 expect home home2 fewer 50 "Home"
 # A pan with the middle button moves the picture.
 xdotool mousemove $((X + 300)) $((Y + 200)) mousedown 2
 xdotool mousemove $((X + 340)) $((Y + 230))
 xdotool mousemove $((X + 380)) $((Y + 260)) mouseup 2
-sleep 0.4
-shot pan
 expect home pan more 1000 "the pan"
 xdotool key Home
-sleep 0.3
+expect home home3 fewer 50 "Home after the pan"
 
 # Plot > Scale, Legend and Titles through the menus: each answer changes the picture.
 menu_answer() {  # the Plot menu's item by its mnemonic, then the Input dialog's answer
   xdotool windowfocus --sync "$window" 2>/dev/null
   xdotool key alt+p "$1"
   local input
-  input=$(xdotool search --sync --onlyvisible --name '^Input$' 2>/dev/null | head -n 1)
+  input=$(find_window 20 '^Input$')
   [ -n "$input" ] || { fail "Plot > $1 showed no Input dialog"; return; }
   xdotool windowfocus --sync "$input" 2>/dev/null
   xdotool key ctrl+a
   xdotool type --delay 20 "$2"
   xdotool key Return
-  sleep 0.5
+  wait_until 20 no_window '^Input$' || fail "the Input dialog of Plot > $1 stayed open"
 }
 menu_answer l "top right"
 menu_answer t "Sine; x (rad); sin x"
@@ -119,10 +116,11 @@ menu_answer t ";;"
 # folder), then 1500 x 1000 pixels at 300 dpi in the Export dialog.
 xdotool windowfocus --sync "$window" 2>/dev/null
 xdotool key ctrl+shift+e
-sleep 1
+chooser=$(find_window 20 '^Save$')
+[ -n "$chooser" ] && xdotool windowfocus --sync "$chooser" 2>/dev/null
 xdotool type --delay 20 "figure.png"
 xdotool key Return
-export=$(xdotool search --sync --onlyvisible --name '^Export$' 2>/dev/null | head -n 1)
+export=$(find_window 20 '^Export$')
 if [ -n "$export" ]; then
   xdotool windowfocus --sync "$export" 2>/dev/null
   xdotool key ctrl+a
@@ -132,8 +130,10 @@ if [ -n "$export" ]; then
   xdotool key Tab ctrl+a
   xdotool type --delay 20 "300"
   xdotool key Return
-  sleep 1
-  [ "$(identify -units PixelsPerInch -format '%wx%h %x' "$dir/figure.png" 2>/dev/null)" = "1500x1000 300" ] ||
+  exported() {
+    [ "$(identify -units PixelsPerInch -format '%wx%h %x' "$dir/figure.png" 2>/dev/null)" = "1500x1000 300" ]
+  }
+  wait_until 30 exported ||
     fail "export: $(identify -units PixelsPerInch -format '%wx%h %x' "$dir/figure.png" 2>&1)"
   [ -n "${TORVEN_E2E_SHOTS:-}" ] && cp "$dir/figure.png" "$TORVEN_E2E_SHOTS"/
 else
@@ -144,13 +144,13 @@ fi
 # (PDF)" into the current folder; the plot fills the page's width.
 xdotool windowfocus --sync "$window" 2>/dev/null
 xdotool key ctrl+p
-print=$(xdotool search --sync --onlyvisible --name '^Print$' 2>/dev/null | head -n 1)
+print=$(find_window 20 '^Print$')
 if [ -n "$print" ]; then
   xdotool windowfocus --sync "$print" 2>/dev/null
   xdotool key Return
-  sleep 1.5
   pdf="$dir/Torven Output.pdf"
-  pdfinfo "$pdf" 2>/dev/null | grep -q "^Pages: *1$" || fail "print: no one-page PDF ($(ls "$dir"))"
+  printed() { pdfinfo "$pdf" 2>/dev/null | grep -q "^Pages: *1$"; }
+  wait_until 30 printed || fail "print: no one-page PDF ($(ls "$dir"))"
   pdftoppm -r 40 -png -singlefile "$pdf" "$dir/page" 2>/dev/null
   inked=$(convert "$dir/page.png" -threshold 60% -negate -trim -format '%w' info: 2>/dev/null)
   page=$(identify -format '%w' "$dir/page.png" 2>/dev/null)
@@ -162,32 +162,58 @@ fi
 # Math Template with "t": the new dataset is drawn in the second plot colour, red.
 xdotool windowfocus --sync "$window" 2>/dev/null
 xdotool key t
-input=$(xdotool search --sync --onlyvisible --name '^Input$' 2>/dev/null | head -n 1)
+input=$(find_window 20 '^Input$')
 [ -n "$input" ] || fail "t showed no Input dialog"
 if [ -n "$input" ]; then
   xdotool windowfocus --sync "$input" 2>/dev/null
   xdotool type --delay 20 "0 10 1"
   xdotool key Return
-  sleep 0.5
-  import -window root "$dir/template.png"
-  red=$(count "$dir/template.png" 'rgb(255,0,0)')
-  [ "${red:-0}" -gt 200 ] || fail "the template shows ${red:-0} red pixels"
+  red_drawn() {
+    import -window root "$dir/template.png"
+    red=$(count "$dir/template.png" 'rgb(255,0,0)')
+    [ "${red:-0}" -gt 200 ]
+  }
+  wait_until 20 red_drawn || fail "the template shows ${red:-0} red pixels"
 fi
 
 # Edit > Copy > Metafile: another program sees the clipboard's formats.
 xdotool windowfocus --sync "$window" 2>/dev/null
 xdotool key alt+e c m
-sleep 0.5
-targets=$(timeout 5 xclip -selection clipboard -t TARGETS -o 2>/dev/null)
-for t in image/x-wmf image/svg+xml; do
-  echo "$targets" | grep -qx "$t" || fail "the clipboard lacks $t (has: $(echo $targets))"
-done
+# clipboard_has TYPE...: the clipboard offers every TYPE.
+clipboard_has() {
+  targets=$(timeout 5 xclip -selection clipboard -t TARGETS -o 2>/dev/null)
+  local t
+  for t in "$@"; do echo "$targets" | grep -qx "$t" || return 1; done
+}
+wait_until 20 clipboard_has image/x-wmf image/svg+xml ||
+  fail "the clipboard lacks image/x-wmf or image/svg+xml (has: $(echo $targets))"
 xdotool key alt+e c b
-sleep 0.5
-timeout 5 xclip -selection clipboard -t TARGETS -o 2>/dev/null | grep -qx image/png ||
-  fail "the bitmap copy left no image/png"
+wait_until 20 clipboard_has image/png || fail "the bitmap copy left no image/png"
 
 kill -TERM $torven 2>/dev/null
 wait $torven 2>/dev/null
+
+# Files that never end, a script that loops and a message box: the window is shown first,
+# and SIGTERM ends Torven whatever it is doing.
+mkfifo "$dir/writerless.dat"
+printf ': F BEGIN AGAIN ; F\n' >"$dir/loop.4th"
+printf 'no numbers here\n' >"$dir/words.dat"
+for file in writerless.dat loop.4th words.dat; do
+  (cd "$dir" && HOME="$dir" exec "$bin" "$file" >"$dir/out-$file" 2>&1) &
+  torven=$!
+  shown=$(find_window 30 'Torven$')
+  [ -n "$shown" ] || fail "$file: no window was shown"
+  if [ "$file" = words.dat ]; then
+    [ -n "$(find_window 20 '^torven$')" ] || fail "words.dat: no message box"
+  fi
+  kill -TERM $torven 2>/dev/null
+  ended() { ! kill -0 $torven 2>/dev/null; }
+  wait_until 20 ended || { fail "$file: torven kept running after SIGTERM"; kill -KILL $torven; }
+  wait $torven 2>/dev/null
+done
+"$bin" --recipe fig.png >"$dir/out-option" 2>&1
+status=$?
+[ $status -eq 2 ] && [ "$(cat "$dir/out-option")" = "torven: unknown option --recipe" ] ||
+  fail "an unknown option: status $status, $(cat "$dir/out-option")"
 [ $failures -eq 0 ] && echo "end to end: all checks passed"
 exit $failures

@@ -5,6 +5,7 @@ set -u
 bin=$1
 partner=$2
 examples=$3
+. "$(dirname "$0")/wait_until.sh"
 dir=$(mktemp -d)
 sock="$dir/t.sock"
 QT_QPA_PLATFORM=offscreen "$bin" --exchange-socket "$sock" >"$dir/out" 2>&1 &
@@ -12,7 +13,8 @@ torven=$!
 trap 'kill $torven 2>/dev/null; wait 2>/dev/null; rm -rf "$dir"' EXIT
 failures=0
 fail() { echo "FAIL $1"; failures=$((failures + 1)); }
-for _ in $(seq 100); do [ -S "$sock" ] && break; sleep 0.05; done
+listening() { [ -S "$sock" ]; }
+wait_until 30 listening
 [ -S "$sock" ] || { echo "FAIL no socket: $(cat "$dir/out")"; exit 1; }
 [ "$(stat -c %a "$sock")" = 600 ] || fail "socket mode $(stat -c %a "$sock")"
 
@@ -50,13 +52,14 @@ wait $torven 2>/dev/null
 [ -e "$sock" ] && fail "the socket stayed after torven ended"
 
 # SIGTERM while a script runs without end: the script stops, no box waits, torven ends.
-printf ': F BEGIN AGAIN ; F\n' >"$dir/loop.4th"
+printf '4321 . : F BEGIN AGAIN ; F\n' >"$dir/loop.4th"
 QT_QPA_PLATFORM=offscreen "$bin" --exchange-socket "$dir/l.sock" "$dir/loop.4th" >"$dir/lout" 2>&1 &
 looping=$!
-sleep 1  # the script runs from the start (the window opens its files before listening)
+started() { grep -q 4321 "$dir/lout"; }
+wait_until 30 started || fail "the looping script never started: $(cat "$dir/lout")"
 kill -TERM $looping
-for _ in $(seq 100); do kill -0 $looping 2>/dev/null || break; sleep 0.05; done
-if kill -0 $looping 2>/dev/null; then
+ended() { ! kill -0 $looping 2>/dev/null; }
+if ! wait_until 20 ended; then
   fail "torven kept running after SIGTERM during a script"
   kill -KILL $looping
 fi
