@@ -147,8 +147,8 @@ int ForthWindowWords::PerformHere(ForthEngine& engine, int index) {
       if (int r = stack.Text(0, text, DATASET_NAME_MAX)) return r;
       if (int r = stack.Int(2, n)) return r;
       if (n < 0 || text.empty()) return FORTH_BAD_VALUE;
-      std::unique_ptr<CDataset> made =
-          CanHoldPoints(n, 2) ? NewDataset<C2D_Real>(n, text, "") : nullptr;
+      if (!CanHoldPoints(n, 2)) return FORTH_TOO_MANY_POINTS;
+      std::unique_ptr<CDataset> made = NewDataset<C2D_Real>(n, text, "");
       if (!made) return FORTH_OUT_OF_MEMORY;
       made->ComputeExtrema();
       CDataset* added = w.Workspace().Add(std::move(made));

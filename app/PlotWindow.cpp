@@ -306,16 +306,9 @@ void CPlotWindow::ApplyExpressionText(const std::string& text) {
   m_pForth->loopProgress.store(0);
   RunStoppable([&] { r = ApplyExpression(*m_pForth, m_pPlot->ActiveDataset(), text, unseen); },
                &m_pForth->loopProgress);
-  char message[64];
-  if (r.compileCode != 0) {
-    std::snprintf(message, sizeof message, "%s %d", "Expression Compiler Error:", r.compileCode);
-    m_services.MessageBox(message);
-    return;
-  }
-  if (r.runCode != 0) {
-    std::snprintf(message, sizeof message, "%s %d", "Execution Error:", r.runCode);
-    m_services.MessageBox(message);
-  }
+  if (r.compileCode != 0 || r.runCode != 0)
+    m_services.MessageBox(ExpressionFailureMessage(r, m_pPlot->ActiveDataset()));
+  if (r.compileCode != 0) return;
   // Whatever the run returned: the extrema are new, so is the home view.
   m_pPlot->FitHome();
   m_services.Invalidate();
@@ -369,11 +362,17 @@ void CPlotWindow::OpenNamedFile(const std::string& name) {
     // The array is chosen here, on the window's thread; only the reading runs beside it.
     ImportControl control;
     control.runLong = [this](const std::function<void()>& work) { RunStoppable(work); };
-    ShowImport(ImportHdf5File(
-                   *m_pWorkspace, name,
-                   [this](const std::vector<Hdf5Array>& arrays) { return ChooseArray(arrays); },
-                   upper, control),
-               name);
+    const ImportResult r = ImportHdf5File(
+        *m_pWorkspace, name,
+        [this](const std::vector<Hdf5Array>& arrays) { return ChooseArray(arrays); }, upper,
+        control);
+    // An HDF5 file has arrays, not lines: its refusals say so in their own words.
+    if (r.code == IMPORT_NO_FIRST_LINE || (r.code == 0 && r.made.empty())) {
+      m_services.MessageBox("Nothing read from " + name +
+                            (r.reason.empty() ? std::string(".") : ": " + r.reason));
+      return;
+    }
+    ShowImport(r, name);
     return;
   }
   ImportTextFile(name, name, upper);

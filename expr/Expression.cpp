@@ -2,8 +2,13 @@
 // points and rewrites X or Y of each in place.
 #include "expr/Expression.h"
 
+#include <cstdio>
+#include <string>
+
 #include "data/ExtremaFold.h"
+#include "forth/ForthEngineState.h"
 #include "forth/ForthPointLoop.h"
+#include "forth/ForthStatus.h"
 #include "forth/ForthVm.h"
 
 namespace torven {
@@ -107,11 +112,39 @@ ExpressionResult ApplyExpression(ForthEngine& engine, CDataset* dataset, std::st
     loader.Emit(OP_EXIT);
     result.runCode = ForthRun(engine, loader, out);
     // A loader that could not push its three cells leaves nothing for the program to use.
-    if (result.runCode == 0) result.runCode = ForthRun(engine, program, out);
+    if (result.runCode == 0) {
+      // The loop's return cells are its index, its count, its start, the step and the address
+      // of the point it works on: where a failed run stopped.
+      const int floor = engine.runDepth == 0 ? forth_engine::RS0 : engine.rsp;
+      result.runCode = ForthRun(engine, program, out);
+      const std::int64_t at =
+          floor >= 4 ? std::int64_t(std::uint32_t(engine.returnCells[floor - 4])) - block.Address()
+                     : -1;
+      const std::int64_t stride = std::int64_t(k) * sizeof(float);
+      if (result.runCode != 0 && result.runCode != FORTH_INTERRUPTED && at >= 0 &&
+          at % stride == 0 && at / stride < n)
+        result.failedPoint = static_cast<int>(at / stride);
+    }
   }
   engine.pointsStored = nullptr;
   if (!dataset->TakeExtrema(fold)) dataset->ComputeExtrema();
   return result;
+}
+
+std::string ExpressionFailureMessage(const ExpressionResult& result, const CDataset* dataset) {
+  if (result.compileCode != 0)
+    return "Expression Compiler Error: " + std::to_string(result.compileCode);
+  if (result.runCode == 0) return "";
+  std::string text = "Execution Error: " + std::to_string(result.runCode);
+  if (const char* meaning = ForthVmMeaning(result.runCode); meaning && *meaning)
+    text += std::string(": ") + meaning;
+  if (dataset && result.failedPoint >= 0 && result.failedPoint < dataset->GetPointCount()) {
+    char x[32];
+    std::snprintf(x, sizeof x, "%g",
+                  dataset->GetPoints()[std::size_t(result.failedPoint) * dataset->GetDimension()]);
+    text += " at point " + std::to_string(result.failedPoint + 1) + " (x = " + x + ")";
+  }
+  return text;
 }
 
 }  // namespace torven

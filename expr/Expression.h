@@ -3,6 +3,7 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 #include <string_view>
 
 #include "data/Dataset.h"
@@ -22,7 +23,12 @@ struct ExpressionResult {
   int compileCode = 0;  // non-zero: "Expression Compiler Error: %d"
   int runCode = 0;      // non-zero: "Execution Error: %d"
   bool ran = false;     // false when there was nothing to run it on
+  int failedPoint = -1;  // with runCode: the point (from 0) the run stopped at, when known
 };
+
+// The message of a failed result: "Expression Compiler Error: 2", "Execution Error: 4:
+// division by zero at point 3 (x = 2)"; empty for a result that did not fail.
+std::string ExpressionFailureMessage(const ExpressionResult& result, const CDataset* dataset);
 
 // Compiles text and runs it over every point of dataset, in place; the extrema are
 // recomputed whatever the run returned. With no dataset, or one without points, nothing

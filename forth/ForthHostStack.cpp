@@ -59,10 +59,23 @@ int ForthHostStack::PushAddress(std::uint32_t address) {
 
 int ForthHostStack::PushText(const std::string& text) {
   if (m_engine.sp < 1) return FORTH_DATA_OVERFLOW;
+  // A text asked for again in one run (NAME in a loop) is the block given before while the
+  // script left it as it was; a new one counts toward the engine's memory like every block.
+  const auto known = m_engine.retiredTexts.find(text);
+  if (known != m_engine.retiredTexts.end()) {
+    const ForthStorage& given = m_engine.retired[known->second];
+    if (given.Size() == text.size() &&
+        (text.empty() || std::memcmp(given.Data(), text.data(), text.size()) == 0)) {
+      PushAddress(given.Address());
+      return PushInt(static_cast<std::int32_t>(text.size()));
+    }
+  }
+  if (m_engine.bytesHeld + text.size() + kBlockCost > FORTH_MEMORY_MAX) return FORTH_OUT_OF_MEMORY;
   ForthStorage block(m_engine, static_cast<std::uint32_t>(text.size()), ForthBlockKind::Data);
   if (!block && !text.empty()) return FORTH_OUT_OF_MEMORY;
   if (!text.empty()) std::memcpy(block.Data(), text.data(), text.size());
   const std::uint32_t address = block.Address();
+  m_engine.retiredTexts[text] = m_engine.retired.size();
   ForthRetire(m_engine, std::move(block));
   PushAddress(address);
   return PushInt(static_cast<std::int32_t>(text.size()));

@@ -91,6 +91,8 @@ const char* ForthVmMeaning(int code) {
       return "the file could not be read or written";
     case FORTH_BAD_VALUE:
       return "a count, name or view that cannot be used";
+    case FORTH_TOO_MANY_POINTS:
+      return "too many points (at most 1073741823)";
   }
   return "";
 }

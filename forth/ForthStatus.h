@@ -29,6 +29,7 @@ enum ForthVmCode {
   FORTH_NO_ANSWER = 18,    // a command asked a question that no ANSWER was queued for
   FORTH_FILE_FAILED = 19,  // OPEN or SAVE did not read or write the file
   FORTH_BAD_VALUE = 20,    // a count, a name or a view that cannot be used
+  FORTH_TOO_MANY_POINTS = 21,  // more points than a dataset holds
 };
 
 // Results of ForthCompile.
@@ -58,7 +59,7 @@ const char* ForthCompileText(int code);
 // the messages are made and the README's tables are checked. Empty for a code not in it.
 const char* ForthVmMeaning(int code);
 const char* ForthCompileMeaning(int code);
-constexpr int FORTH_VM_CODE_MAX = 20;
+constexpr int FORTH_VM_CODE_MAX = 21;
 constexpr int FORTH_COMPILE_CODE_MAX = 15;
 
 }  // namespace torven

@@ -171,7 +171,10 @@ int ForthRun(ForthEngine& e, const ForthCode& code, std::ostream& out) {
     ip = e.ip;
   }
   if (r != FORTH_OK) e.lastFailure = FailurePlace(e, code, run, at, ip);
-  if (--e.runDepth == 0) e.retired.clear();  // what FORGET removed has had its last use
+  if (--e.runDepth == 0) {  // what FORGET removed has had its last use
+    e.retiredTexts.clear();
+    e.retired.clear();
+  }
   if (e.runDepth > 0) e.rsp = savedRsp;
   e.rsFloor = savedFloor;
   if (r == FORTH_HOST_UNDERFLOW) Write(out, "\nStack underflow. ");

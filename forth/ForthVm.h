@@ -158,6 +158,9 @@ class ForthEngine {
   std::unordered_map<std::string, std::vector<std::size_t>> wordIndex;
   std::vector<ForthStorage> kept;     // until the engine ends
   std::vector<ForthStorage> retired;  // until the end of the next top-level run
+  // Texts the host gave this run (NAME), each with its block in retired: asked for again, the
+  // same block serves while it still holds the text.
+  std::unordered_map<std::string, std::size_t> retiredTexts;
   int runDepth = 0;
   // The return stack's bottom for the run under way: a run started by a host word (a formula
   // inside a script) works below the cells of the run that called it.

@@ -118,6 +118,14 @@ bool AtomicFile::FailWith(const std::string& reason) {
   return false;
 }
 
+bool AtomicFile::FailInFolder(int error) {
+  // A file is made beside the target first: a folder closed to this user is what to name.
+  if (error == EACCES || error == EPERM || error == EROFS)
+    return FailWith("no file can be made in the folder " + (m_folder.empty() ? "." : m_folder) +
+                    " (" + std::strerror(error) + ")");
+  return Fail(error);
+}
+
 void AtomicFile::Discard() {
   if (m_fd >= 0) ::close(m_fd);
   m_fd = -1;
@@ -170,7 +178,7 @@ bool AtomicFile::OpenTemporary() {
   const mode_t mode = m_exists ? m_old.mode : DefaultMode();
   m_fd = OpenUnnamed(m_folder, mode & 0777);
   if (m_fd >= 0) return true;
-  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return Fail(errno);
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return FailInFolder(errno);
   // No unnamed files on this filesystem: a named one, removed on any failure.
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string temp = TemporaryName(m_folder, BaseOf(m_target));
@@ -179,7 +187,7 @@ bool AtomicFile::OpenTemporary() {
       m_tempPath = temp;
       return true;
     }
-    if (errno != EEXIST) return Fail(errno);
+    if (errno != EEXIST) return FailInFolder(errno);
   }
   return Fail(EEXIST);
 }

@@ -40,6 +40,7 @@ class AtomicFile {
  private:
   bool Fail(int error);
   bool FailWith(const std::string& reason);
+  bool FailInFolder(int error);
   void Discard();
   bool ResolveTarget();
   bool OpenTemporary();

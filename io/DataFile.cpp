@@ -13,7 +13,7 @@ namespace torven {
 
 void CDataFile::OpenRead(const std::string& name) {
   m_bFailed = !m_input.Open(name);
-  if (m_bFailed) m_strError = std::strerror(errno);
+  if (m_bFailed) m_strError = OpenFailureReason(name, errno);
 }
 
 bool CDataFile::TakeFailed() {

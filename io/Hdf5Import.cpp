@@ -13,6 +13,7 @@
 
 #include "data/LargeAlloc.h"
 #include "io/FileName.h"
+#include "io/LineReader.h"
 
 namespace torven {
 
@@ -132,7 +133,7 @@ ImportResult ImportHdf5File(CWorkspace& workspace, const std::string& path,
   std::vector<Hdf5Array> arrays;
   if (access(path.c_str(), R_OK) != 0) {
     result.code = IMPORT_CANNOT_OPEN;
-    result.reason = std::strerror(errno);
+    result.reason = OpenFailureReason(path, errno);
     return result;
   }
   if (!ListHdf5Arrays(path, arrays, &result.reason)) {

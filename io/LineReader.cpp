@@ -16,6 +16,16 @@ namespace {
 constexpr std::size_t kChunk = 1 << 20;
 }
 
+std::string OpenFailureReason(const std::string& path, int error) {
+  struct stat st;
+  if (error == ENOENT && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    char target[4096];
+    const ssize_t n = ::readlink(path.c_str(), target, sizeof target - 1);
+    if (n > 0) return "a symbolic link to " + std::string(target, n) + ", which does not exist";
+  }
+  return std::strerror(error);
+}
+
 LineReader::~LineReader() { Close(); }
 
 bool LineReader::Open(const std::string& path) {

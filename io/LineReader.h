@@ -12,6 +12,10 @@
 namespace torven {
 
 
+// Why path cannot be opened, errno's text for error, but for a symbolic link whose target is
+// missing: "a symbolic link to T, which does not exist".
+std::string OpenFailureReason(const std::string& path, int error);
+
 class LineReader {
  public:
   LineReader() = default;

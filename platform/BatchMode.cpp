@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -111,6 +112,16 @@ class BatchServices : public WindowServices {
 
 bool IsMetafilePath(const std::string& path) { return UpperExtension(path) == "WMF"; }
 
+// "WIDTHxHEIGHT", two whole numbers from 1 to 20000 and nothing else.
+bool ParseSize(const std::string& text, int& width, int& height) {
+  const char* end = text.data() + text.size();
+  auto [afterWidth, e1] = std::from_chars(text.data(), end, width);
+  if (e1 != std::errc() || afterWidth == end || *afterWidth != 'x') return false;
+  auto [afterHeight, e2] = std::from_chars(afterWidth + 1, end, height);
+  return e2 == std::errc() && afterHeight == end && width >= 1 && height >= 1 && width <= 20000 &&
+         height <= 20000;
+}
+
 }  // namespace
 
 bool IsBatchMode(const std::vector<std::string>& arguments) {
@@ -142,9 +153,10 @@ int RunBatch(const std::vector<std::string>& arguments) {
     if ((v = value(i, "--export"))) {
       out = *v;
     } else if ((v = value(i, "--size"))) {
-      if (std::sscanf(v->c_str(), "%dx%d", &width, &height) != 2 || width < 1 || height < 1 ||
-          width > 20000 || height > 20000) {
-        std::fprintf(stderr, "torven: --size takes WIDTHxHEIGHT, e.g. 800x600\n");
+      if (!ParseSize(*v, width, height)) {
+        std::fprintf(stderr,
+                     "torven: --size takes WIDTHxHEIGHT in pixels, each from 1 to 20000, e.g. "
+                     "800x600\n");
         return 2;
       }
     } else if ((v = value(i, "--dpi"))) {
@@ -218,7 +230,9 @@ int RunBatch(const std::vector<std::string>& arguments) {
     if (result.code == WriteCode::NothingToWrite)
       result = WriteResult::Failure("No active dataset to write to " + out);
   }
-  if (!result.Written()) std::fprintf(stderr, "torven: %s\n", result.error.c_str());
+  // Failures of the workspace and metafile writers were told as boxes already.
+  if (!result.Written() && !result.error.empty())
+    std::fprintf(stderr, "torven: %s\n", result.error.c_str());
   return !result.Written() || failed || services.BoxShown() ? 1 : 0;
 }
 

@@ -118,6 +118,16 @@ TEST_F(ForthWindowWordsTest, UndoOfALentDatasetIsRefusedWhileTheScriptHoldsIt) {
   EXPECT_EQ(Run("1 DATASET 2DROP 4 + SF@ F."), "100 ");
 }
 
+// NAME in a loop gives the block it gave before while the script leaves it as it was, so a
+// loop of a million NAMEs holds one text, not a million.
+TEST_F(ForthWindowWordsTest, NameInALoopReusesItsText) {
+  m_window.OpenFile(m_dir.Write("a.dat", "1 10\n"));
+  EXPECT_EQ(Run("1 NAME DROP 1 NAME DROP = ."), "-1 ");
+  EXPECT_EQ(Run("1 NAME DROP DUP 88 SWAP C! 1 NAME DROP = ."), "0 ");  // written: a new one
+  EXPECT_EQ(Run(": L 1000000 0 DO 1 NAME 2DROP LOOP ; L 1 NAME NIP ."),
+            std::to_string(m_window.Workspace().GetAt(0)->GetName().size()) + " ");
+}
+
 TEST_F(ForthWindowWordsTest, HostileScriptsEndWithClearCodes) {
   m_window.OpenFile(m_dir.Write("a.dat", "1 10\n2 20\n"));
   const std::string loop = m_dir.Write("inner.4th", "1 .");
@@ -128,7 +138,7 @@ TEST_F(ForthWindowWordsTest, HostileScriptsEndWithClearCodes) {
       {"0 NAME", FORTH_NO_DATASET},
       {"7 DATASET", FORTH_NO_DATASET},
       {"-1 NEW-DATASET x", FORTH_BAD_VALUE},
-      {"2000000000 NEW-DATASET huge", FORTH_OUT_OF_MEMORY},
+      {"2000000000 NEW-DATASET huge", FORTH_TOO_MANY_POINTS},
       {"1E0 PLOT", FORTH_WRONG_TAG},
       {"PLOT", FORTH_HOST_UNDERFLOW},
       {"1E0 2E0 1E0 3E0 VIEW!", FORTH_BAD_VALUE},  // xmin = xmax

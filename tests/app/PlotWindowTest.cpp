@@ -252,6 +252,22 @@ TEST_F(PlotWindowTest, PaintingReadoutAndDisabledCommands) {
   EXPECT_EQ(m_services.dialogs, (std::vector<std::string>{"AboutBox"}));
 }
 
+// Files that cannot be read say why in their own terms: a link names its missing target, an
+// HDF5 file speaks of arrays, not of lines.
+TEST_F(PlotWindowTest, RefusedFilesSayWhyInTheirOwnTerms) {
+  auto w = Start({});
+  const std::string link = m_dir / "dangling.dat";
+  ASSERT_EQ(symlink("missing.dat", link.c_str()), 0);
+  const std::string fake = m_dir.Write("fake.h5", "1 2\n");
+  w->OpenFile(link);
+  w->OpenFile(fake);
+  EXPECT_EQ(m_services.boxes,
+            (std::vector<std::string>{
+                "Cannot open input file.\n" + link +
+                    ": a symbolic link to missing.dat, which does not exist",
+                "Nothing read from " + fake + ": it is no HDF5 file"}));
+}
+
 TEST_F(PlotWindowTest, ExpressionCommandMessagesAndRefit) {
   auto w = Start({m_dir.Write("e.dat", "1 10\n2 20\n0 30\n")});
   m_services.answers = {"Y=Y*2"};
@@ -265,7 +281,8 @@ TEST_F(PlotWindowTest, ExpressionCommandMessagesAndRefit) {
   m_services.answers = {"Y=Y/X"};
   w->OnCommand(ID_MATH_EXPRESSION);
   EXPECT_EQ(m_services.boxes, (std::vector<std::string>{"Expression Compiler Error: 1",
-                                                        "Execution Error: 4"}));
+                                                        "Execution Error: 4: division by zero "
+                                                        "at point 3 (x = 0)"}));
   EXPECT_EQ(w->Plot().ActiveDataset()->GetPoints()[1], 20.0f);  // changed before the stop
   std::size_t boxes = m_services.boxes.size();
   w->OnCommand(ID_MATH_EXPRESSION);      // Cancel

@@ -307,6 +307,16 @@ TEST_F(Expression, DivisionByZeroStopsAtThatPoint) {
   EXPECT_EQ(std::vector<float>(d->GetPoints(), d->GetPoints() + 8),
             (std::vector<float>{1, 10, 2, 5, 0, 10, 4, 10}));
   EXPECT_EQ(d->GetExtrema()[2], 5.0f);  // recomputed all the same
+  EXPECT_EQ(r.failedPoint, 2);
+  EXPECT_EQ(ExpressionFailureMessage(r, d.get()),
+            "Execution Error: 4: division by zero at point 3 (x = 0)");
+  // Far into a large dataset, where the native loop hands the failing point to the plain steps.
+  std::vector<float> many;
+  for (int i = 0; i < 100000; ++i) many.insert(many.end(), {i == 76543 ? 0.0f : 1.5f, 1.0f});
+  auto large = Points(many);
+  r = Apply(large.get(), "Y=1/(X*2)");
+  EXPECT_EQ(r.runCode, FORTH_DIVISION_BY_ZERO);
+  EXPECT_EQ(r.failedPoint, 76543);
 }
 
 TEST_F(Expression, RunsAboveTheStackAndOnlyWithPoints) {

@@ -66,6 +66,18 @@ TEST(AtomicFile, TargetsThatAreNoRegularFileOrNotWritableAreRefused) {
   EXPECT_EQ(SaveAsNobody([&] { return WriteFileAtomically(prot, "new\n").Written(); }), 1);
   EXPECT_EQ(ReadFile(prot), "old\n");
   EXPECT_EQ(FilesIn(dir), 2);
+
+  // A folder closed to the user is named.
+  const std::string closed = dir / "closed";
+  std::filesystem::create_directory(closed);
+  ASSERT_EQ(chmod(closed.c_str(), 0555), 0);
+  const std::string inside = closed + "/x.dat";
+  EXPECT_EQ(SaveAsNobody([&] {
+              return WriteFileAtomically(inside, "1 2\n").error ==
+                     "Cannot write " + inside + ": no file can be made in the folder " + closed +
+                         "/ (Permission denied)";
+            }),
+            0);
 }
 
 TEST(AtomicFile, HardLinksOwnerAndGroupAreKept) {

@@ -2,6 +2,10 @@
 #include "io/Hdf5Import.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <hdf5.h>
 
 #include <cmath>
@@ -102,4 +106,38 @@ TEST(Hdf5Import, RefusalsSayWhy) {
   EXPECT_EQ(r.code, IMPORT_CANNOT_OPEN);
   EXPECT_EQ(r.reason, "No such file or directory");
   EXPECT_EQ(workspace.GetCount(), 0);
+}
+
+TEST(Hdf5ImportDeathTest, ADeclaredSizeBeyondMemoryIsRefusedBeforeReading) {
+  // A file of a few kilobytes declaring 300 million rows of two columns (chunked, nothing
+  // written: every value is the fill value); with 1 GiB of address space left it is refused
+  // with the usual message's code, not read.
+  TempDir dir;
+  const std::string path = dir / "huge.h5";
+  hid_t file = H5Fcreate(path.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
+  const hsize_t dims[2] = {300000000, 2}, chunk[2] = {65536, 2};
+  hid_t space = H5Screate_simple(2, dims, nullptr);
+  hid_t properties = H5Pcreate(H5P_DATASET_CREATE);
+  H5Pset_chunk(properties, 2, chunk);
+  H5Dclose(H5Dcreate2(file, "/big", H5T_NATIVE_FLOAT, space, H5P_DEFAULT, properties, H5P_DEFAULT));
+  H5Pclose(properties);
+  H5Sclose(space);
+  H5Fclose(file);
+  ASSERT_LT(std::filesystem::file_size(path), 100000u);
+  auto load = [&] {
+    std::size_t pages = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(f, "%zu", &pages) != 1) pages = 0;
+      std::fclose(f);
+    }
+    const rlim_t cap = pages * sysconf(_SC_PAGESIZE) + (rlim_t(1) << 30);
+    rlimit limit{cap, cap};
+    setrlimit(RLIMIT_AS, &limit);
+    CWorkspace workspace;
+    const ImportResult r = ImportHdf5File(workspace, path, [](const auto& a) {
+      return ParseArrayChoice("/big 1 2", a);
+    });
+    std::exit(r.code == IMPORT_NO_MEMORY && workspace.GetCount() == 0 ? 0 : 3);
+  };
+  EXPECT_EXIT(load(), ::testing::ExitedWithCode(0), "");
 }

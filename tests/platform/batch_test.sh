@@ -178,6 +178,20 @@ env -u XDG_RUNTIME_DIR "$bin" --export x.png in.dat >out 2>err || fail "quiet: s
 [ "$(cat out)" = "8 points read from IN.DAT" ] || fail "quiet: standard output '$(cat out)'"
 "$bin" --export x.png --cmd >/dev/null 2>err && fail "missing value: status 0"
 grep -qx "torven: --cmd needs a value" err || fail "missing value: $(cat err)"
+# A workspace or metafile that cannot be written is told once, with the reason.
+for out in nowhere/x.tvw nowhere/x.wmf; do
+  "$bin" --export $out in.dat >/dev/null 2>err
+  status=$?
+  [ $status = 1 ] && grep -q "nowhere/x" err && ! grep -qx "torven: *" err ||
+    fail "$out: status $status, $(cat err)"
+done
+for size in 20001x5 4294967297x5 800x600junk 0x5 x5; do
+  "$bin" --export size.png --size $size in.dat >/dev/null 2>err
+  status=$?
+  [ $status = 2 ] && [ ! -e size.png ] &&
+    grep -qx "torven: --size takes WIDTHxHEIGHT in pixels, each from 1 to 20000, e.g. 800x600" err ||
+    fail "--size $size: status $status, $(cat err)"
+done
 
 # A pipe from the shell (a name without a period) is read as it is.
 "$bin" --export piped.dat <(printf '1 2\n3 4\n') >/dev/null 2>err || fail "pipe: $(cat err)"
