@@ -430,6 +430,9 @@ void CPlotWindow::ShowImport(const ImportResult& r, const std::string& name) {
   if (r.made.size() > 1) status += " into " + std::to_string(r.made.size()) + " datasets";
   if (r.missing > 0)
     status += "; " + std::to_string(r.missing) + (r.missing == 1 ? " value" : " values") + " missing";
+  if (r.beyondFloat > 0)
+    status += "; " + std::to_string(r.beyondFloat) + (r.beyondFloat == 1 ? " value" : " values") +
+              " beyond the float range";
   m_services.SetPaneText(0, status.substr(0, 319));
   // The first dataset is plotted last, so that it is the active one.
   for (std::size_t i = r.made.size(); i-- > 0;) m_pPlot->AddPlot(r.made[i]);

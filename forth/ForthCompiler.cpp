@@ -469,9 +469,11 @@ bool ForthParseFloat(std::string_view token, double& value) {
     token.remove_prefix(1);
   }
   value = 0.0;
-  // No digit at all ("E", "-E"): +0, as the standard conversion gives.
+  // No digit at all ("E", "-E"), or none right after the sign ("--5E", "+-5E"): +0, as the
+  // standard conversion gives for what it rejects.
   if (token.find_first_of("0123456789") == std::string_view::npos) return true;
-  if (!token.empty() && (IsDigit(token[0]) || token[0] == '.')) {
+  if (token.empty() || !(IsDigit(token[0]) || token[0] == '.')) return true;
+  {
     auto r = std::from_chars(token.data(), token.data() + token.size(), value,
                              std::chars_format::general);
     if (r.ec == std::errc::result_out_of_range) {

@@ -2,6 +2,8 @@
 // the stacks.
 #include <charconv>
 
+#include <algorithm>
+
 #include "forth/ForthEngineState.h"
 
 namespace torven {
@@ -106,11 +108,21 @@ int Host(ForthEngine& e, std::uint8_t opcode, std::ostream& out) {
       return FORTH_OK;
     }
     case OP_WORDS: {
-      int i = 0;
-      for (const ForthWord& word : e.dictionary) {
-        Write(out, "\t");
-        Write(out, word.name);
-        if (++i % 8 == 0) Write(out, "\n");
+      // Eight to a line in columns as wide as the longest name (within reason) and two
+      // blanks: aligned whatever the terminal's tab stops.
+      std::size_t width = 0;
+      for (const ForthWord& word : e.dictionary) width = std::max(width, word.name.size());
+      width = std::min<std::size_t>(width, 24) + 2;
+      std::string line;
+      for (std::size_t i = 0; i < e.dictionary.size(); ++i) {
+        const std::string& name = e.dictionary[i].name;
+        const bool last = i % 8 == 7 || i + 1 == e.dictionary.size();
+        line += name;
+        if (!last) line.append(name.size() < width ? width - name.size() : 2, ' ');
+        if (last) {
+          Write(out, line + "\n");
+          line.clear();
+        }
       }
       return FORTH_OK;
     }

@@ -111,6 +111,7 @@ void CDataFile::ContinueFrom(const CDataFile& second) {
   m_input.SeekTo(second.Position());
   m_stop = second.m_stop;
   m_nMissing += second.m_nMissing;
+  m_nBeyondFloat += second.m_nBeyondFloat;
 }
 
 void CDataFile::SetLayout(const FileLayout& layout) {
@@ -133,19 +134,23 @@ bool CDataFile::ReadRawDataLine(std::string& out) {
 int CDataFile::ReadRows(float* block, int k, const int* columns) {
   if (k < 1) return 0;
   int rows = 0;
+  std::uint64_t spelled = 0;  // the fields of the line written as infinities
   auto store = [&]() {
     float* row = block + static_cast<std::size_t>(rows) * k;
     for (int j = 0; j < k; ++j) {
       row[j] = m_values[columns[j]];
       m_nMissing += std::isnan(row[j]);
+      // An infinity that was not written as one is a number beyond the float range.
+      if (std::isinf(row[j]) && !(columns[j] < 64 && (spelled >> columns[j] & 1))) ++m_nBeyondFloat;
     }
     ++rows;
   };
   if (!m_bFirstLineUsed) {
     m_bFirstLineUsed = true;
-    ReadDataLine(m_strLine, m_layout, m_values, m_nColumns);
+    ReadDataLine(m_strLine, m_layout, m_values, m_nColumns, &spelled);
     store();
   }
+  spelled = 0;  // the fast readers take no spelled infinity
   m_stop = Stop::Full;
   while (rows < ROWS_PER_BLOCK) {
     // Lines of plain space-separated numbers are read straight from the buffer; any other
@@ -188,11 +193,12 @@ int CDataFile::ReadRows(float* block, int k, const int* columns) {
       m_stop = Stop::SetSeparator;
       break;
     }
-    if ((n = ReadDataLine(line, m_layout, m_values, m_nColumns)) < m_nColumns) {
+    if ((n = ReadDataLine(line, m_layout, m_values, m_nColumns, &spelled)) < m_nColumns) {
       m_stop = Stop::ShortLine;
       break;
     }
     store();
+    spelled = 0;
   }
   return rows;
 }

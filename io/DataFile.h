@@ -70,6 +70,8 @@ class CDataFile {
   const std::vector<std::string>& GetColumnNames() const { return m_columnNames; }
   // Chosen values read as missing (NaN), over all ReadRows calls.
   long long GetMissingCount() const { return m_nMissing; }
+  // Chosen values too large for a float, read as infinities, over all ReadRows calls.
+  long long GetBeyondFloatCount() const { return m_nBeyondFloat; }
 
   // Writing, through a temporary file that replaces the target only on Close.
   bool OpenWrite(const std::string& path);
@@ -113,6 +115,7 @@ class CDataFile {
   FileLayout m_layout;
   Stop m_stop = Stop::Full;
   long long m_nMissing = 0;
+  long long m_nBeyondFloat = 0;
   unsigned long long m_startOffset = 0;  // of a second part
 };
 

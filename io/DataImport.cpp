@@ -338,6 +338,7 @@ ImportResult ImportDataFile(CWorkspace& workspace, std::string& name, const Colu
   });
   if (result.code <= 0) return result;
   result.missing = file.GetMissingCount();
+  result.beyondFloat = file.GetBeyondFloatCount();
   // The workspace changes here, after the long part, beside nothing else.
   for (auto& dataset : datasets) result.made.push_back(workspace.Add(std::move(dataset)));
   if (!names.empty()) {

@@ -92,6 +92,7 @@ struct ImportResult {
   // The datasets added to the workspace, the first block's first first.
   std::vector<CDataset*> made;
   long long missing = 0;  // chosen values read as missing (NaN)
+  long long beyondFloat = 0;  // chosen values too large for a float (read as infinities)
   std::string reason;     // why the file could not be opened or held no data
   // From the names row, when there is one: the x column's name (none for the row number)
   // and the y column's (none when several were read).

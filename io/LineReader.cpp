@@ -26,6 +26,34 @@ std::string OpenFailureReason(const std::string& path, int error) {
   return std::strerror(error);
 }
 
+namespace {
+
+// Whether a double quote that begins a field (at the line's start, or after a delimiter or a
+// blank) is still open at the end of these bytes; "" inside it stands for a quote. Comment
+// lines hold no fields.
+bool OpensQuotedField(const char* s, std::size_t n) {
+  if (!std::memchr(s, '"', n)) return false;
+  std::size_t i = 0;
+  while (i < n && (s[i] == ' ' || s[i] == '\t')) ++i;
+  if (i < n && (s[i] == '#' || s[i] == '%' || s[i] == '!' || (s[i] == '/' && i + 1 < n && s[i + 1] == '/')))
+    return false;
+  bool open = false;
+  char before = ',';  // the line's start begins a field
+  for (i = 0; i < n; ++i) {
+    const char c = s[i];
+    if (open) {
+      if (c == '"' && i + 1 < n && s[i + 1] == '"') ++i;
+      else if (c == '"') open = false;
+    } else if (c == '"' && (before == ',' || before == ';' || before == '\t' || before == ' ')) {
+      open = true;
+    }
+    before = c;
+  }
+  return open;
+}
+
+}  // namespace
+
 LineReader::~LineReader() { Close(); }
 
 bool LineReader::Open(const std::string& path) {
@@ -144,6 +172,8 @@ void LineReader::Fill() {
       // A file whose first chunk holds carriage returns and no line feed ends its lines in
       // carriage returns alone (as old Macintosh programs write them).
       m_bFirstFill = false;
+      // A byte order mark (UTF-8, as spreadsheets write it) is no part of the first line.
+      if (m_start == 0 && n >= 3 && std::memcmp(fresh, "\xEF\xBB\xBF", 3) == 0) m_pos += 3;
       m_bCarriageReturnLines = !std::memchr(fresh, '\n', n) && std::memchr(fresh, '\r', n);
     }
     if (m_bCarriageReturnLines)
@@ -174,6 +204,34 @@ bool LineReader::ReadLine(std::string_view& line) {
       continue;
     }
     std::size_t length;
+    if (lf && OpensQuotedField(start, lf - start)) {
+      // A quoted field that holds line feeds goes on over the next lines, within the reach of
+      // the longest line; a quote that never closes leaves the lines as they are.
+      char* end = lf;
+      const char* const bufferEnd = m_buffer.data() + m_end;
+      bool waiting = false;
+      for (;;) {
+        char* next = static_cast<char*>(std::memchr(end + 1, '\n', bufferEnd - (end + 1)));
+        if (!next) {
+          waiting = !m_eof;
+          // The file's last line, without a line feed, may close it.
+          if (m_eof && static_cast<std::size_t>(bufferEnd - start) <= LINE_MAX_CHARS &&
+              !OpensQuotedField(start, bufferEnd - start))
+            lf = nullptr;
+          break;
+        }
+        if (static_cast<std::size_t>(next - start) > LINE_MAX_CHARS) break;
+        end = next;
+        if (!OpensQuotedField(start, end - start)) {
+          lf = end;
+          break;
+        }
+      }
+      if (waiting && avail <= LINE_MAX_CHARS) {
+        Fill();
+        continue;
+      }
+    }
     if (lf) {
       length = lf - start;
       m_pos += length + 1;
@@ -193,9 +251,10 @@ bool LineReader::ReadLine(std::string_view& line) {
       m_pos = m_end;
     }
     if (length > LINE_MAX_CHARS) length = LINE_MAX_CHARS;
+    // A NUL (a file written with a fixed width, a transfer that went wrong) is read as a blank.
     if (m_bHasNul)
-      if (const void* nul = std::memchr(start, '\0', length))
-        length = static_cast<const char*>(nul) - start;
+      for (char* nul = start; (nul = static_cast<char*>(std::memchr(nul, '\0', start + length - nul)));)
+        *nul++ = ' ';
     line = std::string_view(start, length);
     return true;
   }

@@ -42,8 +42,9 @@ class LineReader {
   void SetCancelFlag(const std::atomic<bool>* flag) { m_cancel = flag; }
   bool Cancelled() const { return m_cancelled; }
 
-  // The next line without its line feed (and without a carriage return before it), cut at
-  // a NUL and at LINE_MAX_CHARS. The view stays valid until the next call. false at the end
+  // The next line without its line feed (and without a carriage return before it), its NULs
+  // read as blanks, cut at LINE_MAX_CHARS; a quoted field holding line feeds makes one line of
+  // the lines it spans. The view stays valid until the next call. false at the end
   // of the file or on a read error.
   bool ReadLine(std::string_view& line);
 

@@ -45,10 +45,45 @@ int Infinity(std::string_view field) {
   return EqualsNoCase(field, "inf") || EqualsNoCase(field, "infinity") ? sign : 0;
 }
 
-// A field with its decimal comma made a point.
-std::string_view WithDecimalPoint(std::string_view field, std::string& scratch) {
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether digits are written in groups of three after a first of one to three, separated by
+// separator ("1.234", "12 345 678"), an optional sign before them.
+bool IsGrouped(std::string_view digits, char separator) {
+  if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) digits.remove_prefix(1);
+  std::size_t groups = 0, at = 0;
+  for (;;) {
+    const std::size_t next = digits.find(separator, at);
+    const std::string_view group = digits.substr(at, next == std::string_view::npos ? next : next - at);
+    if (group.empty() || group.size() > 3 || (groups > 0 && group.size() != 3)) return false;
+    for (char c : group)
+      if (!IsDigit(c)) return false;
+    ++groups;
+    if (next == std::string_view::npos) return groups > 1;
+    at = next + 1;
+  }
+}
+
+// A field as ConvertNumber reads it: its thousands separators taken out ("1,234.5"; with a
+// decimal comma "1.234,5" or "1 234,5", a no-break space too) and a decimal comma made a point.
+std::string_view AsPlainNumber(std::string_view field, bool decimalComma, std::string& scratch) {
   if (field.find(',') == std::string_view::npos) return field;
   scratch.assign(field);
+  if (!decimalComma) {
+    const std::size_t point = scratch.find_first_of(".eE");
+    if (!IsGrouped(std::string_view(scratch).substr(0, point), ',')) return field;
+    std::erase(scratch, ',');
+    return scratch;
+  }
+  for (std::size_t at; (at = scratch.find("\xC2\xA0")) != std::string::npos;) scratch.replace(at, 2, " ");
+  for (std::size_t at; (at = scratch.find("\xE2\x80\xAF")) != std::string::npos;) scratch.replace(at, 3, " ");
+  const std::size_t comma = scratch.find(',');
+  const std::string_view whole = std::string_view(scratch).substr(0, comma);
+  for (char separator : {'.', ' '})
+    if (IsGrouped(whole, separator)) {
+      std::erase(scratch, separator);
+      break;
+    }
   for (char& c : scratch)
     if (c == ',') c = '.';
   return scratch;
@@ -150,12 +185,15 @@ std::vector<std::string> SplitFields(std::string_view line, const FileLayout& la
 FieldValue ReadField(std::string_view field, bool decimalComma) {
   constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
   field = Trim(field);
-  if (int sign = Infinity(field)) return {sign * std::numeric_limits<double>::infinity(), false};
+  if (int sign = Infinity(field))
+    return {sign * std::numeric_limits<double>::infinity(), false, true};
   std::string scratch;
-  if (decimalComma) field = WithDecimalPoint(field, scratch);
+  field = AsPlainNumber(field, decimalComma, scratch);
   const char* end;
   const double value = ConvertNumber(field, &end);
-  if (end == field.data()) return {kMissing, true};  // empty, nan, NA, N/A, null, text
+  // A number is the whole field: empty, nan, NA, N/A, null, text, and what only begins with
+  // digits (a date 2024-01-01, a time 12:30:00, a name 1st) are missing.
+  if (end == field.data() || end != field.data() + field.size()) return {kMissing, true};
   return {value, false};
 }
 
@@ -163,7 +201,9 @@ bool HoldsNumber(std::string_view field, bool decimalComma) {
   return !ReadField(field, decimalComma).missing;
 }
 
-int ReadDataLine(std::string_view line, const FileLayout& layout, float* values, int columns) {
+int ReadDataLine(std::string_view line, const FileLayout& layout, float* values, int columns,
+                 std::uint64_t* spelledInfinities) {
+  if (spelledInfinities) *spelledInfinities = 0;
   if (line.empty() || line[0] == '\r' || line[0] == 27) return 0;
   bool whole = false;
   const int n = ParseLine(line, values, nullptr, &whole);
@@ -174,18 +214,40 @@ int ReadDataLine(std::string_view line, const FileLayout& layout, float* values,
   if (static_cast<int>(fields.size()) + 1 == columns && layout.delimiter != ' ' &&
       !trimmed.empty() && trimmed.back() == layout.delimiter)
     fields.emplace_back();
-  for (std::size_t i = 0; i < fields.size(); ++i)
-    values[i] = static_cast<float>(ReadField(fields[i], layout.decimalComma).value);
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const FieldValue v = ReadField(fields[i], layout.decimalComma);
+    values[i] = static_cast<float>(v.value);
+    if (v.infinity && spelledInfinities) *spelledInfinities |= std::uint64_t(1) << i;
+  }
   return static_cast<int>(fields.size());
+}
+
+bool LooksLikeTime(std::string_view field) {
+  field = Trim(field);
+  if (field.empty() || !IsDigit(field[0])) return false;
+  bool separated = false;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    const char c = field[i];
+    const bool mark = c == '-' || c == '/' || c == ':';
+    if (mark && (i + 1 == field.size() || !IsDigit(field[i + 1]))) return false;
+    separated = separated || mark;
+    if (!IsDigit(c) && !mark && c != '.' && c != 'T' && c != ' ' && c != 'Z' && c != '+')
+      return false;
+  }
+  return separated;
 }
 
 bool IsDataLine(std::string_view line) {
   const FileLayout layout = LayoutOf(line);
   const std::vector<std::string> fields = SplitFields(line, layout, PARSE_MAX_VALUES);
   if (fields.empty()) return false;
-  std::size_t numbers = 0;
-  for (const std::string& f : fields) numbers += HoldsNumber(f, layout.decimalComma);
-  return HoldsNumber(fields[0], layout.decimalComma) || 2 * numbers > fields.size();
+  // Dates and times are values of a data line, though not numbers (yet).
+  auto value = [&](const std::string& f) {
+    return HoldsNumber(f, layout.decimalComma) || LooksLikeTime(f);
+  };
+  std::size_t values = 0;
+  for (const std::string& f : fields) values += value(f);
+  return value(fields[0]) || 2 * values > fields.size();
 }
 
 bool IsNamesRow(std::string_view line, const FileLayout& layout, int nColumns) {

@@ -4,6 +4,7 @@
 // whole is read by it, unchanged; these rules decide only what it would turn into zeros.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,12 +31,13 @@ FileLayout LayoutOf(std::string_view firstDataLine);
 std::vector<std::string> SplitFields(std::string_view line, const FileLayout& layout,
                                      std::size_t maxFields);
 
-// A field's value: a number (its leading number, as the plain rule reads it), an infinity
-// (inf, -inf, Infinity), or missing (NaN): empty, nan, NA, N/A, null, or anything else that
-// does not begin with a number.
+// A field's value: a number (the whole field, as the plain rule reads a number; thousands
+// separators aside), an infinity (inf, -inf, Infinity), or missing (NaN): empty, nan, NA, N/A,
+// null, or anything else that is not wholly a number (a date, a time, "1st").
 struct FieldValue {
   double value;
   bool missing;
+  bool infinity = false;  // spelled as one
 };
 FieldValue ReadField(std::string_view field, bool decimalComma);
 
@@ -47,10 +49,16 @@ bool HoldsNumber(std::string_view field, bool decimalComma);
 // else the file's layout with missing values as NaN. Returns the number of fields; 0 for a
 // line that ends the data as a blank one does (one beginning with a carriage return or an
 // escape).
-int ReadDataLine(std::string_view line, const FileLayout& layout, float* values, int columns = 0);
+// spelledInfinities, when given, gets a bit for each field spelled as an infinity.
+int ReadDataLine(std::string_view line, const FileLayout& layout, float* values, int columns = 0,
+                 std::uint64_t* spelledInfinities = nullptr);
 
-// Whether a line that is not a comment is a line of data: its first field holds a number, or
-// more than half of its fields do.
+// Whether a field is written as a date or a time ("2024-01-01", "12:30:00",
+// "2024-01-01T12:30"): digits joined by - / : (a point, T, Z, + and blanks besides).
+bool LooksLikeTime(std::string_view field);
+
+// Whether a line that is not a comment is a line of data: its first field holds a number (or
+// a date or time), or more than half of its fields do.
 bool IsDataLine(std::string_view line);
 
 // Whether a line is a row of names for a file whose first data line has nColumns fields:

@@ -90,6 +90,9 @@ int ReadStandardInput(ForthEngine& engine) {
     status = 1;
     if (r.Stopped() && !terminal) break;
   }
+  // The output ends its last line, so that a shell's prompt or the next program's output
+  // starts on a line of its own.
+  if (!buffer.AtLineStart()) out << std::endl;
   if (engine.compiler.compiling) {
     std::fprintf(stderr, "%s\n", ForthFailureMessage(engine, FORTH_COMPILE_UNFINISHED, 0).c_str());
     status = 1;

@@ -205,7 +205,9 @@ TEST(Dialog, ImportShowsThePreviewAndReadsTheChoice) {
   controls.SetCheck(IDC_IMPORT_COMMA, true);
   controls.SetCheck(IDC_IMPORT_DECIMAL_COMMA, false);
   EXPECT_EQ(dialog.OnButton(IDC_IMPORT_REFRESH, controls), CDialogLogic::KEEP_OPEN);
-  EXPECT_EQ(controls.GetText(IDC_IMPORT_TABLE), "1: Zeit\t2: Spannung\t3\n0\t5\t4794\n1\t0");
+  // ("5;0" is no number: a field is a number only as a whole.)
+  EXPECT_EQ(controls.GetText(IDC_IMPORT_TABLE),
+            "1: Zeit\t2: Spannung\t3\n0\t(missing)\t4794\n1\t(missing)");
   controls.Type(IDC_IMPORT_COLUMNS, "0 2");
   EXPECT_EQ(dialog.OnOK(controls), IDOK);
   EXPECT_EQ(dialog.Layout().delimiter, ',');

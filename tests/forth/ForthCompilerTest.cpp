@@ -140,7 +140,8 @@ TEST_F(ForthTest, ForgetRemovesTheWordAndEverythingNewer) {
   EXPECT_EQ(ForthFindWord(E(), "C"), nullptr);
   EXPECT_EQ(ForthFindWord(E(), "B"), nullptr);
   std::string words = Run("WORDS").output;
-  EXPECT_EQ(words.substr(words.size() - 2), "\tA");
+  EXPECT_EQ(words.substr(words.size() - 2), "A\n");
+  EXPECT_TRUE(words[words.size() - 3] == ' ' || words[words.size() - 3] == '\n');
   // Code compiled before the FORGET that still uses the forgotten words runs; their storage
   // goes after it, and an address kept past that names no block.
   EXPECT_EQ(Run("VARIABLE V V FORGET V 1 OVER ! @ .").output, "1 ");
@@ -204,7 +205,7 @@ TEST_F(ForthTest, LiteralRecognisers) {
   } floats[] = {{"1E0", true, 1},       {"2.5E", true, 2.5},  {"-3.1E-2", true, -0.031},
                 {".5E1", true, 5},      {"2.5", false, 0},    {"E", true, 0},
                 {"+-3E", true, 0},      {"1E999", true, HUGE_VAL}, {"1.2.3E", true, 1.2},
-                {"-E", true, 0},
+                {"-E", true, 0},        {"--5E", true, 0},    {"-+5E", true, 0},
                 {"1X", false, 0}};
   for (const FloatCase& c : floats) {
     EXPECT_EQ(ForthParseFloat(c.token, d), c.is) << c.token;

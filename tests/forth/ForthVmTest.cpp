@@ -278,10 +278,17 @@ TEST_F(ForthTest, HostWordsWriteTheirExactFormats) {
 TEST_F(ForthTest, WordsListsTheDictionaryEightToALine) {
   ForthOutcome r = Run("WORDS");
   EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 15);
-  EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\t'), 120);
+  EXPECT_EQ(r.output.find('\t'), std::string::npos);  // blanks align it, not tabs
   EXPECT_EQ(r.output.back(), '\n');
-  EXPECT_EQ(r.output.substr(0, 14), "\tWORDS\tALLOT\t@");
-  EXPECT_EQ(r.output.substr(r.output.size() - 9), "\tS>F\tF>S\n");
+  // Every name starts in its column: the second line's names right below the first's.
+  const std::string first = r.output.substr(0, r.output.find('\n'));
+  const std::size_t next = first.size() + 1;
+  const std::string second = r.output.substr(next, r.output.find('\n', next) - next);
+  EXPECT_EQ(first.substr(0, 5), "WORDS");
+  for (std::size_t at = 1; at < first.size(); ++at)
+    if (first[at - 1] == ' ' && first[at] != ' ')
+      EXPECT_TRUE(at < second.size() && second[at - 1] == ' ' && second[at] != ' ') << at;
+  EXPECT_EQ(r.output.substr(r.output.size() - 4), "F>S\n");
 }
 
 TEST_F(ForthTest, AbortEmptiesTheStackAndEndsTheRunWithSuccess) {
@@ -533,7 +540,10 @@ TEST_F(ForthTest, HostWordsTakeCheckedOperandsNamesAndMayRunCodeInside) {
   r = Run(": OUTER 3 0 DO NESTED . I . LOOP ; OUTER");
   EXPECT_EQ(r.vmCode, 0);
   EXPECT_EQ(r.output, "3 0 3 1 3 2 ");
-  EXPECT_NE(Run("WORDS").output.find("\tTWICE\tNAMED\tNESTED"), std::string::npos);
+  const std::string words = Run("WORDS").output;
+  ASSERT_NE(words.find("TWICE"), std::string::npos);
+  EXPECT_LT(words.find("TWICE"), words.find("NAMED"));
+  EXPECT_LT(words.find("NAMED"), words.find("NESTED"));
   // Operands are checked before anything is taken.
   EXPECT_EQ(Run("TWICE").vmCode, FORTH_HOST_UNDERFLOW);
   EXPECT_EQ(Run("1E0 TWICE").vmCode, FORTH_WRONG_TAG);

@@ -28,6 +28,10 @@ check "vm error" 1 "" "Forth VM error 4: division by zero (line 1)" "$bin" -e '1
 check "immediate run error" 1 $'\nVM error: 4' "Forth VM error 4: division by zero (line 1)" "$bin" -e '1 0 / : X ;'
 printf ': SQ ( n -- n*n )\n  DUP * ;\n\n5 SQ .\n' >"$dir/lines"
 check "standard input" 0 "5 " "" sh -c "echo '2 3 + .' | '$bin'"
+if [ "$(echo '2 3 + .' | "$bin" | tail -c 1 | od -An -tx1 | tr -d ' ')" != 0a ]; then
+  echo "FAIL standard input: the output does not end its line"
+  failures=$((failures + 1))
+fi
 check "a definition over lines, then a failure named by its line" 1 "25 3 " \
   "Forth VM error 4: division by zero in HALF (input line 3)" \
   sh -c "printf ': SQ\nDUP * ; : HALF\n0 / ;\n5 SQ . 1 HALF\n3 .\n' | '$bin' -"

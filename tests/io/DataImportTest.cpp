@@ -90,6 +90,7 @@ TEST_F(DataImport, RealWorldFilesTable) {
     std::vector<std::vector<float>> datasets;
     std::string header;
     long long missing;
+    long long beyondFloat = 0;
   } cases[] = {
       {"names row", "wavelength_nm,intensity\n400,0.5\n410,0.75\n", {{400, 0.5f, 410, 0.75f}},
        "wavelength_nm,intensity\n", 0},
@@ -114,6 +115,18 @@ TEST_F(DataImport, RealWorldFilesTable) {
       {"blocks after blank lines", "1 2\n\n3 4\n\n\n# second\n5 6\n",
        {{1, 2}, {3, 4}, {5, 6}}, "", 0},
       {"mixed separators, all numbers", "1 2\n3,4\n5\t6\n", {{1, 2, 3, 4, 5, 6}}, "", 0},
+      // As Python's csv module and a spreadsheet read them.
+      {"a byte order mark", "\xEF\xBB\xBF" "1 2\n3 4\n", {{1, 2, 3, 4}}, "", 0},
+      {"a quoted field over two lines", "1,\"a\nb\"\n2,\"c\"\n", {{1, nan, 2, nan}}, "", 2},
+      {"thousands with decimal commas", "1;1.234,5\n2;1 234,5\n3;1\xC2\xA0" "234,5\n",
+       {{1, 1234.5f, 2, 1234.5f, 3, 1234.5f}}, "", 0},
+      {"quoted thousands", "1,\"1,234.5\"\n2,\"12,345\"\n", {{1, 1234.5f, 2, 12345}}, "", 0},
+      {"dates are no numbers", "2024-01-01,5\n2024-01-02,6\n", {{nan, 5, nan, 6}}, "", 2},
+      {"times are no numbers", "12:30:00,1\n12:30:01,2\n", {{nan, 1, nan, 2}}, "", 2},
+      {"names that begin with digits", "1st,2nd\n1,2\n3,4\n", {{1, 2, 3, 4}}, "1st,2nd\n", 0},
+      {"a NUL in a row", std::string("1 2\n3\0 4\n5 6\n", 14), {{1, 2, 3, 4, 5, 6}}, "", 0},
+      {"beyond the float range", "1 1e39\n2 -1e40\n3 inf\n", {{1, inf, 2, -inf, 3, inf}}, "", 0,
+       2},
   };
   for (const Case& c : cases) {
     CWorkspace fresh;
@@ -131,6 +144,7 @@ TEST_F(DataImport, RealWorldFilesTable) {
       EXPECT_EQ(r.made[i]->GetHeader(), c.header) << c.what;
     }
     EXPECT_EQ(r.missing, c.missing) << c.what;
+    EXPECT_EQ(r.beyondFloat, c.beyondFloat) << c.what;
     if (r.made.size() > 1) EXPECT_EQ(r.made[1]->GetName(), name + " #2") << c.what;
   }
 }
