@@ -137,7 +137,9 @@ class CPlotWindow {
   void OnRedo();
   const UndoHistory& History() const { return m_history; }
   // The bytes the undo steps may keep (a quarter of this machine's memory unless set).
-  void SetUndoBudget(std::size_t bytes) { m_history = UndoHistory(bytes); }
+  void SetUndoBudget(std::size_t bytes, std::size_t diskBytes = 0) {
+    m_history = UndoHistory(bytes, diskBytes);
+  }
   // Datasets of at least this many bytes keep their undo content in a temporary file.
   void SetUndoSpillBytes(std::size_t bytes) { m_undoSpillBytes = bytes; }
   // Edit > Paste: numbers on the clipboard as text, read as a data file is; Edit > Copy Data:

@@ -91,18 +91,21 @@ void CPlotWindow::RunRecorded(int id, const std::function<void()>& command) {
   step->label = recorded->label;
   step->before = Order(*m_pWorkspace);
   if (CDataset* d = recorded->inPlace ? m_pPlot->ActiveDataset() : nullptr) {
-    // Too big to keep: said before it runs, and the user decides.
-    if (d->Bytes() > m_history.Budget()) {
+    // Too big to keep (a large dataset's points wait on disk, a smaller one's in memory): said
+    // before it runs, and the user decides.
+    const bool toDisk = d->Bytes() >= m_undoSpillBytes;
+    if (d->Bytes() > (toDisk ? m_history.DiskBudget() : m_history.Budget())) {
       CVerifyDialog question(std::string(recorded->label) + ": " + d->GetName() +
-                             " is larger than the undo memory; this cannot be undone. Go on?");
+                             (toDisk ? " is larger than the undo space on disk"
+                                     : " is larger than the undo memory") +
+                             "; this cannot be undone. Go on?");
       if (m_services.RunDialog(question) != IDOK) return;
       command();
       MarkUnsaved(id, *m_pWorkspace, step->before, d);
       return;
     }
     // A large dataset's earlier points wait in a temporary file, not in memory.
-    std::unique_ptr<CDataset> content =
-        d->Bytes() >= m_undoSpillBytes ? d->SpilledClone() : nullptr;
+    std::unique_ptr<CDataset> content = toDisk ? d->SpilledClone() : nullptr;
     if (!content) content = d->Clone();
     if (content) step->contents.emplace_back(d, std::move(content));
   }

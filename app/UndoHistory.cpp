@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "data/SpillFile.h"
+
 namespace torven {
 
 std::size_t UndoStep::Bytes() const {
@@ -24,6 +26,13 @@ std::unique_ptr<CDataset> UndoStep::TakeHeld(const CDataset* dataset) {
   return nullptr;
 }
 
+std::size_t UndoStep::DiskBytes() const {
+  std::size_t bytes = 0;
+  for (const auto& d : held) bytes += d->DiskBytes();
+  for (const auto& [target, content] : contents) bytes += content->DiskBytes();
+  return bytes;
+}
+
 bool UndoStep::Empty() const {
   if (before != after) return false;
   for (const auto& [target, content] : contents)
@@ -33,12 +42,14 @@ bool UndoStep::Empty() const {
   return true;
 }
 
-UndoHistory::UndoHistory(std::size_t budget) : m_budget(budget) {
+UndoHistory::UndoHistory(std::size_t budget, std::size_t diskBudget)
+    : m_budget(budget), m_diskBudget(diskBudget) {
   if (m_budget == 0) {
     const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGESIZE);
     m_budget =
         pages > 0 && size > 0 ? static_cast<std::size_t>(pages) * size / 4 : std::size_t(1) << 30;
   }
+  if (m_diskBudget == 0) m_diskBudget = SpillSpaceFree() / 4;
 }
 
 void UndoHistory::Drop(UndoStep& step) {
@@ -53,10 +64,14 @@ void UndoHistory::Push(std::unique_ptr<UndoStep> step) {
   }
   m_steps.push_back(std::move(step));
   m_done = m_steps.size();
-  std::size_t bytes = 0;
-  for (const auto& s : m_steps) bytes += s->Bytes();
-  while (bytes > m_budget && !m_steps.empty()) {
+  std::size_t bytes = 0, disk = 0;
+  for (const auto& s : m_steps) {
+    bytes += s->Bytes();
+    disk += s->DiskBytes();
+  }
+  while ((bytes > m_budget || disk > m_diskBudget) && !m_steps.empty()) {
     bytes -= m_steps.front()->Bytes();
+    disk -= m_steps.front()->DiskBytes();
     Drop(*m_steps.front());
     m_steps.pop_front();
     --m_done;

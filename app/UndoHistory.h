@@ -24,7 +24,8 @@ struct UndoStep {
   std::vector<std::pair<CDataset*, std::unique_ptr<CDataset>>> contents;
   bool done = true;
 
-  std::size_t Bytes() const;
+  std::size_t Bytes() const;      // in memory
+  std::size_t DiskBytes() const;  // in temporary files (spilled points)
   std::unique_ptr<CDataset> TakeHeld(const CDataset* dataset);
   // Whether the step changed nothing: the same datasets and the same contents.
   bool Empty() const;
@@ -32,12 +33,15 @@ struct UndoStep {
 
 class UndoHistory {
  public:
-  // budget: the bytes all steps may keep; 0 gives a quarter of this machine's memory.
-  explicit UndoHistory(std::size_t budget = 0);
+  // budget: the bytes all steps may keep in memory; 0 gives a quarter of this machine's
+  // memory. diskBudget: the bytes they may keep in temporary files; 0 gives a quarter of what
+  // is free where those files go.
+  explicit UndoHistory(std::size_t budget = 0, std::size_t diskBudget = 0);
   std::size_t Budget() const { return m_budget; }
+  std::size_t DiskBudget() const { return m_diskBudget; }
 
   // Adds a finished step after the last one done (the steps undone before it go); the oldest
-  // steps go while the kept bytes exceed the budget. What goes is handed to drop.
+  // steps go while the kept bytes exceed either budget. What goes is handed to drop.
   void Push(std::unique_ptr<UndoStep> step);
   // The step Undo or Redo would take, or null.
   UndoStep* NextUndo();
@@ -56,6 +60,7 @@ class UndoHistory {
   void Drop(UndoStep& step);
 
   std::size_t m_budget;
+  std::size_t m_diskBudget;
   std::deque<std::unique_ptr<UndoStep>> m_steps;
   std::size_t m_done = 0;  // steps [0, m_done) are done
   std::vector<std::unique_ptr<CDataset>> m_dropped;

@@ -102,6 +102,8 @@ class CDataset {
   // What the dataset holds in memory, in bytes (points unless spilled, their summary, name
   // and header).
   std::size_t Bytes() const;
+  // What its points take on disk while spilled, in bytes; 0 otherwise.
+  std::size_t DiskBytes() const { return IsSpilled() ? m_spill.Size() : 0; }
 
   // Copies whole points first … last from source (d values each) into place.
   void SetRows(const float* source, int first, int last);

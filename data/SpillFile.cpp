@@ -2,6 +2,7 @@
 #include "data/SpillFile.h"
 
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,6 +42,17 @@ int MakeFile() {
   }
   return -1;
 }
+
+}  // namespace
+
+std::size_t SpillSpaceFree() {
+  struct statvfs fs;
+  for (const std::string& folder : {Folder(), std::string("/var/tmp")})
+    if (statvfs(folder.c_str(), &fs) == 0) return static_cast<std::size_t>(fs.f_bavail) * fs.f_frsize;
+  return 0;
+}
+
+namespace {
 
 template <class F>
 bool EachChunk(std::size_t bytes, F f) {

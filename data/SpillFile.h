@@ -6,6 +6,9 @@
 
 namespace torven {
 
+// The bytes free for the user in the folder spilled points go to (0 when it cannot be told).
+std::size_t SpillSpaceFree();
+
 class SpillFile {
  public:
   SpillFile() = default;

@@ -2,6 +2,7 @@
 // standard errors and χ² the reference found (tests/analysis/make_fit_fixtures.py made them).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -69,7 +70,25 @@ TEST(Fit, AgreesWithTheReferenceToSixDigits) {
     ExpectAgree(r.values, Numbers(values), 1e-6, name + " parameters");
     ExpectAgree(r.errors, Numbers(errors), 1e-4, name + " errors");
     EXPECT_NEAR(r.chi2, chi2, 1e-6 * chi2) << name;
-    EXPECT_GT(r.r2, 0.9) << name;
+    // R² from the reference's χ² and the points' spread about their mean.
+    const std::vector<double> ys = Column(*d, 1);
+    double mean = 0, spread = 0;
+    for (double v : ys) mean += v / static_cast<double>(ys.size());
+    for (double v : ys) spread += (v - mean) * (v - mean);
+    const double r2 = 1 - chi2 / spread;
+    EXPECT_NEAR(r.r2, r2, 1e-9) << name;
+    // The report's last line says both, and the points.
+    const std::string text = r.Text();
+    const std::string last = text.substr(text.rfind('\n') + 1);
+    double reportedChi2 = 0, reportedR2 = 0;
+    int points = 0;
+    ASSERT_EQ(std::sscanf(last.c_str(), "chi^2 = %lg, R^2 = %lf, %d points", &reportedChi2,
+                          &reportedR2, &points),
+              3)
+        << last;
+    EXPECT_NEAR(reportedChi2, chi2, 1e-5 * chi2) << last;
+    EXPECT_NEAR(reportedR2, r2, 1e-8) << last;
+    EXPECT_EQ(points, static_cast<int>(ys.size())) << last;
     ASSERT_NE(r.curve, nullptr);
     EXPECT_EQ(r.curve->GetPointCount(), FIT_CURVE_POINTS);
     EXPECT_EQ(r.curve->GetHeader(), r.Text());

@@ -17,6 +17,8 @@ TEST(Histogram, CountsOverTheExtremaOrAGivenRangeOrWidth) {
       {"2,1,", {1.5, 2.5}, {2, 4}},                        // a minimum only: 0 is outside
       {"1.0", {0.5, 1.5, 2.5}, {1, 2, 4}},                 // a width: 3 bins from 0 to 3
       {"0.5,,2", {0.25, 0.75, 1.25, 1.75}, {1, 0, 2, 1}},  // 2 is the closed end: counted
+      // A width that does not divide the range: a fifth bin takes the rest, up to 3.5.
+      {"0.7", {0.35, 1.05, 1.75, 2.45, 3.15}, {1, 2, 1, 0, 3}},
   };
   for (const Case& c : cases) {
     BinRule rule;

@@ -665,4 +665,14 @@ TEST_F(DatasetCommandsTest, UndoMemoryIsBoundedAndATooBigChangeIsAskedFirst) {
   w->OnCommand(ID_MATH_EXPRESSION);
   EXPECT_EQ(Points(a)[0].second, 0.0f);
   EXPECT_EQ(w->History().Size(), 0u);  // ran, and cannot be undone
+  // The same for a dataset whose earlier points would wait on disk: the disk's budget counts.
+  setenv("XDG_CACHE_HOME", ::testing::TempDir().c_str(), 1);
+  w->SetUndoBudget(std::size_t(1) << 30, 300);
+  w->SetUndoSpillBytes(0);
+  const std::size_t asked = m_services.dialogs.size();
+  m_services.actions = {[](FakeControls&) { return IDCANCEL; }};
+  m_services.answers = {"Y=5"};
+  w->OnCommand(ID_MATH_EXPRESSION);
+  EXPECT_EQ(m_services.dialogs.size(), asked + 1);
+  EXPECT_EQ(Points(a)[0].second, 0.0f);  // declined
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
 #include <cmath>
 
 using namespace torven;
@@ -31,9 +32,12 @@ TEST(NumberText, Table) {
 TEST(NumberText, TheDecimalPointDoesNotFollowTheLocale) {
   const char* old = std::setlocale(LC_NUMERIC, nullptr);
   std::string saved = old ? old : "C";
-  if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") || std::setlocale(LC_NUMERIC, "fr_FR.UTF-8")) {
-    EXPECT_EQ(FormatNumber("%6.3f", 0.5), " 0.500");
-  }
-  std::setlocale(LC_NUMERIC, saved.c_str());
+  // scripts/deps.sh makes de_DE.UTF-8; without it there is nothing to test against.
+  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
+    GTEST_SKIP() << "no locale with a decimal comma (de_DE.UTF-8 or fr_FR.UTF-8) on this machine";
+  char plain[16];
+  std::snprintf(plain, sizeof plain, "%.1f", 0.5);
+  EXPECT_STREQ(plain, "0,5");  // the locale is in force for the C library
   EXPECT_EQ(FormatNumber("%6.3f", 0.5), " 0.500");
+  std::setlocale(LC_NUMERIC, saved.c_str());
 }
