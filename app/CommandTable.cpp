@@ -121,6 +121,7 @@ constexpr Accelerator kAccelerators[] = {
     {AcceleratorKey::F1, 0, ID_HELP_ABOUT},
     {AcceleratorKey::F9, 0, ID_FILE_SAVE},
     {AcceleratorKey::Tab, 0, ID_VIEW_FORWARD},
+    {AcceleratorKey::BackTab, 0, ID_VIEW_BACK},
     {AcceleratorKey::Escape, 0, ID_UNDO_ZOOM},
     // The desktop's usual keys, beside the single letters.
     {AcceleratorKey::Home, 0, ID_VIEW_HOME},
@@ -167,6 +168,7 @@ std::string KeyText(const Accelerator& a) {
     case AcceleratorKey::F1: return text + "F1";
     case AcceleratorKey::F9: return text + "F9";
     case AcceleratorKey::Tab: return text + "Tab";
+    case AcceleratorKey::BackTab: return text + "Shift+Tab";
     case AcceleratorKey::Escape: return text + "Esc";
     case AcceleratorKey::Home: return text + "Home";
   }

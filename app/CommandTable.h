@@ -35,7 +35,7 @@ struct MenuEntry {
   int id;             // 0 for menus and submenus
 };
 
-enum class AcceleratorKey { Character, F1, F9, Tab, Escape, Home };
+enum class AcceleratorKey { Character, F1, F9, Tab, BackTab, Escape, Home };
 enum class KeyModifiers { None, Ctrl, CtrlShift };
 
 // A key; characters are case-sensitive without modifiers, and upper case with Ctrl.

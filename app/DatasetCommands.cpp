@@ -19,6 +19,9 @@ void CPlotWindow::OnDataHeader() {
   // Only the boxes the user changed are written back.
   if (dialog.m_bNameModified) d->SetName(dialog.GetName());
   if (dialog.m_bTextModified) d->SetHeader(dialog.GetHeaderText());
+  // A new name shows at once in the title bar and the legend.
+  m_services.SetTitle(Title());
+  m_services.Invalidate();
 }
 
 void CPlotWindow::OnDataDelete() {

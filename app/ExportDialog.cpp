@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 namespace torven {
 
@@ -18,11 +19,22 @@ double Number(const std::string& text) {
   return ec == std::errc() && end == text.data() + last + 1 ? v : NAN;
 }
 
+// Pixels a unit holds at dpi.
+double PixelsPer(const std::string& unit, double dpi) {
+  return unit == "cm" ? dpi / 2.54 : unit == "in" ? dpi : 1.0;
+}
+
+std::string UnitOf(DialogControls& controls) {
+  return controls.IsChecked(IDC_EXPORT_CM)       ? "cm"
+         : controls.IsChecked(IDC_EXPORT_INCHES) ? "in"
+                                                 : "px";
+}
+
 }  // namespace
 
 bool ImageSizeIn(double width, double height, const std::string& unit, int dpi, ImageSize& size,
                  std::string& error) {
-  const double perUnit = unit == "cm" ? dpi / 2.54 : unit == "in" ? dpi : 1.0;
+  const double perUnit = PixelsPer(unit, dpi);
   const double w = std::round(width * perUnit), h = std::round(height * perUnit);
   if (dpi < EXPORT_DPI_MIN || dpi > EXPORT_DPI_MAX) {
     error = "The resolution must be from 24 to 2400 dpi.";
@@ -46,13 +58,40 @@ void CExportDialog::OnInitDialog(DialogControls& controls) {
   controls.SetText(IDC_EXPORT_HEIGHT, std::to_string(m_size.height));
   controls.SetText(IDC_EXPORT_DPI, std::to_string(m_size.dpi));
   controls.SetCheck(IDC_EXPORT_PIXELS, true);
+  m_unit = "px";
+  m_shown[0] = std::to_string(m_size.width);
+  m_shown[1] = std::to_string(m_size.height);
+  m_pixels[0] = m_size.width;
+  m_pixels[1] = m_size.height;
+  m_dpi = m_size.dpi;
   controls.SetFocus(IDC_EXPORT_WIDTH);
 }
 
+int CExportDialog::OnButton(int id, DialogControls& controls) {
+  if (id != IDC_EXPORT_PIXELS && id != IDC_EXPORT_CM && id != IDC_EXPORT_INCHES) return id;
+  const std::string unit = UnitOf(controls);
+  const double dpi = Number(controls.GetText(IDC_EXPORT_DPI));
+  if (unit == m_unit || !(dpi > 0)) return KEEP_OPEN;
+  const int fields[2] = {IDC_EXPORT_WIDTH, IDC_EXPORT_HEIGHT};
+  for (int i = 0; i < 2; ++i) {
+    const std::string typed = controls.GetText(fields[i]);
+    const double v = Number(typed);
+    if (!std::isfinite(v)) continue;  // what is not a number stays for the user to mend
+    // A number as it was shown stands for the pixels it was made from; a typed one for itself.
+    if (typed != m_shown[i] || dpi != m_dpi) m_pixels[i] = v * PixelsPer(m_unit, dpi);
+    char text[32];
+    std::snprintf(text, sizeof text, unit == "px" ? "%.0f" : "%.2f",
+                  m_pixels[i] / PixelsPer(unit, dpi));
+    m_shown[i] = text;
+    controls.SetText(fields[i], text);
+  }
+  m_unit = unit;
+  m_dpi = dpi;
+  return KEEP_OPEN;
+}
+
 int CExportDialog::OnOK(DialogControls& controls) {
-  const std::string unit = controls.IsChecked(IDC_EXPORT_CM)       ? "cm"
-                           : controls.IsChecked(IDC_EXPORT_INCHES) ? "in"
-                                                                   : "px";
+  const std::string unit = UnitOf(controls);
   const double dpi = Number(controls.GetText(IDC_EXPORT_DPI));
   const int wholeDpi =
       std::isfinite(dpi) && std::fabs(dpi) < 1e6 ? static_cast<int>(std::lround(dpi)) : 0;

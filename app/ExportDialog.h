@@ -21,6 +21,9 @@ class CExportDialog : public CDialogLogic {
   void OnInitDialog(DialogControls& controls) override;
   // Reads the numbers in the unit chosen; the size and whether it makes an image.
   int OnOK(DialogControls& controls) override;
+  // Another unit chosen: the width and height shown are converted to it (at the resolution
+  // shown), so that they name the same image.
+  int OnButton(int id, DialogControls& controls) override;
 
   const ImageSize& Size() const { return m_size; }
   // Empty when the size makes an image, else why not.
@@ -29,6 +32,12 @@ class CExportDialog : public CDialogLogic {
  private:
   ImageSize m_size;
   std::string m_error;
+  std::string m_unit = "px";  // of the numbers shown
+  // The width and height as last shown, and the exact pixels they stand for: converting
+  // back and forth does not round the size away.
+  std::string m_shown[2];
+  double m_pixels[2] = {0, 0};
+  double m_dpi = 0;  // the resolution they were shown at
 };
 
 // A size in a unit ("px", "cm", "in") at dpi as pixels, rounded; false with the reason when

@@ -54,6 +54,24 @@ std::string CImportDialog::TableText(const FileLayout& layout) const {
   return text;
 }
 
+std::string CImportDialog::DefaultColumns() const {
+  std::vector<bool> numeric(static_cast<std::size_t>(m_preview.columns), false);
+  for (const std::string& line : m_preview.lines) {
+    const std::vector<std::string> fields =
+        SplitFields(line, m_preview.layout, static_cast<std::size_t>(m_preview.columns));
+    for (std::size_t c = 1; c < fields.size(); ++c)
+      if (!ReadField(fields[c], m_preview.layout.decimalComma).missing) numeric[c] = true;
+  }
+  std::string columns = "1";
+  std::size_t chosen = 1;
+  for (std::size_t c = 1; c < numeric.size() && chosen < static_cast<std::size_t>(CHOOSER_MAX_COLUMNS); ++c)
+    if (numeric[c]) {
+      columns += " " + std::to_string(c + 1);
+      ++chosen;
+    }
+  return chosen > 1 ? columns : "1 2";
+}
+
 void CImportDialog::OnInitDialog(DialogControls& controls) {
   std::string summary = m_fileName + ": " + std::to_string(m_preview.columns) + " columns";
   if (!m_preview.names.empty()) summary += ", named in the row before the data";
@@ -62,8 +80,9 @@ void CImportDialog::OnInitDialog(DialogControls& controls) {
   for (const DelimiterButton& b : kDelimiters)
     controls.SetCheck(b.id, b.delimiter == m_preview.layout.delimiter);
   controls.SetCheck(IDC_IMPORT_DECIMAL_COMMA, m_preview.layout.decimalComma);
-  // x and the first y, or the row number and the only column.
-  controls.SetText(IDC_IMPORT_COLUMNS, m_preview.columns >= 2 ? "1 2" : "0 1");
+  // x and every column that holds a number in the lines shown, or the row number and the
+  // only column.
+  controls.SetText(IDC_IMPORT_COLUMNS, m_preview.columns >= 2 ? DefaultColumns() : "0 1");
   controls.SetFocus(IDC_IMPORT_COLUMNS);
 }
 
@@ -87,6 +106,21 @@ int CImportDialog::OnOK(DialogControls& controls) {
   return IDOK;
 }
 
+namespace {
+// An array's path, with its first two columns when it has two or more.
+std::string ChoiceText(const Hdf5Array& array) {
+  return array.path + (array.columns >= 2 ? " 1 2" : "");
+}
+}  // namespace
+
+int CArrayImportDialog::OnButton(int id, DialogControls& controls) {
+  if (id != IDC_ARRAYS_TABLE) return id;
+  const int row = controls.GetCurSel(IDC_ARRAYS_TABLE);
+  if (row >= 0 && row < static_cast<int>(m_arrays.size()))
+    controls.SetText(IDC_ARRAYS_CHOICE, ChoiceText(m_arrays[static_cast<std::size_t>(row)]));
+  return KEEP_OPEN;
+}
+
 void CArrayImportDialog::OnInitDialog(DialogControls& controls) {
   controls.SetText(IDC_ARRAYS_SUMMARY, m_fileName + ": " + std::to_string(m_arrays.size()) +
                                            " numeric array" + (m_arrays.size() == 1 ? "" : "s"));
@@ -94,9 +128,7 @@ void CArrayImportDialog::OnInitDialog(DialogControls& controls) {
   for (const Hdf5Array& a : m_arrays)
     table += "\n" + a.path + "\t" + std::to_string(a.rows) + "\t" + std::to_string(a.columns);
   controls.SetText(IDC_ARRAYS_TABLE, table);
-  if (!m_arrays.empty())
-    controls.SetText(IDC_ARRAYS_CHOICE,
-                     m_arrays[0].path + (m_arrays[0].columns >= 2 ? " 1 2" : ""));
+  if (!m_arrays.empty()) controls.SetText(IDC_ARRAYS_CHOICE, ChoiceText(m_arrays[0]));
   controls.SetFocus(IDC_ARRAYS_CHOICE);
 }
 

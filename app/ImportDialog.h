@@ -26,6 +26,8 @@ class CImportDialog : public CDialogLogic {
   const std::vector<int>& Columns() const { return m_columns; }
   // The table's text for a layout: titles, then a row per previewed line.
   std::string TableText(const FileLayout& layout) const;
+  // "1" and every later column holding a number in the lines shown ("1 2" when none does).
+  std::string DefaultColumns() const;
 
  private:
   FileLayout ChosenLayout(DialogControls& controls) const;
@@ -47,6 +49,8 @@ class CArrayImportDialog : public CDialogLogic {
   }
   void OnInitDialog(DialogControls& controls) override;
   int OnOK(DialogControls& controls) override;
+  // A row of the table chosen: its array's path (and the first two columns) in the choice.
+  int OnButton(int id, DialogControls& controls) override;
   // After OK: the choice, or none when the text named no array.
   const std::optional<Hdf5Choice>& Choice() const { return m_choice; }
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -135,10 +136,20 @@ void CPlotWindow::OnPaint(Surface& surface, const RECT& client, bool updateEmpty
   m_services.SetTitle(Title());
 }
 
-void CPlotWindow::OnMouseMove(int x, int y) {
+void CPlotWindow::ShowReadout(int x, int y) {
   auto [xText, yText] = m_pPlot->TrackMouse(x, y);
   m_services.SetPaneText(1, xText.substr(0, 63));
   m_services.SetPaneText(2, yText.substr(0, 63));
+}
+
+void CPlotWindow::FollowPointer() {
+  // The view moved under a pointer that did not: what lies under it now.
+  if (m_bPointerSeen) ShowReadout(m_pPlot->m_mouse.x, m_pPlot->m_mouse.y);
+}
+
+void CPlotWindow::OnMouseMove(int x, int y) {
+  m_bPointerSeen = true;
+  ShowReadout(x, y);
   const CTorven* over = m_bDragging || m_bPanning ? nullptr : m_pPlot->List().HitTest(x, y);
   m_services.SetToolTip(over ? over->m_pDataset->GetName() + ": " +
                                    std::to_string(over->m_pDataset->GetPointCount()) + " points"
@@ -158,6 +169,7 @@ void CPlotWindow::GestureView(const std::optional<std::array<float, 4>>& window)
     m_pPlot->PushView(m_pPlot->CurrentView()->IsPolar() ? VIEW_POLAR : VIEW_CARTESIAN, *window);
     m_bGesture = true;
   }
+  FollowPointer();
   m_services.Invalidate();
 }
 
@@ -187,7 +199,17 @@ void CPlotWindow::OnArrowKey(int dx, int dy) {
                            dy * (r.bottom - r.top) / 10.0));
 }
 
-void CPlotWindow::OnHome() { ResetView(); }
+void CPlotWindow::OnHome() {
+  m_pPlot->FitHome();
+  // Home is a step of the view history: Back returns to the view it was pressed in.
+  const C2D_Transform* home = m_pPlot->ViewAt(0);
+  if (m_pPlot->CurrentIndex() != 0 && home)
+    m_pPlot->PushView(home->IsPolar() ? VIEW_POLAR : VIEW_CARTESIAN, home->m_window);
+  else
+    m_pPlot->GoHome();
+  FollowPointer();
+  m_services.Invalidate();
+}
 
 RECT CPlotWindow::RubberBand() const {
   const POINT last = m_pPlot->m_mouse;
@@ -201,6 +223,9 @@ void CPlotWindow::OnLButtonDown(int x, int y) {
   if (CTorven* item = m_pPlot->List().HitTest(x, y)) {
     m_pPlot->List().SetActive(item);
     PaintSelectors();
+    // The title bar names the active dataset's file, and the legend marks it: both at once.
+    m_services.SetTitle(Title());
+    m_services.Invalidate();
     return;
   }
   // A zoom drag: the band runs from here to the last mouse position, empty at the start.
@@ -575,16 +600,19 @@ void CPlotWindow::OnRedraw() { m_services.Invalidate(); }
 
 void CPlotWindow::OnBack() {
   m_pPlot->Back();
+  FollowPointer();
   m_services.Invalidate();
 }
 
 void CPlotWindow::OnForward() {
   m_pPlot->Forward();
+  FollowPointer();
   m_services.Invalidate();
 }
 
 void CPlotWindow::OnUndoZoom() {
   m_pPlot->RemoveCurrentView();
+  FollowPointer();
   m_services.Invalidate();
 }
 
@@ -596,7 +624,14 @@ void CPlotWindow::OnExtrema(int lParam) {
 std::optional<std::array<float, 4>> CPlotWindow::AskExtrema() {
   const auto w = m_pPlot->CurrentWindow();
   std::array<float, 4> slots{w[0], w[2], w[1], w[3]};
-  std::optional<std::string> answer = AskInput(m_services, "Enter xmin, ymin, xmax, ymax:");
+  // The view shown is offered, each limit in the fewest digits that give it back exactly.
+  std::string shown;
+  for (float v : slots) {
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, v).ptr;
+    shown += (shown.empty() ? "" : ", ") + std::string(text, end);
+  }
+  std::optional<std::string> answer = AskInput(m_services, "Enter xmin, ymin, xmax, ymax:", shown);
   if (!answer || answer->empty()) return std::nullopt;
   float values[PARSE_MAX_VALUES];
   bool filled[PARSE_MAX_VALUES];

@@ -30,7 +30,8 @@ namespace torven {
 // here, so both cases are listed); "All files" takes names without a period too.
 constexpr const char* OPEN_FILTERS =
     "Data files|*.dat *.csv *.tsv *.txt *.DAT *.CSV *.TSV *.TXT|"
-    "Workspace files|*.tvw *.TVW|Forth files|*.4th *.4TH|All files|*|";
+    "Workspace files|*.tvw *.TVW|Forth files|*.4th *.4TH|"
+    "HDF5 files|*.h5 *.hdf5 *.H5 *.HDF5|All files|*|";
 // The filter list of the save-file dialog (string 121), then the image formats.
 constexpr const char* SAVE_FILTERS =
     "Dataset (.DAT)|*.dat|Workspace (.TVW)|*.tvw|Metafile (.WMF)|*.wmf|"
@@ -268,6 +269,10 @@ class CPlotWindow {
                 const std::string& more = "");
 
   // A gesture's step: the first adds a view of the current kind, the next ones move it.
+  // The readout of the pointer at x, y; FollowPointer shows it again where the pointer last
+  // was, after the view moved under it.
+  void ShowReadout(int x, int y);
+  void FollowPointer();
   void GestureView(const std::optional<std::array<float, 4>>& window);
   // The selector circles drawn again over the picture, nothing else.
   void PaintSelectors();
@@ -303,6 +308,7 @@ class CPlotWindow {
   bool m_bGesture = false;  // a wheel, pan or arrow gesture has added the current view
   bool m_bPanning = false;
   POINT m_panLast;
+  bool m_bPointerSeen = false;  // the pointer has been over the plot: the readout follows it
   std::vector<std::string> m_arguments;
   std::string m_openingName;  // the file being opened, for its dialogs
   ImageSize m_exportSize;     // the Export dialog's last size (width 0: none yet)

@@ -643,6 +643,7 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
       case Qt::Key_F1: id = CommandForKey(AcceleratorKey::F1, 0); break;
       case Qt::Key_F9: id = CommandForKey(AcceleratorKey::F9, 0); break;
       case Qt::Key_Tab: id = CommandForKey(AcceleratorKey::Tab, 0); break;
+      case Qt::Key_Backtab: id = CommandForKey(AcceleratorKey::BackTab, 0); break;
       case Qt::Key_Escape: id = CommandForKey(AcceleratorKey::Escape, 0); break;
       default:
         if (event->text().size() == 1 && event->text()[0].unicode() < 128)

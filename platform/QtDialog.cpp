@@ -70,6 +70,7 @@ class QtControls : public DialogControls {
     if (auto* l = Find<QListWidget>(id)) l->addItem(QString::fromStdString(text));
   }
   int GetCurSel(int id) override {
+    if (auto* table = Find<QTableWidget>(id)) return table->currentRow();
     auto* l = Find<QListWidget>(id);
     return l && l->currentItem() && l->currentItem()->isSelected() ? l->currentRow() : -1;
   }
@@ -122,7 +123,14 @@ int RunQtDialog(CDialogLogic& logic, QWidget* parent) {
       case ControlKind::Table: {
         auto* table = new QTableWidget(&dialog);
         table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        table->setSelectionBehavior(QAbstractItemView::SelectRows);
         table->verticalHeader()->setDefaultSectionSize(metrics.height() + 4);
+        // A row chosen is told to the logic as a press of the table (it stays open).
+        const int id = c.id;
+        QObject::connect(table, &QTableWidget::currentCellChanged, &dialog,
+                         [&, id](int row) {
+                           if (row >= 0) logic.OnButton(id, controls);
+                         });
         w = table;
         break;
       }
@@ -131,6 +139,11 @@ int RunQtDialog(CDialogLogic& logic, QWidget* parent) {
         auto* radio = new QRadioButton(text, &dialog);
         if (c.startsGroup || !group) group = new QButtonGroup(&dialog);
         group->addButton(radio);
+        // A choice made is told to the logic as a press (the dialog stays open).
+        const int id = c.id;
+        QObject::connect(radio, &QRadioButton::toggled, &dialog, [&, id](bool on) {
+          if (on) logic.OnButton(id, controls);
+        });
         w = radio;
         break;
       }

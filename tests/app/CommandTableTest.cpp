@@ -62,18 +62,19 @@ TEST(CommandTable, KeysAreCaseSensitiveCharactersNamedKeysAndCtrlKeys) {
   EXPECT_EQ(CommandForKey(AcceleratorKey::Character, '.'), ID_SYMBOL_TOGGLE);
   EXPECT_EQ(CommandForKey(AcceleratorKey::Character, 'x'), 0);
   EXPECT_EQ(CommandForKey(AcceleratorKey::Tab, 0), ID_VIEW_FORWARD);
+  EXPECT_EQ(CommandForKey(AcceleratorKey::BackTab, 0), ID_VIEW_BACK);
+  EXPECT_EQ(KeysText(ID_VIEW_BACK), "Shift+Tab");
   EXPECT_EQ(CommandForKey(AcceleratorKey::Escape, 0), ID_UNDO_ZOOM);
   EXPECT_EQ(CommandForKey(AcceleratorKey::F1, 0), ID_HELP_ABOUT);
   EXPECT_EQ(CommandForKey(AcceleratorKey::F9, 0), ID_FILE_SAVE);
   EXPECT_EQ(CommandForKey(AcceleratorKey::Home, 0), ID_VIEW_HOME);
   EXPECT_EQ(CommandForKey(AcceleratorKey::Character, 'Z'), 0);  // Ctrl+Z only
-  for (const Accelerator& a : Accelerators()) EXPECT_NE(a.id, ID_VIEW_BACK);  // no key for Back
   // What the menus show: both cases of a letter once, the Ctrl keys first.
   const std::pair<int, const char*> shown[] = {
       {ID_PLOT_EXTREMA, "E"},           {ID_FILE_OPEN, "Ctrl+O, F"},
       {ID_FILE_SAVE, "Ctrl+S, F9"},     {ID_EDIT_REDO, "Ctrl+Shift+Z"},
       {ID_UNDO_ZOOM, "Esc"},            {ID_ARITH_ADD, "+"},
-      {ID_VIEW_HOME, "Home"},           {ID_VIEW_BACK, ""},
+      {ID_VIEW_HOME, "Home"},           {ID_VIEW_BACK, "Shift+Tab"},
   };
   for (const auto& [id, text] : shown) EXPECT_EQ(KeysText(id), text) << id;
 }

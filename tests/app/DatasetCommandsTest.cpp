@@ -286,6 +286,15 @@ TEST_F(DatasetCommandsTest, HeaderEditsOnlyWhatWasChanged) {
   w->OnCommand(ID_DATA_HEADER);
   EXPECT_EQ(d->GetName(), "NAME");
   EXPECT_EQ(d->GetHeader(), "new\nheader\n");
+  // A rename shows at once in the title bar, and the legend is drawn again.
+  const int drawn = m_services.repaints;
+  m_services.actions = {[&](FakeControls& c) {
+    c.Type(IDC_HEADER_NAME, "RENAMED");
+    return IDOK;
+  }};
+  w->OnCommand(ID_DATA_HEADER);
+  EXPECT_EQ(m_services.title, "RENAMED \u2014 Torven");
+  EXPECT_GT(m_services.repaints, drawn);
 }
 
 TEST_F(DatasetCommandsTest, ZoomDragSizesAndDirections) {

@@ -1,5 +1,6 @@
 // Dialog logic on scripted controls: what each dialog shows and what it reads back.
 #include "app/Dialog.h"
+#include "app/ExportDialog.h"
 #include "app/ImportDialog.h"
 
 #include <gtest/gtest.h>
@@ -213,4 +214,67 @@ TEST(Dialog, ImportShowsThePreviewAndReadsTheChoice) {
   EXPECT_EQ(dialog.Layout().delimiter, ',');
   EXPECT_FALSE(dialog.Layout().decimalComma);
   EXPECT_EQ(dialog.Columns(), (std::vector<int>{-1, 1}));
+}
+
+// The columns offered at first: x and every column that holds numbers, as many as may be read.
+TEST(Dialog, ImportOffersEveryNumericColumn) {
+  struct Case {
+    int columns;
+    std::vector<std::string> lines;
+    const char* offered;
+  } cases[] = {
+      {4, {"1,2,label,4", "2,3,other,5"}, "1 2 4"},
+      {3, {"1,NA,3", "2,4,NA"}, "1 2 3"},  // a missing value here and there: still numeric
+      {10, {"1 2 3 4 5 6 7 8 9 10"}, "1 2 3 4 5 6 7"},
+      {2, {"1 x"}, "1 2"},
+      {1, {"5"}, "0 1"},
+  };
+  for (const Case& c : cases) {
+    DataFilePreview preview;
+    preview.columns = c.columns;
+    preview.lines = c.lines;
+    preview.layout = LayoutOf(c.lines[0]);
+    CImportDialog dialog("f.dat", preview);
+    FakeControls controls;
+    dialog.OnInitDialog(controls);
+    EXPECT_EQ(controls.GetText(IDC_IMPORT_COLUMNS), c.offered) << c.lines[0];
+  }
+}
+
+// A row clicked in the HDF5 dialog's table puts its array in the choice.
+TEST(Dialog, ArrayImportTakesTheClickedRow) {
+  CArrayImportDialog dialog("f.h5", {{"/time", 100, 1}, {"/g/table", 4, 3}});
+  FakeControls controls;
+  dialog.OnInitDialog(controls);
+  EXPECT_EQ(controls.GetText(IDC_ARRAYS_CHOICE), "/time");
+  controls.m_selection[IDC_ARRAYS_TABLE] = 1;
+  EXPECT_EQ(dialog.OnButton(IDC_ARRAYS_TABLE, controls), CDialogLogic::KEEP_OPEN);
+  EXPECT_EQ(controls.GetText(IDC_ARRAYS_CHOICE), "/g/table 1 2");
+  EXPECT_EQ(dialog.OnOK(controls), IDOK);
+  ASSERT_TRUE(dialog.Choice());
+  EXPECT_EQ(dialog.Choice()->array, 1u);
+}
+
+// Switching the unit converts the numbers shown: they name the same image in the new unit.
+TEST(Dialog, ExportConvertsTheSizeToTheUnitChosen) {
+  CExportDialog dialog({1890, 1181, 300});
+  FakeControls controls;
+  dialog.OnInitDialog(controls);
+  struct Step {
+    int unit;
+    const char* width;
+    const char* height;
+  } steps[] = {{IDC_EXPORT_CM, "16.00", "10.00"},
+               {IDC_EXPORT_INCHES, "6.30", "3.94"},
+               {IDC_EXPORT_PIXELS, "1890", "1181"}};
+  for (const Step& s : steps) {
+    for (int id : {IDC_EXPORT_PIXELS, IDC_EXPORT_CM, IDC_EXPORT_INCHES})
+      controls.SetCheck(id, id == s.unit);
+    EXPECT_EQ(dialog.OnButton(s.unit, controls), CDialogLogic::KEEP_OPEN);
+    EXPECT_EQ(controls.GetText(IDC_EXPORT_WIDTH), s.width) << s.unit;
+    EXPECT_EQ(controls.GetText(IDC_EXPORT_HEIGHT), s.height) << s.unit;
+  }
+  EXPECT_EQ(dialog.OnOK(controls), IDOK);
+  EXPECT_EQ(dialog.Size().width, 1890);
+  EXPECT_EQ(dialog.Size().height, 1181);
 }

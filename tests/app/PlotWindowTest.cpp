@@ -319,6 +319,7 @@ TEST_F(PlotWindowTest, ViewCommands) {
     m_services.answers = {c.answer};
     int views = w->Plot().ViewCount();
     w->OnCommand(ID_PLOT_EXTREMA);
+    EXPECT_EQ(m_services.offered.back(), "0, -1, 10, 1");  // the view shown, to edit
     EXPECT_EQ(w->Plot().ViewCount(), views + 1) << c.answer;
     EXPECT_EQ(w->Plot().CurrentWindow(), c.window) << c.answer;
   }
@@ -438,16 +439,21 @@ TEST_F(PlotWindowTest, WheelPanArrowsAndHomeAddOneViewAGesture) {
   const auto panned = w->Plot().CurrentWindow();
   const double perPixel = (zoomed[1] - zoomed[0]) / (r.right - r.left);
   EXPECT_NEAR(panned[0], zoomed[0] - 20 * perPixel, 1e-4);
-  // Arrow keys: a tenth of the view a press, one view for the burst.
+  // Arrow keys: a tenth of the view a press, one view for the burst; the readout follows the
+  // view under the pointer that stays where the pan left it.
+  const std::string before = m_services.panes[1];
   w->OnArrowKey(1, 0);
+  EXPECT_NE(m_services.panes[1], before);
   w->OnArrowKey(1, 0);
   EXPECT_EQ(w->Plot().ViewCount(), views + 3);
   EXPECT_NEAR(w->Plot().CurrentWindow()[0], panned[0] + 0.2 * (panned[1] - panned[0]), 1e-4);
-  // Home: all data again, the history kept.
+  // Home: all data again, as a step of the history that Back returns from.
+  const auto arrowed = w->Plot().CurrentWindow();
   w->OnCommand(ID_VIEW_HOME);
-  EXPECT_EQ(w->Plot().CurrentIndex(), 0);
-  EXPECT_EQ(w->Plot().ViewCount(), views + 3);
+  EXPECT_EQ(w->Plot().ViewCount(), views + 4);
   EXPECT_EQ(w->Plot().CurrentWindow(), (std::array<float, 4>{0, 10, 0, 10}));
+  w->OnCommand(ID_VIEW_BACK);
+  EXPECT_EQ(w->Plot().CurrentWindow(), arrowed);
 }
 
 TEST_F(PlotWindowTest, TitleToolTipAndTheQuestionBeforeUnsavedDataGoes) {

@@ -58,6 +58,7 @@ class ScriptedServices : public WindowServices {
       return button == IDOK ? dialog.OnOK(controls) : button;
     }
     prompts.push_back(controls.GetText(IDC_INPUT_PROMPT));
+    offered.push_back(controls.GetText(IDC_INPUT_ANSWER));
     if (answers.empty()) return IDCANCEL;
     std::string answer = answers.front();
     answers.pop_front();
@@ -197,6 +198,7 @@ class ScriptedServices : public WindowServices {
   std::vector<Color> colorAskedAt;  // the colour each colour dialog started at
   std::vector<std::string> boxes;
   std::vector<std::string> prompts;
+  std::vector<std::string> offered;  // the text each Input dialog started with
   std::vector<std::string> dialogs;  // the templates run, in order
   bool asksBeforeDiscarding = false;
   ImageSize exportedSize;
