@@ -223,9 +223,8 @@ void CPlotWindow::OnLButtonDown(int x, int y) {
   if (CTorven* item = m_pPlot->List().HitTest(x, y)) {
     m_pPlot->List().SetActive(item);
     PaintSelectors();
-    // The title bar names the active dataset's file, and the legend marks it: both at once.
+    // The title bar names the active dataset's file: at once, without drawing the plot again.
     m_services.SetTitle(Title());
-    m_services.Invalidate();
     return;
   }
   // A zoom drag: the band runs from here to the last mouse position, empty at the start.

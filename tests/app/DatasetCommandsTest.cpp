@@ -354,6 +354,7 @@ TEST_F(DatasetCommandsTest, ClicksOnSelectorsChooseActiveAndSecond) {
   EXPECT_EQ(m_services.clientDrawings, 1);
   EXPECT_FALSE(m_services.client.Calls("PaintRegion").empty());  // only the selectors drawn
   EXPECT_EQ(m_services.repaints, repaints);
+  EXPECT_EQ(m_services.title, "A \u2014 Torven");  // the title bar follows at once
   EXPECT_EQ(w->Plot().ViewCount(), 1);
 
   const POINT second = SelectorCentre(*w, 1);
