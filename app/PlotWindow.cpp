@@ -457,9 +457,11 @@ void CPlotWindow::ShowImport(const ImportResult& r, const std::string& name) {
   if (r.beyondFloat > 0)
     status += "; " + std::to_string(r.beyondFloat) + (r.beyondFloat == 1 ? " value" : " values") +
               " beyond the float range";
-  m_services.SetPaneText(0, status.substr(0, 319));
   // The first dataset is plotted last, so that it is the active one.
   for (std::size_t i = r.made.size(); i-- > 0;) m_pPlot->AddPlot(r.made[i]);
+  // Logarithmic axes stay for the next file (File New keeps them): never without a word.
+  if (const std::string note = LogAxesNote(); !note.empty()) status += ". " + note;
+  m_services.SetPaneText(0, status.substr(0, 319));
   // A names row titles the axes, unless titles were given.
   if (m_pPlot->Titles().Empty() && (!r.xName.empty() || !r.yName.empty()))
     m_pPlot->SetTitles({"", r.xName, r.yName});
@@ -753,6 +755,28 @@ void CPlotWindow::OnScale(int lParam) {
   }
   m_pPlot->SetLogAxes(answer.find('x') != std::string::npos, answer.find('y') != std::string::npos);
   ResetView();
+  const std::string note = LogAxesNote();
+  m_services.SetPaneText(0, note.empty() ? "Linear axes" : note);
+}
+
+std::string CPlotWindow::LogAxesNote() const {
+  const bool x = m_pPlot->LogX(), y = m_pPlot->LogY();
+  if (!x && !y) return "";
+  // Points with a value of 0 or less on a logarithmic axis leave gaps: said, with how many.
+  long long hidden = 0;
+  for (int i = 0; i < m_pPlot->List().Count(); ++i) {
+    const CDataset* d = m_pPlot->List().At(i)->m_pDataset;
+    const float* p = d->GetPoints();
+    const int k = d->GetDimension();
+    for (long long j = 0; p && j < d->GetPointCount(); ++j)
+      hidden += (x && p[j * k] <= 0) || (y && p[j * k + 1] <= 0);
+  }
+  std::string note = std::string(x && y ? "Both axes" : x ? "The x axis" : "The y axis") +
+                     " logarithmic (Plot > Scale)";
+  if (hidden > 0)
+    note += "; " + std::to_string(hidden) + (hidden == 1 ? " point" : " points") +
+            " at 0 or below not drawn";
+  return note;
 }
 
 void CPlotWindow::OnTitles(int lParam) {

@@ -273,6 +273,8 @@ class CPlotWindow {
   // was, after the view moved under it.
   void ShowReadout(int x, int y);
   void FollowPointer();
+  // With a logarithmic axis: which, and how many plotted points it cannot draw; else empty.
+  std::string LogAxesNote() const;
   void GestureView(const std::optional<std::array<float, 4>>& window);
   // The selector circles drawn again over the picture, nothing else.
   void PaintSelectors();

@@ -564,6 +564,27 @@ TEST_F(PlotWindowTest, ScaleMakesAxesLogarithmicAndWheelZoomsInTheirScale) {
   EXPECT_EQ(m_services.boxes.back(), "Scale takes none, x, y or xy (the axes drawn logarithmically)");
 }
 
+// A logarithmic axis says which points it cannot draw, and File New does not carry it into
+// the next file without a word.
+TEST_F(PlotWindowTest, LogarithmicAxesSayWhatTheyLeaveOut) {
+  auto w = Start({m_dir.Write("z.dat", "0 1\n1 -2\n2 3\n3 0\n")});
+  m_services.answers = {"y"};
+  w->OnCommand(ID_PLOT_SCALE);
+  EXPECT_EQ(m_services.panes[0],
+            "The y axis logarithmic (Plot > Scale); 2 points at 0 or below not drawn");
+  m_services.answers = {"xy"};
+  w->OnCommand(ID_PLOT_SCALE);
+  EXPECT_EQ(m_services.panes[0],
+            "Both axes logarithmic (Plot > Scale); 3 points at 0 or below not drawn");
+  w->OnCommand(ID_FILE_NEW);
+  w->OpenFile(m_dir.Write("p.dat", "1 1\n2 2\n"));
+  EXPECT_EQ(m_services.panes[0], "2 points read from " + UpperCase(m_dir / "p.dat") +
+                                     ". Both axes logarithmic (Plot > Scale)");
+  m_services.answers = {"none"};
+  w->OnCommand(ID_PLOT_SCALE);
+  EXPECT_EQ(m_services.panes[0], "Linear axes");
+}
+
 TEST_F(PlotWindowTest, ANamesRowTitlesTheAxesUnlessTitlesWereGiven) {
   auto w = Start({m_dir.Write("n.csv", "time,volt\n0,1\n1,2\n")});
   EXPECT_EQ(w->Plot().Titles().x, "time");
