@@ -46,6 +46,13 @@ bool ForthSourceFile::Open(const std::string& path) {
   return true;
 }
 
+bool ForthSourceFile::Adopt(int fd) {
+  m_fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (m_fd < 0) return false;
+  m_buffer.resize(1 << 16);
+  return true;
+}
+
 ForthSourceFile::int_type ForthSourceFile::underflow() {
   if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
   if (m_fd < 0 || m_interrupted || m_error) return traits_type::eof();

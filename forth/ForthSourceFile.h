@@ -24,6 +24,8 @@ class ForthSourceFile : public std::streambuf {
 
   // false when the file cannot be opened (a folder cannot), or when interrupted while waiting.
   bool Open(const std::string& path);
+  // Reads what the open descriptor fd gives (standard input); fd itself stays open.
+  bool Adopt(int fd);
   bool Interrupted() const { return m_interrupted; }
   // A read error other than the end of the file, as errno gave it; 0 for none.
   int Error() const { return m_error; }

@@ -141,13 +141,17 @@ int LoadWorkspaceFile(CWorkspace& workspace, const std::string& path, CWorkspace
                       std::vector<CDataset*>* byRecord) {
   image = CWorkspaceFile();
   if (byRecord) byRecord->clear();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocking in open, and only a regular file: a pipe without a writer would hold the
+  // window, and a workspace file is no stream.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return WORKSPACE_FILE_CANNOT_OPEN;
   struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return WORKSPACE_FILE_CANNOT_OPEN;
   }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   std::FILE* file = fdopen(fd, "rb");
   if (!file) {
     ::close(fd);

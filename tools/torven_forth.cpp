@@ -13,6 +13,7 @@
 
 #include "LineEditor.h"
 #include "forth/ForthFiles.h"
+#include "forth/ForthSourceFile.h"
 #include "forth/ForthVm.h"
 
 using namespace torven;
@@ -69,6 +70,10 @@ int ReadStandardInput(ForthEngine& engine) {
   std::ostream out(&buffer);
   int status = 0;
   LineEditor editor;
+  // A pipe or file is read in bounded lines, and Ctrl+C reaches a read that waits.
+  ForthSourceFile source(engine.interrupt);
+  std::istream piped(&source);
+  if (!terminal && !source.Adopt(STDIN_FILENO)) return 1;
   for (std::uint32_t number = 1;; ++number) {
     std::string line;
     if (terminal) {
@@ -78,8 +83,21 @@ int ReadStandardInput(ForthEngine& engine) {
       if (!typed) break;  // Ctrl+D
       line = std::move(*typed);
       engine.ClearInterrupt();
-    } else if (!std::getline(std::cin, line)) {
-      break;
+    } else {
+      const ForthLineRead read = ForthReadLine(piped, line);
+      if (source.Interrupted()) {
+        std::fprintf(stderr, "Stopped.\n");
+        status = 1;
+        break;
+      }
+      if (read == ForthLineRead::TooLong) {
+        std::fprintf(stderr, "Forth Compiler error %d: %s (input line %u)\n",
+                     FORTH_COMPILE_LINE_TOO_LONG,
+                     ForthCompileMeaning(FORTH_COMPILE_LINE_TOO_LONG), number);
+        status = 1;
+        break;
+      }
+      if (read == ForthLineRead::End) break;
     }
     ForthFileResult r = RunForthSource(engine, line, out, "input", number);
     out.flush();

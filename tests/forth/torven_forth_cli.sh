@@ -28,6 +28,9 @@ check "vm error" 1 "" "Forth VM error 4: division by zero (line 1)" "$bin" -e '1
 check "immediate run error" 1 $'\nVM error: 4' "Forth VM error 4: division by zero (line 1)" "$bin" -e '1 0 / : X ;'
 printf ': SQ ( n -- n*n )\n  DUP * ;\n\n5 SQ .\n' >"$dir/lines"
 check "standard input" 0 "5 " "" sh -c "echo '2 3 + .' | '$bin'"
+# Endless input is read in bounded lines.
+check "endless standard input" 1 "" \
+  "Forth Compiler error 14: a line longer than 65536 bytes (input line 1)" sh -c "'$bin' </dev/zero"
 if [ "$(echo '2 3 + .' | "$bin" | tail -c 1 | od -An -tx1 | tr -d ' ')" != 0a ]; then
   echo "FAIL standard input: the output does not end its line"
   failures=$((failures + 1))
@@ -78,6 +81,21 @@ wait $pid
 status=$?
 if [ "$status" != 1 ] || [ "$(cat "$dir/err")" != "Stopped." ]; then
   echo "FAIL interrupt: status $status, stderr '$(cat "$dir/err")'"
+  failures=$((failures + 1))
+fi
+
+# Ctrl+C reaches a read from a pipe that gives nothing.
+mkfifo "$dir/quiet"
+exec 8<>"$dir/quiet"  # held open for writing, never written
+"$bin" <&8 >"$dir/out" 2>"$dir/err" &
+pid=$!
+exec 8<&-
+wait_until 10 catches_interrupt
+kill -INT $pid
+wait $pid
+status=$?
+if [ "$status" != 1 ] || [ "$(cat "$dir/err")" != "Stopped." ]; then
+  echo "FAIL interrupt while reading: status $status, stderr '$(cat "$dir/err")'"
   failures=$((failures + 1))
 fi
 

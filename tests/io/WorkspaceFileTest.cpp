@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "TempDir.h"
@@ -136,6 +137,10 @@ TEST_F(WorkspaceFile, FilesThatCannotBeOpened) {
             WORKSPACE_FILE_CANNOT_OPEN);
   EXPECT_EQ(LoadWorkspaceFile(m_workspace, m_dir.path().string(), m_image),
             WORKSPACE_FILE_CANNOT_OPEN);
+  // A pipe without a writer is refused at once, not waited for.
+  const std::string pipe = m_dir / "pipe.tvw";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_EQ(LoadWorkspaceFile(m_workspace, pipe, m_image), WORKSPACE_FILE_CANNOT_OPEN);
 }
 
 TEST_F(WorkspaceFile, FileCutAtEveryOffsetGivesTheCodeOfThatPosition) {
