@@ -1,7 +1,5 @@
 // Datasets: extrema, nearest point, range queries, fills, copies and capacities.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -11,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "AddressSpaceCap.h"
 #include "data/Dataset.h"
 #include "data/LevelOfDetail.h"
 
@@ -208,14 +207,7 @@ TEST(DatasetDeathTest, MemoryThatCannotBeHadIsRefusedAndTheProgramGoesOn) {
   // In a child process with 1 GiB of address space left: 200 million complex points (2.4 GB)
   // do not fit; ten points do.
   auto allocateTooMuch = [] {
-    std::size_t pages = 0;
-    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-      if (std::fscanf(f, "%zu", &pages) != 1) pages = 0;
-      std::fclose(f);
-    }
-    const rlim_t cap = pages * sysconf(_SC_PAGESIZE) + (rlim_t(1) << 30);
-    rlimit limit{cap, cap};
-    setrlimit(RLIMIT_AS, &limit);
+    CapAddressSpace(std::size_t(1) << 30);
     const bool refused = NewDataset<C2D_Complex>(200'000'000, "huge", "") == nullptr;
     C2D_Real direct(200'000'000, "direct", "");
     const bool empty = direct.LacksMemory() && direct.GetPointCount() == 0;

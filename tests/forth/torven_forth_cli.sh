@@ -67,37 +67,33 @@ long=$(printf '/%05000d.4th' 0)
 check "over-long path" 1 $'\n'"$long" "Forth Compiler error 8: cannot open file $long" "$bin" "$long"
 
 # Ctrl+C stops an endless loop, and the program reports it and exits.
-"$bin" -e ': F BEGIN AGAIN ; F' >"$dir/out" 2>"$dir/err" &
-pid=$!
-# Once it catches SIGINT (bit 2 of the caught signals' mask).
+# Once it catches SIGINT (bit 2 of the caught signals' mask), Ctrl+C stops the process $pid,
+# which reports it and exits with status 1.
 catches_interrupt() {
   local mask
   mask=$(awk '/^SigCgt:/ {print $2}' /proc/$pid/status 2>/dev/null)
   [ -n "$mask" ] && (( 0x$mask & 2 ))
 }
-wait_until 10 catches_interrupt
-kill -INT $pid
-wait $pid
-status=$?
-if [ "$status" != 1 ] || [ "$(cat "$dir/err")" != "Stopped." ]; then
-  echo "FAIL interrupt: status $status, stderr '$(cat "$dir/err")'"
-  failures=$((failures + 1))
-fi
-
+expect_stopped() {  # what was stopped
+  wait_until 10 catches_interrupt
+  kill -INT $pid
+  wait $pid
+  local status=$?
+  if [ "$status" != 1 ] || [ "$(cat "$dir/err")" != "Stopped." ]; then
+    echo "FAIL interrupt $1: status $status, stderr '$(cat "$dir/err")'"
+    failures=$((failures + 1))
+  fi
+}
+"$bin" -e ': F BEGIN AGAIN ; F' >"$dir/out" 2>"$dir/err" &
+pid=$!
+expect_stopped "of an endless loop"
 # Ctrl+C reaches a read from a pipe that gives nothing.
 mkfifo "$dir/quiet"
 exec 8<>"$dir/quiet"  # held open for writing, never written
 "$bin" <&8 >"$dir/out" 2>"$dir/err" &
 pid=$!
 exec 8<&-
-wait_until 10 catches_interrupt
-kill -INT $pid
-wait $pid
-status=$?
-if [ "$status" != 1 ] || [ "$(cat "$dir/err")" != "Stopped." ]; then
-  echo "FAIL interrupt while reading: status $status, stderr '$(cat "$dir/err")'"
-  failures=$((failures + 1))
-fi
+expect_stopped "while reading"
 
 [ $failures -eq 0 ] && echo "torven-forth: all checks passed"
 exit $failures

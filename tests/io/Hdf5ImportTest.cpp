@@ -2,8 +2,6 @@
 #include "io/Hdf5Import.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <hdf5.h>
@@ -13,6 +11,7 @@
 
 #include "Hdf5TestFile.h"
 #include "ImportSupport.h"
+#include "AddressSpaceCap.h"
 #include "TempDir.h"
 
 using namespace torven;
@@ -125,14 +124,7 @@ TEST(Hdf5ImportDeathTest, ADeclaredSizeBeyondMemoryIsRefusedBeforeReading) {
   H5Fclose(file);
   ASSERT_LT(std::filesystem::file_size(path), 100000u);
   auto load = [&] {
-    std::size_t pages = 0;
-    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-      if (std::fscanf(f, "%zu", &pages) != 1) pages = 0;
-      std::fclose(f);
-    }
-    const rlim_t cap = pages * sysconf(_SC_PAGESIZE) + (rlim_t(1) << 30);
-    rlimit limit{cap, cap};
-    setrlimit(RLIMIT_AS, &limit);
+    CapAddressSpace(std::size_t(1) << 30);
     CWorkspace workspace;
     const ImportResult r = ImportHdf5File(workspace, path, [](const auto& a) {
       return ParseArrayChoice("/big 1 2", a);

@@ -3,10 +3,10 @@
 #include "io/WorkspaceFile.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "AddressSpaceCap.h"
 #include "TempDir.h"
 #include "WorkspaceDescription.h"
 
@@ -207,14 +207,7 @@ TEST(WorkspaceFileDeathTest, RecordsSharingValuesBeyondMemoryAreRefusedWhole) {
   d.m_records.assign(5000, Record{1, 0, 32767, "SAME", ""});
   const std::string path = dir.Write("same.tvw", EncodeWorkspaceFile(d));
   auto load = [&] {
-    std::size_t pages = 0;
-    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-      if (std::fscanf(f, "%zu", &pages) != 1) pages = 0;
-      std::fclose(f);
-    }
-    const rlim_t cap = pages * sysconf(_SC_PAGESIZE) + (rlim_t(1) << 30);
-    rlimit limit{cap, cap};
-    setrlimit(RLIMIT_AS, &limit);
+    CapAddressSpace(std::size_t(1) << 30);
     CWorkspace workspace;
     workspace.Add(std::make_unique<C2D_Real>(1, "KEPT", ""));
     CWorkspaceFile image;
