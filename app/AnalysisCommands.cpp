@@ -15,6 +15,7 @@
 #include "app/CommandTable.h"
 #include "app/Dialog.h"
 #include "app/PlotWindow.h"
+#include "expr/Expression.h"
 #include "expr/FormulaModel.h"
 #include "io/ExchangeBlock.h"
 #include "io/ParseLine.h"
@@ -273,10 +274,15 @@ void CPlotWindow::OnFit(int id, int lParam) {
     if (!text) return;
     const std::size_t semicolon = text->find(';');
     FormulaModel model;
-    const int code = model.Compile(text->substr(0, semicolon));
+    FormulaError error;
+    const std::string written = text->substr(0, semicolon);
+    const int code = model.Compile(written, &error);
     if (code != EXPRESSION_OK) {
-      m_services.MessageBox("Formula fit takes Y= a formula in X with parameters A, B, … "
-                            "(Expression Compiler Error: " + std::to_string(code) + ")");
+      ExpressionResult refused;
+      refused.compileCode = code;
+      refused.compileError = error;
+      m_services.MessageBox("Formula fit takes Y= a formula in X with parameters A, B, …\n" +
+                            ExpressionFailureMessage(refused, nullptr, written));
       return;
     }
     std::vector<std::string> names;

@@ -319,7 +319,7 @@ void CPlotWindow::OnAbout() {
 
 void CPlotWindow::OnExpression(int lParam) {
   const std::optional<std::string> text =
-      lParam == 1 ? Partner().Text(EXCHANGE_VALUES) : AskInput(m_services, "Enter the math expression:");
+      lParam == 1 ? Partner().Text(EXCHANGE_VALUES) : AskInput(m_services, EXPRESSION_PROMPT);
   if (text) ApplyExpressionText(*text);
 }
 
@@ -331,7 +331,7 @@ void CPlotWindow::ApplyExpressionText(const std::string& text) {
   RunStoppable([&] { r = ApplyExpression(*m_pForth, m_pPlot->ActiveDataset(), text, unseen); },
                &m_pForth->loopProgress);
   if (r.compileCode != 0 || r.runCode != 0)
-    m_services.MessageBox(ExpressionFailureMessage(r, m_pPlot->ActiveDataset()));
+    m_services.MessageBox(ExpressionFailureMessage(r, m_pPlot->ActiveDataset(), text));
   if (r.compileCode != 0) return;
   // Whatever the run returned: the extrema are new, so is the home view.
   m_pPlot->FitHome();

@@ -43,6 +43,12 @@ constexpr const char* EXPORT_FILTERS =
     "JPEG image (.JPG)|*.jpg|BMP image (.BMP)|*.bmp|TIFF image (.TIFF)|*.tiff|"
     "WebP image (.WEBP)|*.webp|Metafile (.WMF)|*.wmf|";
 
+// The Expression dialog's question, with one line of what a formula may hold.
+constexpr const char* EXPRESSION_PROMPT =
+    "Enter the math expression:\n"
+    "Y=2*X^2-1, Y=sin(X)*exp(-X/10), X=Y*Y; functions: sin cos tan asin acos atan exp ln log "
+    "sqrt abs, pi";
+
 class CPlotWindow {
  public:
   // Starts the Forth engine, runs File New, then opens the files named by arguments (the

@@ -69,16 +69,16 @@ class LentBlock {
 
 }  // namespace
 
-int CompileExpression(ForthCode& code, std::string_view text) {
+int CompileExpression(ForthCode& code, std::string_view text, FormulaError* error) {
   LoopWriter writer(code);
-  return ParseFormula(text, writer);
+  return ParseFormula(text, writer, error);
 }
 
 ExpressionResult ApplyExpression(ForthEngine& engine, CDataset* dataset, std::string_view text,
                                  std::ostream& out) {
   ExpressionResult result;
   ForthCode program;
-  result.compileCode = CompileExpression(program, text);
+  result.compileCode = CompileExpression(program, text, &result.compileError);
   if (result.compileCode != 0 || !dataset || dataset->GetPointCount() == 0) return result;
 
   const int k = dataset->GetDimension();
@@ -131,20 +131,29 @@ ExpressionResult ApplyExpression(ForthEngine& engine, CDataset* dataset, std::st
   return result;
 }
 
-std::string ExpressionFailureMessage(const ExpressionResult& result, const CDataset* dataset) {
-  if (result.compileCode != 0)
-    return "Expression Compiler Error: " + std::to_string(result.compileCode);
+std::string ExpressionFailureMessage(const ExpressionResult& result, const CDataset* dataset,
+                                     std::string_view text) {
+  if (result.compileCode != 0) {
+    const FormulaError& e = result.compileError;
+    std::string message = "Expression Compiler Error " + std::to_string(result.compileCode);
+    if (e.column > 0) message += " at column " + std::to_string(e.column);
+    if (!e.reason.empty()) message += ": " + e.reason;
+    // The text with a caret under the column (a column past the end: after the last one).
+    if (e.column > 0 && text.size() <= EXPRESSION_MAX)
+      message += "\n" + std::string(text) + "\n" + std::string(e.column - 1, ' ') + "^";
+    return message;
+  }
   if (result.runCode == 0) return "";
-  std::string text = "Execution Error: " + std::to_string(result.runCode);
+  std::string message = "Execution Error: " + std::to_string(result.runCode);
   if (const char* meaning = ForthVmMeaning(result.runCode); meaning && *meaning)
-    text += std::string(": ") + meaning;
+    message += std::string(": ") + meaning;
   if (dataset && result.failedPoint >= 0 && result.failedPoint < dataset->GetPointCount()) {
     char x[32];
     std::snprintf(x, sizeof x, "%g",
                   dataset->GetPoints()[std::size_t(result.failedPoint) * dataset->GetDimension()]);
-    text += " at point " + std::to_string(result.failedPoint + 1) + " (x = " + x + ")";
+    message += " at point " + std::to_string(result.failedPoint + 1) + " (x = " + x + ")";
   }
-  return text;
+  return message;
 }
 
 }  // namespace torven

@@ -16,6 +16,8 @@ constexpr int kX = -1;
 class ModelWriter : public FormulaWriter {
  public:
   bool Accepts(char letter) const override { return letter >= 'A' && letter <= 'Z'; }
+  std::string Names() const override { return "X and the parameters A to Z"; }
+  std::string Refusal() const override { return "Y is the result, not a name in the model"; }
   void Letter(char letter) override {
     if (letter == 'Y') m_usesY = true;
     steps.push_back({OP_FETCH, 0, letter == 'X' ? kX : letter});
@@ -43,17 +45,20 @@ class ModelWriter : public FormulaWriter {
 
 }  // namespace
 
-int FormulaModel::Compile(std::string_view text) {
+int FormulaModel::Compile(std::string_view text, FormulaError* error) {
   m_steps.clear();
   m_parameters.clear();
   ModelWriter writer;
-  const int code = ParseFormula(text, writer);
+  const int code = ParseFormula(text, writer, error);
   if (code != EXPRESSION_OK) return code;
   for (const auto& s : writer.steps)
     if (s.opcode == OP_FETCH && s.parameter != kX &&
         m_parameters.find(static_cast<char>(s.parameter)) == std::string::npos)
       m_parameters += static_cast<char>(s.parameter);
-  if (m_parameters.empty()) return EXPRESSION_NO_VARIABLE;
+  if (m_parameters.empty()) {
+    if (error) *error = {0, "the formula names no parameter"};
+    return EXPRESSION_NO_VARIABLE;
+  }
   std::sort(m_parameters.begin(), m_parameters.end());
   for (const auto& s : writer.steps) {
     const int index = s.opcode == OP_FETCH && s.parameter != kX

@@ -16,7 +16,7 @@ class FormulaModel {
   // Reads text with ParseFormula's rules: capital letters other than X and Y are the
   // parameters; Y may only name the target ("Y=…", or no "=" at all). Returns an
   // ExpressionCode; EXPRESSION_NO_VARIABLE also for a formula without a parameter.
-  int Compile(std::string_view text);
+  int Compile(std::string_view text, FormulaError* error = nullptr);
   // The parameters' letters in alphabetical order: a[i] below is Parameters()[i].
   const std::string& Parameters() const { return m_parameters; }
   // The formula at x with the parameters a (NaN where the mathematics gives none).

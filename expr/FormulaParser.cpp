@@ -23,6 +23,8 @@ int Precedence(std::uint8_t op) {
     case kGroupMark:
       return 0;
     case OP_FPOW:
+      return 4;
+    case OP_FNEGATE:  // a sign: below ^, above * and /
       return 3;
     case OP_FSTAR:
     case OP_FSLASH:
@@ -31,6 +33,8 @@ int Precedence(std::uint8_t op) {
       return 1;
   }
 }
+
+std::string Quoted(char c) { return std::string("'") + c + "'"; }
 
 bool IsSeparator(char c) { return c == ' ' || c == ',' || c == '\t' || c == '\n' || c == '\r'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -51,7 +55,10 @@ class Parser {
   explicit Parser(FormulaWriter& writer) : m_writer(writer) {}
 
   int Compile(std::string_view text) {
-    if (text.size() > EXPRESSION_MAX) return EXPRESSION_BAD_TEXT;
+    if (text.size() > EXPRESSION_MAX) {
+      m_error = {0, "longer than " + std::to_string(EXPRESSION_MAX) + " characters"};
+      return EXPRESSION_BAD_TEXT;
+    }
     int result = EXPRESSION_OK;
     for (std::size_t i = 0; i < text.size() && result == EXPRESSION_OK;) {
       char c = text[i];
@@ -59,7 +66,8 @@ class Parser {
         ++i;  // separators only end tokens: within a formula they mean nothing
       } else if (c == '+' || c == '-') {
         if (m_expectOperand) {
-          if (c == '-') m_signs.push_back(OP_FNEGATE);
+          // A sign is an operator of one operand, waiting for what it applies to.
+          if (c == '-') m_operators.push_back(OP_FNEGATE);
         } else {
           Operator(c == '+' ? OP_FPLUS : OP_FMINUS);
         }
@@ -75,25 +83,34 @@ class Parser {
                       ? 0.0
                       : HUGE_VAL;
         }
-        if (!m_expectOperand) return Stop(EXPRESSION_BAD_TEXT);
+        if (!m_expectOperand)
+          return Fail(EXPRESSION_BAD_TEXT, i, "a number where an operator is expected");
         m_writer.Number(value);
         Operand();
         i = end - text.data();
       } else if (std::size_t after = Name(text, i); after != i) {
         i = after;  // a function and its "(", or pi
       } else if (c == '(') {
-        if (!m_expectOperand) return Stop(EXPRESSION_BAD_TEXT);
+        if (!m_expectOperand)
+          return Fail(EXPRESSION_BAD_TEXT, i, "'(' where an operator is expected");
+        m_column = i;
         Open(kGroupMark);
         ++i;
       } else if (c == ')') {
-        if (m_expectOperand || m_groups.empty()) return Stop(EXPRESSION_BAD_TEXT);
+        if (m_groups.empty()) return Fail(EXPRESSION_BAD_TEXT, i, "')' without its '('");
+        if (m_expectOperand) return Fail(EXPRESSION_BAD_TEXT, i, "an operand is missing before ')'");
         Close();
         ++i;
       } else if (IsLetter(c)) {
-        if (!m_writer.Accepts(c)) return Stop(EXPRESSION_NO_VARIABLE);
-        if (!m_target && (c == 'X' || c == 'Y')) m_target = c;
-        if (!m_expectOperand) return Stop(EXPRESSION_BAD_TEXT);
-        m_writer.Letter(c);
+        // x and y are X and Y, as formulas are written in books.
+        const char name = c == 'x' ? 'X' : c == 'y' ? 'Y' : c;
+        if (!m_writer.Accepts(name))
+          return Fail(EXPRESSION_NO_VARIABLE, i,
+                      std::string(1, c) + " is not a name here; the names are " + m_writer.Names());
+        if (!m_target && (name == 'X' || name == 'Y')) m_target = name;
+        if (!m_expectOperand)
+          return Fail(EXPRESSION_BAD_TEXT, i, std::string(1, c) + " where an operator is expected");
+        m_writer.Letter(name);
         Operand();
         ++i;
       } else if (c == '=') {
@@ -101,20 +118,22 @@ class Parser {
         // written, and start a new formula. "=X*2" is X=X*2, "Y==X" is Y=X.
         m_writer.Restart();
         m_operators.clear();
-        m_signs.clear();
         m_groups.clear();
         m_expectOperand = true;
         ++i;
       } else if (c == '^' || c == '*' || c == '/') {
-        if (m_expectOperand) return Stop(EXPRESSION_BAD_TEXT);
+        if (m_expectOperand)
+          return Fail(EXPRESSION_BAD_TEXT, i, "an operand is missing before " + Quoted(c));
         Operator(c == '^' ? OP_FPOW : c == '*' ? OP_FSTAR : OP_FSLASH);
         ++i;
       } else {
-        return Stop(EXPRESSION_BAD_TEXT);
+        return Fail(EXPRESSION_BAD_TEXT, i, Quoted(c) + " is no part of a formula");
       }
     }
-    if (m_expectOperand) return Stop(EXPRESSION_BAD_TEXT);    // empty, or ends on an operator
-    if (!m_groups.empty()) return Stop(EXPRESSION_BAD_TEXT);  // a "(" never closed
+    if (m_expectOperand)  // empty, or ends on an operator
+      return Fail(EXPRESSION_BAD_TEXT, text.size(), "an operand is missing at the end");
+    if (!m_groups.empty())
+      return Fail(EXPRESSION_BAD_TEXT, m_groups.back().column, "this '(' is never closed");
     while (!m_operators.empty()) {
       m_writer.Operation(m_operators.back());
       m_operators.pop_back();
@@ -142,17 +161,16 @@ class Parser {
     if (open == text.size() || text[open] != '(' || !m_expectOperand) return i;
     for (const auto& f : kFunctions) {
       if (name != f.name) continue;
+      m_column = open;
       Open(f.opcode);
       return open + 1;
     }
     return i;
   }
 
-  // An open parenthesis (of a function, or kGroupMark): the signs before it apply to all of
-  // it, after the function.
+  // An open parenthesis (of a function, or kGroupMark).
   void Open(std::uint8_t function) {
-    m_groups.push_back({function, m_signs});
-    m_signs.clear();
+    m_groups.push_back({function, m_column});
     m_operators.push_back(kGroupMark);
   }
 
@@ -165,21 +183,14 @@ class Parser {
     const Group group = m_groups.back();
     m_groups.pop_back();
     if (group.function != kGroupMark) m_writer.Operation(group.function);
-    m_signs = group.signs;
     Operand();
   }
 
-  // After an operand: its signs, innermost first.
-  void Operand() {
-    while (!m_signs.empty()) {
-      m_writer.Operation(m_signs.back());
-      m_signs.pop_back();
-    }
-    m_expectOperand = false;
-  }
+  void Operand() { m_expectOperand = false; }
 
   void Operator(std::uint8_t op) {
-    // All levels are left-associative: an equal or tighter operator to the left goes first.
+    // The binary operators are left-associative: an equal or tighter operator to the left
+    // goes first; so does a sign, unless op is ^ (which binds tighter than a sign).
     while (!m_operators.empty() && Precedence(m_operators.back()) >= Precedence(op)) {
       m_writer.Operation(m_operators.back());
       m_operators.pop_back();
@@ -188,27 +199,52 @@ class Parser {
     m_expectOperand = true;
   }
 
-  int Stop(int result) {
-    if (!m_target) return EXPRESSION_NO_VARIABLE;
-    return result == EXPRESSION_OK ? m_writer.Finish(m_target) : result;
+  // A refusal at column (from 0) of the text, or of the whole formula at its length.
+  int Fail(int code, std::size_t column, std::string reason) {
+    m_error.column = column + 1;
+    m_error.reason = std::move(reason);
+    return Stop(code);
   }
 
+  int Stop(int result) {
+    if (!m_target) {
+      if (result == EXPRESSION_OK || m_error.reason.empty()) {
+        m_error.column = 0;
+        m_error.reason = "the formula names neither X nor Y";
+      }
+      return EXPRESSION_NO_VARIABLE;
+    }
+    if (result != EXPRESSION_OK) return result;
+    const int finished = m_writer.Finish(m_target);
+    if (finished != EXPRESSION_OK && m_error.reason.empty())
+      m_error = {0, m_writer.Refusal()};
+    return finished;
+  }
+
+ public:
+  const FormulaError& Error() const { return m_error; }
+
+ private:
   FormulaWriter& m_writer;
   std::vector<std::uint8_t> m_operators;
-  std::vector<std::uint8_t> m_signs;
   struct Group {
-    std::uint8_t function;            // its opcode, or kGroupMark for a plain parenthesis
-    std::vector<std::uint8_t> signs;  // the signs before it
+    std::uint8_t function;  // its opcode, or kGroupMark for a plain parenthesis
+    std::size_t column;     // where its "(" stands
   };
   std::vector<Group> m_groups;
+  std::size_t m_column = 0;  // of the "(" being opened
   bool m_expectOperand = true;
   char m_target = 0;
+  FormulaError m_error;
 };
 
 }  // namespace
 
-int ParseFormula(std::string_view text, FormulaWriter& writer) {
-  return Parser(writer).Compile(text);
+int ParseFormula(std::string_view text, FormulaWriter& writer, FormulaError* error) {
+  Parser parser(writer);
+  const int code = parser.Compile(text);
+  if (error) *error = code == EXPRESSION_OK ? FormulaError() : parser.Error();
+  return code;
 }
 
 }  // namespace torven

@@ -61,6 +61,7 @@ class CDataFile {
   unsigned long long StartOffset() const { return m_startOffset; }
   unsigned long long Position() const { return m_input.Position(); }
   bool CarriageReturnLines() const { return m_input.CarriageReturnLines(); }
+  bool QuotesInFirstChunk() const { return m_input.QuotesInFirstChunk(); }
   unsigned long long FileSize() const { return m_input.Size(); }
   // Whether the last ReadRows ended at the end of the file (or the limit).
   bool EndedAtEnd() const { return m_stop == Stop::EndOfFile; }

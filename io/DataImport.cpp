@@ -288,8 +288,10 @@ ImportResult ImportDataFile(CWorkspace& workspace, std::string& name, const Colu
       int secondTotal = 0, secondCode = 0;
       std::thread secondReader;
       const unsigned long long start = file.Position(), size = file.FileSize();
+      // Not for a file with quotes at its start: a quoted field over several lines could hold
+      // the middle, and the second part would not know it started inside one.
       if (block == 0 && size > start && size - start >= control.parallelFrom &&
-          !file.CarriageReturnLines()) {
+          !file.CarriageReturnLines() && !file.QuotesInFirstChunk()) {
         const unsigned long long middle = LineStartAfter(name, start + (size - start) / 2);
         if (middle > start && middle < size && second.OpenReadPart(name, middle, file)) {
           second.SetCancelFlag(control.cancel);

@@ -92,7 +92,7 @@ bool LineReader::Open(const std::string& path) {
   m_pos = m_end = 0;
   m_size = S_ISREG(st.st_mode) ? static_cast<unsigned long long>(st.st_size) : 0;
   m_bytesRead = m_start = m_limit = 0;
-  m_eof = m_skipping = m_bCarriageReturnLines = false;
+  m_eof = m_skipping = m_bCarriageReturnLines = m_bFirstChunkQuotes = false;
   m_bFirstFill = true;
   return true;
 }
@@ -175,6 +175,7 @@ void LineReader::Fill() {
       // A byte order mark (UTF-8, as spreadsheets write it) is no part of the first line.
       if (m_start == 0 && n >= 3 && std::memcmp(fresh, "\xEF\xBB\xBF", 3) == 0) m_pos += 3;
       m_bCarriageReturnLines = !std::memchr(fresh, '\n', n) && std::memchr(fresh, '\r', n);
+      m_bFirstChunkQuotes = std::memchr(fresh, '"', n) != nullptr;
     }
     if (m_bCarriageReturnLines)
       for (char* p = fresh; (p = static_cast<char*>(std::memchr(p, '\r', m_buffer.data() + m_end - p)));)

@@ -36,6 +36,9 @@ class LineReader {
   void LiftLimit();
   bool SeekTo(unsigned long long offset);
   bool CarriageReturnLines() const { return m_bCarriageReturnLines; }
+  // Whether the first chunk read holds a double quote: a quoted field may then span lines,
+  // and a reader that starts in the middle of the file could not tell.
+  bool QuotesInFirstChunk() const { return m_bFirstChunkQuotes; }
   unsigned long long Size() const { return m_size; }
   // While *flag is set, reading ends as at the end of the file (checked at least every
   // tenth of a second, also while a pipe gives nothing); Cancelled tells it was so.
@@ -81,6 +84,7 @@ class LineReader {
   bool m_bHasNul = true;
   bool m_bFirstFill = true;
   bool m_bCarriageReturnLines = false;  // lines end in a carriage return alone
+  bool m_bFirstChunkQuotes = false;
   unsigned long long m_size = 0;       // of a regular file
   unsigned long long m_bytesRead = 0;  // since m_start
   unsigned long long m_start = 0;      // the offset reading began at

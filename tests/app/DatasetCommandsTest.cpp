@@ -462,8 +462,11 @@ TEST_F(DatasetCommandsTest, FitsPlotTheirCurveAndReportTheParameters) {
       {"Y=P*exp(K*X)", "Y=P*exp(K*X)\nK = 0.50000"},  // start values 1
       {"Y=P*exp(K*X); 1", "Formula fit needs a start value for each of K, P, in that order"},
       {"Y=P*exp(K*X); 1,x", "Fit: "},
-      {"Y=exp(K*Y)", "Formula fit takes Y= a formula in X with parameters A, B, … "
-                     "(Expression Compiler Error: 2)"},
+      {"Y=exp(K*Y)", "Formula fit takes Y= a formula in X with parameters A, B, …\n"
+                     "Expression Compiler Error 2: Y is the result, not a name in the model"},
+      {"Y=A*x^2+b", "Formula fit takes Y= a formula in X with parameters A, B, …\n"
+                    "Expression Compiler Error 2 at column 9: b is not a name here; the names "
+                    "are X and the parameters A to Z\nY=A*x^2+b\n        ^"},
   };
   for (const auto& f : formulas) {
     m_services.answers = {f.answer};

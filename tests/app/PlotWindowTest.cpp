@@ -272,7 +272,7 @@ TEST_F(PlotWindowTest, ExpressionCommandMessagesAndRefit) {
   auto w = Start({m_dir.Write("e.dat", "1 10\n2 20\n0 30\n")});
   m_services.answers = {"Y=Y*2"};
   w->OnCommand(ID_MATH_EXPRESSION);
-  EXPECT_EQ(m_services.prompts.back(), "Enter the math expression:");
+  EXPECT_EQ(m_services.prompts.back().substr(0, 27), "Enter the math expression:\n");
   EXPECT_EQ(w->Plot().ViewAt(0)->m_window, (std::array<float, 4>{0, 2, 20, 60}));
   ASSERT_FALSE(m_services.progressShown.empty());  // the formula told how far it had come
   EXPECT_EQ(m_services.progressShown.back(), 1.0);
@@ -280,7 +280,8 @@ TEST_F(PlotWindowTest, ExpressionCommandMessagesAndRefit) {
   w->OnCommand(ID_MATH_EXPRESSION);
   m_services.answers = {"Y=Y/X"};
   w->OnCommand(ID_MATH_EXPRESSION);
-  EXPECT_EQ(m_services.boxes, (std::vector<std::string>{"Expression Compiler Error: 1",
+  EXPECT_EQ(m_services.boxes, (std::vector<std::string>{"Expression Compiler Error 1 at column 3: "
+                                                        "this '(' is never closed\nY=(1\n  ^",
                                                         "Execution Error: 4: division by zero "
                                                         "at point 3 (x = 0)"}));
   EXPECT_EQ(w->Plot().ActiveDataset()->GetPoints()[1], 20.0f);  // changed before the stop
@@ -297,7 +298,7 @@ TEST_F(PlotWindowTest, ExpressionCommandMessagesAndRefit) {
   EXPECT_EQ(w->Plot().ActiveDataset()->GetPoints()[1], 200.0f);
   m_services.answers = {"Y=Y" + std::string(250, ' ') + "*10"};
   w->OnCommand(ID_MATH_EXPRESSION);
-  EXPECT_EQ(m_services.boxes.back(), "Expression Compiler Error: 1");
+  EXPECT_EQ(m_services.boxes.back(), "Expression Compiler Error 1: longer than 255 characters");
   EXPECT_EQ(w->Plot().ActiveDataset()->GetPoints()[1], 200.0f);
 }
 

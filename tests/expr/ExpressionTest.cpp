@@ -52,7 +52,14 @@ TEST_F(Expression, PrecedenceTargetsAndSigns) {
       {"X-2*3", 'X', [](double x, double) { return x - 6; }},
       {"X*2^3", 'X', [](double x, double) { return x * 8; }},
       {"X-Y^2", 'X', [](double x, double y) { return x - std::pow(y, 2); }},
-      {"-X^2", 'X', [](double x, double) { return std::pow(-x, 2); }},
+      // A sign binds as in mathematics: below ^, above * and / (changed: -X^2 was (-X)^2).
+      {"-X^2", 'X', [](double x, double) { return -std::pow(x, 2); }},
+      {"X=-2^2+X*0", 'X', [](double x, double) { return -4 + x * 0; }},
+      {"2^-X", 'X', [](double x, double) { return std::pow(2, -x); }},
+      {"-X*Y", 'X', [](double x, double y) { return -x * y; }},
+      {"Y=2*exp(-(X-1)^2)", 'Y', [](double x, double) { return 2 * std::exp(-std::pow(x - 1, 2)); }},
+      // x and y are X and Y (changed: they were refused).
+      {"y=2*x+y", 'Y', [](double x, double y) { return 2 * x + y; }},
       {"X-2-3", 'X', [](double x, double) { return x - 2 - 3; }},
       {"X/2/4", 'X', [](double x, double) { return x / 2 / 4; }},
       {"X^2^3", 'X', [](double x, double) { return std::pow(std::pow(x, 2), 3); }},
@@ -90,7 +97,7 @@ TEST_F(Expression, RejectedTexts) {
     std::string text;
     int code;
   } cases[] = {
-      {"x*2", EXPRESSION_NO_VARIABLE},  {"Z", EXPRESSION_NO_VARIABLE},
+      {"z*2", EXPRESSION_NO_VARIABLE},  {"Z", EXPRESSION_NO_VARIABLE},
       {"2*3", EXPRESSION_NO_VARIABLE},  {"(2)", EXPRESSION_NO_VARIABLE},
       {"X*(2", EXPRESSION_BAD_TEXT},    {"2 3", EXPRESSION_NO_VARIABLE},
       {"X)", EXPRESSION_BAD_TEXT},      {"X*()", EXPRESSION_BAD_TEXT},
@@ -113,6 +120,32 @@ TEST_F(Expression, RejectedTexts) {
   EXPECT_EQ(CompileExpression(code, "X" + std::string(254, ' ')), 0);  // 255 characters
 }
 
+// A refused formula says its code, where and why, and shows the place.
+TEST_F(Expression, RefusalsSayWhereAndWhy) {
+  struct Case {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"Y=2*z+1", "Expression Compiler Error 2 at column 5: z is not a name here; the names are "
+                  "X and Y\nY=2*z+1\n    ^"},
+      {"Y=2*X+", "Expression Compiler Error 1 at column 7: an operand is missing at the end\n"
+                 "Y=2*X+\n      ^"},
+      {"Y=X**2", "Expression Compiler Error 1 at column 5: an operand is missing before '*'\n"
+                 "Y=X**2\n    ^"},
+      {"Y=sin(X", "Expression Compiler Error 1 at column 6: this '(' is never closed\n"
+                  "Y=sin(X\n     ^"},
+      {"Y=X)", "Expression Compiler Error 1 at column 4: ')' without its '('\nY=X)\n   ^"},
+      {"Y=X$2", "Expression Compiler Error 1 at column 4: '$' is no part of a formula\n"
+                "Y=X$2\n   ^"},
+      {"2*3", "Expression Compiler Error 2: the formula names neither X nor Y"},
+  };
+  for (const Case& c : cases) {
+    auto d = Points({1, 2});
+    const ExpressionResult r = Apply(d.get(), c.text);
+    EXPECT_EQ(ExpressionFailureMessage(r, d.get(), c.text), c.message) << c.text;
+  }
+}
+
 TEST_F(Expression, ParenthesesFunctionsAndPi) {
   const double x = 0.75f, y = -2.5f;  // as the points hold them
   struct Case {
@@ -121,7 +154,8 @@ TEST_F(Expression, ParenthesesFunctionsAndPi) {
   } cases[] = {
       {"Y=sin(X)", std::sin(x)},
       {"Y=2*(X+Y)^2", 2 * (x + y) * (x + y)},
-      {"Y=-(X+1)^2", (x + 1) * (x + 1)},          // the sign binds tightest, to the group
+      {"Y=-(X+1)^2", -(x + 1) * (x + 1)},  // the sign below ^ (changed: it was (-(X+1))^2)
+      {"Y=-sin(X)^2", -std::sin(x) * std::sin(x)},
       {"Y=-sin(X)", -std::sin(x)},
       {"Y=SQRT(ABS(Y))+Cos (pi*X)", std::sqrt(2.5) + std::cos(M_PI * x)},
       {"Y=log(100)+ln(exp(X))-atan(1)*4", 2 + x - M_PI},
@@ -308,7 +342,7 @@ TEST_F(Expression, DivisionByZeroStopsAtThatPoint) {
             (std::vector<float>{1, 10, 2, 5, 0, 10, 4, 10}));
   EXPECT_EQ(d->GetExtrema()[2], 5.0f);  // recomputed all the same
   EXPECT_EQ(r.failedPoint, 2);
-  EXPECT_EQ(ExpressionFailureMessage(r, d.get()),
+  EXPECT_EQ(ExpressionFailureMessage(r, d.get(), "Y=Y/X"),
             "Execution Error: 4: division by zero at point 3 (x = 0)");
   // Far into a large dataset, where the native loop hands the failing point to the plain steps.
   std::vector<float> many;

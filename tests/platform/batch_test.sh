@@ -30,7 +30,8 @@ grep -q "from 24 to 2400" err || fail "--dpi 5: $(cat err)"
 "$bin" --export twice.dat "$examples/sine.dat" --expr=Y=2*Y >/dev/null 2>&1 || fail "expr: status"
 [ "$(sed -n 5p twice.dat | tr -d "\r")" = " 1.000000e-001  1.996668e-001 " ] || fail "expr: $(sed -n 5p twice.dat)"
 "$bin" --export bad.dat "$examples/sine.dat" --expr "Y=(2" >/dev/null 2>err && fail "bad expr: status 0"
-grep -qx "Expression Compiler Error: 1" err || fail "bad expr: message '$(cat err)'"
+grep -qx "Expression Compiler Error 1 at column 3: this '(' is never closed" err ||
+  fail "bad expr: message '$(cat err)'"
 
 printf '1 2 3 4\n5 6 7 8\n' >four.dat
 "$bin" --export cols.dat --answer "3 1" four.dat >/dev/null 2>&1 || fail "answer: status"
