@@ -3,10 +3,12 @@
 // models by gsl_multifit_nlinear (trust region, Levenberg–Marquardt).
 #include "analysis/Fit.h"
 
+#include <gsl/gsl_blas.h>
 #include <gsl/gsl_linalg.h>
 #include <gsl/gsl_multifit_nlinear.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -27,7 +29,20 @@ FitReport FitFailed(AnalysisCode code) {
 
 // The points with finite x and y (and x > 0 with positiveX); a stop through control ends
 // the reading early.
-Points Usable(const CDataset& d, bool positiveX, const WorkControl& control = {}) {
+// A stored float as the double of its shortest decimal form: a value read from a file with
+// up to seven digits comes back as it was written (2.5134, not 2.513400077819824), as the
+// fits of data given to that many digits need; any other value moves by less than half of the
+// float's last digit.
+double Widened(float v) {
+  char text[32];
+  const char* end = std::to_chars(text, text + sizeof text, v).ptr;
+  double d = v;
+  std::from_chars(text, end, d);
+  return d;
+}
+
+Points Usable(const CDataset& d, bool positiveX, const WorkControl& control = {},
+              bool widen = false) {
   Points p;
   const int n = d.GetPointCount();
   p.x.reserve(n);
@@ -35,7 +50,8 @@ Points Usable(const CDataset& d, bool positiveX, const WorkControl& control = {}
   const float* v = d.GetPoints();
   for (int i = 0; i < n; ++i) {
     if (!control.Going(i, n)) break;
-    const double x = v[2 * i], y = v[2 * i + 1];
+    const double x = widen ? Widened(v[2 * i]) : v[2 * i];
+    const double y = widen ? Widened(v[2 * i + 1]) : v[2 * i + 1];
     if (!std::isfinite(x) || !std::isfinite(y) || (positiveX && !(x > 0))) {
       ++p.skipped;
       continue;
@@ -170,8 +186,48 @@ int ModelDf(const gsl_vector* a, void* data, gsl_matrix* J) {
   return GSL_SUCCESS;
 }
 
-// Levenberg–Marquardt from start: the parameters and their unscaled errors, named A, B, …
-// (the Jacobian analytic for a built-in model, by GSL's finite differences for none).
+// One solver's run from start: the parameters, their unscaled errors and the residual sum of
+// squares, or converged false.
+struct Solution {
+  bool converged = false;
+  std::vector<double> values, errors;
+  double residualSquares = HUGE_VAL;
+};
+
+Solution Solve(gsl_multifit_nlinear_fdf& fdf, const gsl_multifit_nlinear_parameters& parameters,
+               std::vector<double> start, const WorkControl& control) {
+  const std::size_t m = start.size();
+  gsl_multifit_nlinear_workspace* work =
+      gsl_multifit_nlinear_alloc(gsl_multifit_nlinear_trust, &parameters, fdf.n, m);
+  gsl_vector_view a0 = gsl_vector_view_array(start.data(), m);
+  Solution s;
+  if (gsl_multifit_nlinear_init(&a0.vector, &fdf, work) == GSL_SUCCESS) {
+    int info = 0;
+    WorkControl steps = control;
+    const int status =
+        gsl_multifit_nlinear_driver(1000, 1e-12, 1e-12, 0.0, NoteStep, &steps, &info, work);
+    const gsl_vector* a = gsl_multifit_nlinear_position(work);
+    gsl_matrix* cov = gsl_matrix_alloc(m, m);
+    gsl_multifit_nlinear_covar(gsl_multifit_nlinear_jac(work), 0.0, cov);
+    for (std::size_t i = 0; i < m; ++i) {
+      s.values.push_back(gsl_vector_get(a, i));
+      s.errors.push_back(std::sqrt(std::max(gsl_matrix_get(cov, i, i), 0.0)));
+    }
+    gsl_matrix_free(cov);
+    gsl_blas_ddot(gsl_multifit_nlinear_residual(work), gsl_multifit_nlinear_residual(work),
+                  &s.residualSquares);
+    s.converged = status == GSL_SUCCESS && std::isfinite(s.residualSquares);
+  }
+  gsl_multifit_nlinear_free(work);
+  return s;
+}
+
+// Least squares from start: the parameters and their unscaled errors, named A, B, … (the
+// Jacobian analytic for a built-in model, by GSL's finite differences for none). Two
+// solvers run, and the better of their minima is kept: Levenberg–Marquardt, and the same
+// with geodesic acceleration and each parameter scaled by the largest norm its Jacobian
+// column had (Moré), which hard problems from far starts need (BoxBOD, MGH09), while some
+// others (Rat43) reach their minimum from far only without it.
 FitReport LeastSquares(const Points& p, const ModelFunction& function, const FitModel* model,
                        std::vector<double> start, const WorkControl& control) {
   QuietGsl();
@@ -186,28 +242,21 @@ FitReport LeastSquares(const Points& p, const ModelFunction& function, const Fit
   fdf.n = n;
   fdf.p = m;
   fdf.params = &data;
-  gsl_multifit_nlinear_parameters parameters = gsl_multifit_nlinear_default_parameters();
-  gsl_multifit_nlinear_workspace* work =
-      gsl_multifit_nlinear_alloc(gsl_multifit_nlinear_trust, &parameters, n, m);
-  gsl_vector_view a0 = gsl_vector_view_array(start.data(), m);
-  gsl_multifit_nlinear_init(&a0.vector, &fdf, work);
-  int info = 0;
-  WorkControl steps = control;
-  const int status =
-      gsl_multifit_nlinear_driver(500, 1e-12, 1e-12, 0.0, NoteStep, &steps, &info, work);
-  FitReport report;
-  const gsl_vector* a = gsl_multifit_nlinear_position(work);
-  gsl_matrix* cov = gsl_matrix_alloc(m, m);
-  gsl_multifit_nlinear_covar(gsl_multifit_nlinear_jac(work), 0.0, cov);
-  for (std::size_t i = 0; i < m; ++i) {
-    report.values.push_back(gsl_vector_get(a, i));
-    report.errors.push_back(std::sqrt(std::max(gsl_matrix_get(cov, i, i), 0.0)));
-    report.names.push_back(std::string(1, static_cast<char>('A' + i)));
-  }
-  gsl_matrix_free(cov);
-  gsl_multifit_nlinear_free(work);
+  const gsl_multifit_nlinear_parameters plain = gsl_multifit_nlinear_default_parameters();
+  gsl_multifit_nlinear_parameters accelerated = plain;
+  accelerated.trs = gsl_multifit_nlinear_trs_lmaccel;
+  accelerated.scale = gsl_multifit_nlinear_scale_more;
+  Solution best = Solve(fdf, plain, start, control.Part(0, 0.5));
   if (control.Stopped()) return FitFailed(AnalysisCode::Stopped);
-  if (status != GSL_SUCCESS) return FitFailed(AnalysisCode::NotConverged);
+  Solution other = Solve(fdf, accelerated, start, control.Part(0.5, 1));
+  if (control.Stopped()) return FitFailed(AnalysisCode::Stopped);
+  if (other.converged && (!best.converged || other.residualSquares < best.residualSquares))
+    best = std::move(other);
+  if (!best.converged) return FitFailed(AnalysisCode::NotConverged);
+  FitReport report;
+  report.values = std::move(best.values);
+  report.errors = std::move(best.errors);
+  for (std::size_t i = 0; i < m; ++i) report.names.push_back(std::string(1, static_cast<char>('A' + i)));
   return report;
 }
 
@@ -357,7 +406,9 @@ FitReport FitFormula(const CDataset& d, const ModelFunction& model, const std::s
                      const WorkControl& control) {
   if (d.GetDimension() != 2) return FitFailed(AnalysisCode::Complex);
   if (start.size() != names.size()) return FitFailed(AnalysisCode::BadParameter);
-  const Points p = Usable(d, false, control.Part(0, 0.2));
+  // A formula of the user's is fitted to the values as they were written (Widened): the
+  // reference problems give their data to five or six digits.
+  const Points p = Usable(d, false, control.Part(0, 0.2), /*widen=*/true);
   if (control.Stopped()) return FitFailed(AnalysisCode::Stopped);
   FitReport report = LeastSquares(p, model, nullptr, start, control.Part(0.2, 1));
   if (report.code != AnalysisCode::Ok) return report;

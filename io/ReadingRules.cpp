@@ -241,13 +241,31 @@ bool IsDataLine(std::string_view line) {
   const FileLayout layout = LayoutOf(line);
   const std::vector<std::string> fields = SplitFields(line, layout, PARSE_MAX_VALUES);
   if (fields.empty()) return false;
-  // Dates and times are values of a data line, though not numbers (yet).
-  auto value = [&](const std::string& f) {
+  // Values: numbers, dates and times (not numbers yet, but values of a data line), and the
+  // words that stand for a missing one.
+  auto number = [&](const std::string& f) {
     return HoldsNumber(f, layout.decimalComma) || LooksLikeTime(f);
   };
-  std::size_t values = 0;
-  for (const std::string& f : fields) values += value(f);
-  return value(fields[0]) || 2 * values > fields.size();
+  auto value = [&](const std::string& f) {
+    if (number(f)) return true;
+    const std::string_view t = Trim(f);
+    return t.empty() || EqualsNoCase(t, "nan") || EqualsNoCase(t, "na") ||
+           EqualsNoCase(t, "n/a") || EqualsNoCase(t, "null");
+  };
+  std::size_t numbers = 0, leading = 0;
+  for (const std::string& f : fields) numbers += number(f);
+  while (leading < fields.size() && value(fields[leading])) ++leading;
+  if (numbers == 0) return false;
+  // Cells of a delimited line: a value first, or values in most of them.
+  if (layout.delimiter != ' ') return value(fields[0]) || 2 * numbers > fields.size();
+  // Words between blanks: values alone; or two or more, then a remark ("1985 347  <-
+  // interpolated"); or a label, then values alone ("run7 1.5 2.5"). A description that mixes
+  // words and numbers ("b1 = 500 250", "Degrees of Freedom: 12", "11 Observations") is none.
+  if (leading == fields.size() || leading >= 2) return true;
+  if (leading > 0) return false;
+  bool restValues = fields.size() >= 3;
+  for (std::size_t i = 1; i < fields.size() && restValues; ++i) restValues = value(fields[i]);
+  return restValues && 2 * numbers > fields.size();
 }
 
 bool IsNamesRow(std::string_view line, const FileLayout& layout, int nColumns) {

@@ -57,8 +57,9 @@ int ReadDataLine(std::string_view line, const FileLayout& layout, float* values,
 // "2024-01-01T12:30"): digits joined by - / : (a point, T, Z, + and blanks besides).
 bool LooksLikeTime(std::string_view field);
 
-// Whether a line that is not a comment is a line of data: its first field holds a number (or
-// a date or time), or more than half of its fields do.
+// Whether a line that is not a comment is a line of data: values alone (numbers, dates,
+// times, words for a missing value), two or more values then a remark, or a label then two or
+// more values alone. A line of a description that mixes words and numbers is none.
 bool IsDataLine(std::string_view line);
 
 // Whether a line is a row of names for a file whose first data line has nColumns fields:
