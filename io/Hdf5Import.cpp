@@ -2,7 +2,7 @@
 #include "io/Hdf5Import.h"
 
 #include <hdf5.h>
-
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -134,6 +134,13 @@ ImportResult ImportHdf5File(CWorkspace& workspace, const std::string& path,
   if (access(path.c_str(), R_OK) != 0) {
     result.code = IMPORT_CANNOT_OPEN;
     result.reason = OpenFailureReason(path, errno);
+    return result;
+  }
+  // The library opens what it is given on this thread: a pipe would hold it.
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    result.code = IMPORT_CANNOT_OPEN;
+    result.reason = "an HDF5 file must be a regular file";
     return result;
   }
   if (!ListHdf5Arrays(path, arrays, &result.reason)) {

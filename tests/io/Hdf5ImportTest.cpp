@@ -2,6 +2,7 @@
 #include "io/Hdf5Import.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <hdf5.h>
@@ -104,6 +105,11 @@ TEST(Hdf5Import, RefusalsSayWhy) {
   r = ImportHdf5File(workspace, dir / "missing.h5", {});
   EXPECT_EQ(r.code, IMPORT_CANNOT_OPEN);
   EXPECT_EQ(r.reason, "No such file or directory");
+  const std::string pipe = dir / "pipe.h5";  // refused at once, not waited for
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  r = ImportHdf5File(workspace, pipe, {});
+  EXPECT_EQ(r.code, IMPORT_CANNOT_OPEN);
+  EXPECT_EQ(r.reason, "an HDF5 file must be a regular file");
   EXPECT_EQ(workspace.GetCount(), 0);
 }
 
