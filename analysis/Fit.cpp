@@ -302,35 +302,66 @@ FitReport FitPolynomial(const CDataset& d, int degree, const WorkControl& contro
   if (control.Stopped()) return FitFailed(AnalysisCode::Stopped);
   const int n = static_cast<int>(p.x.size()), m = degree + 1;
   if (n <= m) return FitFailed(AnalysisCode::TooFewPoints);
-  // t = (x − centre) / scale keeps the normal equations well conditioned (|t| ≤ 1); they are
-  // summed in one pass, so that ten million points take no matrix of their size.
+  // Least squares by an orthogonal factorisation of the design matrix in t = (x − centre) /
+  // scale (|t| ≤ 1), built a row at a time with Givens rotations, so that ten million points
+  // take no matrix of their size: R c = z, with RᵀR = XᵀX but the condition of X, not its
+  // square (the normal equations lose half the digits of a high degree).
   const auto [lo, hi] = std::minmax_element(p.x.begin(), p.x.end());
   const double centre = (*lo + *hi) / 2, scale = *hi > *lo ? (*hi - *lo) / 2 : 1;
-  gsl_matrix* normal = gsl_matrix_calloc(m, m);
-  gsl_vector* rhs = gsl_vector_calloc(m);
-  gsl_vector* c = gsl_vector_alloc(m);
-  std::vector<double> powers(2 * m - 1), sums(2 * m - 1, 0.0), moments(m, 0.0);
+  std::vector<double> R(m * m, 0.0), z(m, 0.0), row(m + 1);
   const WorkControl summing = control.Part(0.5, 0.9);
   for (int i = 0; i < n; ++i) {
     if (!summing.Going(i, n)) break;
     const double t = (p.x[i] - centre) / scale;
     double power = 1;
-    for (int k = 0; k < 2 * m - 1; ++k, power *= t) {
-      sums[k] += power;
-      if (k < m) moments[k] += power * p.y[i];
+    for (int k = 0; k < m; ++k, power *= t) row[k] = power;
+    row[m] = p.y[i];
+    for (int k = 0; k < m; ++k) {
+      if (row[k] == 0) continue;
+      double& d = R[k * m + k];
+      // (no overflow: |t| ≤ 1, and y is a float)
+      const double r = std::sqrt(d * d + row[k] * row[k]), cs = d / r, sn = row[k] / r;
+      d = r;
+      for (int j = k + 1; j < m; ++j) {
+        const double a = R[k * m + j], b = row[j];
+        R[k * m + j] = cs * a + sn * b;
+        row[j] = cs * b - sn * a;
+      }
+      const double a = z[k], b = row[m];
+      z[k] = cs * a + sn * b;
+      row[m] = cs * b - sn * a;
     }
   }
-  for (int i = 0; i < m; ++i) {
-    gsl_vector_set(rhs, i, moments[i]);
-    for (int j = 0; j < m; ++j) gsl_matrix_set(normal, i, j, sums[i + j]);
-  }
-  const int status = gsl_linalg_cholesky_decomp1(normal);
+  // A singular system: fewer distinct x than the polynomial has coefficients.
+  double largest = 0;
+  for (int k = 0; k < m; ++k) largest = std::max(largest, std::fabs(R[k * m + k]));
+  int status = GSL_SUCCESS;
+  for (int k = 0; k < m; ++k)
+    if (!(std::fabs(R[k * m + k]) > largest * 1e-13 * m)) status = GSL_ESING;
+  // c by back substitution; (XᵀX)⁻¹ = R⁻¹ R⁻ᵀ from the inverse of R.
+  gsl_matrix* normal = gsl_matrix_calloc(m, m);
+  std::vector<double> coefficients(m, 0.0), inverse(m * m, 0.0);
   if (status == GSL_SUCCESS) {
-    gsl_linalg_cholesky_solve(normal, rhs, c);
-    gsl_linalg_cholesky_invert(normal);  // (XᵀX)⁻¹
+    for (int k = m; k-- > 0;) {
+      double v = z[k];
+      for (int j = k + 1; j < m; ++j) v -= R[k * m + j] * coefficients[j];
+      coefficients[k] = v / R[k * m + k];
+    }
+    for (int j = 0; j < m; ++j) {  // column j of R⁻¹
+      inverse[j * m + j] = 1 / R[j * m + j];
+      for (int k = j; k-- > 0;) {
+        double v = 0;
+        for (int l = k + 1; l <= j; ++l) v += R[k * m + l] * inverse[l * m + j];
+        inverse[k * m + j] = -v / R[k * m + k];
+      }
+    }
+    for (int i = 0; i < m; ++i)
+      for (int j = 0; j < m; ++j) {
+        double v = 0;
+        for (int l = std::max(i, j); l < m; ++l) v += inverse[i * m + l] * inverse[j * m + l];
+        gsl_matrix_set(normal, i, j, v);
+      }
   }
-  std::vector<double> coefficients(m);
-  for (int j = 0; j < m; ++j) coefficients[j] = gsl_vector_get(c, j);
   // Back to powers of x: a = T c, with T_kj = C(j, k) (−centre)^(j−k) / scale^j; the
   // covariance (XᵀX)⁻¹ goes along as T cov Tᵀ (Finish scales it by σ²).
   std::vector<double> T(m * m, 0.0);
@@ -348,11 +379,8 @@ FitReport FitPolynomial(const CDataset& d, int degree, const WorkControl& contro
     report.errors[k] = std::sqrt(std::max(v, 0.0));
     report.names.push_back("a" + std::to_string(k));
   }
-  gsl_vector_free(c);
-  gsl_vector_free(rhs);
   gsl_matrix_free(normal);
   if (control.Stopped()) return FitFailed(AnalysisCode::Stopped);
-  // A singular system: fewer distinct x than the polynomial has coefficients.
   if (status != GSL_SUCCESS) return FitFailed(AnalysisCode::TooFewPoints);
   report.model = "y = a0";
   for (int k = 1; k < m; ++k)

@@ -124,3 +124,57 @@ TEST(Fit, ExactDataRefusalsAndAFitThatDoesNotConverge) {
   for (double v : x) y.push_back(v);
   EXPECT_EQ(FitCurve(*Real(x, y), FitModel::Exponential, {1, 1}).code, AnalysisCode::NotConverged);
 }
+
+// A polynomial of degree 10 over x from 0 to 1000, most points near 0 (its powers span thirty
+// decades): the fit agrees at every point with a least-squares solution in long double
+// (Householder reflections on the same scaled x) to seven digits of the largest value.
+TEST(Fit, AHighDegreeIsAccurateNotOnlyFast) {
+  const int n = 201, m = 11;
+  std::vector<double> x, y;
+  for (int i = 0; i < n; ++i) {
+    x.push_back(1000.0 * std::pow(i / 200.0, 6));
+    y.push_back(std::exp(x.back() / 300) + std::sin(x.back() / 37));
+  }
+  auto d = Real(x, y, "E");
+  FitReport r = FitPolynomial(*d, m - 1);
+  ASSERT_EQ(r.code, AnalysisCode::Ok);
+  // The reference: the same problem in long double, by Householder reflections on t.
+  const auto points = Column(*d, 0), values = Column(*d, 1);
+  const long double centre = 500, scale = 500;
+  std::vector<std::vector<long double>> a(n, std::vector<long double>(m + 1));
+  for (int i = 0; i < n; ++i) {
+    long double power = 1, t = (points[i] - centre) / scale;
+    for (int k = 0; k < m; ++k, power *= t) a[i][k] = power;
+    a[i][m] = values[i];
+  }
+  for (int k = 0; k < m; ++k) {
+    long double norm = 0;
+    for (int i = k; i < n; ++i) norm += a[i][k] * a[i][k];
+    norm = std::sqrt(norm);
+    const long double alpha = a[k][k] > 0 ? -norm : norm;
+    std::vector<long double> v(n, 0);
+    for (int i = k; i < n; ++i) v[i] = a[i][k];
+    v[k] -= alpha;
+    long double vv = 0;
+    for (int i = k; i < n; ++i) vv += v[i] * v[i];
+    for (int j = k; j <= m; ++j) {
+      long double dot = 0;
+      for (int i = k; i < n; ++i) dot += v[i] * a[i][j];
+      for (int i = k; i < n; ++i) a[i][j] -= 2 * dot / vv * v[i];
+    }
+  }
+  std::vector<long double> c(m);
+  for (int k = m; k-- > 0;) {
+    long double s = a[k][m];
+    for (int j = k + 1; j < m; ++j) s -= a[k][j] * c[j];
+    c[k] = s / a[k][k];
+  }
+  long double largest = 0;
+  for (double v : values) largest = std::max<long double>(largest, std::fabs(v));
+  for (int i = 0; i < n; ++i) {
+    long double reference = 0, fitted = 0, t = (points[i] - centre) / scale;
+    for (int k = m; k-- > 0;) reference = reference * t + c[k];
+    for (int k = m; k-- > 0;) fitted = fitted * points[i] + r.values[k];
+    EXPECT_LT(std::fabs(fitted - reference), 1e-7L * largest) << "x = " << points[i];
+  }
+}
