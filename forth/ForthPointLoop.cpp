@@ -7,6 +7,7 @@
 
 #include "forth/ForthCode.h"
 #include "forth/ForthVm.h"
+#include "forth/VectorMath.h"
 
 namespace torven {
 
@@ -74,6 +75,9 @@ class Reader {
     return true;
   }
   std::size_t Position() const { return m_pos; }
+  // The step at the position, unfused; 0 at the end.
+  std::uint8_t Peek() const { return m_pos < m_size ? ForthUnfuse(m_code[m_pos]) : 0; }
+  bool AtEnd() const { return m_pos >= m_size; }
 
  private:
   const std::uint8_t* m_code;
@@ -138,6 +142,11 @@ bool ParseForthPointLoop(const std::uint8_t* code, std::size_t size, ForthPointL
       r.Take(OP_FNEGATE);
       step.kind = ForthPointLoop::NEGATE;
       if (depth < 1) return false;
+    } else if (!r.AtEnd() && IsVectorFunction(r.Peek())) {
+      step.kind = ForthPointLoop::FUNCTION;
+      step.function = r.Peek();
+      r.Take(step.function);
+      if (depth < 1) return false;
     } else {
       static const std::pair<std::uint8_t, ForthPointLoop::Kind> kBinary[] = {
           {OP_FPLUS, ForthPointLoop::ADD},      {OP_FMINUS, ForthPointLoop::SUBTRACT},
@@ -182,6 +191,24 @@ struct Operand {
 };
 
 #define TORVEN_INLINE [[gnu::always_inline]] inline
+
+// A function of a value that is the same for every point (of literals): as the plain core.
+double ScalarFunction(std::uint8_t opcode, double f) {
+  switch (opcode) {
+    case OP_FSIN: return std::sin(f);
+    case OP_FCOS: return std::cos(f);
+    case OP_FTAN: return std::tan(f);
+    case OP_FASIN: return std::asin(f);
+    case OP_FACOS: return std::acos(f);
+    case OP_FATAN: return std::atan(f);
+    case OP_FEXP: return std::exp(f);
+    case OP_FLN: return std::log(f);
+    case OP_FLOG: return std::log10(f);
+    case OP_FSQRT: return std::sqrt(f);
+    case OP_FABS: return std::fabs(f);
+    default: return f;
+  }
+}
 
 template <class F>
 TORVEN_INLINE Operand Binary(const Operand& a, const Operand& b, double* out, int count, F f) {
@@ -264,6 +291,25 @@ TORVEN_INLINE int RunBlocks(const ForthPointLoop& loop, std::uint8_t* base, std:
             double* to = row(level - 1);
             for (int j = 0; j < count; ++j) to[j] = -a.v[j];
             a = Operand{false, a.narrow, 0, to};  // a sign keeps the square exact
+          }
+          break;
+        }
+        case ForthPointLoop::FUNCTION: {
+          Operand& a = stack.back();
+          if (a.scalar) {
+            a.value = ScalarFunction(step.function, a.value);
+          } else {
+            double* to = row(level - 1);
+            // abs and sqrt are single instructions, in this loop's own vector width (sqrt
+            // rounds correctly, as the C library's); the others are SLEEF's.
+            if (step.function == OP_FABS) {
+              for (int j = 0; j < count; ++j) to[j] = std::fabs(a.v[j]);
+            } else if (step.function == OP_FSQRT) {
+              for (int j = 0; j < count; ++j) to[j] = std::sqrt(a.v[j]);
+            } else {
+              ApplyVectorFunction(step.function, a.v, to, count);
+            }
+            a = Operand{false, false, 0, to};
           }
           break;
         }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -201,6 +203,8 @@ TEST_F(Expression, TheRecogniserReadsEveryLoopTheCompilerWrites) {
       {"X+1", 3, false, false},        {"Y=X", 1, false, true},
       {"X=Y*Y", 3, true, false},       {"Y=-X^-2", 5, false, true},
       {"Y=2*X^2-1", 7, false, true},   {"X=2^X-Y^2*X/7+1.5E3", 13, true, false},
+      {"Y=sin(X)*exp(-X/1000)", 8, false, true},  // functions run natively too
+      {"Y=sqrt(abs(Y))+ln(1+X^2)", 10, true, true},
   };
   for (const Case& c : cases) {
     ForthCode code;
@@ -278,6 +282,48 @@ TEST_F(Expression, TheNativeLoopGivesTheBitsOfThePlainSteps) {
           << text << " value " << i << ": " << a << " against " << b;
     }
     Run("ABORT");  // a failed run leaves its operands on the stack
+  }
+}
+
+// The functions run natively with SLEEF's vector functions: every stored float is the plain
+// steps' (the C library's double result, narrowed) or its neighbour, on hard arguments (near
+// multiples of pi/2, the ends of exp's range, the edges of asin and acos, subnormals, zeros,
+// infinities, NaN, arguments outside a domain) and on random ones of every size.
+TEST_F(Expression, TheNativeFunctionsAreWithinOneUlpOfThePlainSteps) {
+  const float inf = INFINITY, nan = NAN;
+  std::vector<float> x = {0.0f, -0.0f, 1.0f, -1.0f, 1.5707964f, 3.1415927f, 4.712389f,
+                          6.2831855f, 1e22f, -1e22f, 3.4e38f, 88.72f, 88.73f, -87.3f, -103.9f,
+                          -745.0f, 1e-45f, 1e-38f, 0.99999994f, 1.0000001f, 2.0f, -2.0f,
+                          0.5f, 1e-7f, 100.0f, inf, -inf, nan, 710.0f, 1e5f, 0.785398f};
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> mantissa(-1, 1);
+  std::uniform_int_distribution<int> exponent(-40, 38);
+  for (int i = 0; i < 20000; ++i) x.push_back(std::ldexp(mantissa(random), exponent(random) * 3 / 10 * 3));
+  std::vector<float> xy;
+  for (float v : x) xy.insert(xy.end(), {v, 1.0f});
+  auto ordered = [](float f) {
+    std::int32_t i;
+    std::memcpy(&i, &f, 4);
+    return i < 0 ? std::int64_t(INT32_MIN) - i : std::int64_t(i);
+  };
+  for (const char* text : {"Y=sin(X)", "Y=cos(X)", "Y=tan(X)", "Y=asin(X)", "Y=acos(X)",
+                           "Y=atan(X)", "Y=exp(X)", "Y=ln(X)", "Y=log(X)", "Y=sqrt(X)",
+                           "Y=abs(X)", "Y=sin(X)*exp(-X/1000)", "Y=sqrt(abs(X))+ln(1+X^2)"}) {
+    auto native = Points(xy), plain = Points(xy);
+    ASSERT_EQ(Apply(native.get(), text).runCode, 0) << text;
+    ASSERT_EQ(RunPlainSteps(E(), plain.get(), text), 0) << text;
+    int differ = 0;
+    for (std::size_t i = 1; i < xy.size(); i += 2) {
+      const float a = native->GetPoints()[i], b = plain->GetPoints()[i];
+      if (std::isnan(a) || std::isnan(b)) {
+        EXPECT_TRUE(std::isnan(a) && std::isnan(b)) << text << " at x = " << xy[i - 1];
+        continue;
+      }
+      const std::int64_t apart = std::llabs(ordered(a) - ordered(b));
+      EXPECT_LE(apart, 1) << text << " at x = " << xy[i - 1] << ": " << a << " against " << b;
+      differ += apart != 0;
+    }
+    EXPECT_LT(differ, static_cast<int>(x.size()) / 100) << text;  // neighbours are rare
   }
 }
 
