@@ -104,6 +104,15 @@ FitReport Finish(FitReport report, const ModelFunction& model, const Points& p,
   // The errors come unscaled (from (JᵀJ)⁻¹): σ² = χ² / dof makes them standard errors.
   const double sigma = std::sqrt(chi2 / static_cast<double>(n - report.values.size()));
   for (double& e : report.errors) e *= sigma;
+  const std::size_t m = report.values.size();
+  if (report.covariance.size() == m * m) {
+    report.correlation.assign(m * m, 0.0);
+    for (std::size_t i = 0; i < m; ++i)
+      for (std::size_t j = 0; j < m; ++j) {
+        const double scale = std::sqrt(report.covariance[i * m + i] * report.covariance[j * m + j]);
+        report.correlation[i * m + j] = scale > 0 ? report.covariance[i * m + j] / scale : 0;
+      }
+  }
   report.points = static_cast<int>(n);
   report.skipped = p.skipped;
   for (double v : report.values)
@@ -190,7 +199,7 @@ int ModelDf(const gsl_vector* a, void* data, gsl_matrix* J) {
 // squares, or converged false.
 struct Solution {
   bool converged = false;
-  std::vector<double> values, errors;
+  std::vector<double> values, errors, covariance;
   double residualSquares = HUGE_VAL;
 };
 
@@ -212,6 +221,7 @@ Solution Solve(gsl_multifit_nlinear_fdf& fdf, const gsl_multifit_nlinear_paramet
     for (std::size_t i = 0; i < m; ++i) {
       s.values.push_back(gsl_vector_get(a, i));
       s.errors.push_back(std::sqrt(std::max(gsl_matrix_get(cov, i, i), 0.0)));
+      for (std::size_t j = 0; j < m; ++j) s.covariance.push_back(gsl_matrix_get(cov, i, j));
     }
     gsl_matrix_free(cov);
     gsl_blas_ddot(gsl_multifit_nlinear_residual(work), gsl_multifit_nlinear_residual(work),
@@ -256,6 +266,7 @@ FitReport LeastSquares(const Points& p, const ModelFunction& function, const Fit
   FitReport report;
   report.values = std::move(best.values);
   report.errors = std::move(best.errors);
+  report.covariance = std::move(best.covariance);
   for (std::size_t i = 0; i < m; ++i) report.names.push_back(std::string(1, static_cast<char>('A' + i)));
   return report;
 }
@@ -290,6 +301,22 @@ std::string FitReport::Text() const {
                   errors[i]);
     text += line;
   }
+  const std::size_t m = values.size();
+  if (m > 1 && correlation.size() == m * m) {
+    text += "correlations:\n";
+    for (std::size_t i = 0; i < m; ++i) {
+      text += names[i];
+      for (std::size_t j = 0; j <= i; ++j) {
+        std::snprintf(line, sizeof line, " %7.4f", correlation[i * m + j]);
+        text += line;
+      }
+      text += "\n";
+    }
+  }
+  const int dof = points - static_cast<int>(m);
+  std::snprintf(line, sizeof line, "reduced chi^2 = %.6g, %d degrees of freedom\n",
+                dof > 0 ? chi2 / dof : 0.0, dof);
+  text += line;
   std::snprintf(line, sizeof line, "chi^2 = %.6g, R^2 = %.8f, %d points", chi2, r2, points);
   return text + line;
 }
@@ -371,12 +398,16 @@ FitReport FitPolynomial(const CDataset& d, int degree, const WorkControl& contro
   FitReport report;
   report.values.assign(m, 0.0);
   report.errors.assign(m, 0.0);
+  report.covariance.assign(m * m, 0.0);
   for (int k = 0; k < m && status == GSL_SUCCESS; ++k) {
     for (int j = 0; j < m; ++j) report.values[k] += T[k * m + j] * coefficients[j];
-    double v = 0;
-    for (int i = 0; i < m; ++i)
-      for (int j = 0; j < m; ++j) v += T[k * m + i] * gsl_matrix_get(normal, i, j) * T[k * m + j];
-    report.errors[k] = std::sqrt(std::max(v, 0.0));
+    for (int l = 0; l < m; ++l) {
+      double v = 0;
+      for (int i = 0; i < m; ++i)
+        for (int j = 0; j < m; ++j) v += T[k * m + i] * gsl_matrix_get(normal, i, j) * T[l * m + j];
+      report.covariance[k * m + l] = v;
+    }
+    report.errors[k] = std::sqrt(std::max(report.covariance[k * m + k], 0.0));
     report.names.push_back("a" + std::to_string(k));
   }
   gsl_matrix_free(normal);

@@ -30,6 +30,9 @@ struct FitReport {
   std::vector<std::string> names;  // "a0", "a1", … or "A", "B", "C"
   std::vector<double> values;
   std::vector<double> errors;  // standard errors (from the covariance scaled by χ²/dof)
+  // The parameters' covariance unscaled ((JᵀJ)⁻¹, row by row), and their correlations.
+  std::vector<double> covariance;
+  std::vector<double> correlation;
   double chi2 = 0;             // the sum of squared residuals
   double r2 = 0;               // 1 − χ² / Σ (y − ȳ)²
   int points = 0;              // the points fitted
@@ -37,7 +40,8 @@ struct FitReport {
   // The fitted curve at FIT_CURVE_POINTS evenly spaced x over the points' range, named and
   // with the report as its header.
   std::unique_ptr<CDataset> curve;
-  // The model, each parameter with its error, χ² and R², a line each.
+  // The model, each parameter with its error, the correlations (with two parameters or
+  // more), the reduced χ² and the degrees of freedom, then χ² and R², a line each.
   std::string Text() const;
 };
 

@@ -269,7 +269,9 @@ void CPlotWindow::OnFit(int id, int lParam) {
     // One line, so that a partner's block and a batch answer carry it too: the formula, then
     // after a semicolon the start values (1 for each parameter when none are given).
     const std::optional<std::string> text = AskParameters(
-        lParam, "Formula in X with parameters A, B, …; then start values:",
+        lParam,
+        "Formula in X with parameters A, B, …; then start values in their order (A, B, C for "
+        "Y=A*exp(-B*X)+C; 1 each when none are given):",
         "Y=A*exp(-B*X)+C; 1,1,0");
     if (!text) return;
     const std::size_t semicolon = text->find(';');
@@ -332,7 +334,10 @@ void CPlotWindow::OnFit(int id, int lParam) {
   made.skipped = report.skipped;
   made.made = std::move(report.curve);
   const std::string text = report.Text();
-  if (ShowMade("Fit", std::move(made))) m_services.ShowReport(text);
+  if (ShowMade("Fit", std::move(made))) {
+    m_fitReport = text;
+    m_services.ShowReport(text);
+  }
 }
 
 void CPlotWindow::OnJoin() {

@@ -34,6 +34,7 @@ constexpr MenuEntry kMenuBar[] = {
     {2, "&Metafile", ID_COPY_METAFILE},
     {2, "&Bitmap", ID_COPY_BITMAP},
     {2, "&Data", ID_EDIT_COPY_DATA},
+    {2, "&Fit report", ID_EDIT_COPY_FIT_REPORT},
     {1, "&Paste", ID_EDIT_PASTE},
     {0, "&Data", 0},
     {1, "&Header", ID_DATA_HEADER},

@@ -190,6 +190,18 @@ void CPlotWindow::OnCopyData() {
     m_services.SetPaneText(0, d->GetName() + " copied to clipboard as text");
 }
 
+void CPlotWindow::OnCopyFitReport() {
+  if (m_fitReport.empty()) {
+    m_services.SetPaneText(0, "No fit has been made yet.");
+    return;
+  }
+  const ClipboardOutcome r = m_services.CopyText(m_fitReport + "\n");
+  if (r.inUse || r.refused)
+    m_services.MessageBox("Error copying to clipboard");
+  else
+    m_services.SetPaneText(0, "Fit report copied to clipboard");
+}
+
 void CPlotWindow::OnPaste() {
   const std::optional<std::string> text = m_services.ClipboardText();
   if (!text || text->find_first_not_of(" \t\r\n") == std::string::npos) {

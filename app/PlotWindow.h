@@ -153,6 +153,8 @@ class CPlotWindow {
   // the active dataset there as tab-separated text.
   void OnPaste();
   void OnCopyData();
+  // The last fit's report on the clipboard as text.
+  void OnCopyFitReport();
   // Math > Fit: the fitted curve as a new dataset, its report in a box and its header.
   void OnFit(int id, int lParam = 0);
   void OnFileSave();
@@ -320,6 +322,7 @@ class CPlotWindow {
   std::vector<std::string> m_arguments;
   std::string m_openingName;  // the file being opened, for its dialogs
   ImageSize m_exportSize;     // the Export dialog's last size (width 0: none yet)
+  std::string m_fitReport;    // the last fit's report (empty: no fit yet)
 };
 
 // The names in command-line arguments: each argument is one name, split further only at

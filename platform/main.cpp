@@ -66,7 +66,7 @@ void Usage(std::FILE* to) {
                "(formula; start values); FFT: Forward 90,\n"
                "Inverse 91, Magnitude spectrum 200, Power spectrum 201; Complex: Magnitude\n"
                "100, Phase 101, Conjugate 102, Real(Y) 103, Imag(Y) 104, Make complex 202;\n"
-               "Paste 57637, Copy Data 208, Undo 209, Redo 210.\n"
+               "Paste 57637, Copy Data 208, Copy Fit Report 218, Undo 209, Redo 210.\n"
                "\n"
                "Command ids of the plot: Home 211, Save Workspace 212, Export 213, Titles 214\n"
                "(title; x title; y title), Legend 215 (top right, top left, bottom right,\n"

@@ -432,6 +432,8 @@ TEST_F(DatasetCommandsTest, InPlaceOperationsJoinPruneAndTheResamplingQuestion) 
 TEST_F(DatasetCommandsTest, FitsPlotTheirCurveAndReportTheParameters) {
   auto w = Start();
   Add(*w, {{0, 1}, {1, 3}, {2, 5}, {3, 7}}, "L");
+  w->OnCommand(ID_EDIT_COPY_FIT_REPORT);
+  EXPECT_EQ(m_services.panes[0], "No fit has been made yet.");
   w->OnCommand(ID_FIT_LINEAR);
   const CDataset* curve = w->Plot().ActiveDataset();
   EXPECT_EQ(curve->GetName(), "Linear fit of L");
@@ -440,6 +442,15 @@ TEST_F(DatasetCommandsTest, FitsPlotTheirCurveAndReportTheParameters) {
   ASSERT_EQ(m_services.boxes.size(), 1u);  // the report, also the curve's header
   EXPECT_EQ(m_services.boxes[0].substr(0, 25), "y = a0 + a1 x\na0 = 1 +/- ");
   EXPECT_EQ(curve->GetHeader(), m_services.boxes[0]);
+  // The correlations (x = 0 … 3: a0 and a1 correlate as −6 / √(14 · 4) = −0.8018), the
+  // reduced χ² and the degrees of freedom; and the report on the clipboard.
+  EXPECT_NE(curve->GetHeader().find("correlations:\na0  1.0000\na1 -0.8018  1.0000\n"),
+            std::string::npos)
+      << curve->GetHeader();
+  EXPECT_NE(curve->GetHeader().find(", 2 degrees of freedom\nchi^2 = "), std::string::npos);
+  w->OnCommand(ID_EDIT_COPY_FIT_REPORT);
+  EXPECT_EQ(m_services.clipboardText, curve->GetHeader() + "\n");
+  EXPECT_EQ(m_services.panes[0], "Fit report copied to clipboard");
   // The exponential's start values are offered from the data; a bad degree is refused.
   std::vector<std::pair<float, float>> growth;
   for (int i = 0; i < 4; ++i) growth.emplace_back(i, static_cast<float>(2 * std::exp(0.5 * i)));
