@@ -4,6 +4,7 @@
 #include "analysis/Fit.h"
 
 #include <gsl/gsl_blas.h>
+#include <gsl/gsl_cdf.h>
 #include <gsl/gsl_linalg.h>
 #include <gsl/gsl_multifit_nlinear.h>
 
@@ -18,6 +19,7 @@ namespace {
 
 struct Points {
   std::vector<double> x, y;
+  std::vector<double> w;  // 1/σ of each point; empty: all alike
   int skipped = 0;
 };
 
@@ -93,11 +95,19 @@ FitReport Finish(FitReport report, const ModelFunction& model, const Points& p,
                  const std::string& name) {
   const std::size_t n = p.x.size();
   double mean = 0, total = 0, chi2 = 0;
-  for (double y : p.y) mean += y / n;
+  // With weights, the mean and both sums are weighted.
+  double weights = 0;
   for (std::size_t i = 0; i < n; ++i) {
+    const double w = p.w.empty() ? 1 : p.w[i] * p.w[i];
+    mean += w * p.y[i];
+    weights += w;
+  }
+  mean /= weights;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double w = p.w.empty() ? 1 : p.w[i] * p.w[i];
     const double r = p.y[i] - model(p.x[i], report.values.data());
-    chi2 += r * r;
-    total += (p.y[i] - mean) * (p.y[i] - mean);
+    chi2 += w * r * r;
+    total += w * (p.y[i] - mean) * (p.y[i] - mean);
   }
   report.chi2 = chi2;
   report.r2 = total > 0 ? 1 - chi2 / total : 1;
@@ -153,7 +163,8 @@ int ModelF(const gsl_vector* a, void* data, gsl_vector* f) {
   for (std::size_t i = 0; i < a->size; ++i) v[i] = gsl_vector_get(a, i);
   for (std::size_t i = 0; i < d->points->x.size(); ++i) {
     if (i % 4096 == 0 && d->control->Stopped()) return GSL_EBADFUNC;
-    gsl_vector_set(f, i, (*d->function)(d->points->x[i], v.data()) - d->points->y[i]);
+    const double r = (*d->function)(d->points->x[i], v.data()) - d->points->y[i];
+    gsl_vector_set(f, i, d->points->w.empty() ? r : r * d->points->w[i]);
   }
   return GSL_SUCCESS;
 }
@@ -462,18 +473,85 @@ FitReport FitCurve(const CDataset& d, FitModel model, std::vector<double> start,
 
 FitReport FitFormula(const CDataset& d, const ModelFunction& model, const std::string& formula,
                      const std::vector<std::string>& names, std::vector<double> start,
-                     const WorkControl& control) {
+                     const WorkControl& control, const FitOptions& options) {
   if (d.GetDimension() != 2) return FitFailed(AnalysisCode::Complex);
   if (start.size() != names.size()) return FitFailed(AnalysisCode::BadParameter);
+  const int n = d.GetPointCount();
+  if (!options.sigma.empty() && options.sigma.size() != static_cast<std::size_t>(n))
+    return FitFailed(AnalysisCode::BadParameter);
   // A formula of the user's is fitted to the values as they were written (Widened): the
-  // reference problems give their data to five or six digits.
-  const Points p = Usable(d, false, control.Part(0, 0.2), /*widen=*/true);
+  // reference problems give their data to five or six digits. A point without a finite value,
+  // outside the range asked for or without a positive σ is left out.
+  Points p;
+  const float* v = d.GetPoints();
+  const WorkControl reading = control.Part(0, 0.2);
+  for (int i = 0; i < n && reading.Going(i, n); ++i) {
+    const double x = Widened(v[2 * i]), y = Widened(v[2 * i + 1]);
+    bool use = std::isfinite(x) && std::isfinite(y);
+    if (options.visibleOnly) use = use && x >= options.xmin && x <= options.xmax;
+    const double sigma = options.sigma.empty() ? 1 : options.sigma[i];
+    use = use && std::isfinite(sigma) && sigma > 0;
+    if (!use) {
+      ++p.skipped;
+      continue;
+    }
+    p.x.push_back(x);
+    p.y.push_back(y);
+    if (!options.sigma.empty()) p.w.push_back(1 / sigma);
+  }
   if (control.Stopped()) return FitFailed(AnalysisCode::Stopped);
   FitReport report = LeastSquares(p, model, nullptr, start, control.Part(0.2, 1));
   if (report.code != AnalysisCode::Ok) return report;
   report.names = names;
   report.model = formula;
-  return Finish(std::move(report), model, p, DerivedName("Formula fit", d));
+  report = Finish(std::move(report), model, p, DerivedName("Formula fit", d));
+  if (report.code != AnalysisCode::Ok) return report;
+  if (options.residuals) {
+    report.residuals = NewPoints(static_cast<int>(p.x.size()), 2, DerivedName("Residuals", d));
+    if (!report.residuals) return FitFailed(AnalysisCode::NoMemory);
+    float* r = report.residuals->GetPoints();
+    for (std::size_t i = 0; i < p.x.size(); ++i) {
+      r[2 * i] = static_cast<float>(p.x[i]);
+      r[2 * i + 1] = static_cast<float>(p.y[i] - model(p.x[i], report.values.data()));
+    }
+    report.residuals->ComputeExtrema();
+  }
+  if (options.bands) {
+    // f ± t · √(gᵀ C g): g the curve's gradient in the parameters (central differences), C
+    // the covariance scaled by χ² / dof, t Student's 97.5 % point for dof.
+    const std::size_t m = report.values.size();
+    const int dof = report.points - static_cast<int>(m);
+    if (dof < 1 || report.covariance.size() != m * m) return FitFailed(AnalysisCode::TooFewPoints);
+    const double scale = report.chi2 / dof, t = gsl_cdf_tdist_Pinv(0.975, dof);
+    report.upperBand = NewPoints(FIT_CURVE_POINTS, 2, DerivedName("Upper 95% band", d));
+    report.lowerBand = NewPoints(FIT_CURVE_POINTS, 2, DerivedName("Lower 95% band", d));
+    if (!report.upperBand || !report.lowerBand) return FitFailed(AnalysisCode::NoMemory);
+    const float* curve = report.curve->GetPoints();
+    std::vector<double> a = report.values, g(m);
+    for (int i = 0; i < FIT_CURVE_POINTS; ++i) {
+      const double x = curve[2 * i], f = model(x, report.values.data());
+      for (std::size_t k = 0; k < m; ++k) {
+        const double h = 1e-6 * std::max(std::fabs(report.values[k]), 1e-6);
+        a[k] = report.values[k] + h;
+        const double up = model(x, a.data());
+        a[k] = report.values[k] - h;
+        g[k] = (up - model(x, a.data())) / (2 * h);
+        a[k] = report.values[k];
+      }
+      double variance = 0;
+      for (std::size_t k = 0; k < m; ++k)
+        for (std::size_t l = 0; l < m; ++l) variance += g[k] * report.covariance[k * m + l] * g[l];
+      const double half = t * std::sqrt(std::max(variance * scale, 0.0));
+      float* u = report.upperBand->GetPoints();
+      float* w = report.lowerBand->GetPoints();
+      u[2 * i] = w[2 * i] = static_cast<float>(x);
+      u[2 * i + 1] = static_cast<float>(f + half);
+      w[2 * i + 1] = static_cast<float>(f - half);
+    }
+    report.upperBand->ComputeExtrema();
+    report.lowerBand->ComputeExtrema();
+  }
+  return report;
 }
 
 }  // namespace torven

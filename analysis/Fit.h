@@ -40,9 +40,23 @@ struct FitReport {
   // The fitted curve at FIT_CURVE_POINTS evenly spaced x over the points' range, named and
   // with the report as its header.
   std::unique_ptr<CDataset> curve;
+  // When asked (FitOptions): the residuals at the fitted points, and the band's upper and
+  // lower edges at the curve's x.
+  std::unique_ptr<CDataset> residuals, upperBand, lowerBand;
   // The model, each parameter with its error, the correlations (with two parameters or
   // more), the reduced χ² and the degrees of freedom, then χ² and R², a line each.
   std::string Text() const;
+};
+
+// What a user formula's fit may do besides: fit only the points whose x lies in [xmin, xmax],
+// weigh each point by 1/σ² (sigma: one σ a point, as many as the dataset has), and make the
+// residuals (data − model) and the 95 % confidence band of the curve as datasets.
+struct FitOptions {
+  bool visibleOnly = false;
+  double xmin = 0, xmax = 0;
+  std::vector<double> sigma;
+  bool residuals = false;
+  bool bands = false;
 };
 
 // Each fit reports through control and stops when it says so (AnalysisCode::Stopped); an
@@ -55,7 +69,7 @@ FitReport FitCurve(const CDataset& d, FitModel model, std::vector<double> start,
 // name, by Levenberg–Marquardt with a Jacobian from finite differences.
 FitReport FitFormula(const CDataset& d, const ModelFunction& model, const std::string& formula,
                      const std::vector<std::string>& names, std::vector<double> start,
-                     const WorkControl& control = {});
+                     const WorkControl& control = {}, const FitOptions& options = {});
 // Start values guessed from the data: a line through the logarithms for the exponential
 // and power models; the highest point and a quarter of the x range for the Gaussian.
 std::vector<double> StartValues(const CDataset& d, FitModel model);

@@ -1,9 +1,11 @@
 // The Math and Data menus' operations on datasets: the window's side of analysis/.
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <new>
+#include <sstream>
 
 #include "analysis/Calculus.h"
 #include "analysis/ComplexParts.h"
@@ -293,17 +295,52 @@ void CPlotWindow::OnFit(int id, int lParam) {
       names.emplace_back(1, c);
       listed += (listed.empty() ? "" : ", ") + names.back();
     }
-    const std::vector<double> start = semicolon == std::string::npos
-                                          ? std::vector<double>(names.size(), 1.0)
-                                          : ParseValues(text->substr(semicolon + 1));
+    // After a second semicolon, what else the fit does: visible (the points in view only),
+    // weighted (σ of each point from the second dataset's y), residuals, bands.
+    const std::size_t second =
+        semicolon == std::string::npos ? std::string::npos : text->find(';', semicolon + 1);
+    const std::vector<double> start =
+        semicolon == std::string::npos
+            ? std::vector<double>(names.size(), 1.0)
+            : ParseValues(text->substr(semicolon + 1, second == std::string::npos
+                                                          ? std::string::npos
+                                                          : second - semicolon - 1));
     if (start.size() != names.size()) {
       m_services.MessageBox("Formula fit needs a start value for each of " + listed +
                             ", in that order");
       return;
     }
+    FitOptions options;
+    std::istringstream words(second == std::string::npos ? "" : text->substr(second + 1));
+    for (std::string word; words >> word;) {
+      for (char& ch : word) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      if (word == "visible") {
+        const auto view = m_pPlot->CurrentWindow();
+        options.visibleOnly = true;
+        options.xmin = view[0], options.xmax = view[1];
+      } else if (word == "weighted") {
+        const CDataset* weights = m_pPlot->SecondDataset();
+        if (!weights || weights == d || weights->GetPointCount() != d->GetPointCount() ||
+            weights->GetDimension() != 2) {
+          m_services.MessageBox("A weighted fit takes the σ of each point from the second "
+                                "dataset's y: it must have as many points as the fitted one");
+          return;
+        }
+        for (int i = 0; i < weights->GetPointCount(); ++i)
+          options.sigma.push_back(weights->GetPoints()[2 * i + 1]);
+      } else if (word == "residuals") {
+        options.residuals = true;
+      } else if (word == "bands") {
+        options.bands = true;
+      } else {
+        m_services.MessageBox("Formula fit takes, after its start values, visible, weighted, "
+                              "residuals or bands");
+        return;
+      }
+    }
     const std::string formula = text->substr(0, semicolon);
     if (!RunOperation("Fit", [&](const WorkControl& control) {
-          report = FitFormula(*d, std::cref(model), formula, names, start, control);
+          report = FitFormula(*d, std::cref(model), formula, names, start, control, options);
         }))
       return;
   } else {
@@ -334,6 +371,12 @@ void CPlotWindow::OnFit(int id, int lParam) {
   made.skipped = report.skipped;
   made.made = std::move(report.curve);
   const std::string text = report.Text();
+  // The bands and the residuals, when asked for, go in before the curve, which stays the
+  // active dataset.
+  for (auto* extra : {&report.upperBand, &report.lowerBand, &report.residuals}) {
+    if (!*extra || !made.Ok()) continue;
+    if (CDataset* added = m_pWorkspace->Add(std::move(*extra))) m_pPlot->AddPlot(added);
+  }
   if (ShowMade("Fit", std::move(made))) {
     m_fitReport = text;
     m_services.ShowReport(text);

@@ -486,6 +486,68 @@ TEST_F(DatasetCommandsTest, FitsPlotTheirCurveAndReportTheParameters) {
   }
 }
 
+// A formula fit's further words: residuals and the 95 % band as datasets, only the points in
+// view, weights from the second dataset; anything else is refused.
+TEST_F(DatasetCommandsTest, AFormulaFitMakesResidualsAndBandsAndTakesWeightsAndTheView) {
+  auto w = Start();
+  std::vector<std::pair<float, float>> decay;
+  for (int i = 0; i < 20; ++i)
+    decay.emplace_back(i, static_cast<float>(3 * std::exp(-0.3 * i) + (i % 2 ? 0.01 : -0.01)));
+  CDataset* data = Add(*w, decay, "D");
+  m_services.answers = {"Y=A*exp(-B*X); 1,0.1; residuals bands"};
+  w->OnCommand(ID_FIT_FORMULA);
+  ASSERT_EQ(w->Workspace().GetCount(), 5);
+  const CDataset* upper = w->Workspace().GetAt(1);
+  const CDataset* lower = w->Workspace().GetAt(2);
+  const CDataset* residuals = w->Workspace().GetAt(3);
+  const CDataset* curve = w->Workspace().GetAt(4);
+  EXPECT_EQ(w->Plot().ActiveDataset(), curve);
+  EXPECT_EQ(upper->GetName(), "Upper 95% band of D");
+  EXPECT_EQ(residuals->GetName(), "Residuals of D");
+  ASSERT_EQ(residuals->GetPointCount(), 20);
+  double a = 0, b = 0;
+  ASSERT_EQ(std::sscanf(curve->GetHeader().c_str(), "Y=A*exp(-B*X)\nA = %lg +/- %*g\nB = %lg", &a,
+                        &b), 2);
+  for (int i = 0; i < 20; ++i)
+    EXPECT_NEAR(residuals->GetPoints()[2 * i + 1], decay[i].second - a * std::exp(-b * i), 1e-6);
+  for (int i = 0; i < FIT_CURVE_POINTS; ++i) {
+    const float f = curve->GetPoints()[2 * i + 1];
+    EXPECT_GT(upper->GetPoints()[2 * i + 1], f);
+    EXPECT_LT(lower->GetPoints()[2 * i + 1], f);
+    EXPECT_NEAR(upper->GetPoints()[2 * i + 1] - f, f - lower->GetPoints()[2 * i + 1], 1e-5);
+  }
+  // The points in view: x from 0 to 9.5 holds ten of them.
+  m_services.answers = {"0,,9.5", "Y=A*exp(-B*X); 1,0.1; visible"};
+  w->Plot().List().SetActive(w->Plot().List().FindByDataset(data));
+  w->OnCommand(ID_PLOT_EXTREMA);
+  w->OnCommand(ID_FIT_FORMULA);
+  EXPECT_NE(m_services.boxes.back().find(", 10 points"), std::string::npos) << m_services.boxes.back();
+  // Equal weights give the unweighted fit; a second dataset of another length is refused.
+  std::vector<std::pair<float, float>> sigma(20, {0, 0.5f});
+  const CDataset* weights = Add(*w, sigma, "S");
+  w->Plot().List().SetActive(w->Plot().List().FindByDataset(data));
+  w->Plot().List().SetSecond(w->Plot().List().FindByDataset(weights));
+  m_services.answers = {"Y=A*exp(-B*X); 1,0.1; weighted"};
+  w->OnCommand(ID_FIT_FORMULA);
+  double aw = 0, bw = 0;
+  ASSERT_EQ(std::sscanf(w->Plot().ActiveDataset()->GetHeader().c_str(),
+                        "Y=A*exp(-B*X)\nA = %lg +/- %*g\nB = %lg", &aw, &bw), 2);
+  EXPECT_NEAR(aw, a, 1e-7 * a);
+  EXPECT_NEAR(bw, b, 1e-7 * b);
+  const CDataset* shorter = Add(*w, {{0, 1}}, "T");
+  w->Plot().List().SetActive(w->Plot().List().FindByDataset(data));
+  w->Plot().List().SetSecond(w->Plot().List().FindByDataset(shorter));
+  for (const char* answer : {"Y=A*exp(-B*X); 1,0.1; weighted", "Y=A*exp(-B*X); 1,0.1; twice"}) {
+    m_services.answers = {answer};
+    w->OnCommand(ID_FIT_FORMULA);
+  }
+  EXPECT_EQ(m_services.boxes[m_services.boxes.size() - 2],
+            "A weighted fit takes the σ of each point from the second dataset's y: it must "
+            "have as many points as the fitted one");
+  EXPECT_EQ(m_services.boxes.back(),
+            "Formula fit takes, after its start values, visible, weighted, residuals or bands");
+}
+
 TEST_F(DatasetCommandsTest, AnOperationOutOfMemorySaysSoAndChangesNothing) {
   auto w = Start();
   CDataset* a = Add(*w, {{2, 4}, {0, 0}, {1, 1}, {3, 9}}, "A");
