@@ -94,6 +94,8 @@ const std::vector<DialogTemplate>& Templates() {
         {K::Radio, IDC_IMPORT_SPACE, "Spaces", 80, 171, 70, 10},
         {K::CheckBox, IDC_IMPORT_DECIMAL_COMMA, "Decimal comma", 14, 185, 100, 10},
         {K::Button, IDC_IMPORT_REFRESH, "Preview", 163, 150, 60, 14},
+        {K::Static, -1, "First data line:", 229, 152, 50, 10},
+        {K::Edit, IDC_IMPORT_FIRST_LINE, "", 281, 150, 32, 12},
         {K::Static, -1, "Columns (x first, 0 for the row number; each other one a y):", 163, 168,
          150, 18},
         {K::Edit, IDC_IMPORT_COLUMNS, "", 163, 186, 150, 12},

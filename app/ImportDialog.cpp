@@ -3,6 +3,7 @@
 #include "app/ImportDialog.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -75,6 +76,9 @@ std::string CImportDialog::DefaultColumns() const {
 void CImportDialog::OnInitDialog(DialogControls& controls) {
   std::string summary = m_fileName + ": " + std::to_string(m_preview.columns) + " columns";
   if (!m_preview.names.empty()) summary += ", named in the row before the data";
+  if (m_preview.firstDataLine > 0)
+    summary += "; the data starts at line " + std::to_string(m_preview.firstDataLine);
+  controls.SetText(IDC_IMPORT_FIRST_LINE, std::to_string(m_preview.firstDataLine));
   controls.SetText(IDC_IMPORT_SUMMARY, summary);
   controls.SetText(IDC_IMPORT_TABLE, TableText(m_preview.layout));
   for (const DelimiterButton& b : kDelimiters)
@@ -103,6 +107,12 @@ int CImportDialog::OnButton(int id, DialogControls& controls) {
 int CImportDialog::OnOK(DialogControls& controls) {
   m_layout = ChosenLayout(controls);
   m_columns = ColumnsTyped(controls.GetText(IDC_IMPORT_COLUMNS));
+  // A first data line moved: the lines before it are skipped (the reading rules then go on
+  // from it).
+  const std::string typed = controls.GetText(IDC_IMPORT_FIRST_LINE);
+  int line = 0;
+  const auto [end, ec] = std::from_chars(typed.data(), typed.data() + typed.size(), line);
+  m_skipLines = ec == std::errc() && line >= 1 && line != m_preview.firstDataLine ? line - 1 : 0;
   return IDOK;
 }
 

@@ -24,6 +24,9 @@ class CImportDialog : public CDialogLogic {
   // After OK: the layout to read with and the columns chosen (as a column chooser gives them).
   const FileLayout& Layout() const { return m_layout; }
   const std::vector<int>& Columns() const { return m_columns; }
+  // Lines to take into the header before the data is looked for: 0, or the line before the
+  // first data line the user typed (when it is another than the one found).
+  int SkipLines() const { return m_skipLines; }
   // The table's text for a layout: titles, then a row per previewed line.
   std::string TableText(const FileLayout& layout) const;
   // "1" and every later column holding a number in the lines shown ("1 2" when none does).
@@ -36,6 +39,7 @@ class CImportDialog : public CDialogLogic {
   DataFilePreview m_preview;
   FileLayout m_layout;
   std::vector<int> m_columns;
+  int m_skipLines = 0;
 };
 
 // The import dialog of an HDF5 file: its numeric arrays as a table, and the array and

@@ -353,7 +353,23 @@ std::vector<int> CPlotWindow::ChooseColumns(int nColumns) {
   std::snprintf(prompt, sizeof prompt, "File contains %2d columns\nSelect columns to load:",
                 nColumns);
   std::optional<std::string> answer = AskInput(m_services, prompt);
-  return answer ? ColumnsTyped(*answer) : std::vector<int>{};
+  if (!answer) return {};
+  // "skip N" first: the data starts after N lines (for files whose description the rules
+  // take for data); the columns follow.
+  std::string columns = *answer;
+  const std::size_t start = columns.find_first_not_of(" \t");
+  if (start != std::string::npos && Keyword(columns.substr(start, 4)) == "skip" &&
+      start + 4 < columns.size() && (columns[start + 4] == ' ' || columns[start + 4] == '\t')) {
+    const char* from = columns.data() + start + 4;
+    while (*from == ' ' || *from == '\t') ++from;
+    int skip = 0;
+    const auto [end, ec] = std::from_chars(from, columns.data() + columns.size(), skip);
+    if (ec == std::errc() && skip > 0) {
+      m_askedSkip = skip;
+      columns.erase(0, static_cast<std::size_t>(end - columns.data()));
+    }
+  }
+  return ColumnsTyped(columns);
 }
 
 void CPlotWindow::OpenFile(std::string name) {
@@ -416,7 +432,11 @@ void CPlotWindow::ImportTextFile(const std::string& path, const std::string& sho
     }
     control.layout = dialog.Layout();
     control.columns = dialog.Columns();
+    control.skipLines = dialog.SkipLines();
   }
+  // A typed answer may begin with "skip N": the lines before the data, said by the user.
+  m_askedSkip = 0;
+  control.askedSkip = &m_askedSkip;
   std::atomic<double> progress{0};
   control.cancel = &m_pForth->interrupt;
   control.progress = &progress;

@@ -323,6 +323,7 @@ class CPlotWindow {
   std::string m_openingName;  // the file being opened, for its dialogs
   ImageSize m_exportSize;     // the Export dialog's last size (width 0: none yet)
   std::string m_fitReport;    // the last fit's report (empty: no fit yet)
+  int m_askedSkip = 0;        // "skip N" in the columns typed for the file being read
 };
 
 // The names in command-line arguments: each argument is one name, split further only at

@@ -34,27 +34,44 @@ void CDataFile::AppendHeader(std::string_view line) {
   m_strHeader = std::string(CutText(m_strHeader, DATASET_HEADER_MAX));
 }
 
-void CDataFile::FindFirstLine() {
+void CDataFile::FindFirstLine(int skip) {
   m_strHeader.clear();
   m_strLine.clear();
   m_strNamesCandidate.clear();
   m_columnNames.clear();
+  m_firstDataLine = 0;
   m_strProblem = "it holds no line of numbers";
   std::string_view line;
+  int number = 0;  // of the line last read
+  auto read = [&]() {
+    if (!m_input.ReadLine(line)) return false;
+    ++number;
+    return true;
+  };
   auto readNonBlank = [&]() {
-    while (m_input.ReadLine(line))
+    while (read())
       if (!IsBlank(line)) return true;
     line = {};
     return false;
   };
+  // Lines the user said to skip join the header, whatever they hold.
+  for (int i = 0; i < skip; ++i) {
+    if (!read()) {
+      m_strProblem = "it has " + std::to_string(number) + " lines, and " + std::to_string(skip) +
+                     " were to be skipped";
+      return;
+    }
+    AppendHeader(line);
+  }
   if (!readNonBlank()) {
-    m_strProblem = "it is empty or holds only blank lines";
+    m_strProblem = skip > 0 ? "it holds no line of numbers after the lines skipped"
+                            : "it is empty or holds only blank lines";
     return;
   }
-  if (line.find("/*") != std::string_view::npos) {
+  if (skip == 0 && line.find("/*") != std::string_view::npos) {
     // Only one comment, directly at the top; the text beside "/*" and "*/" is not kept.
     bool closed = false;
-    while (m_input.ReadLine(line)) {
+    while (read()) {
       if (line.find("*/") != std::string_view::npos) {
         closed = true;
         break;
@@ -80,9 +97,10 @@ void CDataFile::FindFirstLine() {
                      " lines";
       return;
     }
-    if (!m_input.ReadLine(line)) return;
+    if (!read()) return;
   }
   m_strProblem.clear();
+  m_firstDataLine = number;
   m_strLine.assign(line);
   m_layout = LayoutOf(line);
 }

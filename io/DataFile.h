@@ -31,7 +31,10 @@ class CDataFile {
   double Progress() const { return m_input.Progress(); }
   // Reads the header (at most DATASET_HEADER_MAX characters are kept: the "/*" comment at
   // the top, comment lines, and lines of text before the data) and holds the first data line.
-  void FindFirstLine();
+  // skip lines are taken into the header first, whatever they hold.
+  void FindFirstLine(int skip = 0);
+  // The line number (from 1) of the first data line found; 0 for none.
+  int FirstDataLineNumber() const { return m_firstDataLine; }
   // Why FindFirstLine found no data line, to tell the user; empty when it found one.
   const std::string& FirstLineProblem() const { return m_strProblem; }
   // The fields of the held line, stored as the column count; with the row of names before
@@ -116,6 +119,7 @@ class CDataFile {
   FileLayout m_layout;
   Stop m_stop = Stop::Full;
   long long m_nMissing = 0;
+  int m_firstDataLine = 0;
   long long m_nBeyondFloat = 0;
   unsigned long long m_startOffset = 0;  // of a second part
 };

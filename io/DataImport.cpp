@@ -229,7 +229,7 @@ ImportResult ImportDataFile(CWorkspace& workspace, std::string& name, const Colu
     file.OpenRead(name);
     opened = !file.TakeFailed();
     if (!opened) return;
-    file.FindFirstLine();
+    file.FindFirstLine(control.skipLines);
     nColumns = file.CountColumns();
   });
   if (file.Cancelled()) {
@@ -258,6 +258,15 @@ ImportResult ImportDataFile(CWorkspace& workspace, std::string& name, const Colu
     for (int c = 0; c < nColumns; ++c) columns.push_back(c);
   } else if (chooser) {
     columns = chooser(nColumns);
+    // The answer said where the data starts: read again from the top, the columns kept.
+    if (control.askedSkip && *control.askedSkip > 0 && control.skipLines == 0) {
+      ImportControl again = control;
+      again.skipLines = *control.askedSkip;
+      again.askedSkip = nullptr;
+      again.columns = columns;
+      name = given;
+      return ImportDataFile(workspace, name, chooser, again);
+    }
   }
   result.reason = ColumnChoiceProblem(columns, nColumns, "it");
   if (!result.reason.empty()) return result;
@@ -350,14 +359,16 @@ ImportResult ImportDataFile(CWorkspace& workspace, std::string& name, const Colu
   return result;
 }
 
-bool PreviewDataFile(const std::string& path, int maxLines, DataFilePreview& preview) {
+bool PreviewDataFile(const std::string& path, int maxLines, DataFilePreview& preview,
+                     int skip) {
   preview = DataFilePreview();
   struct stat st;
   if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   CDataFile file;
   file.OpenRead(path);
   if (file.TakeFailed()) return false;
-  file.FindFirstLine();
+  file.FindFirstLine(skip);
+  preview.firstDataLine = file.FirstDataLineNumber();
   preview.columns = file.CountColumns();
   preview.reason = file.FirstLineProblem();
   preview.names = file.GetColumnNames();

@@ -35,6 +35,7 @@ struct DataFilePreview {
   std::vector<std::string> names;  // from the names row, when there is one
   FileLayout layout;               // the delimiter and decimal separator found
   std::vector<std::string> lines;  // the first data lines as they stand
+  int firstDataLine = 0;           // the line number (from 1) of the first of them
   std::string reason;
   // Whether the file asks for a closer look: three or more columns, a names row, or
   // semicolons with decimal commas.
@@ -42,7 +43,9 @@ struct DataFilePreview {
 };
 // At most maxLines data lines of the file at path (a regular file: a pipe could not be read
 // again); false when it cannot be opened or is no regular file.
-bool PreviewDataFile(const std::string& path, int maxLines, DataFilePreview& preview);
+// skip: lines taken into the header before the first data line is looked for.
+bool PreviewDataFile(const std::string& path, int maxLines, DataFilePreview& preview,
+                     int skip = 0);
 
 // Why columns (as a chooser gives them) cannot be read from source's nColumns columns: none
 // chosen, more than CHOOSER_MAX_COLUMNS, or one outside them ("it has columns 1 to 4 …");
@@ -71,6 +74,11 @@ struct ImportControl {
   // columns to read, chosen beforehand (the chooser is then not asked).
   std::optional<FileLayout> layout;
   std::optional<std::vector<int>> columns;
+  // Lines taken into the header before the first data line is looked for. A chooser may ask
+  // for such lines with its answer (askedSkip, set before it returns): the file is then read
+  // again from its start with them skipped, and the columns chosen are kept.
+  int skipLines = 0;
+  int* askedSkip = nullptr;
   // A regular file with at least this many bytes after its first line is read by two threads
   // at once (with the same result as one).
   unsigned long long parallelFrom = 64ull << 20;

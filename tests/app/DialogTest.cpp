@@ -278,3 +278,21 @@ TEST(Dialog, ExportConvertsTheSizeToTheUnitChosen) {
   EXPECT_EQ(dialog.Size().width, 1890);
   EXPECT_EQ(dialog.Size().height, 1181);
 }
+
+// The import dialog says where the data starts, and a line moved there skips those before it.
+TEST(Dialog, ImportShowsWhereTheDataStartsAndMovesIt) {
+  DataFilePreview preview;
+  preview.columns = 2;
+  preview.lines = {"1 2"};
+  preview.firstDataLine = 61;
+  CImportDialog dialog("mgh09.dat", preview);
+  FakeControls controls;
+  dialog.OnInitDialog(controls);
+  EXPECT_EQ(controls.GetText(IDC_IMPORT_SUMMARY), "mgh09.dat: 2 columns; the data starts at line 61");
+  EXPECT_EQ(controls.GetText(IDC_IMPORT_FIRST_LINE), "61");
+  EXPECT_EQ(dialog.OnOK(controls), IDOK);
+  EXPECT_EQ(dialog.SkipLines(), 0);  // as found
+  controls.Type(IDC_IMPORT_FIRST_LINE, "65");
+  EXPECT_EQ(dialog.OnOK(controls), IDOK);
+  EXPECT_EQ(dialog.SkipLines(), 64);
+}

@@ -254,6 +254,17 @@ TEST_F(PlotWindowTest, PaintingReadoutAndDisabledCommands) {
 
 // Files that cannot be read say why in their own terms: a link names its missing target, an
 // HDF5 file speaks of arrays, not of lines.
+// A typed column answer may begin with "skip N": the data starts after N lines.
+TEST_F(PlotWindowTest, ATypedAnswerSaysWhereTheDataStarts) {
+  auto w = Start({});
+  m_services.answers = {"skip 2 1 3"};
+  w->OpenFile(m_dir.Write("s.dat", "9 9 9\n8 8 8\n1 10 100\n2 20 200\n"));
+  ASSERT_EQ(w->Workspace().GetCount(), 1);
+  const CDataset* d = w->Workspace().GetAt(0);
+  EXPECT_EQ(std::vector<float>(d->GetPoints(), d->GetPoints() + 4), (std::vector<float>{1, 100, 2, 200}));
+  EXPECT_EQ(d->GetHeader(), "9 9 9\n8 8 8\n");
+}
+
 TEST_F(PlotWindowTest, RefusedFilesSayWhyInTheirOwnTerms) {
   auto w = Start({});
   const std::string link = m_dir / "dangling.dat";

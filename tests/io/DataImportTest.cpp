@@ -437,3 +437,48 @@ TEST_F(DataImport, EndlessSourcesCanBeCancelled) {
   close(feed);
   EXPECT_EQ(m_workspace.GetCount(), 0);
 }
+
+// Where the data starts, said by the user: lines skipped into the header whatever they hold,
+// given beforehand or asked for by the column chooser's answer (the file is read again from
+// its top, the columns chosen kept).
+TEST_F(DataImport, SkippedLinesJoinTheHeaderAndTheDataStartsAfterThem) {
+  const std::string content = "9 9 9\n8 8 8\n1 10 100\n2 20 200\n";
+  std::string name = m_dir.Write("s.dat", content);
+  CDataFile file;
+  file.OpenRead(name);
+  file.FindFirstLine();
+  EXPECT_EQ(file.FirstDataLineNumber(), 1);
+  file.OpenRead(name);
+  file.FindFirstLine(2);
+  EXPECT_EQ(file.FirstDataLineNumber(), 3);
+  EXPECT_EQ(file.GetHeader(), "9 9 9\n8 8 8\n");
+
+  ImportControl control;
+  control.skipLines = 2;
+  CWorkspace given;
+  ImportResult r = ImportDataFile(given, name, Choose({0, 2}), control);
+  ASSERT_EQ(r.code, 2);
+  EXPECT_EQ(Points(r.made[0]), (std::vector<float>{1, 100, 2, 200}));
+
+  int asked = 0;
+  control = ImportControl();
+  control.askedSkip = &asked;
+  CWorkspace answered;
+  int questions = 0;
+  r = ImportDataFile(answered, name, [&](int) {
+    ++questions;
+    asked = 2;
+    return std::vector<int>{0, 1};
+  }, control);
+  ASSERT_EQ(r.code, 2);
+  EXPECT_EQ(questions, 1);  // asked once, the columns kept
+  EXPECT_EQ(Points(r.made[0]), (std::vector<float>{1, 10, 2, 20}));
+  EXPECT_EQ(answered.GetCount(), 1);
+
+  control = ImportControl();
+  control.skipLines = 9;
+  CWorkspace beyond;
+  r = ImportDataFile(beyond, name, Choose({0, 1}), control);
+  EXPECT_EQ(r.code, IMPORT_NO_FIRST_LINE);
+  EXPECT_EQ(r.reason, "it has 4 lines, and 9 were to be skipped");
+}
