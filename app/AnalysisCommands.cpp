@@ -375,7 +375,13 @@ void CPlotWindow::OnFit(int id, int lParam) {
   // active dataset.
   for (auto* extra : {&report.upperBand, &report.lowerBand, &report.residuals}) {
     if (!*extra || !made.Ok()) continue;
-    if (CDataset* added = m_pWorkspace->Add(std::move(*extra))) m_pPlot->AddPlot(added);
+    const bool band = extra != &report.residuals;
+    CDataset* added = m_pWorkspace->Add(std::move(*extra));
+    if (!added) continue;
+    m_pPlot->AddPlot(added);
+    // The band's edges are drawn dotted, apart from the data and the curve.
+    if (CTorven* item = band ? m_pPlot->List().FindByDataset(added) : nullptr)
+      item->m_penStyle = PS_DOT;
   }
   if (ShowMade("Fit", std::move(made))) {
     m_fitReport = text;

@@ -503,6 +503,9 @@ TEST_F(DatasetCommandsTest, AFormulaFitMakesResidualsAndBandsAndTakesWeightsAndT
   const CDataset* curve = w->Workspace().GetAt(4);
   EXPECT_EQ(w->Plot().ActiveDataset(), curve);
   EXPECT_EQ(upper->GetName(), "Upper 95% band of D");
+  EXPECT_EQ(w->Plot().List().FindByDataset(upper)->m_penStyle, PS_DOT);  // drawn dotted
+  EXPECT_EQ(w->Plot().List().FindByDataset(lower)->m_penStyle, PS_DOT);
+  EXPECT_EQ(w->Plot().List().FindByDataset(curve)->m_penStyle, PS_SOLID);
   EXPECT_EQ(residuals->GetName(), "Residuals of D");
   ASSERT_EQ(residuals->GetPointCount(), 20);
   double a = 0, b = 0;
