@@ -435,9 +435,23 @@ std::vector<double> StartValues(const CDataset& d, FitModel model) {
   const Points p = Usable(d, model == FitModel::Power);
   if (p.x.empty()) return {1, 1, 1};
   if (model == FitModel::Gaussian) {
+    // The peak's height and place, and its width from where the points fall below half the
+    // height on either side (the full width at half maximum is 2.3548 C); without such
+    // points, a quarter of the x range.
     const auto top = std::max_element(p.y.begin(), p.y.end()) - p.y.begin();
     const auto [lo, hi] = std::minmax_element(p.x.begin(), p.x.end());
-    return {p.y[top], p.x[top], std::max((*hi - *lo) / 4, 1e-12)};
+    const double half = p.y[top] / 2;
+    double left = p.x[top], right = p.x[top];
+    bool below = false;
+    for (std::size_t i = 0; i < p.x.size(); ++i)
+      if (p.y[i] >= half) {
+        left = std::min(left, p.x[i]);
+        right = std::max(right, p.x[i]);
+      } else {
+        below = true;
+      }
+    const double width = below && right > left ? (right - left) / 2.3548 : (*hi - *lo) / 4;
+    return {p.y[top], p.x[top], std::max(width, 1e-12)};
   }
   // log y = log A + B x (or B log x): a line through the points with y > 0.
   double sx = 0, sy = 0, sxx = 0, sxy = 0;

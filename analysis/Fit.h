@@ -71,7 +71,7 @@ FitReport FitFormula(const CDataset& d, const ModelFunction& model, const std::s
                      const std::vector<std::string>& names, std::vector<double> start,
                      const WorkControl& control = {}, const FitOptions& options = {});
 // Start values guessed from the data: a line through the logarithms for the exponential
-// and power models; the highest point and a quarter of the x range for the Gaussian.
+// and power models; the highest point and the width at half its height for the Gaussian.
 std::vector<double> StartValues(const CDataset& d, FitModel model);
 
 }  // namespace torven

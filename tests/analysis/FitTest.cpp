@@ -117,6 +117,18 @@ TEST(Fit, ExactDataRefusalsAndAFitThatDoesNotConverge) {
   EXPECT_EQ(FitPolynomial(*line, 2).code, AnalysisCode::TooFewPoints);
   EXPECT_EQ(FitPolynomial(*line, 11).code, AnalysisCode::BadParameter);
   EXPECT_EQ(FitCurve(*line, FitModel::Gaussian, {1, 2}).code, AnalysisCode::BadParameter);
+  // A Gaussian's start: its peak and the width at half height (C = 2 here; the points at
+  // 0.25 apart find it to within a step).
+  std::vector<double> gx, gy;
+  for (double v = -10; v <= 10; v += 0.25) {
+    gx.push_back(v);
+    gy.push_back(5 * std::exp(-(v - 1) * (v - 1) / 8));
+  }
+  const std::vector<double> guess = StartValues(*Real(gx, gy), FitModel::Gaussian);
+  ASSERT_EQ(guess.size(), 3u);
+  EXPECT_DOUBLE_EQ(guess[0], 5);
+  EXPECT_DOUBLE_EQ(guess[1], 1);
+  EXPECT_NEAR(guess[2], 2, 0.25);
   EXPECT_EQ(FitPolynomial(*Complex({0, 1, 2}, {0, 0, 0}, {0, 0, 0}), 1).code,
             AnalysisCode::Complex);
   // An exponential that overflows from its start values never converges.
