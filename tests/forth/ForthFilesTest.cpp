@@ -86,9 +86,19 @@ TEST_F(ForthTest, EndlessFilesAreBoundedAndInterruptible) {
     std::atomic<bool> writing{withWriter};
     if (withWriter)
       writer = std::thread([&] {
-        std::FILE* f = std::fopen(fifo.c_str(), "w");
-        while (f && writing && std::fputs("1 DROP\n", f) >= 0) std::fflush(f);
-        if (f) std::fclose(f);
+        // Never blocking, so that it ends when told whatever the reader did: it waits for a
+        // reader, then writes while the pipe has room.
+        int fd = -1;
+        while (writing && fd < 0) {
+          fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+          if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        while (writing && fd >= 0) {
+          if (::write(fd, "1 DROP\n", 7) >= 0) continue;
+          if (errno != EAGAIN) break;  // the reader has gone
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (fd >= 0) ::close(fd);
       });
     std::thread stop([&] {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -97,12 +107,7 @@ TEST_F(ForthTest, EndlessFilesAreBoundedAndInterruptible) {
     r = RunForthFile(E(), fifo, out);
     stop.join();
     writing = false;
-    if (writer.joinable()) {
-      // The writer may wait for a reader that no longer comes: open the pipe once to free it.
-      const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-      writer.join();
-      if (fd >= 0) ::close(fd);
-    }
+    if (writer.joinable()) writer.join();
     EXPECT_EQ(r.compileCode, 0) << withWriter;
     EXPECT_EQ(r.vmCode, FORTH_INTERRUPTED) << withWriter;
     EXPECT_EQ(r.message, "Stopped.");
