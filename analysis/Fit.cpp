@@ -1,6 +1,6 @@
-// Least-squares fits with GSL: polynomials by the normal equations on x centred and scaled
-// (Cholesky; badly scaled data keep their digits, ten million points one pass), the other
-// models by gsl_multifit_nlinear (trust region, Levenberg–Marquardt).
+// Least-squares fits: polynomials by an orthogonal factorisation on x centred and scaled
+// (Givens rotations a row at a time: badly scaled data keep their digits, ten million points
+// one pass), the other models by GSL's gsl_multifit_nlinear (trust region, Levenberg–Marquardt).
 #include "analysis/Fit.h"
 
 #include <gsl/gsl_blas.h>
@@ -210,7 +210,7 @@ int ModelDf(const gsl_vector* a, void* data, gsl_matrix* J) {
 // squares, or converged false.
 struct Solution {
   bool converged = false;
-  std::vector<double> values, errors, covariance;
+  std::vector<double> values, covariance;  // covariance unscaled, row by row
   double residualSquares = HUGE_VAL;
 };
 
@@ -231,7 +231,6 @@ Solution Solve(gsl_multifit_nlinear_fdf& fdf, const gsl_multifit_nlinear_paramet
     gsl_multifit_nlinear_covar(gsl_multifit_nlinear_jac(work), 0.0, cov);
     for (std::size_t i = 0; i < m; ++i) {
       s.values.push_back(gsl_vector_get(a, i));
-      s.errors.push_back(std::sqrt(std::max(gsl_matrix_get(cov, i, i), 0.0)));
       for (std::size_t j = 0; j < m; ++j) s.covariance.push_back(gsl_matrix_get(cov, i, j));
     }
     gsl_matrix_free(cov);
@@ -276,9 +275,11 @@ FitReport LeastSquares(const Points& p, const ModelFunction& function, const Fit
   if (!best.converged) return FitFailed(AnalysisCode::NotConverged);
   FitReport report;
   report.values = std::move(best.values);
-  report.errors = std::move(best.errors);
   report.covariance = std::move(best.covariance);
-  for (std::size_t i = 0; i < m; ++i) report.names.push_back(std::string(1, static_cast<char>('A' + i)));
+  for (std::size_t i = 0; i < m; ++i) {
+    report.errors.push_back(std::sqrt(std::max(report.covariance[i * m + i], 0.0)));
+    report.names.push_back(std::string(1, static_cast<char>('A' + i)));
+  }
   return report;
 }
 
@@ -377,8 +378,7 @@ FitReport FitPolynomial(const CDataset& d, int degree, const WorkControl& contro
   for (int k = 0; k < m; ++k)
     if (!(std::fabs(R[k * m + k]) > largest * 1e-13 * m)) status = GSL_ESING;
   // c by back substitution; (XᵀX)⁻¹ = R⁻¹ R⁻ᵀ from the inverse of R.
-  gsl_matrix* normal = gsl_matrix_calloc(m, m);
-  std::vector<double> coefficients(m, 0.0), inverse(m * m, 0.0);
+  std::vector<double> coefficients(m, 0.0), inverse(m * m, 0.0), unscaled(m * m, 0.0);
   if (status == GSL_SUCCESS) {
     for (int k = m; k-- > 0;) {
       double v = z[k];
@@ -397,7 +397,7 @@ FitReport FitPolynomial(const CDataset& d, int degree, const WorkControl& contro
       for (int j = 0; j < m; ++j) {
         double v = 0;
         for (int l = std::max(i, j); l < m; ++l) v += inverse[i * m + l] * inverse[j * m + l];
-        gsl_matrix_set(normal, i, j, v);
+        unscaled[i * m + j] = v;
       }
   }
   // Back to powers of x: a = T c, with T_kj = C(j, k) (−centre)^(j−k) / scale^j; the
@@ -415,13 +415,12 @@ FitReport FitPolynomial(const CDataset& d, int degree, const WorkControl& contro
     for (int l = 0; l < m; ++l) {
       double v = 0;
       for (int i = 0; i < m; ++i)
-        for (int j = 0; j < m; ++j) v += T[k * m + i] * gsl_matrix_get(normal, i, j) * T[l * m + j];
+        for (int j = 0; j < m; ++j) v += T[k * m + i] * unscaled[i * m + j] * T[l * m + j];
       report.covariance[k * m + l] = v;
     }
     report.errors[k] = std::sqrt(std::max(report.covariance[k * m + k], 0.0));
     report.names.push_back("a" + std::to_string(k));
   }
-  gsl_matrix_free(normal);
   if (control.Stopped()) return FitFailed(AnalysisCode::Stopped);
   if (status != GSL_SUCCESS) return FitFailed(AnalysisCode::TooFewPoints);
   report.model = "y = a0";

@@ -1,6 +1,5 @@
 // The Math and Data menus' operations on datasets: the window's side of analysis/.
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -313,7 +312,7 @@ void CPlotWindow::OnFit(int id, int lParam) {
     FitOptions options;
     std::istringstream words(second == std::string::npos ? "" : text->substr(second + 1));
     for (std::string word; words >> word;) {
-      for (char& ch : word) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      word = Keyword(word);
       if (word == "visible") {
         const auto view = m_pPlot->CurrentWindow();
         options.visibleOnly = true;

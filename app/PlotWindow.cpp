@@ -33,12 +33,6 @@ std::string Trimmed(const std::string& text) {
   return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-// A keyword answer: trimmed, in lower case.
-std::string Keyword(const std::string& text) {
-  std::string word = Trimmed(text);
-  for (char& ch : word) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  return word;
-}
 
 using Handler = void (*)(CPlotWindow& window, int lParam);
 
@@ -63,6 +57,12 @@ Handler FindHandler(int id) {
 }
 
 }  // namespace
+
+std::string Keyword(const std::string& text) {
+  std::string word = Trimmed(text);
+  for (char& ch : word) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return word;
+}
 
 std::optional<std::string> AskInput(WindowServices& services, const std::string& prompt,
                                     const std::string& initial) {

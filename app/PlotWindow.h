@@ -43,6 +43,9 @@ constexpr const char* EXPORT_FILTERS =
     "JPEG image (.JPG)|*.jpg|BMP image (.BMP)|*.bmp|TIFF image (.TIFF)|*.tiff|"
     "WebP image (.WEBP)|*.webp|Metafile (.WMF)|*.wmf|";
 
+// A keyword answer: trimmed, in lower case.
+std::string Keyword(const std::string& text);
+
 // The Expression dialog's question, with one line of what a formula may hold.
 constexpr const char* EXPRESSION_PROMPT =
     "Enter the math expression:\n"
