@@ -7,7 +7,7 @@
 #include <sstream>
 #include <vector>
 
-#include "io/ParseLine.h"
+#include "data/Text.h"
 
 namespace torven {
 
@@ -18,9 +18,7 @@ std::vector<std::string> Fields(const std::string& text) {
   std::string field;
   std::istringstream in(text);
   while (std::getline(in, field, ',')) {
-    const auto first = field.find_first_not_of(" \t");
-    const auto last = field.find_last_not_of(" \t");
-    fields.push_back(first == std::string::npos ? "" : field.substr(first, last - first + 1));
+    fields.emplace_back(Trimmed(field));
   }
   return fields;
 }

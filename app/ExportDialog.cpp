@@ -5,18 +5,18 @@
 #include <cmath>
 #include <cstdio>
 
+#include "data/Text.h"
+
 namespace torven {
 
 namespace {
 
 // A number typed in a field (blanks around it allowed); NaN when there is none.
 double Number(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return NAN;
-  const std::size_t last = text.find_last_not_of(" \t");
+  const std::string_view number = Trimmed(text);
   double v = NAN;
-  const auto [end, ec] = std::from_chars(text.data() + first, text.data() + last + 1, v);
-  return ec == std::errc() && end == text.data() + last + 1 ? v : NAN;
+  const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), v);
+  return !number.empty() && ec == std::errc() && end == number.data() + number.size() ? v : NAN;
 }
 
 // Pixels a unit holds at dpi.

@@ -14,23 +14,9 @@ namespace torven {
 namespace {
 
 enum Word {
-  kCount,
-  kActive,
-  kSecond,
-  kSelect,
-  kDataset,
-  kNewDataset,
-  kDropDataset,
-  kName,
-  kExtrema,
-  kPlot,
-  kRedraw,
-  kView,
-  kCommand,
-  kAnswer,
-  kExpr,
-  kOpen,
-  kSave,
+#define TORVEN_WORD_ENUMERATOR(id, name, parses, effect) k##id,
+  TORVEN_FORTH_WINDOW_WORDS(TORVEN_WORD_ENUMERATOR)
+#undef TORVEN_WORD_ENUMERATOR
 };
 
 // The longest path or formula a script hands over.
@@ -40,25 +26,29 @@ constexpr std::size_t kTextMax = 4096;
 
 const std::vector<ForthWindowWord>& ForthWindowWordList() {
   static const std::vector<ForthWindowWord> kWords = {
-      {"#DATASETS", false, "( -- n )"},
-      {"ACTIVE", false, "( -- n )"},
-      {"SECOND", false, "( -- n )"},
-      {"SELECT", false, "( n -- )"},
-      {"DATASET", false, "( n -- addr k npoints )"},
-      {"NEW-DATASET", true, "( npoints \"name\" -- n )"},
-      {"DROP-DATASET", false, "( n -- )"},
-      {"NAME", false, "( n -- addr u )"},
-      {"EXTREMA!", false, "( n -- )"},
-      {"PLOT", false, "( n -- )"},
-      {"REDRAW", false, "( -- )"},
-      {"VIEW!", false, "( F: xmin ymin xmax ymax -- )"},
-      {"COMMAND", false, "( id -- )"},
-      {"ANSWER", false, "( addr u -- )"},
-      {"EXPR", false, "( addr u -- code )"},
-      {"OPEN", false, "( addr u -- )"},
-      {"SAVE", false, "( addr u -- )"},
+#define TORVEN_WORD_ROW(id, name, parses, effect) {name, parses, effect},
+      TORVEN_FORTH_WINDOW_WORDS(TORVEN_WORD_ROW)
+#undef TORVEN_WORD_ROW
   };
   return kWords;
+}
+
+const char* ForthWindowCodeMeaning(int code) {
+  switch (code) {
+    case FORTH_NO_DATASET:
+      return "no dataset of that number";
+    case FORTH_REFUSED:
+      return "a command a script may not run";
+    case FORTH_NO_ANSWER:
+      return "a question without a queued ANSWER";
+    case FORTH_FILE_FAILED:
+      return "the file could not be read or written";
+    case FORTH_BAD_VALUE:
+      return "a count, name or view that cannot be used";
+    case FORTH_TOO_MANY_POINTS:
+      return "too many points (at most 1073741823)";
+  }
+  return "";
 }
 
 void ForthWindowWords::Bind(ForthEngine& engine) {
@@ -144,7 +134,7 @@ int ForthWindowWords::PerformHere(ForthEngine& engine, int index) {
       return stack.PushInt(d->GetPointCount());
     }
     case kNewDataset: {
-      if (int r = stack.Text(0, text, DATASET_NAME_MAX)) return r;
+      if (int r = stack.Text(0, text, DATASET_NAME_MAX, FORTH_BAD_VALUE)) return r;
       if (int r = stack.Int(2, n)) return r;
       if (n < 0 || text.empty()) return FORTH_BAD_VALUE;
       if (!CanHoldPoints(n, 2)) return FORTH_TOO_MANY_POINTS;
@@ -195,15 +185,15 @@ int ForthWindowWords::PerformHere(ForthEngine& engine, int index) {
       w.OnCommand(n);
       const AnsweringServices::Notes notes = services.TakeNotes();
       if (notes.refused) return FORTH_REFUSED;
-      return notes.unanswered ? FORTH_NO_ANSWER : FORTH_OK;
+      return notes.unanswered ? int(FORTH_NO_ANSWER) : int(FORTH_OK);
     }
     case kAnswer:
-      if (int r = stack.Text(0, text, kTextMax)) return r;
+      if (int r = stack.Text(0, text, kTextMax, FORTH_BAD_VALUE)) return r;
       stack.Drop(2);
       services.QueueAnswer(text);
       return FORTH_OK;
     case kExpr: {
-      if (int r = stack.Text(0, text, kTextMax)) return r;
+      if (int r = stack.Text(0, text, kTextMax, FORTH_BAD_VALUE)) return r;
       stack.Drop(2);
       std::ostringstream unseen;
       const ExpressionResult result = ApplyExpression(engine, plot.ActiveDataset(), text, unseen);
@@ -213,7 +203,7 @@ int ForthWindowWords::PerformHere(ForthEngine& engine, int index) {
     }
     case kOpen:
     case kSave: {
-      if (int r = stack.Text(0, text, kTextMax)) return r;
+      if (int r = stack.Text(0, text, kTextMax, FORTH_BAD_VALUE)) return r;
       if (text.empty()) return FORTH_BAD_VALUE;
       stack.Drop(2);
       services.TakeNotes();
@@ -222,7 +212,7 @@ int ForthWindowWords::PerformHere(ForthEngine& engine, int index) {
       const AnsweringServices::Notes notes = services.TakeNotes();
       if (notes.refused) return FORTH_REFUSED;
       if (notes.unanswered) return FORTH_NO_ANSWER;
-      return notes.boxShown || !written ? FORTH_FILE_FAILED : FORTH_OK;
+      return notes.boxShown || !written ? int(FORTH_FILE_FAILED) : int(FORTH_OK);
     }
   }
   return FORTH_UNKNOWN_OPCODE;

@@ -14,6 +14,27 @@ namespace torven {
 class CDataset;
 class CPlotWindow;
 
+// Every word, once: X(enumerator, name, takes a name, stack effect as the README lists it).
+// The words' numbers, their names for the dictionary and the README check come from it.
+#define TORVEN_FORTH_WINDOW_WORDS(X)                                      \
+  X(Count, "#DATASETS", false, "( -- n )")                                \
+  X(Active, "ACTIVE", false, "( -- n )")                                  \
+  X(Second, "SECOND", false, "( -- n )")                                  \
+  X(Select, "SELECT", false, "( n -- )")                                  \
+  X(Dataset, "DATASET", false, "( n -- addr k npoints )")                 \
+  X(NewDataset, "NEW-DATASET", true, "( npoints \"name\" -- n )")         \
+  X(DropDataset, "DROP-DATASET", false, "( n -- )")                       \
+  X(Name, "NAME", false, "( n -- addr u )")                               \
+  X(Extrema, "EXTREMA!", false, "( n -- )")                               \
+  X(Plot, "PLOT", false, "( n -- )")                                      \
+  X(Redraw, "REDRAW", false, "( -- )")                                    \
+  X(View, "VIEW!", false, "( F: xmin ymin xmax ymax -- )")                \
+  X(Command, "COMMAND", false, "( id -- )")                               \
+  X(Answer, "ANSWER", false, "( addr u -- )")                             \
+  X(Expr, "EXPR", false, "( addr u -- code )")                            \
+  X(Open, "OPEN", false, "( addr u -- )")                                 \
+  X(Save, "SAVE", false, "( addr u -- )")
+
 struct ForthWindowWord {
   const char* name;
   bool parsesName;
@@ -23,12 +44,27 @@ struct ForthWindowWord {
 // The words in the order of their numbers.
 const std::vector<ForthWindowWord>& ForthWindowWordList();
 
+// What the window's words return besides the engine's own codes.
+enum ForthWindowCode {
+  FORTH_NO_DATASET = FORTH_HOST_CODE_FIRST,  // a dataset number that names no dataset
+  FORTH_REFUSED,          // a command a script may not run (Exit, a file dialog, a Forth file
+                          // while a script runs)
+  FORTH_NO_ANSWER,        // a command asked a question that no ANSWER was queued for
+  FORTH_FILE_FAILED,      // OPEN or SAVE did not read or write the file
+  FORTH_BAD_VALUE,        // a count, a name or a view that cannot be used
+  FORTH_TOO_MANY_POINTS,  // more points than a dataset holds
+};
+constexpr int FORTH_WINDOW_CODE_MAX = FORTH_TOO_MANY_POINTS;
+// What a window code means; empty for any other code.
+const char* ForthWindowCodeMeaning(int code);
+
 class ForthWindowWords : public ForthHost {
  public:
   explicit ForthWindowWords(CPlotWindow& window) : m_window(window) {}
   // Adds the words to the engine's dictionary.
   void Bind(ForthEngine& engine);
   int Perform(ForthEngine& engine, int index, std::ostream& out) override;
+  const char* Meaning(int code) const override { return ForthWindowCodeMeaning(code); }
   // After the outermost run: the lent datasets are taken back from the engine (and learn
   // their order again).
   void EndRun(ForthEngine& engine);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "data/Text.h"
 #include "app/PlotWindow.h"
 #include "io/AtomicFile.h"
 
@@ -204,7 +205,7 @@ void CPlotWindow::OnCopyFitReport() {
 
 void CPlotWindow::OnPaste() {
   const std::optional<std::string> text = m_services.ClipboardText();
-  if (!text || text->find_first_not_of(" \t\r\n") == std::string::npos) {
+  if (!text || Trimmed(*text).empty()) {
     m_services.MessageBox("The clipboard holds no text to read.");
     return;
   }

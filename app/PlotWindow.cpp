@@ -13,6 +13,7 @@
 
 #include "app/CommandTable.h"
 #include "app/ImportDialog.h"
+#include "data/Text.h"
 #include "io/Hdf5Import.h"
 #include "expr/Expression.h"
 #include "forth/ForthFiles.h"
@@ -25,13 +26,6 @@
 namespace torven {
 
 namespace {
-
-// text without the blanks around it.
-std::string Trimmed(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
 
 
 using Handler = void (*)(CPlotWindow& window, int lParam);
@@ -59,7 +53,7 @@ Handler FindHandler(int id) {
 }  // namespace
 
 std::string Keyword(const std::string& text) {
-  std::string word = Trimmed(text);
+  std::string word(Trimmed(text));
   for (char& ch : word) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
   return word;
 }

@@ -73,7 +73,7 @@ std::string ForthFailureMessage(const ForthEngine& engine, int compileCode, int 
   if (vmCode == FORTH_INTERRUPTED) return "Stopped.";
   if (vmCode == 0) return "";
   const ForthFailurePlace& place = engine.lastFailure;
-  std::string text = "Forth VM error " + std::to_string(vmCode) + ": " + ForthVmMeaning(vmCode);
+  std::string text = "Forth VM error " + std::to_string(vmCode) + ": " + ForthCodeMeaning(engine, vmCode);
   if (!place.word.empty()) text += " in " + place.word;
   return text + Place(place);
 }

@@ -26,11 +26,11 @@ int ForthHostStack::Float(int i, double& value) const {
   return FORTH_OK;
 }
 
-int ForthHostStack::Text(int i, std::string& text, std::size_t maxLength) const {
+int ForthHostStack::Text(int i, std::string& text, std::size_t maxLength, int tooLong) const {
   std::int32_t n;
   if (int r = Int(i, n)) return r;
   if (int r = Need(i + 2)) return r;
-  if (n < 0 || static_cast<std::size_t>(n) > maxLength) return FORTH_BAD_VALUE;
+  if (n < 0 || static_cast<std::size_t>(n) > maxLength) return tooLong;
   text.clear();
   if (n == 0) return FORTH_OK;
   if (ForthTag(m_engine, i + 1) != FORTH_TAG_ADDRESS) return FORTH_ADDRESS_FAULT;

@@ -20,8 +20,9 @@ class ForthHostStack {
   // The float in cells i and i + 1 from the top.
   int Float(int i, double& value) const;
   // The text of an "addr u" pair whose count is cell i: its bytes, checked against the
-  // engine's blocks (FORTH_ADDRESS_FAULT), at most maxLength of them (else FORTH_BAD_VALUE).
-  int Text(int i, std::string& text, std::size_t maxLength = 4096) const;
+  // engine's blocks (FORTH_ADDRESS_FAULT), at most maxLength of them (else tooLong, the
+  // host's code for a count it cannot use).
+  int Text(int i, std::string& text, std::size_t maxLength, int tooLong) const;
   // Whether cells more cells fit on the stack.
   bool Room(int cells) const { return m_engine.sp >= cells - 1; }
   void Drop(int cells);

@@ -81,18 +81,6 @@ const char* ForthVmMeaning(int code) {
       return "interrupted";
     case FORTH_OUT_OF_MEMORY:
       return "more memory than the engine gives (ALLOT of over 64 MiB)";
-    case FORTH_NO_DATASET:
-      return "no dataset of that number";
-    case FORTH_REFUSED:
-      return "a command a script may not run";
-    case FORTH_NO_ANSWER:
-      return "a question without a queued ANSWER";
-    case FORTH_FILE_FAILED:
-      return "the file could not be read or written";
-    case FORTH_BAD_VALUE:
-      return "a count, name or view that cannot be used";
-    case FORTH_TOO_MANY_POINTS:
-      return "too many points (at most 1073741823)";
   }
   return "";
 }

@@ -22,14 +22,6 @@ enum ForthVmCode {
   FORTH_JUMP_OUT_OF_CODE = 13,  // a call, return, loop or branch target outside code
   FORTH_INTERRUPTED = 14,       // the interrupt flag was set
   FORTH_OUT_OF_MEMORY = 15,     // ALLOT asked for more than the engine will give
-  // Words of the plot window.
-  FORTH_NO_DATASET = 16,   // a dataset number that names no dataset
-  FORTH_REFUSED = 17,      // a command a script may not run (Exit, a file dialog, a
-                           // Forth file while a script runs)
-  FORTH_NO_ANSWER = 18,    // a command asked a question that no ANSWER was queued for
-  FORTH_FILE_FAILED = 19,  // OPEN or SAVE did not read or write the file
-  FORTH_BAD_VALUE = 20,    // a count, a name or a view that cannot be used
-  FORTH_TOO_MANY_POINTS = 21,  // more points than a dataset holds
 };
 
 // Results of ForthCompile.
@@ -59,7 +51,10 @@ const char* ForthCompileText(int code);
 // the messages are made and the README's tables are checked. Empty for a code not in it.
 const char* ForthVmMeaning(int code);
 const char* ForthCompileMeaning(int code);
-constexpr int FORTH_VM_CODE_MAX = 21;
+constexpr int FORTH_VM_CODE_MAX = 15;
+// Codes from here on belong to the engine's host: its words return them and its table says
+// what they mean (ForthHost::Meaning).
+constexpr int FORTH_HOST_CODE_FIRST = 16;
 constexpr int FORTH_COMPILE_CODE_MAX = 15;
 
 }  // namespace torven

@@ -192,6 +192,11 @@ void ForthBindHost(ForthEngine& engine, ForthHost& host,
   }
 }
 
+const char* ForthCodeMeaning(const ForthEngine& engine, int code) {
+  if (code < FORTH_HOST_CODE_FIRST) return ForthVmMeaning(code);
+  return engine.host ? engine.host->Meaning(code) : "";
+}
+
 std::uint32_t ForthSourceIndex(ForthEngine& engine, const std::string& name) {
   for (std::size_t i = 0; i < engine.sourceNames.size(); ++i)
     if (engine.sourceNames[i] == name) return static_cast<std::uint32_t>(i);

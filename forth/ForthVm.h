@@ -92,7 +92,16 @@ class ForthHost {
  public:
   virtual ~ForthHost() = default;
   virtual int Perform(ForthEngine& engine, int index, std::ostream& out) = 0;
+  // What a code of the host's own (FORTH_HOST_CODE_FIRST on) means; empty when none.
+  virtual const char* Meaning(int code) const {
+    (void)code;
+    return "";
+  }
 };
+
+// What a run's code means: the engine's table, or for codes from FORTH_HOST_CODE_FIRST on
+// that of the engine's host.
+const char* ForthCodeMeaning(const ForthEngine& engine, int code);
 
 // What the compiler keeps between calls (a definition may span two inputs).
 struct ForthCompilerState {

@@ -183,3 +183,37 @@ TEST(ForthWindowWordList, TheReadmeListsEveryWordWithItsStackEffect) {
         << word.name;
   }
 }
+
+namespace {
+// The rows "| code | meaning |" of the README's table under header, in order.
+std::vector<std::string> ReadmeRows(const std::string& header) {
+  std::istringstream readme(ReadFile(std::string(TORVEN_SOURCE_DIR) + "/README.md"));
+  std::vector<std::string> rows;
+  bool inside = false;
+  for (std::string line; std::getline(readme, line);) {
+    if (line == header) {
+      inside = true;
+    } else if (inside && line.rfind("| ", 0) == 0) {
+      rows.push_back(line);
+    } else if (inside && line != "|---|---|") {
+      break;
+    }
+  }
+  return rows;
+}
+}  // namespace
+
+TEST(ForthCodes, TheReadmeTablesSayWhatTheEngineSays) {
+  std::vector<std::string> vm, compile;
+  // The engine's codes, then the window's.
+  for (int code = 1; code <= FORTH_WINDOW_CODE_MAX; ++code) {
+    const char* meaning = code <= FORTH_VM_CODE_MAX ? ForthVmMeaning(code) : ForthWindowCodeMeaning(code);
+    if (*meaning) vm.push_back("| " + std::to_string(code) + " | " + meaning + " |");
+  }
+  for (int code = 1; code <= FORTH_COMPILE_CODE_MAX; ++code)
+    compile.push_back("| " + std::to_string(code) + " | " + ForthCompileMeaning(code) + " |");
+  EXPECT_EQ(ReadmeRows("| VM code | meaning |"), vm);
+  EXPECT_EQ(ReadmeRows("| compile code | meaning |"), compile);
+  EXPECT_STREQ(ForthVmMeaning(FORTH_VM_CODE_MAX + 1), "");
+  EXPECT_STREQ(ForthWindowCodeMeaning(FORTH_WINDOW_CODE_MAX + 1), "");
+}

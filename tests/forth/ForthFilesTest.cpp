@@ -162,32 +162,3 @@ TEST_F(ForthTest, MessagesNameTheCodeTheWordAndTheLine) {
   EXPECT_TRUE(r.Stopped());
 }
 
-namespace {
-// The rows "| code | meaning |" of the README's table under header, in order.
-std::vector<std::string> ReadmeRows(const std::string& header) {
-  std::istringstream readme(ReadFile(std::string(TORVEN_SOURCE_DIR) + "/README.md"));
-  std::vector<std::string> rows;
-  bool inside = false;
-  for (std::string line; std::getline(readme, line);) {
-    if (line == header) {
-      inside = true;
-    } else if (inside && line.rfind("| ", 0) == 0) {
-      rows.push_back(line);
-    } else if (inside && line != "|---|---|") {
-      break;
-    }
-  }
-  return rows;
-}
-}  // namespace
-
-TEST(ForthCodes, TheReadmeTablesSayWhatTheEngineSays) {
-  std::vector<std::string> vm, compile;
-  for (int code = 1; code <= FORTH_VM_CODE_MAX; ++code)
-    if (*ForthVmMeaning(code)) vm.push_back("| " + std::to_string(code) + " | " + ForthVmMeaning(code) + " |");
-  for (int code = 1; code <= FORTH_COMPILE_CODE_MAX; ++code)
-    compile.push_back("| " + std::to_string(code) + " | " + ForthCompileMeaning(code) + " |");
-  EXPECT_EQ(ReadmeRows("| VM code | meaning |"), vm);
-  EXPECT_EQ(ReadmeRows("| compile code | meaning |"), compile);
-  EXPECT_STREQ(ForthVmMeaning(FORTH_VM_CODE_MAX + 1), "");
-}

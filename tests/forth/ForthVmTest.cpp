@@ -500,6 +500,7 @@ namespace {
 // in the same engine (as a formula inside a script does).
 class TestHost : public ForthHost {
  public:
+  static constexpr int kTooLong = FORTH_HOST_CODE_FIRST;
   int Perform(ForthEngine& engine, int index, std::ostream& out) override {
     ForthHostStack stack(engine);
     std::int32_t n;
@@ -510,7 +511,7 @@ class TestHost : public ForthHost {
         stack.Drop(1);
         return stack.PushInt(2 * n);
       case 1:
-        if (int r = stack.Text(0, text)) return r;
+        if (int r = stack.Text(0, text, 4096, kTooLong)) return r;
         stack.Drop(2);
         names.push_back(text);
         return stack.PushText(text + "!");
@@ -552,7 +553,7 @@ TEST_F(ForthTest, HostWordsTakeCheckedOperandsNamesAndMayRunCodeInside) {
   SetUp();
   ForthBindHost(E(), host, {{"TWICE"}, {"TEXT", false}});
   EXPECT_EQ(Run("VARIABLE V  V 100 TEXT").vmCode, FORTH_ADDRESS_FAULT);
-  EXPECT_EQ(Run("V -1 TEXT").vmCode, FORTH_BAD_VALUE);
+  EXPECT_EQ(Run("V -1 TEXT").vmCode, TestHost::kTooLong);
   EXPECT_EQ(Run("7 3 TEXT").vmCode, FORTH_ADDRESS_FAULT);  // an integer is no address
   // A word number the host does not have never reaches it.
   ForthCode forged;

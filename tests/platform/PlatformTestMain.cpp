@@ -3,17 +3,26 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QSettings>
-#include <QStandardPaths>
 
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
-  // Settings go to a test folder, empty at the start, never to the user's own.
-  QStandardPaths::setTestModeEnabled(true);
-  QSettings("Torven", "Torven").clear();
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  // Settings and the save journal go to a folder of this process's own, empty at the start,
+  // never to the user's and never to one that tests running beside this one share.
+  std::string folder = (std::filesystem::temp_directory_path() / "torven-test-XXXXXX").string();
+  if (!mkdtemp(folder.data())) return 2;
+  setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
+  setenv("XDG_STATE_HOME", (folder + "/state").c_str(), 1);
+  int result = 0;
+  {
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    result = RUN_ALL_TESTS();
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  return result;
 }
