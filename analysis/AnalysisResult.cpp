@@ -54,13 +54,13 @@ std::string AnalysisMessage(const std::string& operation, AnalysisCode code) {
   return operation + ": " + text;
 }
 
-std::string DerivedName(const std::string& operation, const CDataset& from) {
+std::string DerivedName(const std::string& operation, const Dataset& from) {
   return std::string(CutText(operation + " of " + from.GetName(), DATASET_NAME_MAX));
 }
 
-std::unique_ptr<CDataset> NewPoints(int n, int dimension, const std::string& name) {
+std::unique_ptr<Dataset> NewPoints(int n, int dimension, const std::string& name) {
   if (!CanHoldPoints(n, dimension)) return nullptr;
-  return dimension == 3 ? NewDataset<C2D_Complex>(n, name, "") : NewDataset<C2D_Real>(n, name, "");
+  return dimension == 3 ? NewDataset<ComplexDataset>(n, name, "") : NewDataset<RealDataset>(n, name, "");
 }
 
 void QuietGsl() {
@@ -71,14 +71,14 @@ void QuietGsl() {
   (void)quiet;
 }
 
-bool PointComplete(const CDataset& d, int i) {
+bool PointComplete(const Dataset& d, int i) {
   const float* p = d.GetPoints() + static_cast<std::size_t>(i) * d.GetDimension();
   for (int k = 0; k < d.GetDimension(); ++k)
     if (std::isnan(p[k])) return false;
   return true;
 }
 
-int CompletePoints(const CDataset& d, std::vector<double>& x, std::vector<double>& y,
+int CompletePoints(const Dataset& d, std::vector<double>& x, std::vector<double>& y,
                    const WorkControl& control) {
   int skipped = 0;
   const float* p = d.GetPoints();

@@ -28,7 +28,7 @@ enum class AnalysisCode {
 
 struct AnalysisResult {
   AnalysisCode code = AnalysisCode::Ok;
-  std::unique_ptr<CDataset> made;  // the new dataset, named, extrema computed (when one is made)
+  std::unique_ptr<Dataset> made;  // the new dataset, named, extrema computed (when one is made)
   int skipped = 0;                 // points left out because a value was missing (NaN)
   bool Ok() const { return code == AnalysisCode::Ok; }
 };
@@ -44,21 +44,21 @@ inline AnalysisResult Failed(AnalysisCode code) {
 std::string AnalysisMessage(const std::string& operation, AnalysisCode code);
 
 // "Deriv of SINE": the name of what an operation made from a dataset, cut to the name's size.
-std::string DerivedName(const std::string& operation, const CDataset& from);
+std::string DerivedName(const std::string& operation, const Dataset& from);
 
 // A new dataset of the kind (real 2 or complex 3 values per point) with n points, or null.
-std::unique_ptr<CDataset> NewPoints(int n, int dimension, const std::string& name);
+std::unique_ptr<Dataset> NewPoints(int n, int dimension, const std::string& name);
 
 // GSL reports its errors by codes here, never by ending the program (its default handler
 // aborts): called before any GSL routine.
 void QuietGsl();
 
 // Whether every value of point i is a number (not NaN).
-bool PointComplete(const CDataset& d, int i);
+bool PointComplete(const Dataset& d, int i);
 
 // A real dataset's complete points' x and y, in order; the count of the others. A stop
 // through control ends the reading early (the caller asks control whether it stopped).
-int CompletePoints(const CDataset& d, std::vector<double>& x, std::vector<double>& y,
+int CompletePoints(const Dataset& d, std::vector<double>& x, std::vector<double>& y,
                    const WorkControl& control = {});
 
 // A real dataset named name of the points (x[i], y[i]), extrema computed, with skipped noted.

@@ -6,7 +6,7 @@
 
 namespace torven {
 
-AnalysisResult Derivative(const CDataset& d, const WorkControl& control) {
+AnalysisResult Derivative(const Dataset& d, const WorkControl& control) {
   if (d.GetDimension() != 2) return Failed(AnalysisCode::Complex);
   std::vector<double> x, y;
   const int skipped = CompletePoints(d, x, y, control.Part(0, 0.6));
@@ -24,7 +24,7 @@ AnalysisResult Derivative(const CDataset& d, const WorkControl& control) {
   return FromColumns(DerivedName("Deriv", d), x, slope, skipped);
 }
 
-AnalysisResult CumulativeArea(const CDataset& d, const WorkControl& control) {
+AnalysisResult CumulativeArea(const Dataset& d, const WorkControl& control) {
   if (d.GetDimension() != 2) return Failed(AnalysisCode::Complex);
   std::vector<double> x, y;
   const int skipped = CompletePoints(d, x, y, control.Part(0, 0.6));
@@ -37,7 +37,7 @@ AnalysisResult CumulativeArea(const CDataset& d, const WorkControl& control) {
   return FromColumns(DerivedName("Area", d), x, area, skipped);
 }
 
-double AreaBetween(const CDataset& d, double xmin, double xmax) {
+double AreaBetween(const Dataset& d, double xmin, double xmax) {
   double total = 0;
   const float* p = d.GetPoints();
   auto inside = [&](int i) { return p[2 * i] >= xmin && p[2 * i] <= xmax && PointComplete(d, i); };

@@ -5,7 +5,7 @@
 
 namespace torven {
 
-AnalysisResult TakePart(const CDataset& d, ComplexPart part) {
+AnalysisResult TakePart(const Dataset& d, ComplexPart part) {
   static const char* const kNames[] = {"Real(Y)", "Imag(Y)", "Magnitude", "Phase"};
   AnalysisResult r;
   const int n = d.GetPointCount(), k = d.GetDimension();
@@ -37,7 +37,7 @@ AnalysisResult TakePart(const CDataset& d, ComplexPart part) {
   return r;
 }
 
-AnalysisCode Conjugate(CDataset& d) {
+AnalysisCode Conjugate(Dataset& d) {
   if (d.GetDimension() != 3) return AnalysisCode::NotComplex;
   float* p = d.GetPoints();
   for (int i = 0; i < d.GetPointCount(); ++i) p[3 * i + 2] = -p[3 * i + 2];
@@ -45,7 +45,7 @@ AnalysisCode Conjugate(CDataset& d) {
   return AnalysisCode::Ok;
 }
 
-AnalysisResult MakeComplex(const CDataset& re, const CDataset& im) {
+AnalysisResult MakeComplex(const Dataset& re, const Dataset& im) {
   if (re.GetDimension() != 2 || im.GetDimension() != 2) return Failed(AnalysisCode::Complex);
   if (re.GetPointCount() != im.GetPointCount()) return Failed(AnalysisCode::SizesDiffer);
   const std::string name(

@@ -43,7 +43,7 @@ double Widened(float v) {
   return d;
 }
 
-Points Usable(const CDataset& d, bool positiveX, const WorkControl& control = {},
+Points Usable(const Dataset& d, bool positiveX, const WorkControl& control = {},
               bool widen = false) {
   Points p;
   const int n = d.GetPointCount();
@@ -333,7 +333,7 @@ std::string FitReport::Text() const {
   return text + line;
 }
 
-FitReport FitPolynomial(const CDataset& d, int degree, const WorkControl& control) {
+FitReport FitPolynomial(const Dataset& d, int degree, const WorkControl& control) {
   if (d.GetDimension() != 2) return FitFailed(AnalysisCode::Complex);
   if (degree < 1 || degree > FIT_DEGREE_MAX) return FitFailed(AnalysisCode::BadParameter);
   QuietGsl();
@@ -430,7 +430,7 @@ FitReport FitPolynomial(const CDataset& d, int degree, const WorkControl& contro
   return Finish(std::move(report), Model(FitModel::Polynomial, m), p, DerivedName(kind, d));
 }
 
-std::vector<double> StartValues(const CDataset& d, FitModel model) {
+std::vector<double> StartValues(const Dataset& d, FitModel model) {
   const Points p = Usable(d, model == FitModel::Power);
   if (p.x.empty()) return {1, 1, 1};
   if (model == FitModel::Gaussian) {
@@ -466,7 +466,7 @@ std::vector<double> StartValues(const CDataset& d, FitModel model) {
   return {std::exp(a), b};
 }
 
-FitReport FitCurve(const CDataset& d, FitModel model, std::vector<double> start,
+FitReport FitCurve(const Dataset& d, FitModel model, std::vector<double> start,
                    const WorkControl& control) {
   if (d.GetDimension() != 2) return FitFailed(AnalysisCode::Complex);
   if (model == FitModel::Polynomial) return FitFailed(AnalysisCode::BadParameter);
@@ -484,7 +484,7 @@ FitReport FitCurve(const CDataset& d, FitModel model, std::vector<double> start,
   return Finish(std::move(report), function, p, DerivedName(Words(model).name, d));
 }
 
-FitReport FitFormula(const CDataset& d, const ModelFunction& model, const std::string& formula,
+FitReport FitFormula(const Dataset& d, const ModelFunction& model, const std::string& formula,
                      const std::vector<std::string>& names, std::vector<double> start,
                      const WorkControl& control, const FitOptions& options) {
   if (d.GetDimension() != 2) return FitFailed(AnalysisCode::Complex);

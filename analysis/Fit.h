@@ -39,10 +39,10 @@ struct FitReport {
   int skipped = 0;             // left out (missing values, x ≤ 0 for the power model)
   // The fitted curve at FIT_CURVE_POINTS evenly spaced x over the points' range, named and
   // with the report as its header.
-  std::unique_ptr<CDataset> curve;
+  std::unique_ptr<Dataset> curve;
   // When asked (FitOptions): the residuals at the fitted points, and the band's upper and
   // lower edges at the curve's x.
-  std::unique_ptr<CDataset> residuals, upperBand, lowerBand;
+  std::unique_ptr<Dataset> residuals, upperBand, lowerBand;
   // The model, each parameter with its error, the correlations (with two parameters or
   // more), the reduced χ² and the degrees of freedom, then χ² and R², a line each.
   std::string Text() const;
@@ -61,17 +61,17 @@ struct FitOptions {
 
 // Each fit reports through control and stops when it says so (AnalysisCode::Stopped); an
 // iterative fit reports only the reading of the points, then how many steps it has taken.
-FitReport FitPolynomial(const CDataset& d, int degree, const WorkControl& control = {});
+FitReport FitPolynomial(const Dataset& d, int degree, const WorkControl& control = {});
 // A model other than the polynomial, from its start values (StartValues's when empty).
-FitReport FitCurve(const CDataset& d, FitModel model, std::vector<double> start,
+FitReport FitCurve(const Dataset& d, FitModel model, std::vector<double> start,
                    const WorkControl& control = {});
 // A model of the user's (formula: how the report writes it) from one start value for each
 // name, by Levenberg–Marquardt with a Jacobian from finite differences.
-FitReport FitFormula(const CDataset& d, const ModelFunction& model, const std::string& formula,
+FitReport FitFormula(const Dataset& d, const ModelFunction& model, const std::string& formula,
                      const std::vector<std::string>& names, std::vector<double> start,
                      const WorkControl& control = {}, const FitOptions& options = {});
 // Start values guessed from the data: a line through the logarithms for the exponential
 // and power models; the highest point and the width at half its height for the Gaussian.
-std::vector<double> StartValues(const CDataset& d, FitModel model);
+std::vector<double> StartValues(const Dataset& d, FitModel model);
 
 }  // namespace torven

@@ -51,7 +51,7 @@ bool ParseBinRule(const std::string& text, BinRule& rule) {
   return true;
 }
 
-AnalysisResult Bin(const CDataset& d, const BinRule& rule, const WorkControl& control) {
+AnalysisResult Bin(const Dataset& d, const BinRule& rule, const WorkControl& control) {
   if (d.GetDimension() != 2) return Failed(AnalysisCode::Complex);
   const float* p = d.GetPoints();
   const int n = d.GetPointCount();

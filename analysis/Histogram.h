@@ -21,6 +21,6 @@ bool ParseBinRule(const std::string& text, BinRule& rule);
 // Counts of the y values in equal bins over [min, max] (the last bin includes max; values
 // outside are not counted): a dataset "Bin of A" of bin centres and counts. Missing values
 // are left out.
-AnalysisResult Bin(const CDataset& d, const BinRule& rule, const WorkControl& control = {});
+AnalysisResult Bin(const Dataset& d, const BinRule& rule, const WorkControl& control = {});
 
 }  // namespace torven

@@ -12,7 +12,7 @@
 
 namespace torven {
 
-AnalysisCode SortByX(CDataset& d, const WorkControl& control) {
+AnalysisCode SortByX(Dataset& d, const WorkControl& control) {
   if (d.GetDimension() != 2) return AnalysisCode::Complex;
   const int n = d.GetPointCount();
   float* p = d.GetPoints();
@@ -30,7 +30,7 @@ AnalysisCode SortByX(CDataset& d, const WorkControl& control) {
   return AnalysisCode::Ok;
 }
 
-AnalysisCode SwapXY(CDataset& d) {
+AnalysisCode SwapXY(Dataset& d) {
   if (d.GetDimension() != 2) return AnalysisCode::Complex;
   float* p = d.GetPoints();
   for (int i = 0; i < d.GetPointCount(); ++i) std::swap(p[2 * i], p[2 * i + 1]);
@@ -38,7 +38,7 @@ AnalysisCode SwapXY(CDataset& d) {
   return AnalysisCode::Ok;
 }
 
-AnalysisResult Join(const CDataset& a, const CDataset& b) {
+AnalysisResult Join(const Dataset& a, const Dataset& b) {
   if (a.GetDimension() != 2 || b.GetDimension() != 2) return Failed(AnalysisCode::Complex);
   const std::string name(
       CutText("Join of " + a.GetName() + " and " + b.GetName(), DATASET_NAME_MAX));
@@ -72,7 +72,7 @@ bool ParsePruneRule(const std::string& text, PruneRule& rule) {
   return rule.n >= 1;
 }
 
-AnalysisResult Prune(const CDataset& d, const PruneRule& rule) {
+AnalysisResult Prune(const Dataset& d, const PruneRule& rule) {
   if (d.GetDimension() != 2) return Failed(AnalysisCode::Complex);
   if (rule.kind == PruneRule::EveryNth && rule.n < 1) return Failed(AnalysisCode::BadParameter);
   const float* p = d.GetPoints();

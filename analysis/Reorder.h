@@ -7,13 +7,13 @@ namespace torven {
 
 // Sorts the points by x in place, keeping the order of equal x (points without x last). A
 // stop through control leaves the points as they were.
-AnalysisCode SortByX(CDataset& d, const WorkControl& control = {});
+AnalysisCode SortByX(Dataset& d, const WorkControl& control = {});
 
 // Exchanges x and y of every point in place.
-AnalysisCode SwapXY(CDataset& d);
+AnalysisCode SwapXY(Dataset& d);
 
 // The points of a followed by those of b ("Join of A and B").
-AnalysisResult Join(const CDataset& a, const CDataset& b);
+AnalysisResult Join(const Dataset& a, const Dataset& b);
 
 // What Prune keeps.
 struct PruneRule {
@@ -26,6 +26,6 @@ struct PruneRule {
 bool ParsePruneRule(const std::string& text, PruneRule& rule);
 
 // The points the rule keeps, as a new dataset "Prune of A".
-AnalysisResult Prune(const CDataset& d, const PruneRule& rule);
+AnalysisResult Prune(const Dataset& d, const PruneRule& rule);
 
 }  // namespace torven

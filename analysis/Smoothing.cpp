@@ -58,7 +58,7 @@ bool ParseSmoothRule(const std::string& text, SmoothRule& rule) {
   return true;
 }
 
-AnalysisResult Smooth(const CDataset& d, const SmoothRule& rule, const WorkControl& control) {
+AnalysisResult Smooth(const Dataset& d, const SmoothRule& rule, const WorkControl& control) {
   if (d.GetDimension() != 2) return Failed(AnalysisCode::Complex);
   if (rule.window < 1 || rule.window % 2 == 0 || rule.order >= rule.window)
     return Failed(AnalysisCode::BadParameter);

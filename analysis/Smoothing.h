@@ -22,6 +22,6 @@ bool ParseSmoothRule(const std::string& text, SmoothRule& rule);
 // window by least squares on the point positions and takes its value at the point (at the
 // ends, the first and last windows' polynomials), as scipy's savgol_filter does with
 // mode="interp".
-AnalysisResult Smooth(const CDataset& d, const SmoothRule& rule, const WorkControl& control = {});
+AnalysisResult Smooth(const Dataset& d, const SmoothRule& rule, const WorkControl& control = {});
 
 }  // namespace torven

@@ -52,7 +52,7 @@ void Transform(int n, int sign, fftw_complex* in, fftw_complex* out) {
 }
 
 // The transform of d's y in the direction; x of the result from the step of d's x.
-AnalysisResult Run(const CDataset& d, int sign, const std::string& operation,
+AnalysisResult Run(const Dataset& d, int sign, const std::string& operation,
                    const WorkControl& control) {
   const int n = d.GetPointCount(), k = d.GetDimension();
   if (n < 2) return Failed(AnalysisCode::TooFewPoints);
@@ -89,7 +89,7 @@ AnalysisResult Run(const CDataset& d, int sign, const std::string& operation,
 
 }  // namespace
 
-bool EvenlySpaced(const CDataset& d) {
+bool EvenlySpaced(const Dataset& d) {
   const int n = d.GetPointCount(), k = d.GetDimension();
   if (n < 2) return true;
   const float* p = d.GetPoints();
@@ -103,7 +103,7 @@ bool EvenlySpaced(const CDataset& d) {
   return true;
 }
 
-AnalysisResult ResampleEvenly(const CDataset& d, const WorkControl& control) {
+AnalysisResult ResampleEvenly(const Dataset& d, const WorkControl& control) {
   const int n = d.GetPointCount(), k = d.GetDimension();
   if (n < 2) return Failed(AnalysisCode::TooFewPoints);
   const float* p = d.GetPoints();
@@ -132,16 +132,16 @@ AnalysisResult ResampleEvenly(const CDataset& d, const WorkControl& control) {
   return r;
 }
 
-AnalysisResult ForwardFft(const CDataset& d, const WorkControl& control) {
+AnalysisResult ForwardFft(const Dataset& d, const WorkControl& control) {
   return Run(d, FFTW_FORWARD, "FFT", control);
 }
 
-AnalysisResult InverseFft(const CDataset& d, const WorkControl& control) {
+AnalysisResult InverseFft(const Dataset& d, const WorkControl& control) {
   if (d.GetDimension() != 3) return Failed(AnalysisCode::NotComplex);
   return Run(d, FFTW_BACKWARD, "Inverse FFT", control);
 }
 
-AnalysisResult AmplitudeSpectrum(const CDataset& d, bool power, const WorkControl& control) {
+AnalysisResult AmplitudeSpectrum(const Dataset& d, bool power, const WorkControl& control) {
   AnalysisResult full = Run(d, FFTW_FORWARD, "FFT", control.Part(0, 0.9));
   if (!full.Ok()) return full;
   const int half = d.GetPointCount() / 2 + 1;

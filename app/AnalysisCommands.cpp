@@ -45,16 +45,16 @@ std::vector<double> ParseValues(std::string_view text) {
 
 }  // namespace
 
-std::optional<std::string> CPlotWindow::AskParameters(int lParam, const std::string& prompt,
+std::optional<std::string> PlotWindow::AskParameters(int lParam, const std::string& prompt,
                                                       const std::string& initial) {
   if (lParam == 1) return Partner().Text(EXCHANGE_VALUES);
   return AskInput(m_services, prompt, initial);
 }
 
-bool CPlotWindow::RunOperation(const std::string& operation,
+bool PlotWindow::RunOperation(const std::string& operation,
                                const std::function<void(const WorkControl&)>& work) {
   std::atomic<double> progress{0};
-  const WorkControl control(&m_pForth->interrupt, &progress);
+  const WorkControl control(&m_forth->interrupt, &progress);
   // An allocation that fails unwinds what the work made (a dataset, keys, a temporary file)
   // and must not end the program, on whichever thread the work runs.
   bool enough = true;
@@ -71,26 +71,26 @@ bool CPlotWindow::RunOperation(const std::string& operation,
   return enough;
 }
 
-void CPlotWindow::ShowFailure(const std::string& operation, AnalysisCode code) {
+void PlotWindow::ShowFailure(const std::string& operation, AnalysisCode code) {
   if (code == AnalysisCode::Stopped)
     m_services.SetPaneText(0, AnalysisMessage(operation, code));
   else
     m_services.MessageBox(AnalysisMessage(operation, code));
 }
 
-bool CPlotWindow::ShowMade(const std::string& operation, AnalysisResult r, int symbol,
+bool PlotWindow::ShowMade(const std::string& operation, AnalysisResult r, int symbol,
                            const std::string& more) {
   if (!r.Ok()) {
     ShowFailure(operation, r.code);
     return false;
   }
-  CDataset* added = m_pWorkspace->Add(std::move(r.made));
+  Dataset* added = m_workspace->Add(std::move(r.made));
   if (!added) {
     m_services.MessageBox(AnalysisMessage(operation, AnalysisCode::NoMemory));
     return false;
   }
-  m_pPlot->AddPlot(added);
-  if (symbol >= 0) m_pPlot->SetActiveSymbol(symbol);
+  m_plot->AddPlot(added);
+  if (symbol >= 0) m_plot->SetActiveSymbol(symbol);
   std::string status = added->GetName() + ": " + std::to_string(added->GetPointCount()) + " points";
   if (r.skipped > 0) status += "; " + std::to_string(r.skipped) + " with missing values left out";
   m_services.SetPaneText(0, status + more);
@@ -98,8 +98,8 @@ bool CPlotWindow::ShowMade(const std::string& operation, AnalysisResult r, int s
   return true;
 }
 
-void CPlotWindow::OnDeriv() {
-  const CDataset* d = m_pPlot->ActiveDataset();
+void PlotWindow::OnDeriv() {
+  const Dataset* d = m_plot->ActiveDataset();
   if (!d) return;
   AnalysisResult r;
   if (!RunOperation("Deriv", [&](const WorkControl& control) { r = Derivative(*d, control); }))
@@ -107,10 +107,10 @@ void CPlotWindow::OnDeriv() {
   ShowMade("Deriv", std::move(r));
 }
 
-void CPlotWindow::OnArea() {
-  const CDataset* d = m_pPlot->ActiveDataset();
+void PlotWindow::OnArea() {
+  const Dataset* d = m_plot->ActiveDataset();
   if (!d) return;
-  const auto view = m_pPlot->CurrentWindow();
+  const auto view = m_plot->CurrentWindow();
   double total = 0;
   AnalysisResult r;
   if (!RunOperation("Area", [&](const WorkControl& control) {
@@ -123,8 +123,8 @@ void CPlotWindow::OnArea() {
   ShowMade("Area", std::move(r), -1, text);
 }
 
-void CPlotWindow::OnBin(int lParam) {
-  const CDataset* d = m_pPlot->ActiveDataset();
+void PlotWindow::OnBin(int lParam) {
+  const Dataset* d = m_plot->ActiveDataset();
   if (!d) return;
   const std::optional<std::string> text =
       AskParameters(lParam, "Bins (or a bin width with a point), then min and max:", "10");
@@ -139,11 +139,11 @@ void CPlotWindow::OnBin(int lParam) {
   ShowMade("Bin", std::move(r), SYMBOL_STICK);
 }
 
-void CPlotWindow::RunInPlace(
+void PlotWindow::RunInPlace(
     const std::string& operation,
-    const std::function<AnalysisCode(CDataset&, const WorkControl&)>& change,
+    const std::function<AnalysisCode(Dataset&, const WorkControl&)>& change,
     const std::string& done, bool resetView) {
-  CDataset* d = m_pPlot->ActiveDataset();
+  Dataset* d = m_plot->ActiveDataset();
   if (!d) return;
   AnalysisCode code = AnalysisCode::Ok;
   if (!RunOperation(operation, [&](const WorkControl& control) { code = change(*d, control); }))
@@ -156,20 +156,20 @@ void CPlotWindow::RunInPlace(
   if (resetView) {
     ResetView();
   } else {
-    m_pPlot->FitHome();
+    m_plot->FitHome();
     m_services.Invalidate();
   }
 }
 
-void CPlotWindow::OnSort() { RunInPlace("Sort", SortByX, " sorted by x", false); }
+void PlotWindow::OnSort() { RunInPlace("Sort", SortByX, " sorted by x", false); }
 
-void CPlotWindow::OnSwapXY() {
-  RunInPlace("Swap x,y", [](CDataset& d, const WorkControl&) { return SwapXY(d); },
+void PlotWindow::OnSwapXY() {
+  RunInPlace("Swap x,y", [](Dataset& d, const WorkControl&) { return SwapXY(d); },
              ": x and y swapped", true);
 }
 
-void CPlotWindow::OnSmooth(int lParam) {
-  const CDataset* d = m_pPlot->ActiveDataset();
+void PlotWindow::OnSmooth(int lParam) {
+  const Dataset* d = m_plot->ActiveDataset();
   if (!d) return;
   const std::optional<std::string> text = AskParameters(
       lParam, "Window (odd), and an order for Savitzky-Golay (none: moving average):", "5");
@@ -186,14 +186,14 @@ void CPlotWindow::OnSmooth(int lParam) {
   ShowMade("Smooth", std::move(r));
 }
 
-void CPlotWindow::OnFft(int id) {
-  const CDataset* d = m_pPlot->ActiveDataset();
+void PlotWindow::OnFft(int id) {
+  const Dataset* d = m_plot->ActiveDataset();
   if (!d) return;
   const char* operation = id == ID_FFT_FORWARD   ? "FFT"
                           : id == ID_FFT_INVERSE ? "Inverse FFT"
                           : id == ID_FFT_POWER   ? "Power spectrum"
                                                  : "Magnitude spectrum";
-  auto transform = [id](const CDataset& from, const WorkControl& control) {
+  auto transform = [id](const Dataset& from, const WorkControl& control) {
     switch (id) {
       case ID_FFT_FORWARD:
         return ForwardFft(from, control);
@@ -208,10 +208,10 @@ void CPlotWindow::OnFft(int id) {
     return;
   if (r.code == AnalysisCode::UnevenSpacing) {
     // Offered, not done behind the user's back: resampling changes the data.
-    CVerifyDialog question(std::string(operation) +
+    VerifyDialog question(std::string(operation) +
                            ": x is not evenly spaced. Resample it evenly by linear "
                            "interpolation first?");
-    if (m_services.RunDialog(question) != IDOK) {
+    if (m_services.RunDialog(question) != kDialogOk) {
       m_services.MessageBox(AnalysisMessage(operation, r.code));
       return;
     }
@@ -225,16 +225,16 @@ void CPlotWindow::OnFft(int id) {
   ShowMade(operation, std::move(r));
 }
 
-void CPlotWindow::OnComplex(int id) {
-  CDataset* d = m_pPlot->ActiveDataset();
+void PlotWindow::OnComplex(int id) {
+  Dataset* d = m_plot->ActiveDataset();
   if (!d) return;
   switch (id) {
     case ID_COMPLEX_CONJUGATE:
-      RunInPlace("Conjugate", [](CDataset& d, const WorkControl&) { return Conjugate(d); },
+      RunInPlace("Conjugate", [](Dataset& d, const WorkControl&) { return Conjugate(d); },
                  " conjugated", false);
       return;
     case ID_COMPLEX_MAKE: {
-      const CDataset* im = m_pPlot->SecondDataset();
+      const Dataset* im = m_plot->SecondDataset();
       ShowMade("Make complex", im && im != d ? MakeComplex(*d, *im) : Failed(AnalysisCode::NoData));
       return;
     }
@@ -246,8 +246,8 @@ void CPlotWindow::OnComplex(int id) {
   ShowMade("Complex", TakePart(*d, part));
 }
 
-void CPlotWindow::OnFit(int id, int lParam) {
-  const CDataset* d = m_pPlot->ActiveDataset();
+void PlotWindow::OnFit(int id, int lParam) {
+  const Dataset* d = m_plot->ActiveDataset();
   if (!d) return;
   FitReport report;
   if (id == ID_FIT_LINEAR || id == ID_FIT_POLYNOMIAL) {
@@ -314,11 +314,11 @@ void CPlotWindow::OnFit(int id, int lParam) {
     for (std::string word; words >> word;) {
       word = Keyword(word);
       if (word == "visible") {
-        const auto view = m_pPlot->CurrentWindow();
+        const auto view = m_plot->CurrentWindow();
         options.visibleOnly = true;
         options.xmin = view[0], options.xmax = view[1];
       } else if (word == "weighted") {
-        const CDataset* weights = m_pPlot->SecondDataset();
+        const Dataset* weights = m_plot->SecondDataset();
         if (!weights || weights == d || weights->GetPointCount() != d->GetPointCount() ||
             weights->GetDimension() != 2) {
           m_services.MessageBox("A weighted fit takes the σ of each point from the second "
@@ -375,12 +375,12 @@ void CPlotWindow::OnFit(int id, int lParam) {
   for (auto* extra : {&report.upperBand, &report.lowerBand, &report.residuals}) {
     if (!*extra || !made.Ok()) continue;
     const bool band = extra != &report.residuals;
-    CDataset* added = m_pWorkspace->Add(std::move(*extra));
+    Dataset* added = m_workspace->Add(std::move(*extra));
     if (!added) continue;
-    m_pPlot->AddPlot(added);
+    m_plot->AddPlot(added);
     // The band's edges are drawn dotted, apart from the data and the curve.
-    if (CTorven* item = band ? m_pPlot->List().FindByDataset(added) : nullptr)
-      item->m_penStyle = PS_DOT;
+    if (DatasetPlot* item = band ? m_plot->List().FindByDataset(added) : nullptr)
+      item->m_penStyle = PenStyle::Dot;
   }
   if (ShowMade("Fit", std::move(made))) {
     m_fitReport = text;
@@ -388,15 +388,15 @@ void CPlotWindow::OnFit(int id, int lParam) {
   }
 }
 
-void CPlotWindow::OnJoin() {
-  const CDataset* a = m_pPlot->ActiveDataset();
-  const CDataset* b = m_pPlot->SecondDataset();
+void PlotWindow::OnJoin() {
+  const Dataset* a = m_plot->ActiveDataset();
+  const Dataset* b = m_plot->SecondDataset();
   if (!a) return;
   ShowMade("Join", b && b != a ? Join(*a, *b) : Failed(AnalysisCode::NoData));
 }
 
-void CPlotWindow::OnPrune(int lParam) {
-  const CDataset* d = m_pPlot->ActiveDataset();
+void PlotWindow::OnPrune(int lParam) {
+  const Dataset* d = m_plot->ActiveDataset();
   if (!d) return;
   const std::optional<std::string> text = AskParameters(
       lParam,
@@ -408,7 +408,7 @@ void CPlotWindow::OnPrune(int lParam) {
     m_services.MessageBox("Prune takes n (every n-th point), visible or missing");
     return;
   }
-  const auto view = m_pPlot->CurrentWindow();
+  const auto view = m_plot->CurrentWindow();
   rule.xmin = view[0], rule.xmax = view[1];
   ShowMade("Prune", Prune(*d, rule), -1, " kept of " + std::to_string(d->GetPointCount()));
 }

@@ -10,10 +10,10 @@ namespace {
 // The Input dialog's box, holding the queued answer.
 struct TypedControls : DialogControls {
   void SetText(int, const std::string&) override {}
-  std::string GetText(int id) override { return id == IDC_INPUT_ANSWER ? typed : ""; }
+  std::string GetText(int id) override { return id == kInputAnswer ? typed : ""; }
   void SetCheck(int, bool) override {}
   bool IsChecked(int) override { return false; }
-  bool IsModified(int id) override { return id == IDC_INPUT_ANSWER; }
+  bool IsModified(int id) override { return id == kInputAnswer; }
   void AddString(int, const std::string&) override {}
   int GetCurSel(int) override { return -1; }
   void SetFocus(int) override {}
@@ -22,17 +22,17 @@ struct TypedControls : DialogControls {
 
 }  // namespace
 
-int AnswerFromQueue(CDialogLogic& dialog, std::deque<std::string>& answers, bool* answered) {
+int AnswerFromQueue(DialogLogic& dialog, std::deque<std::string>& answers, bool* answered) {
   const DialogKind kind = dialog.Template().kind;
   *answered = true;
-  if (kind == DialogKind::About) return IDOK;
+  if (kind == DialogKind::About) return kDialogOk;
   if ((kind != DialogKind::Verify && kind != DialogKind::Input) || answers.empty()) {
     *answered = false;
-    return IDCANCEL;
+    return kDialogCancel;
   }
   std::string answer = std::move(answers.front());
   answers.pop_front();
-  if (kind == DialogKind::Verify) return answer == "yes" ? IDOK : answer == "no" ? IDNO : IDCANCEL;
+  if (kind == DialogKind::Verify) return answer == "yes" ? kDialogOk : answer == "no" ? kVerifyNo : kDialogCancel;
   TypedControls controls;
   dialog.OnInitDialog(controls);
   controls.typed = std::move(answer);
@@ -76,7 +76,7 @@ void AnsweringServices::MessageBox(const std::string& text) {
   m_platform.SetPaneText(0, line);
 }
 
-int AnsweringServices::RunDialog(CDialogLogic& dialog) {
+int AnsweringServices::RunDialog(DialogLogic& dialog) {
   if (!m_scripted) return m_platform.RunDialog(dialog);
   bool answered;
   const int end = AnswerFromQueue(dialog, m_answers, &answered);

@@ -11,9 +11,9 @@ namespace torven {
 
 // Answers the dialog from the front of answers, as the batch mode does: the Input dialog takes
 // the answer as typed text, the Verify question "yes" (OK), "no" (No) or anything else
-// (Cancel); About ends with OK. Sets *answered false (and gives IDCANCEL) when the dialog
+// (Cancel); About ends with OK. Sets *answered false (and gives kDialogCancel) when the dialog
 // takes no typed answer or none is left.
-int AnswerFromQueue(CDialogLogic& dialog, std::deque<std::string>& answers, bool* answered);
+int AnswerFromQueue(DialogLogic& dialog, std::deque<std::string>& answers, bool* answered);
 
 // Forwards everything to the platform's services; while a script runs, questions take their
 // answers from the script's queue instead of asking, and the file, colour and printer dialogs
@@ -47,29 +47,29 @@ class AnsweringServices : public WindowServices {
   }
   void Invalidate() override { m_platform.Invalidate(); }
   void RepaintNow() override { m_platform.RepaintNow(); }
-  int RunDialog(CDialogLogic& dialog) override;
+  int RunDialog(DialogLogic& dialog) override;
   std::optional<std::string> AskOpenFile(const std::string& filters) override;
   std::optional<std::string> AskSaveFile(const std::string& filters) override;
   std::optional<Color> AskColor(Color initial) override;
   void DrawOnClient(const std::function<void(Surface&)>& draw) override {
     m_platform.DrawOnClient(draw);
   }
-  void SetRubberBand(const std::optional<RECT>& rect) override { m_platform.SetRubberBand(rect); }
-  RECT ClientRect() override { return m_platform.ClientRect(); }
+  void SetRubberBand(const std::optional<Rect>& rect) override { m_platform.SetRubberBand(rect); }
+  Rect ClientRect() override { return m_platform.ClientRect(); }
   int ScreenWidth() override { return m_platform.ScreenWidth(); }
   std::unique_ptr<PrintJob> AskPrinter(const std::string& jobName) override;
-  std::unique_ptr<MetafileRecorder> CreateMetafile(const RECT& window) override {
+  std::unique_ptr<MetafileRecorder> CreateMetafile(const Rect& window) override {
     return m_platform.CreateMetafile(window);
   }
   ClipboardOutcome CopyClientBitmap() override { return m_platform.CopyClientBitmap(); }
   ClipboardOutcome CopyMetafile(const std::vector<std::uint8_t>& metafile,
                                 const std::function<void(Surface&)>& draw,
-                                const RECT& box) override {
+                                const Rect& box) override {
     return m_platform.CopyMetafile(metafile, draw, box);
   }
   std::optional<std::string> ClipboardText() override { return m_platform.ClipboardText(); }
   ClipboardOutcome CopyText(const std::string& text) override { return m_platform.CopyText(text); }
-  WriteResult ExportImage(CPlotState& plot, const std::string& path,
+  WriteResult ExportImage(PlotState& plot, const std::string& path,
                           const ImageSize& size) override {
     return m_platform.ExportImage(plot, path, size);
   }

@@ -9,23 +9,23 @@
 
 namespace torven {
 
-void CPlotWindow::OnDataHeader() {
-  CDataset* d = m_pPlot->ActiveDataset();
+void PlotWindow::OnDataHeader() {
+  Dataset* d = m_plot->ActiveDataset();
   if (!d) return;
-  CHeaderDialog dialog;
+  HeaderDialog dialog;
   dialog.m_name = d->GetName();
   dialog.SetHeaderText(d->GetHeader());
-  if (m_services.RunDialog(dialog) != IDOK) return;
+  if (m_services.RunDialog(dialog) != kDialogOk) return;
   // Only the boxes the user changed are written back.
-  if (dialog.m_bNameModified) d->SetName(dialog.GetName());
-  if (dialog.m_bTextModified) d->SetHeader(dialog.GetHeaderText());
+  if (dialog.m_nameModified) d->SetName(dialog.GetName());
+  if (dialog.m_textModified) d->SetHeader(dialog.GetHeaderText());
   // A new name shows at once in the title bar and the legend.
   m_services.SetTitle(Title());
   m_services.Invalidate();
 }
 
-void CPlotWindow::OnDataDelete() {
-  CDataset* d = m_pPlot->ActiveDataset();
+void PlotWindow::OnDataDelete() {
+  Dataset* d = m_plot->ActiveDataset();
   if (!d) return;
   char status[320];
   std::snprintf(status, sizeof status, "Dataset %s deleted from workspace", d->GetName().c_str());
@@ -33,37 +33,37 @@ void CPlotWindow::OnDataDelete() {
   m_services.SetPaneText(0, status);
 }
 
-void CPlotWindow::DropDataset(CDataset* d) {
-  if (!m_pRecording && m_history.Size() > 0) {
+void PlotWindow::DropDataset(Dataset* d) {
+  if (!m_recording && m_history.Size() > 0) {
     // A removal no step records (a script's): the steps could not tell this dataset from
     // one made later in its place, so they go.
     m_history.Clear();
     for (auto& dropped : m_history.TakeDropped()) Discard(std::move(dropped));
   }
-  std::unique_ptr<CDataset> removed = m_pWorkspace->Remove(d);
-  m_pPlot->RemoveDataset(d);
+  std::unique_ptr<Dataset> removed = m_workspace->Remove(d);
+  m_plot->RemoveDataset(d);
   Discard(std::move(removed));
-  m_pPlot->FitHome();
+  m_plot->FitHome();
   m_services.Invalidate();
 }
 
-void CPlotWindow::OnDataDuplicate() {
-  CDataset* d = m_pPlot->ActiveDataset();
+void PlotWindow::OnDataDuplicate() {
+  Dataset* d = m_plot->ActiveDataset();
   if (!d) return;
-  std::unique_ptr<CDataset> copy = CanHoldPoints(d->GetPointCount(), d->GetDimension())
+  std::unique_ptr<Dataset> copy = CanHoldPoints(d->GetPointCount(), d->GetDimension())
                                        ? d->Clone()
                                        : nullptr;
   if (!copy) {
     m_services.MessageBox("Dataset Duplication Failed!");
     return;
   }
-  m_pPlot->AddPlot(m_pWorkspace->Add(std::move(copy)));
+  m_plot->AddPlot(m_workspace->Add(std::move(copy)));
   m_services.Invalidate();
 }
 
-void CPlotWindow::OnTemplate() {
+void PlotWindow::OnTemplate() {
   // The defaults come from the view as it is before the answer is read.
-  const auto w = m_pPlot->CurrentWindow();
+  const auto w = m_plot->CurrentWindow();
   float slots[3] = {w[0], w[1], static_cast<float>((w[1] - w[0]) / 100.0)};
   std::optional<std::string> answer = AskInput(m_services, "Enter x1, x2, dx:");
   if (!answer) return;
@@ -75,16 +75,16 @@ void CPlotWindow::OnTemplate() {
   float x1 = slots[0], x2 = slots[1];
   if (x1 > x2) std::swap(x1, x2);
   // A dx pointing away from x2 gives no point; so does a count no memory can hold.
-  std::unique_ptr<CDataset> made = MakeTemplate(x1, slots[2], TemplatePointCount(x1, x2, slots[2]));
+  std::unique_ptr<Dataset> made = MakeTemplate(x1, slots[2], TemplatePointCount(x1, x2, slots[2]));
   if (!made) {
     m_services.MessageBox("Unable to create template data set.");
     return;
   }
-  m_pPlot->AddPlot(m_pWorkspace->Add(std::move(made)));
+  m_plot->AddPlot(m_workspace->Add(std::move(made)));
   ResetView();
 }
 
-void CPlotWindow::OnArithmetic(int id) {
+void PlotWindow::OnArithmetic(int id) {
   static const struct {
     int id;
     Arithmetic op;
@@ -96,10 +96,10 @@ void CPlotWindow::OnArithmetic(int id) {
   const auto* operation = &kOperations[0];
   for (const auto& o : kOperations)
     if (o.id == id) operation = &o;
-  CDataset* a = m_pPlot->ActiveDataset();
-  CDataset* b = m_pPlot->SecondDataset();
-  if (!a || !b) m_services.MessageBox("NULL Operand in CPlotWindow::OnArithmetic()");
-  std::unique_ptr<CDataset> result;
+  Dataset* a = m_plot->ActiveDataset();
+  Dataset* b = m_plot->SecondDataset();
+  if (!a || !b) m_services.MessageBox("NULL Operand in PlotWindow::OnArithmetic()");
+  std::unique_ptr<Dataset> result;
   bool stopped = false;
   if (!RunOperation(operation->word, [&](const WorkControl& control) {
         result = CombineDatasets(a, b, operation->op, control);
@@ -115,12 +115,12 @@ void CPlotWindow::OnArithmetic(int id) {
     return;
   }
   result->SetName(operation->word);
-  m_pPlot->AddPlot(m_pWorkspace->Add(std::move(result)));
+  m_plot->AddPlot(m_workspace->Add(std::move(result)));
   char status[600];
   std::snprintf(status, sizeof status, "%s of %s and %s", operation->word, a->GetName().c_str(),
                 b->GetName().c_str());
   m_services.SetPaneText(0, status);
-  m_pPlot->FitHome();
+  m_plot->FitHome();
   m_services.Invalidate();
 }
 

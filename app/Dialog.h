@@ -12,8 +12,8 @@
 
 namespace torven {
 
-constexpr int IDOK = 1;
-constexpr int IDCANCEL = 2;
+constexpr int kDialogOk = 1;
+constexpr int kDialogCancel = 2;
 
 // Table: rows of cells set as text, a line a row and a tab between cells, the first line the
 // column titles.
@@ -33,28 +33,28 @@ enum class DialogKind { Input, PickData, Grid, Header, SaveOptions, Verify, Abou
 
 // Each dialog's controls, named once: the templates, the logic, the batch mode and the tests
 // use these names.
-enum InputControl : int { IDC_INPUT_ANSWER = 130, IDC_INPUT_PROMPT = 131 };
-enum PickDataControl : int { IDC_PICK_LIST = 132 };
-enum GridControl : int { IDC_GRID_LINES = 133, IDC_GRID_XTICKS = 134, IDC_GRID_YTICKS = 135 };
-enum HeaderControl : int { IDC_HEADER_NAME = 140, IDC_HEADER_TEXT = 141 };
-enum VerifyControl : int { IDC_VERIFY_QUESTION = 160, IDNO = 161 };
+enum InputControl : int { kInputAnswer = 130, kInputPrompt = 131 };
+enum PickDataControl : int { kPickList = 132 };
+enum GridControl : int { kGridLines = 133, kGridXticks = 134, kGridYticks = 135 };
+enum HeaderControl : int { kHeaderName = 140, kHeaderText = 141 };
+enum VerifyControl : int { kVerifyQuestion = 160, kVerifyNo = 161 };
 enum SaveOptionsControl : int {
-  IDC_HEADER_TORVEN = 170, IDC_HEADER_USER, IDC_HEADER_NONE,
-  IDC_DELIMIT_SPACE, IDC_DELIMIT_TAB, IDC_DELIMIT_COMMA,
-  IDC_FORMAT_EXPONENTIAL, IDC_FORMAT_FLOAT, IDC_FORMAT_INTEGER,
-  IDC_LINE_END_DOS, IDC_LINE_END_UNIX,
-  IDC_USER_HEADER_TEXT,
+  kHeaderTorven = 170, kHeaderUser, kHeaderNone,
+  kDelimitSpace, kDelimitTab, kDelimitComma,
+  kFormatExponential, kFormatFloat, kFormatInteger,
+  kLineEndDos, kLineEndUnix,
+  kUserHeaderText,
 };
-enum AboutControl : int { IDC_ABOUT_PARTNERS = 190 };
+enum AboutControl : int { kAboutPartners = 190 };
 enum ImportDialogControl : int {
-  IDC_IMPORT_SUMMARY = 200, IDC_IMPORT_TABLE,
-  IDC_IMPORT_COMMA, IDC_IMPORT_SEMICOLON, IDC_IMPORT_TAB, IDC_IMPORT_SPACE,
-  IDC_IMPORT_DECIMAL_COMMA, IDC_IMPORT_REFRESH, IDC_IMPORT_COLUMNS, IDC_IMPORT_FIRST_LINE,
+  kImportSummary = 200, kImportTable,
+  kImportComma, kImportSemicolon, kImportTab, kImportSpace,
+  kImportDecimalComma, kImportRefresh, kImportColumns, kImportFirstLine,
 };
-enum ArrayImportControl : int { IDC_ARRAYS_SUMMARY = 220, IDC_ARRAYS_TABLE, IDC_ARRAYS_CHOICE };
+enum ArrayImportControl : int { kArraysSummary = 220, kArraysTable, kArraysChoice };
 enum ExportControl : int {
-  IDC_EXPORT_WIDTH = 230, IDC_EXPORT_HEIGHT, IDC_EXPORT_DPI,
-  IDC_EXPORT_PIXELS, IDC_EXPORT_CM, IDC_EXPORT_INCHES,
+  kExportWidth = 230, kExportHeight, kExportDpi,
+  kExportPixels, kExportCm, kExportInches,
 };
 
 struct DialogTemplate {
@@ -81,13 +81,13 @@ class DialogControls {
 };
 
 // A dialog's logic: OnInitDialog fills the controls; OnOK reads them and gives the end code.
-// Cancel, the close box and Esc end every dialog with IDCANCEL without calling OnOK.
-class CDialogLogic {
+// Cancel, the close box and Esc end every dialog with kDialogCancel without calling OnOK.
+class DialogLogic {
  public:
-  virtual ~CDialogLogic() = default;
+  virtual ~DialogLogic() = default;
   virtual const DialogTemplate& Template() const = 0;
   virtual void OnInitDialog(DialogControls&) {}
-  virtual int OnOK(DialogControls&) { return IDOK; }
+  virtual int OnOK(DialogControls&) { return kDialogOk; }
   // A button other than OK and Cancel: its end code (the Verify dialog's "No"), or
   // KEEP_OPEN for a button that acts within the dialog.
   virtual int OnButton(int id, DialogControls&) { return id; }
@@ -97,10 +97,10 @@ class CDialogLogic {
 const DialogTemplate& FindDialogTemplate(DialogKind kind);
 
 // The one-line question behind every typed answer.
-class CInputDialog : public CDialogLogic {
+class InputDialog : public DialogLogic {
  public:
   // initial: the text the box starts with (a default the user may change).
-  explicit CInputDialog(std::string prompt, std::string initial = "")
+  explicit InputDialog(std::string prompt, std::string initial = "")
       : m_prompt(std::move(prompt)), m_initial(std::move(initial)) {}
   const DialogTemplate& Template() const override { return FindDialogTemplate(DialogKind::Input); }
   void OnInitDialog(DialogControls& controls) override;
@@ -113,12 +113,12 @@ class CInputDialog : public CDialogLogic {
   std::string m_answer;
 };
 
-struct CSaveOptions;
+struct SaveOptions;
 
 // Plot Pick: the workspace's datasets by name (every one of them); the choice, -1 for none.
-class CPickDataDialog : public CDialogLogic {
+class PickDataDialog : public DialogLogic {
  public:
-  explicit CPickDataDialog(std::vector<std::string> names) : m_names(std::move(names)) {}
+  explicit PickDataDialog(std::vector<std::string> names) : m_names(std::move(names)) {}
   const DialogTemplate& Template() const override { return FindDialogTemplate(DialogKind::PickData); }
   void OnInitDialog(DialogControls& controls) override;
   int OnOK(DialogControls& controls) override;
@@ -131,9 +131,9 @@ class CPickDataDialog : public CDialogLogic {
 
 // Plot Grid: grid lines on or off and the two tick counts, shown from the settings given and
 // read back into them on OK.
-class CGridDialog : public CDialogLogic {
+class GridDialog : public DialogLogic {
  public:
-  explicit CGridDialog(const GridSettings& settings) : m_settings(settings) {}
+  explicit GridDialog(const GridSettings& settings) : m_settings(settings) {}
   const DialogTemplate& Template() const override { return FindDialogTemplate(DialogKind::Grid); }
   void OnInitDialog(DialogControls& controls) override;
   int OnOK(DialogControls& controls) override;
@@ -145,7 +145,7 @@ class CGridDialog : public CDialogLogic {
 
 // Data Header: the dataset's name and header, edited with CR LF line breaks; only the
 // boxes the user changed are given back.
-class CHeaderDialog : public CDialogLogic {
+class HeaderDialog : public DialogLogic {
  public:
   const DialogTemplate& Template() const override { return FindDialogTemplate(DialogKind::Header); }
   void OnInitDialog(DialogControls& controls) override;
@@ -159,25 +159,25 @@ class CHeaderDialog : public CDialogLogic {
 
   std::string m_name;
   std::string m_text;
-  bool m_bNameModified = false;
-  bool m_bTextModified = false;
+  bool m_nameModified = false;
+  bool m_textModified = false;
 };
 
 // File Save Options: on a working copy of the workspace's options.
-class CSaveOptionsDialog : public CDialogLogic {
+class SaveOptionsDialog : public DialogLogic {
  public:
-  explicit CSaveOptionsDialog(CSaveOptions* options) : m_pOptions(options) {}
+  explicit SaveOptionsDialog(SaveOptions* options) : m_options(options) {}
   const DialogTemplate& Template() const override { return FindDialogTemplate(DialogKind::SaveOptions); }
   void OnInitDialog(DialogControls& controls) override;
   int OnOK(DialogControls& controls) override;
-  CSaveOptions* m_pOptions;
+  SaveOptions* m_options;
 };
 
-// A three-way question: Yes (IDOK), No (IDNO), Cancel; or, as the Unsaved dialog, Save
-// (IDOK), Discard (IDNO), Cancel.
-class CVerifyDialog : public CDialogLogic {
+// A three-way question: Yes (kDialogOk), No (kVerifyNo), Cancel; or, as the Unsaved dialog, Save
+// (kDialogOk), Discard (kVerifyNo), Cancel.
+class VerifyDialog : public DialogLogic {
  public:
-  explicit CVerifyDialog(std::string question, DialogKind kind = DialogKind::Verify)
+  explicit VerifyDialog(std::string question, DialogKind kind = DialogKind::Verify)
       : m_question(std::move(question)), m_kind(kind) {}
   const DialogTemplate& Template() const override { return FindDialogTemplate(m_kind); }
   void OnInitDialog(DialogControls& controls) override;
@@ -188,9 +188,9 @@ class CVerifyDialog : public CDialogLogic {
 };
 
 // About: the program, its version, and where partner programs connect.
-class CAboutDialog : public CDialogLogic {
+class AboutDialog : public DialogLogic {
  public:
-  explicit CAboutDialog(std::string socketPath = "") : m_socketPath(std::move(socketPath)) {}
+  explicit AboutDialog(std::string socketPath = "") : m_socketPath(std::move(socketPath)) {}
   const DialogTemplate& Template() const override { return FindDialogTemplate(DialogKind::About); }
   void OnInitDialog(DialogControls& controls) override;
 

@@ -25,8 +25,8 @@ double PixelsPer(const std::string& unit, double dpi) {
 }
 
 std::string UnitOf(DialogControls& controls) {
-  return controls.IsChecked(IDC_EXPORT_CM)       ? "cm"
-         : controls.IsChecked(IDC_EXPORT_INCHES) ? "in"
+  return controls.IsChecked(kExportCm)       ? "cm"
+         : controls.IsChecked(kExportInches) ? "in"
                                                  : "px";
 }
 
@@ -53,26 +53,26 @@ bool ImageSizeIn(double width, double height, const std::string& unit, int dpi, 
   return true;
 }
 
-void CExportDialog::OnInitDialog(DialogControls& controls) {
-  controls.SetText(IDC_EXPORT_WIDTH, std::to_string(m_size.width));
-  controls.SetText(IDC_EXPORT_HEIGHT, std::to_string(m_size.height));
-  controls.SetText(IDC_EXPORT_DPI, std::to_string(m_size.dpi));
-  controls.SetCheck(IDC_EXPORT_PIXELS, true);
+void ExportDialog::OnInitDialog(DialogControls& controls) {
+  controls.SetText(kExportWidth, std::to_string(m_size.width));
+  controls.SetText(kExportHeight, std::to_string(m_size.height));
+  controls.SetText(kExportDpi, std::to_string(m_size.dpi));
+  controls.SetCheck(kExportPixels, true);
   m_unit = "px";
   m_shown[0] = std::to_string(m_size.width);
   m_shown[1] = std::to_string(m_size.height);
   m_pixels[0] = m_size.width;
   m_pixels[1] = m_size.height;
   m_dpi = m_size.dpi;
-  controls.SetFocus(IDC_EXPORT_WIDTH);
+  controls.SetFocus(kExportWidth);
 }
 
-int CExportDialog::OnButton(int id, DialogControls& controls) {
-  if (id != IDC_EXPORT_PIXELS && id != IDC_EXPORT_CM && id != IDC_EXPORT_INCHES) return id;
+int ExportDialog::OnButton(int id, DialogControls& controls) {
+  if (id != kExportPixels && id != kExportCm && id != kExportInches) return id;
   const std::string unit = UnitOf(controls);
-  const double dpi = Number(controls.GetText(IDC_EXPORT_DPI));
+  const double dpi = Number(controls.GetText(kExportDpi));
   if (unit == m_unit || !(dpi > 0)) return KEEP_OPEN;
-  const int fields[2] = {IDC_EXPORT_WIDTH, IDC_EXPORT_HEIGHT};
+  const int fields[2] = {kExportWidth, kExportHeight};
   for (int i = 0; i < 2; ++i) {
     const std::string typed = controls.GetText(fields[i]);
     const double v = Number(typed);
@@ -90,16 +90,16 @@ int CExportDialog::OnButton(int id, DialogControls& controls) {
   return KEEP_OPEN;
 }
 
-int CExportDialog::OnOK(DialogControls& controls) {
+int ExportDialog::OnOK(DialogControls& controls) {
   const std::string unit = UnitOf(controls);
-  const double dpi = Number(controls.GetText(IDC_EXPORT_DPI));
+  const double dpi = Number(controls.GetText(kExportDpi));
   const int wholeDpi =
       std::isfinite(dpi) && std::fabs(dpi) < 1e6 ? static_cast<int>(std::lround(dpi)) : 0;
   m_error.clear();
   // A size that makes no image leaves its reason in m_error: the window says it.
-  ImageSizeIn(Number(controls.GetText(IDC_EXPORT_WIDTH)),
-              Number(controls.GetText(IDC_EXPORT_HEIGHT)), unit, wholeDpi, m_size, m_error);
-  return IDOK;
+  ImageSizeIn(Number(controls.GetText(kExportWidth)),
+              Number(controls.GetText(kExportHeight)), unit, wholeDpi, m_size, m_error);
+  return kDialogOk;
 }
 
 }  // namespace torven

@@ -13,9 +13,9 @@ constexpr int EXPORT_PIXELS_MAX = 20000;  // a side; larger images are refused
 constexpr int EXPORT_DPI_MIN = 24;
 constexpr int EXPORT_DPI_MAX = 2400;
 
-class CExportDialog : public CDialogLogic {
+class ExportDialog : public DialogLogic {
  public:
-  explicit CExportDialog(ImageSize initial) : m_size(initial) {}
+  explicit ExportDialog(ImageSize initial) : m_size(initial) {}
   const DialogTemplate& Template() const override { return FindDialogTemplate(DialogKind::Export); }
   // The size in pixels, the unit Pixels and the resolution.
   void OnInitDialog(DialogControls& controls) override;

@@ -63,24 +63,24 @@ int ForthWindowWords::Perform(ForthEngine& engine, int index, std::ostream&) {
   return r;
 }
 
-CDataset* ForthWindowWords::DatasetAt(std::int32_t n) const {
-  const CWorkspace& ws = m_window.Workspace();
+Dataset* ForthWindowWords::DatasetAt(std::int32_t n) const {
+  const Workspace& ws = m_window.GetWorkspace();
   return n >= 1 && n <= ws.GetCount() ? ws.GetAt(n - 1) : nullptr;
 }
 
-std::int32_t ForthWindowWords::NumberOf(const CDataset* dataset) const {
-  return m_window.Workspace().IndexOf(dataset) + 1;  // 0 for none
+std::int32_t ForthWindowWords::NumberOf(const Dataset* dataset) const {
+  return m_window.GetWorkspace().IndexOf(dataset) + 1;  // 0 for none
 }
 
 int ForthWindowWords::PerformHere(ForthEngine& engine, int index) {
   ForthHostStack stack(engine);
-  CPlotWindow& w = m_window;
-  CPlotState& plot = w.Plot();
+  PlotWindow& w = m_window;
+  PlotState& plot = w.Plot();
   AnsweringServices& services = w.m_answering;
   std::int32_t n = 0;
   std::string text;
   // The words that take a dataset number find it first.
-  CDataset* d = nullptr;
+  Dataset* d = nullptr;
   switch (index) {
     case kSelect:
     case kDataset:
@@ -95,7 +95,7 @@ int ForthWindowWords::PerformHere(ForthEngine& engine, int index) {
   }
   switch (index) {
     case kCount:
-      return stack.PushInt(w.Workspace().GetCount());
+      return stack.PushInt(w.GetWorkspace().GetCount());
     case kActive:
       return stack.PushInt(NumberOf(plot.ActiveDataset()));
     case kSecond:
@@ -103,7 +103,7 @@ int ForthWindowWords::PerformHere(ForthEngine& engine, int index) {
     case kSelect:
     case kPlot: {
       stack.Drop(1);
-      if (CTorven* item = plot.List().FindByDataset(d))
+      if (DatasetPlot* item = plot.List().FindByDataset(d))
         plot.List().SetActive(item);
       else
         plot.AddPlot(d);
@@ -138,10 +138,10 @@ int ForthWindowWords::PerformHere(ForthEngine& engine, int index) {
       if (int r = stack.Int(2, n)) return r;
       if (n < 0 || text.empty()) return FORTH_BAD_VALUE;
       if (!CanHoldPoints(n, 2)) return FORTH_TOO_MANY_POINTS;
-      std::unique_ptr<CDataset> made = NewDataset<C2D_Real>(n, text, "");
+      std::unique_ptr<Dataset> made = NewDataset<RealDataset>(n, text, "");
       if (!made) return FORTH_OUT_OF_MEMORY;
       made->ComputeExtrema();
-      CDataset* added = w.Workspace().Add(std::move(made));
+      Dataset* added = w.GetWorkspace().Add(std::move(made));
       if (!added) return FORTH_OUT_OF_MEMORY;
       stack.Drop(3);
       return stack.PushInt(NumberOf(added));

@@ -11,8 +11,8 @@
 
 namespace torven {
 
-class CDataset;
-class CPlotWindow;
+class Dataset;
+class PlotWindow;
 
 // Every word, once: X(enumerator, name, takes a name, stack effect as the README lists it).
 // The words' numbers, their names for the dictionary and the README check come from it.
@@ -60,7 +60,7 @@ const char* ForthWindowCodeMeaning(int code);
 
 class ForthWindowWords : public ForthHost {
  public:
-  explicit ForthWindowWords(CPlotWindow& window) : m_window(window) {}
+  explicit ForthWindowWords(PlotWindow& window) : m_window(window) {}
   // Adds the words to the engine's dictionary.
   void Bind(ForthEngine& engine);
   int Perform(ForthEngine& engine, int index, std::ostream& out) override;
@@ -72,11 +72,11 @@ class ForthWindowWords : public ForthHost {
  private:
   int PerformHere(ForthEngine& engine, int index);
   // Dataset number n (from 1, in the workspace's order), or null.
-  CDataset* DatasetAt(std::int32_t n) const;
-  std::int32_t NumberOf(const CDataset* dataset) const;
+  Dataset* DatasetAt(std::int32_t n) const;
+  std::int32_t NumberOf(const Dataset* dataset) const;
 
-  CPlotWindow& m_window;
-  std::map<CDataset*, std::uint32_t> m_lent;  // address of each dataset lent this run
+  PlotWindow& m_window;
+  std::map<Dataset*, std::uint32_t> m_lent;  // address of each dataset lent this run
 };
 
 }  // namespace torven

@@ -17,10 +17,10 @@ struct DelimiterButton {
   int id;
   char delimiter;
 };
-constexpr DelimiterButton kDelimiters[] = {{IDC_IMPORT_COMMA, ','},
-                                           {IDC_IMPORT_SEMICOLON, ';'},
-                                           {IDC_IMPORT_TAB, '\t'},
-                                           {IDC_IMPORT_SPACE, ' '}};
+constexpr DelimiterButton kDelimiters[] = {{kImportComma, ','},
+                                           {kImportSemicolon, ';'},
+                                           {kImportTab, '\t'},
+                                           {kImportSpace, ' '}};
 
 // A cell as the reader will take it: the number, or "(missing)".
 std::string Cell(const std::string& field, bool decimalComma) {
@@ -33,7 +33,7 @@ std::string Cell(const std::string& field, bool decimalComma) {
 
 }  // namespace
 
-std::string CImportDialog::TableText(const FileLayout& layout) const {
+std::string ImportDialog::TableText(const FileLayout& layout) const {
   std::size_t width = 0;
   std::vector<std::vector<std::string>> rows;
   for (const std::string& line : m_preview.lines) {
@@ -55,7 +55,7 @@ std::string CImportDialog::TableText(const FileLayout& layout) const {
   return text;
 }
 
-std::string CImportDialog::DefaultColumns() const {
+std::string ImportDialog::DefaultColumns() const {
   std::vector<bool> numeric(static_cast<std::size_t>(m_preview.columns), false);
   for (const std::string& line : m_preview.lines) {
     const std::vector<std::string> fields =
@@ -73,47 +73,47 @@ std::string CImportDialog::DefaultColumns() const {
   return chosen > 1 ? columns : "1 2";
 }
 
-void CImportDialog::OnInitDialog(DialogControls& controls) {
+void ImportDialog::OnInitDialog(DialogControls& controls) {
   std::string summary = m_fileName + ": " + std::to_string(m_preview.columns) + " columns";
   if (!m_preview.names.empty()) summary += ", named in the row before the data";
   if (m_preview.firstDataLine > 0)
     summary += "; the data starts at line " + std::to_string(m_preview.firstDataLine);
-  controls.SetText(IDC_IMPORT_FIRST_LINE, std::to_string(m_preview.firstDataLine));
-  controls.SetText(IDC_IMPORT_SUMMARY, summary);
-  controls.SetText(IDC_IMPORT_TABLE, TableText(m_preview.layout));
+  controls.SetText(kImportFirstLine, std::to_string(m_preview.firstDataLine));
+  controls.SetText(kImportSummary, summary);
+  controls.SetText(kImportTable, TableText(m_preview.layout));
   for (const DelimiterButton& b : kDelimiters)
     controls.SetCheck(b.id, b.delimiter == m_preview.layout.delimiter);
-  controls.SetCheck(IDC_IMPORT_DECIMAL_COMMA, m_preview.layout.decimalComma);
+  controls.SetCheck(kImportDecimalComma, m_preview.layout.decimalComma);
   // x and every column that holds a number in the lines shown, or the row number and the
   // only column.
-  controls.SetText(IDC_IMPORT_COLUMNS, m_preview.columns >= 2 ? DefaultColumns() : "0 1");
-  controls.SetFocus(IDC_IMPORT_COLUMNS);
+  controls.SetText(kImportColumns, m_preview.columns >= 2 ? DefaultColumns() : "0 1");
+  controls.SetFocus(kImportColumns);
 }
 
-FileLayout CImportDialog::ChosenLayout(DialogControls& controls) const {
+FileLayout ImportDialog::ChosenLayout(DialogControls& controls) const {
   FileLayout layout = m_preview.layout;
   for (const DelimiterButton& b : kDelimiters)
     if (controls.IsChecked(b.id)) layout.delimiter = b.delimiter;
-  layout.decimalComma = controls.IsChecked(IDC_IMPORT_DECIMAL_COMMA);
+  layout.decimalComma = controls.IsChecked(kImportDecimalComma);
   return layout;
 }
 
-int CImportDialog::OnButton(int id, DialogControls& controls) {
-  if (id != IDC_IMPORT_REFRESH) return id;
-  controls.SetText(IDC_IMPORT_TABLE, TableText(ChosenLayout(controls)));
+int ImportDialog::OnButton(int id, DialogControls& controls) {
+  if (id != kImportRefresh) return id;
+  controls.SetText(kImportTable, TableText(ChosenLayout(controls)));
   return KEEP_OPEN;
 }
 
-int CImportDialog::OnOK(DialogControls& controls) {
+int ImportDialog::OnOK(DialogControls& controls) {
   m_layout = ChosenLayout(controls);
-  m_columns = ColumnsTyped(controls.GetText(IDC_IMPORT_COLUMNS));
+  m_columns = ColumnsTyped(controls.GetText(kImportColumns));
   // A first data line moved: the lines before it are skipped (the reading rules then go on
   // from it).
-  const std::string typed = controls.GetText(IDC_IMPORT_FIRST_LINE);
+  const std::string typed = controls.GetText(kImportFirstLine);
   int line = 0;
   const auto [end, ec] = std::from_chars(typed.data(), typed.data() + typed.size(), line);
   m_skipLines = ec == std::errc() && line >= 1 && line != m_preview.firstDataLine ? line - 1 : 0;
-  return IDOK;
+  return kDialogOk;
 }
 
 namespace {
@@ -123,28 +123,28 @@ std::string ChoiceText(const Hdf5Array& array) {
 }
 }  // namespace
 
-int CArrayImportDialog::OnButton(int id, DialogControls& controls) {
-  if (id != IDC_ARRAYS_TABLE) return id;
-  const int row = controls.GetCurSel(IDC_ARRAYS_TABLE);
+int ArrayImportDialog::OnButton(int id, DialogControls& controls) {
+  if (id != kArraysTable) return id;
+  const int row = controls.GetCurSel(kArraysTable);
   if (row >= 0 && row < static_cast<int>(m_arrays.size()))
-    controls.SetText(IDC_ARRAYS_CHOICE, ChoiceText(m_arrays[static_cast<std::size_t>(row)]));
+    controls.SetText(kArraysChoice, ChoiceText(m_arrays[static_cast<std::size_t>(row)]));
   return KEEP_OPEN;
 }
 
-void CArrayImportDialog::OnInitDialog(DialogControls& controls) {
-  controls.SetText(IDC_ARRAYS_SUMMARY, m_fileName + ": " + std::to_string(m_arrays.size()) +
+void ArrayImportDialog::OnInitDialog(DialogControls& controls) {
+  controls.SetText(kArraysSummary, m_fileName + ": " + std::to_string(m_arrays.size()) +
                                            " numeric array" + (m_arrays.size() == 1 ? "" : "s"));
   std::string table = "Array\tRows\tColumns";
   for (const Hdf5Array& a : m_arrays)
     table += "\n" + a.path + "\t" + std::to_string(a.rows) + "\t" + std::to_string(a.columns);
-  controls.SetText(IDC_ARRAYS_TABLE, table);
-  if (!m_arrays.empty()) controls.SetText(IDC_ARRAYS_CHOICE, ChoiceText(m_arrays[0]));
-  controls.SetFocus(IDC_ARRAYS_CHOICE);
+  controls.SetText(kArraysTable, table);
+  if (!m_arrays.empty()) controls.SetText(kArraysChoice, ChoiceText(m_arrays[0]));
+  controls.SetFocus(kArraysChoice);
 }
 
-int CArrayImportDialog::OnOK(DialogControls& controls) {
-  m_choice = ParseArrayChoice(controls.GetText(IDC_ARRAYS_CHOICE), m_arrays);
-  return IDOK;
+int ArrayImportDialog::OnOK(DialogControls& controls) {
+  m_choice = ParseArrayChoice(controls.GetText(kArraysChoice), m_arrays);
+  return kDialogOk;
 }
 
 }  // namespace torven

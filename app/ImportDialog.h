@@ -11,9 +11,9 @@
 
 namespace torven {
 
-class CImportDialog : public CDialogLogic {
+class ImportDialog : public DialogLogic {
  public:
-  CImportDialog(std::string fileName, DataFilePreview preview)
+  ImportDialog(std::string fileName, DataFilePreview preview)
       : m_fileName(std::move(fileName)), m_preview(std::move(preview)) {}
   const DialogTemplate& Template() const override { return FindDialogTemplate(DialogKind::Import); }
   void OnInitDialog(DialogControls& controls) override;
@@ -44,9 +44,9 @@ class CImportDialog : public CDialogLogic {
 
 // The import dialog of an HDF5 file: its numeric arrays as a table, and the array and
 // columns to read, typed as the question takes them ("/g/table 1 3").
-class CArrayImportDialog : public CDialogLogic {
+class ArrayImportDialog : public DialogLogic {
  public:
-  CArrayImportDialog(std::string fileName, std::vector<Hdf5Array> arrays)
+  ArrayImportDialog(std::string fileName, std::vector<Hdf5Array> arrays)
       : m_fileName(std::move(fileName)), m_arrays(std::move(arrays)) {}
   const DialogTemplate& Template() const override {
     return FindDialogTemplate(DialogKind::ArrayImport);

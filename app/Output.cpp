@@ -16,7 +16,7 @@
 
 namespace torven {
 
-RECT PrintRectangle(int plotWidth, int plotHeight, int pageWidth, int pageHeight) {
+Rect PrintRectangle(int plotWidth, int plotHeight, int pageWidth, int pageHeight) {
   // The largest rectangle of the plot's proportions the page holds, centred; a plot without
   // width or height fills the page (no proportions to keep).
   int ow = pageWidth, oh = pageHeight;
@@ -28,10 +28,10 @@ RECT PrintRectangle(int plotWidth, int plotHeight, int pageWidth, int pageHeight
       ow = static_cast<int>(pageHeight * aspect);
   }
   const int left = (pageWidth - ow) / 2, top = (pageHeight - oh) / 2;
-  return RECT{left, top, left + ow, top + oh};
+  return Rect{left, top, left + ow, top + oh};
 }
 
-std::array<std::uint8_t, PLACEABLE_HEADER_SIZE> PlaceableHeader(const RECT& box) {
+std::array<std::uint8_t, PLACEABLE_HEADER_SIZE> PlaceableHeader(const Rect& box) {
   const std::uint16_t words[10] = {0xCDD7,
                                    0x9AC6,  // key 0x9AC6CDD7
                                    0,       // metafile handle
@@ -54,7 +54,7 @@ std::array<std::uint8_t, PLACEABLE_HEADER_SIZE> PlaceableHeader(const RECT& box)
   return header;
 }
 
-std::vector<std::uint8_t> MetafileFile(const RECT& box, const std::vector<std::uint8_t>& metafile) {
+std::vector<std::uint8_t> MetafileFile(const Rect& box, const std::vector<std::uint8_t>& metafile) {
   const auto header = PlaceableHeader(box);
   std::vector<std::uint8_t> file(header.size() + metafile.size());
   std::memcpy(file.data(), header.data(), header.size());
@@ -62,7 +62,7 @@ std::vector<std::uint8_t> MetafileFile(const RECT& box, const std::vector<std::u
   return file;
 }
 
-void CPlotWindow::OnFilePrint() {
+void PlotWindow::OnFilePrint() {
   std::unique_ptr<PrintJob> job = m_services.AskPrinter("Torven Output");
   if (!job) return;
   Surface* printer = job->PrinterSurface();
@@ -70,9 +70,9 @@ void CPlotWindow::OnFilePrint() {
     m_services.MessageBox("Unable to attach to printer DC!");
     return;
   }
-  const RECT plot = m_pPlot->CurrentView()->m_rect;  // of the last screen layout
-  const RECT r = PrintRectangle(plot.Width(), plot.Height(), job->PageWidth(), job->PageHeight());
-  m_pPlot->Layout(r, printer);
+  const Rect plot = m_plot->CurrentView()->m_rect;  // of the last screen layout
+  const Rect r = PrintRectangle(plot.Width(), plot.Height(), job->PageWidth(), job->PageHeight());
+  m_plot->Layout(r, printer);
   if (!job->StartDoc()) {
     m_services.MessageBox("StartDoc error");
     return;
@@ -81,7 +81,7 @@ void CPlotWindow::OnFilePrint() {
     m_services.MessageBox("StartPage error");
     return;
   }
-  if (!m_pPlot->Draw(*printer)) m_services.MessageBox(FONT_NOT_AVAILABLE);
+  if (!m_plot->Draw(*printer)) m_services.MessageBox(FONT_NOT_AVAILABLE);
   if (!job->EndPage()) {
     m_services.MessageBox("EndPage error");
     return;
@@ -93,7 +93,7 @@ void CPlotWindow::OnFilePrint() {
   m_services.Invalidate();
 }
 
-void CPlotWindow::OnCopyBitmap() {
+void PlotWindow::OnCopyBitmap() {
   const ClipboardOutcome r = m_services.CopyClientBitmap();
   if (r.inUse) {
     m_services.MessageBox("Clipboard in use by another application");
@@ -106,20 +106,20 @@ void CPlotWindow::OnCopyBitmap() {
     m_services.SetPaneText(0, "Plot copied to clipboard as a bitmap");
 }
 
-void CPlotWindow::OnCopyMetafile() {
-  const RECT square{0, 0, 1000, 1000};
+void PlotWindow::OnCopyMetafile() {
+  const Rect square{0, 0, 1000, 1000};
   std::unique_ptr<MetafileRecorder> metafile = m_services.CreateMetafile(square);
   if (!metafile) {
     m_services.MessageBox("Metafile creation failed!");
     return;
   }
   // Laid out with the margins the labels' font needs, as on the screen.
-  m_pPlot->Layout(square, &metafile->Drawing());
-  m_pPlot->Draw(metafile->Drawing());
+  m_plot->Layout(square, &metafile->Drawing());
+  m_plot->Draw(metafile->Drawing());
   // As a file with its placeable header, which is what programs here paste; and the same
   // picture as SVG: the same layout, drawn again.
   const ClipboardOutcome r = m_services.CopyMetafile(
-      MetafileFile(square, metafile->Finish()), [this](Surface& s) { m_pPlot->Draw(s); }, square);
+      MetafileFile(square, metafile->Finish()), [this](Surface& s) { m_plot->Draw(s); }, square);
   if (r.inUse)
     m_services.MessageBox("Clipboard in use by another application");
   else if (r.refused)
@@ -129,15 +129,15 @@ void CPlotWindow::OnCopyMetafile() {
   m_services.Invalidate();  // lays the plot out for the screen again
 }
 
-int CPlotWindow::WriteMetafile(const std::string& path) {
-  const RECT client = m_services.ClientRect();
+int PlotWindow::WriteMetafile(const std::string& path) {
+  const Rect client = m_services.ClientRect();
   std::unique_ptr<MetafileRecorder> metafile = m_services.CreateMetafile(client);
   if (!metafile) {
     m_services.MessageBox("Metafile creation failed!");
     return 0;
   }
-  m_pPlot->Layout(client, &metafile->Drawing());
-  m_pPlot->Draw(metafile->Drawing());
+  m_plot->Layout(client, &metafile->Drawing());
+  m_plot->Draw(metafile->Drawing());
   const std::vector<std::uint8_t> bytes = MetafileFile(client, metafile->Finish());
   const std::string_view file(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   // Encoded in memory and written beside the target, then renamed over it: no intermediate
@@ -163,8 +163,8 @@ std::string ValueText(float v) {
 }
 }  // namespace
 
-void CPlotWindow::OnCopyData() {
-  const CDataset* d = m_pPlot->ActiveDataset();
+void PlotWindow::OnCopyData() {
+  const Dataset* d = m_plot->ActiveDataset();
   if (!d) return;
   // The text of a large dataset takes a while: made beside the window.
   std::string text;
@@ -191,7 +191,7 @@ void CPlotWindow::OnCopyData() {
     m_services.SetPaneText(0, d->GetName() + " copied to clipboard as text");
 }
 
-void CPlotWindow::OnCopyFitReport() {
+void PlotWindow::OnCopyFitReport() {
   if (m_fitReport.empty()) {
     m_services.SetPaneText(0, "No fit has been made yet.");
     return;
@@ -203,7 +203,7 @@ void CPlotWindow::OnCopyFitReport() {
     m_services.SetPaneText(0, "Fit report copied to clipboard");
 }
 
-void CPlotWindow::OnPaste() {
+void PlotWindow::OnPaste() {
   const std::optional<std::string> text = m_services.ClipboardText();
   if (!text || Trimmed(*text).empty()) {
     m_services.MessageBox("The clipboard holds no text to read.");

@@ -12,12 +12,12 @@ namespace torven {
 // The rectangle a plot W × H pixels wide takes on a page P × Q (in the page's 96-dpi units):
 // the largest of the screen plot's proportions, centred. A plot without height or width
 // fills the page.
-RECT PrintRectangle(int plotWidth, int plotHeight, int pageWidth, int pageHeight);
+Rect PrintRectangle(int plotWidth, int plotHeight, int pageWidth, int pageHeight);
 
 constexpr std::size_t PLACEABLE_HEADER_SIZE = 22;
 // The placeable metafile header for a picture of box at 576 units per inch.
-std::array<std::uint8_t, PLACEABLE_HEADER_SIZE> PlaceableHeader(const RECT& box);
+std::array<std::uint8_t, PLACEABLE_HEADER_SIZE> PlaceableHeader(const Rect& box);
 // The placeable header followed by the metafile's bytes.
-std::vector<std::uint8_t> MetafileFile(const RECT& box, const std::vector<std::uint8_t>& metafile);
+std::vector<std::uint8_t> MetafileFile(const Rect& box, const std::vector<std::uint8_t>& metafile);
 
 }  // namespace torven

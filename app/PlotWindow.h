@@ -52,14 +52,14 @@ constexpr const char* EXPRESSION_PROMPT =
     "Y=2*X^2-1, Y=sin(X)*exp(-X/10), X=Y*Y; functions: sin cos tan asin acos atan exp ln log "
     "sqrt abs, pi";
 
-class CPlotWindow {
+class PlotWindow {
  public:
   // Starts the Forth engine, runs File New, then opens the files named by arguments (the
   // command line after the program's name).
-  CPlotWindow(WindowServices& services, std::vector<std::string> arguments);
-  ~CPlotWindow();
-  CPlotWindow(const CPlotWindow&) = delete;
-  CPlotWindow& operator=(const CPlotWindow&) = delete;
+  PlotWindow(WindowServices& services, std::vector<std::string> arguments);
+  ~PlotWindow();
+  PlotWindow(const PlotWindow&) = delete;
+  PlotWindow& operator=(const PlotWindow&) = delete;
 
   // A menu command, key or partner command: lParam 1 marks the partner's.
   void OnCommand(int id, int lParam = 0);
@@ -69,7 +69,7 @@ class CPlotWindow {
   // Whether the command has a handler; one without is shown disabled and cannot run.
   bool HasHandler(int id) const;
   // Paints everything from the current state; nothing when the update area is empty.
-  void OnPaint(Surface& surface, const RECT& client, bool updateEmpty = false);
+  void OnPaint(Surface& surface, const Rect& client, bool updateEmpty = false);
   // The readout; during a zoom drag also the rubber band.
   void OnMouseMove(int x, int y);
   // A click on a selector makes its item active; elsewhere a zoom drag starts, which the
@@ -77,17 +77,17 @@ class CPlotWindow {
   void OnLButtonDown(int x, int y);
   void OnLButtonUp();
   void OnRButtonDown(int x, int y);
-  bool Dragging() const { return m_bDragging; }
+  bool Dragging() const { return m_dragging; }
   // Wheel, pan and arrow-key navigation. A gesture (a burst of wheel steps or arrow keys, or
   // one pan drag) adds one view to the history and then moves that view; EndGesture (the
   // platform's pause after a burst), a command, a click or the end of the drag ends it.
   void OnWheel(int x, int y, double notches, ZoomAxes axes);
   void OnPanStart(int x, int y);
   void OnPanEnd();
-  bool Panning() const { return m_bPanning; }
+  bool Panning() const { return m_panning; }
   // dx, dy −1, 0 or 1: the view moves a tenth of its width or height (1: right, up).
   void OnArrowKey(int dx, int dy);
-  void EndGesture() { m_bGesture = false; }
+  void EndGesture() { m_gesture = false; }
   void OnHome();
 
   // File New; from the menu or a key (lParam 0, no script running) it asks first when
@@ -194,26 +194,26 @@ class CPlotWindow {
   int RunForthFile(const std::string& path);
   int RunForthText(const std::string& text);
   // Whether a Forth script is running (its commands then take their answers from it).
-  bool ScriptRunning() const { return m_nScriptDepth > 0; }
+  bool ScriptRunning() const { return m_scriptDepth > 0; }
   void ResetView();
   // Takes the dataset out of the plot and the workspace.
-  void DropDataset(CDataset* dataset);
+  void DropDataset(Dataset* dataset);
 
-  CWorkspace& Workspace() { return *m_pWorkspace; }
-  const CWorkspace& Workspace() const { return *m_pWorkspace; }
-  CPlotState& Plot() { return *m_pPlot; }
-  const CPlotState& Plot() const { return *m_pPlot; }
+  Workspace& GetWorkspace() { return *m_workspace; }
+  const Workspace& GetWorkspace() const { return *m_workspace; }
+  PlotState& Plot() { return *m_plot; }
+  const PlotState& Plot() const { return *m_plot; }
 
   // The partner's exchange: whether both halves of command 150 have arrived, the key they
   // form, and whether it names an attached block.
-  bool ExchangeReady() const { return m_bExchangeReady != 0; }
-  std::uint32_t ExchangeKey() const { return m_nExchangeKey; }
-  bool ExchangeAttached() const { return m_pExchangeBlock != nullptr; }
+  bool ExchangeReady() const { return m_exchangeReady != 0; }
+  std::uint32_t ExchangeKey() const { return m_exchangeKey; }
+  bool ExchangeAttached() const { return m_exchangeBlock != nullptr; }
   // How a key becomes a block (by default the shared memory object of that key).
   using ExchangeOpener = std::function<std::unique_ptr<ExchangeBlock>(std::uint32_t key)>;
   void SetExchangeOpener(ExchangeOpener open) { m_openExchangeBlock = std::move(open); }
   // Where partners connect, for the About box.
-  void SetExchangeSocket(std::string path) { m_strExchangeSocket = std::move(path); }
+  void SetExchangeSocket(std::string path) { m_exchangeSocket = std::move(path); }
 
  private:
   friend class ForthWindowWords;
@@ -223,14 +223,14 @@ class CPlotWindow {
   void RunRecorded(int id, const std::function<void()>& command);
   // A dataset taken out of the workspace: kept by the step being recorded, or until a running
   // script ends, else freed.
-  void Discard(std::unique_ptr<CDataset> dataset);
+  void Discard(std::unique_ptr<Dataset> dataset);
   // False, with a message and nothing changed, when a step's points cannot be exchanged.
   bool ApplyStep(UndoStep& step, bool undo);
   void StepHistory(bool undo);
   // Sort, Swap x,y, Conjugate: an operation on the active dataset in place, run as RunOperation
   // runs its work.
   void RunInPlace(const std::string& operation,
-                  const std::function<AnalysisCode(CDataset&, const WorkControl&)>& change,
+                  const std::function<AnalysisCode(Dataset&, const WorkControl&)>& change,
                   const std::string& done, bool resetView);
   // Runs an operation's work beside the window, which shows its progress; Esc or Cancel stop
   // it through the control it is given. False when the work ran out of memory: then it has
@@ -290,7 +290,7 @@ class CPlotWindow {
   // The selector circles drawn again over the picture, nothing else.
   void PaintSelectors();
   // The rubber-band rectangle from the anchor to the last mouse position.
-  RECT RubberBand() const;
+  Rect RubberBand() const;
   // Runs work through the services' RunStoppable, stoppable through the engine's interrupt.
   void RunStoppable(const std::function<void()>& work,
                     const std::atomic<double>* progress = nullptr);
@@ -300,28 +300,28 @@ class CPlotWindow {
   AnsweringServices m_answering;
   WindowServices& m_services;
   // The plot refers to the workspace's datasets: it is declared after it, so it goes first.
-  std::unique_ptr<CWorkspace> m_pWorkspace;
-  std::unique_ptr<CPlotState> m_pPlot;
-  std::uint32_t m_nExchangeKey = 0;
-  std::unique_ptr<ExchangeBlock> m_pExchangeBlock;
-  int m_bExchangeReady = 0;
+  std::unique_ptr<Workspace> m_workspace;
+  std::unique_ptr<PlotState> m_plot;
+  std::uint32_t m_exchangeKey = 0;
+  std::unique_ptr<ExchangeBlock> m_exchangeBlock;
+  int m_exchangeReady = 0;
   ExchangeOpener m_openExchangeBlock = OpenSharedBlock;
-  std::string m_strExchangeSocket;
-  std::unique_ptr<ForthEngine> m_pForth;  // this window's Forth system
+  std::string m_exchangeSocket;
+  std::unique_ptr<ForthEngine> m_forth;  // this window's Forth system
   ForthWindowWords m_forthWords{*this};
-  int m_nScriptDepth = 0;
-  std::uint32_t m_nInputLines = 0;  // lines run from the console, for the messages' line numbers
+  int m_scriptDepth = 0;
+  std::uint32_t m_inputLines = 0;  // lines run from the console, for the messages' line numbers
   UndoHistory m_history;
   std::size_t m_undoSpillBytes = std::size_t(64) << 20;
-  UndoStep* m_pRecording = nullptr;  // the step being recorded
+  UndoStep* m_recording = nullptr;  // the step being recorded
   // What a running script removed: kept until it ends, since the engine may hold its points.
-  std::vector<std::unique_ptr<CDataset>> m_retiredDatasets;
-  bool m_bDragging = false;
-  POINT m_anchor;
-  bool m_bGesture = false;  // a wheel, pan or arrow gesture has added the current view
-  bool m_bPanning = false;
-  POINT m_panLast;
-  bool m_bPointerSeen = false;  // the pointer has been over the plot: the readout follows it
+  std::vector<std::unique_ptr<Dataset>> m_retiredDatasets;
+  bool m_dragging = false;
+  Point m_anchor;
+  bool m_gesture = false;  // a wheel, pan or arrow gesture has added the current view
+  bool m_panning = false;
+  Point m_panLast;
+  bool m_pointerSeen = false;  // the pointer has been over the plot: the readout follows it
   std::vector<std::string> m_arguments;
   std::string m_openingName;  // the file being opened, for its dialogs
   ImageSize m_exportSize;     // the Export dialog's last size (width 0: none yet)

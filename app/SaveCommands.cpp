@@ -8,8 +8,8 @@
 
 namespace torven {
 
-void CPlotWindow::OnFileSave() {
-  if (m_pWorkspace->GetCount() == 0) return;
+void PlotWindow::OnFileSave() {
+  if (m_workspace->GetCount() == 0) return;
   std::optional<std::string> chosen = m_services.AskSaveFile(SAVE_FILTERS);
   if (!chosen || chosen->empty()) return;
   const std::string& path = *chosen;
@@ -19,7 +19,7 @@ void CPlotWindow::OnFileSave() {
   } else if (ext == "WMF") {
     WriteMetafile(path);
   } else if (IsImagePath(path)) {
-    const WriteResult written = m_services.ExportImage(*m_pPlot, path, ImageSize{});
+    const WriteResult written = m_services.ExportImage(*m_plot, path, ImageSize{});
     if (written.Written())
       m_services.SetPaneText(0, "Plot written to " + path);
     else
@@ -30,15 +30,15 @@ void CPlotWindow::OnFileSave() {
   }
 }
 
-int CPlotWindow::SaveDataFile(const std::string& path) {
-  const CDataset* d = m_pPlot->ActiveDataset();
+int PlotWindow::SaveDataFile(const std::string& path) {
+  const Dataset* d = m_plot->ActiveDataset();
   if (!d) return 0;
-  const auto w = m_pPlot->CurrentWindow();
+  const auto w = m_plot->CurrentWindow();
   const int n = d->GetPointCount();
   // What the plot shows: a polar view draws every point; a Cartesian one the points whose x
   // lies in the view, which for x in order are one run and otherwise any of them, kept in
   // their order.
-  const bool polar = m_pPlot->CurrentView()->IsPolar();
+  const bool polar = m_plot->CurrentView()->IsPolar();
   const bool sorted = d->IsSortedByX();
   int first = 0, last = n - 1;
   bool visible = true, whole = true;
@@ -57,16 +57,16 @@ int CPlotWindow::SaveDataFile(const std::string& path) {
   }
   bool part = false;
   if (!whole) {
-    CVerifyDialog verify("Save only data in window domain?");
+    VerifyDialog verify("Save only data in window domain?");
     const int answer = m_services.RunDialog(verify);
-    if (answer == IDOK) {
+    if (answer == kDialogOk) {
       part = true;
-    } else if (answer != IDNO) {
+    } else if (answer != kVerifyNo) {
       m_services.SetPaneText(0, "Save cancelled.");
       return 0;
     }
   }
-  const CSaveOptions& options = m_pWorkspace->GetSaveOptions();
+  const SaveOptions& options = m_workspace->GetSaveOptions();
   // Beside the window: a large dataset takes a while to write as text.
   WriteResult r;
   // The old file stays as it was when the writing runs out of memory: its temporary file
@@ -82,27 +82,27 @@ int CPlotWindow::SaveDataFile(const std::string& path) {
     m_services.SetPaneText(0, "Save stopped; " + path + " is as it was.");
   if (r.Written() && !part) {
     // Every point is in the file now (a part leaves the dataset unsaved).
-    m_pPlot->ActiveDataset()->SetUnsaved(false);
-    m_pPlot->ActiveDataset()->SetFile(path);
+    m_plot->ActiveDataset()->SetUnsaved(false);
+    m_plot->ActiveDataset()->SetFile(path);
   }
   return r.Written() ? 1 : 0;
 }
 
-void CPlotWindow::OnSaveWorkspace() {
-  if (m_pWorkspace->GetCount() == 0) return;
+void PlotWindow::OnSaveWorkspace() {
+  if (m_workspace->GetCount() == 0) return;
   std::optional<std::string> chosen = m_services.AskSaveFile("Workspace (.TVW)|*.tvw|");
   if (chosen && !chosen->empty()) SaveWorkspaceFile(*chosen);
 }
 
-int CPlotWindow::SaveWorkspaceFile(const std::string& path) {
+int PlotWindow::SaveWorkspaceFile(const std::string& path) {
   std::vector<WorkspacePlot> plotted;
-  const CPlotList& list = m_pPlot->List();
+  const PlotList& list = m_plot->List();
   for (int i = 0; i < list.Count(); ++i)
-    plotted.push_back({list.At(i)->m_pDataset, LetterOfSymbol(list.At(i)->m_symbol)});
-  CWorkspaceFile image;
+    plotted.push_back({list.At(i)->m_dataset, LetterOfSymbol(list.At(i)->m_symbol)});
+  WorkspaceFile image;
   bool cut = false;
   std::string error;
-  if (!MakeWorkspaceImage(*m_pWorkspace, plotted, image, cut, error)) {
+  if (!MakeWorkspaceImage(*m_workspace, plotted, image, cut, error)) {
     m_services.MessageBox(error);
     return 0;
   }
@@ -111,17 +111,17 @@ int CPlotWindow::SaveWorkspaceFile(const std::string& path) {
     m_services.MessageBox(written.error);
     return 0;
   }
-  for (int i = 0; i < m_pWorkspace->GetCount(); ++i) {
-    m_pWorkspace->GetAt(i)->SetUnsaved(false);
-    m_pWorkspace->GetAt(i)->SetFile(path);
+  for (int i = 0; i < m_workspace->GetCount(); ++i) {
+    m_workspace->GetAt(i)->SetUnsaved(false);
+    m_workspace->GetAt(i)->SetFile(path);
   }
   m_services.SetPaneText(0, "Workspace saved to " + path + ": " +
-                                std::to_string(m_pWorkspace->GetCount()) + " datasets" +
+                                std::to_string(m_workspace->GetCount()) + " datasets" +
                                 (cut ? "; names cut to 24 bytes" : ""));
   return 1;
 }
 
-void CPlotWindow::OnExport() {
+void PlotWindow::OnExport() {
   std::optional<std::string> chosen = m_services.AskSaveFile(EXPORT_FILTERS);
   if (!chosen || chosen->empty()) return;
   const std::string& path = *chosen;
@@ -132,17 +132,17 @@ void CPlotWindow::OnExport() {
   // The size asked starts from the last one chosen, or the window's own.
   ImageSize initial = m_exportSize;
   if (initial.width == 0) {
-    const RECT client = m_services.ClientRect();
+    const Rect client = m_services.ClientRect();
     initial = {client.Width(), client.Height(), 96};
   }
-  CExportDialog dialog(initial);
-  if (m_services.RunDialog(dialog) != IDOK) return;
+  ExportDialog dialog(initial);
+  if (m_services.RunDialog(dialog) != kDialogOk) return;
   if (!dialog.Error().empty()) {
     m_services.MessageBox(dialog.Error());
     return;
   }
   m_exportSize = dialog.Size();
-  const WriteResult written = m_services.ExportImage(*m_pPlot, path, m_exportSize);
+  const WriteResult written = m_services.ExportImage(*m_plot, path, m_exportSize);
   if (written.Written())
     m_services.SetPaneText(0, "Plot written to " + path + " (" +
                                   std::to_string(m_exportSize.width) + " x " +
@@ -153,10 +153,10 @@ void CPlotWindow::OnExport() {
   m_services.Invalidate();  // the screen layout again
 }
 
-void CPlotWindow::OnSaveOptions() {
-  CSaveOptions working = m_pWorkspace->GetSaveOptions();
-  CSaveOptionsDialog dialog(&working);
-  if (m_services.RunDialog(dialog) == IDOK) m_pWorkspace->GetSaveOptions() = working;
+void PlotWindow::OnSaveOptions() {
+  SaveOptions working = m_workspace->GetSaveOptions();
+  SaveOptionsDialog dialog(&working);
+  if (m_services.RunDialog(dialog) == kDialogOk) m_workspace->GetSaveOptions() = working;
 }
 
 }  // namespace torven

@@ -57,20 +57,20 @@ constexpr Recorded kRecorded[] = {
     {ID_EDIT_PASTE, "Paste", false},
 };
 
-std::vector<const CDataset*> Order(const CWorkspace& ws) {
-  std::vector<const CDataset*> order;
+std::vector<const Dataset*> Order(const Workspace& ws) {
+  std::vector<const Dataset*> order;
   for (int i = 0; i < ws.GetCount(); ++i) order.push_back(ws.GetAt(i));
   return order;
 }
 
-bool Holds(const std::vector<const CDataset*>& list, const CDataset* d) {
+bool Holds(const std::vector<const Dataset*>& list, const Dataset* d) {
   return std::find(list.begin(), list.end(), d) != list.end();
 }
 
 // What a command made or changed here is unsaved; what it read from a file or took from the
 // partner is not.
-void MarkUnsaved(int id, const CWorkspace& ws, const std::vector<const CDataset*>& before,
-                 CDataset* changed) {
+void MarkUnsaved(int id, const Workspace& ws, const std::vector<const Dataset*>& before,
+                 Dataset* changed) {
   if (id == ID_FILE_OPEN || id == ID_FILE_NEW || id == ID_EXCHANGE_RECEIVE) return;
   for (int i = 0; i < ws.GetCount(); ++i)
     if (!Holds(before, ws.GetAt(i))) ws.GetAt(i)->SetUnsaved(true);
@@ -79,44 +79,44 @@ void MarkUnsaved(int id, const CWorkspace& ws, const std::vector<const CDataset*
 
 }  // namespace
 
-void CPlotWindow::RunRecorded(int id, const std::function<void()>& command) {
+void PlotWindow::RunRecorded(int id, const std::function<void()>& command) {
   const Recorded* recorded = nullptr;
   for (const Recorded& r : kRecorded)
     if (r.id == id) recorded = &r;
-  if (!recorded || m_pRecording) {
+  if (!recorded || m_recording) {
     command();
     return;
   }
   auto step = std::make_unique<UndoStep>();
   step->label = recorded->label;
-  step->before = Order(*m_pWorkspace);
-  if (CDataset* d = recorded->inPlace ? m_pPlot->ActiveDataset() : nullptr) {
+  step->before = Order(*m_workspace);
+  if (Dataset* d = recorded->inPlace ? m_plot->ActiveDataset() : nullptr) {
     // Too big to keep (a large dataset's points wait on disk, a smaller one's in memory): said
     // before it runs, and the user decides.
     const bool toDisk = d->Bytes() >= m_undoSpillBytes;
     if (d->Bytes() > (toDisk ? m_history.DiskBudget() : m_history.Budget())) {
-      CVerifyDialog question(std::string(recorded->label) + ": " + d->GetName() +
+      VerifyDialog question(std::string(recorded->label) + ": " + d->GetName() +
                              (toDisk ? " is larger than the undo space on disk"
                                      : " is larger than the undo memory") +
                              "; this cannot be undone. Go on?");
-      if (m_services.RunDialog(question) != IDOK) return;
+      if (m_services.RunDialog(question) != kDialogOk) return;
       command();
-      MarkUnsaved(id, *m_pWorkspace, step->before, d);
+      MarkUnsaved(id, *m_workspace, step->before, d);
       return;
     }
     // A large dataset's earlier points wait in a temporary file, not in memory.
-    std::unique_ptr<CDataset> content = toDisk ? d->SpilledClone() : nullptr;
+    std::unique_ptr<Dataset> content = toDisk ? d->SpilledClone() : nullptr;
     if (!content) content = d->Clone();
     if (content) step->contents.emplace_back(d, std::move(content));
   }
-  m_pRecording = step.get();
+  m_recording = step.get();
   command();
-  m_pRecording = nullptr;
-  step->after = Order(*m_pWorkspace);
+  m_recording = nullptr;
+  step->after = Order(*m_workspace);
   // A command that changed nothing leaves no step.
   const bool empty = step->Empty();
   if (!empty)
-    MarkUnsaved(id, *m_pWorkspace, step->before,
+    MarkUnsaved(id, *m_workspace, step->before,
                 step->contents.empty() ? nullptr : step->contents.front().first);
   if (empty) {
     for (auto& d : step->held) Discard(std::move(d));
@@ -126,15 +126,15 @@ void CPlotWindow::RunRecorded(int id, const std::function<void()>& command) {
   for (auto& d : m_history.TakeDropped()) Discard(std::move(d));
 }
 
-void CPlotWindow::Discard(std::unique_ptr<CDataset> dataset) {
+void PlotWindow::Discard(std::unique_ptr<Dataset> dataset) {
   if (!dataset) return;
-  if (m_pRecording)
-    m_pRecording->held.push_back(std::move(dataset));
+  if (m_recording)
+    m_recording->held.push_back(std::move(dataset));
   else if (ScriptRunning())
     m_retiredDatasets.push_back(std::move(dataset));
 }
 
-bool CPlotWindow::ApplyStep(UndoStep& step, bool undo) {
+bool PlotWindow::ApplyStep(UndoStep& step, bool undo) {
   // A script holds the points of a dataset changed in place at their address: swapping its
   // content would leave the script reading and writing the step's copy.
   for (const auto& [target, content] : step.contents)
@@ -155,19 +155,19 @@ bool CPlotWindow::ApplyStep(UndoStep& step, bool undo) {
                           " could not be exchanged with their temporary file");
     return false;
   }
-  const std::vector<const CDataset*>& from = undo ? step.after : step.before;
-  const std::vector<const CDataset*>& to = undo ? step.before : step.after;
+  const std::vector<const Dataset*>& from = undo ? step.after : step.before;
+  const std::vector<const Dataset*>& to = undo ? step.before : step.after;
   // Out: what the state left behind does not hold.
-  for (const CDataset* d : from) {
-    if (Holds(to, d) || m_pWorkspace->IndexOf(d) < 0) continue;
-    m_pPlot->RemoveDataset(d);
-    step.held.push_back(m_pWorkspace->Remove(d));
+  for (const Dataset* d : from) {
+    if (Holds(to, d) || m_workspace->IndexOf(d) < 0) continue;
+    m_plot->RemoveDataset(d);
+    step.held.push_back(m_workspace->Remove(d));
   }
   // In, each at its place: what the state returned to holds.
   for (std::size_t i = 0; i < to.size(); ++i) {
-    if (m_pWorkspace->IndexOf(to[i]) >= 0) continue;
-    if (std::unique_ptr<CDataset> d = step.TakeHeld(to[i]))
-      m_pPlot->AddPlot(m_pWorkspace->Insert(i, std::move(d)));
+    if (m_workspace->IndexOf(to[i]) >= 0) continue;
+    if (std::unique_ptr<Dataset> d = step.TakeHeld(to[i]))
+      m_plot->AddPlot(m_workspace->Insert(i, std::move(d)));
   }
   // Datasets changed in place keep their plot entries; their extrema are theirs already.
   m_services.SetPaneText(0, (undo ? "Undone: " : "Redone: ") + step.label);
@@ -175,11 +175,11 @@ bool CPlotWindow::ApplyStep(UndoStep& step, bool undo) {
   return true;
 }
 
-void CPlotWindow::OnUndo() { StepHistory(true); }
+void PlotWindow::OnUndo() { StepHistory(true); }
 
-void CPlotWindow::OnRedo() { StepHistory(false); }
+void PlotWindow::OnRedo() { StepHistory(false); }
 
-void CPlotWindow::StepHistory(bool undo) {
+void PlotWindow::StepHistory(bool undo) {
   UndoStep* step = undo ? m_history.NextUndo() : m_history.NextRedo();
   if (!step) {
     m_services.SetPaneText(0, undo ? "Nothing to undo." : "Nothing to redo.");

@@ -16,10 +16,10 @@ std::size_t UndoStep::Bytes() const {
   return bytes;
 }
 
-std::unique_ptr<CDataset> UndoStep::TakeHeld(const CDataset* dataset) {
+std::unique_ptr<Dataset> UndoStep::TakeHeld(const Dataset* dataset) {
   for (auto& d : held)
     if (d.get() == dataset) {
-      std::unique_ptr<CDataset> taken = std::move(d);
+      std::unique_ptr<Dataset> taken = std::move(d);
       std::erase(held, nullptr);
       return taken;
     }

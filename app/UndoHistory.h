@@ -18,15 +18,15 @@ namespace torven {
 // it is undone) and the other content of those it changed in place.
 struct UndoStep {
   std::string label;                    // the command ("Expression", "Deriv", …)
-  std::vector<const CDataset*> before;  // the workspace's datasets before, in order
-  std::vector<const CDataset*> after;   // and after
-  std::vector<std::unique_ptr<CDataset>> held;
-  std::vector<std::pair<CDataset*, std::unique_ptr<CDataset>>> contents;
+  std::vector<const Dataset*> before;  // the workspace's datasets before, in order
+  std::vector<const Dataset*> after;   // and after
+  std::vector<std::unique_ptr<Dataset>> held;
+  std::vector<std::pair<Dataset*, std::unique_ptr<Dataset>>> contents;
   bool done = true;
 
   std::size_t Bytes() const;      // in memory
   std::size_t DiskBytes() const;  // in temporary files (spilled points)
-  std::unique_ptr<CDataset> TakeHeld(const CDataset* dataset);
+  std::unique_ptr<Dataset> TakeHeld(const Dataset* dataset);
   // Whether the step changed nothing: the same datasets and the same contents.
   bool Empty() const;
 };
@@ -54,7 +54,7 @@ class UndoHistory {
   void Clear();
   // Datasets that leave the history (evicted or cut off steps): the window decides when they
   // may go (a running script may still hold their points).
-  std::vector<std::unique_ptr<CDataset>> TakeDropped() { return std::move(m_dropped); }
+  std::vector<std::unique_ptr<Dataset>> TakeDropped() { return std::move(m_dropped); }
 
  private:
   void Drop(UndoStep& step);
@@ -63,7 +63,7 @@ class UndoHistory {
   std::size_t m_diskBudget;
   std::deque<std::unique_ptr<UndoStep>> m_steps;
   std::size_t m_done = 0;  // steps [0, m_done) are done
-  std::vector<std::unique_ptr<CDataset>> m_dropped;
+  std::vector<std::unique_ptr<Dataset>> m_dropped;
 };
 
 }  // namespace torven

@@ -70,8 +70,8 @@ class WindowServices {
   // Repaints it at once, even while stoppable work runs (called from the window's thread
   // while that work waits for it).
   virtual void RepaintNow() { Invalidate(); }
-  // Runs the dialog modally; its end code (IDOK, IDCANCEL or a button's id).
-  virtual int RunDialog(CDialogLogic& dialog) = 0;
+  // Runs the dialog modally; its end code (kDialogOk, kDialogCancel or a button's id).
+  virtual int RunDialog(DialogLogic& dialog) = 0;
   // The open-file dialog with a filter list ("Name|*.ext|…|"); the chosen file's name
   // without its folder, the chosen folder having become the current directory; nothing
   // on Cancel.
@@ -85,16 +85,16 @@ class WindowServices {
   virtual void DrawOnClient(const std::function<void(Surface&)>& draw) = 0;
   // The rubber band of a zoom drag, drawn in focus-rectangle style over the plot; nothing
   // (at the end of the drag) removes it.
-  virtual void SetRubberBand(const std::optional<RECT>& rect) = 0;
+  virtual void SetRubberBand(const std::optional<Rect>& rect) = 0;
   // The client area's size in pixels.
-  virtual RECT ClientRect() = 0;
+  virtual Rect ClientRect() = 0;
   // The screen's width in pixels.
   virtual int ScreenWidth() = 0;
   // The print dialog: a job named jobName on the chosen printer, or nothing when the
   // dialog did not end with OK.
   virtual std::unique_ptr<PrintJob> AskPrinter(const std::string& jobName) = 0;
   // A new metafile in memory for a picture of window, or nothing when none can be made.
-  virtual std::unique_ptr<MetafileRecorder> CreateMetafile(const RECT& window) = 0;
+  virtual std::unique_ptr<MetafileRecorder> CreateMetafile(const Rect& window) = 0;
   // The client area as it is on the screen (status bar included) as a bitmap on the
   // clipboard.
   virtual ClipboardOutcome CopyClientBitmap() = 0;
@@ -102,13 +102,13 @@ class WindowServices {
   // box's size) as SVG.
   virtual ClipboardOutcome CopyMetafile(const std::vector<std::uint8_t>& metafile,
                                         const std::function<void(Surface&)>& draw,
-                                        const RECT& box) = 0;
+                                        const Rect& box) = 0;
   // The clipboard's text (nothing when it holds none), and text put there.
   virtual std::optional<std::string> ClipboardText() { return std::nullopt; }
   virtual ClipboardOutcome CopyText(const std::string&) { return {.refused = true}; }
   // The plot, as the client area shows it without selectors, as an image file (.png, .svg,
   // .pdf or another image kind) of size.
-  virtual WriteResult ExportImage(CPlotState& plot, const std::string& path,
+  virtual WriteResult ExportImage(PlotState& plot, const std::string& path,
                                   const ImageSize& size) = 0;
   // Whether text data files that ask for a closer look (three or more columns, a names row,
   // decimal commas) are shown in the import dialog; otherwise the typed column question asks.

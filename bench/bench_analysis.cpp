@@ -17,8 +17,8 @@ using namespace torven;
 
 namespace {
 
-std::unique_ptr<CDataset> Signal(int n) {
-  auto d = NewDataset<C2D_Real>(n, "S", "");
+std::unique_ptr<Dataset> Signal(int n) {
+  auto d = NewDataset<RealDataset>(n, "S", "");
   float* p = d->GetPoints();
   for (int i = 0; i < n; ++i) {
     p[2 * i] = static_cast<float>(i * 1e-3);
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     state = state * 1664525u + 1013904223u;
     shuffled->GetPoints()[2 * i] = static_cast<float>(state >> 12);
   }
-  std::unique_ptr<CDataset> copy;
+  std::unique_ptr<Dataset> copy;
   std::vector<double> sorts;
   for (int r = 0; r < repeats; ++r) {
     copy = shuffled->Clone();

@@ -17,8 +17,8 @@ namespace {
 
 int kPoints = 10'000'000;
 
-std::unique_ptr<CDataset> Sine() {
-  auto d = std::make_unique<C2D_Real>(kPoints, "S", "");
+std::unique_ptr<Dataset> Sine() {
+  auto d = std::make_unique<RealDataset>(kPoints, "S", "");
   float* p = d->GetPoints();
   for (int i = 0; i < kPoints; ++i) {
     p[2 * i] = static_cast<float>(i * 0.01);

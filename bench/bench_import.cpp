@@ -20,12 +20,12 @@ int main(int argc, char** argv) {
     std::perror(argv[1]);
     return 1;
   }
-  CWorkspace workspace;
+  Workspace workspace;
   std::string name = argv[1];
   auto start = std::chrono::steady_clock::now();
   const ImportResult r = ImportDataFile(workspace, name, {});
   const int rows = r.code;
-  CDataset* made = r.made.empty() ? nullptr : r.made.front();
+  Dataset* made = r.made.empty() ? nullptr : r.made.front();
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (rows <= 0 || !made) {
     std::fprintf(stderr, "import failed: %d\n", rows);

@@ -31,7 +31,7 @@ double Best(int runs, F f) {
   return best;
 }
 
-double Repaint(CPlotState& state, int runs) {
+double Repaint(PlotState& state, int runs) {
   QImage image(1000, 800, QImage::Format_RGB32);
   return Best(runs, [&] {
     image.fill(Qt::white);
@@ -57,14 +57,14 @@ int main(int argc, char** argv) {
   {
     // Load and render once, as a script would: the figure to compare with other programs.
     auto start = std::chrono::steady_clock::now();
-    CWorkspace workspace;
-    CDataset* d = nullptr;
+    Workspace workspace;
+    Dataset* d = nullptr;
     std::string n = name;
     const ImportResult r = ImportDataFile(workspace, n, {});
     if (r.code <= 0 || r.made.empty()) return 1;
     d = r.made.front();
     loadSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    CPlotState state;
+    PlotState state;
     state.AddPlot(d);
     state.FitHome();
     if (const WriteResult written = RenderPlotToFile(state, argv[2], {1000, 800, 96});
@@ -74,10 +74,10 @@ int main(int argc, char** argv) {
     }
     endToEnd = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
-  CWorkspace workspace;
-  CDataset* d = nullptr;
+  Workspace workspace;
+  Dataset* d = nullptr;
   if (ImportResult r = ImportDataFile(workspace, name, {}); !r.made.empty()) d = r.made.front();
-  CPlotState state;
+  PlotState state;
   state.AddPlot(d);
   state.FitHome();
   double full = Repaint(state, runs);

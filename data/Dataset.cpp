@@ -23,28 +23,25 @@ std::string_view CutText(std::string_view text, std::size_t max) {
   return text.substr(0, n);
 }
 
-CDataset::CDataset(int nPoints, int nDim, std::string_view name, std::string_view header)
-    : m_nPoints(nPoints > 0 ? nPoints : 0), m_nDim(nDim) {
+Dataset::Dataset(int nPoints, int nDim, std::string_view name, std::string_view header)
+    : m_pointCount(nPoints > 0 ? nPoints : 0), m_dimension(nDim) {
   // What the machine can actually give (an address-space limit included) decides, not the
   // size of its memory: a refusal leaves an empty dataset that says so.
-  m_pPoints = static_cast<float*>(
-      AllocateZeroed(static_cast<std::size_t>(m_nPoints) * m_nDim * sizeof(float)));
-  if (!m_pPoints) {
-    m_nPoints = 0;
-    m_bLacksMemory = true;
+  m_points = PointBuffer(static_cast<std::size_t>(m_pointCount) * m_dimension);
+  if (!m_points) {
+    m_pointCount = 0;
+    m_lacksMemory = true;
   }
   SetName(name);
   SetHeader(header);
 }
 
-CDataset::~CDataset() {
-  ReleaseZeroed(m_pPoints, static_cast<std::size_t>(m_nPoints) * m_nDim * sizeof(float));
-}
+Dataset::~Dataset() = default;
 
-void CDataset::SetName(std::string_view name) { m_strName = CutText(name, DATASET_NAME_MAX); }
+void Dataset::SetName(std::string_view name) { m_name = CutText(name, DATASET_NAME_MAX); }
 
-void CDataset::SetHeader(std::string_view header) {
-  m_strHeader = CutText(header, DATASET_HEADER_MAX);
+void Dataset::SetHeader(std::string_view header) {
+  m_header = CutText(header, DATASET_HEADER_MAX);
 }
 
 namespace {
@@ -53,69 +50,69 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 
 }  // namespace
 
-int CDataset::ComputeExtrema() {
-  m_bSortedX = false;
+int Dataset::ComputeExtrema() {
+  m_sortedX = false;
   m_summaryY.Clear();
-  if (m_nPoints == 0) return 0;
-  const int d = m_nDim;
+  if (m_pointCount == 0) return 0;
+  const int d = m_dimension;
   if (d == 2) {
-    ExtremaFold fold(m_pPoints, m_nPoints);
-    fold.Fold(0, m_nPoints);
+    ExtremaFold fold(m_points.Data(), m_pointCount);
+    fold.Fold(0, m_pointCount);
     TakeExtrema(fold);
-    return m_nPoints;
+    return m_pointCount;
   }
   // Missing values (NaN) and infinities are no extremes: the view spans the finite values.
   for (int k = 0; k < d; ++k) {
     m_extrema[2 * k] = kInf;
     m_extrema[2 * k + 1] = -kInf;
   }
-  const float* p = m_pPoints;
+  const float* p = m_points.Data();
   bool sorted = std::isfinite(p[0]);
-  for (int i = 1; i < m_nPoints && sorted; ++i)
+  for (int i = 1; i < m_pointCount && sorted; ++i)
     sorted = std::isfinite(p[i * d]) && p[i * d] >= p[(i - 1) * d];
-  FoldFinite(p, 0, m_nPoints - 1, d, m_extrema);
-  if (sorted) m_summaryY.Build(m_pPoints, m_nPoints, d, 1);
+  FoldFinite(p, 0, m_pointCount - 1, d, m_extrema);
+  if (sorted) m_summaryY.Build(m_points.Data(), m_pointCount, d, 1);
   NoExtremaAsZero();
-  m_bSortedX = sorted;
-  return m_nPoints;
+  m_sortedX = sorted;
+  return m_pointCount;
 }
 
-bool CDataset::TakeExtrema(ExtremaFold& fold) {
-  if (m_nDim != 2 || !fold.Complete() || fold.Points() != m_pPoints || fold.Count() != m_nPoints)
+bool Dataset::TakeExtrema(ExtremaFold& fold) {
+  if (m_dimension != 2 || !fold.Complete() || fold.Points() != m_points.Data() || fold.Count() != m_pointCount)
     return false;
   m_summaryY.Clear();
   std::copy(fold.Extrema(), fold.Extrema() + 4, m_extrema);
   const bool sorted = fold.Sorted();
   std::vector<float> level0 = fold.TakeLevel0();
-  if (sorted && (level0.empty() || !m_summaryY.Adopt(std::move(level0), m_nPoints, 2, 1)))
-    m_summaryY.Build(m_pPoints, m_nPoints, 2, 1);
+  if (sorted && (level0.empty() || !m_summaryY.Adopt(std::move(level0), m_pointCount, 2, 1)))
+    m_summaryY.Build(m_points.Data(), m_pointCount, 2, 1);
   NoExtremaAsZero();
-  m_bSortedX = sorted;
+  m_sortedX = sorted;
   return true;
 }
 
-void CDataset::GiveBack() {
-  if (m_nLoans == 0 || --m_nLoans > 0) return;
+void Dataset::GiveBack() {
+  if (m_loans == 0 || --m_loans > 0) return;
   float kept[sizeof m_extrema / sizeof *m_extrema];
   std::copy(std::begin(m_extrema), std::end(m_extrema), kept);
   ComputeExtrema();
   std::copy(std::begin(kept), std::end(kept), m_extrema);
 }
 
-void CDataset::NoExtremaAsZero() {
+void Dataset::NoExtremaAsZero() {
   // A column without a finite value has the extremes 0 and 0.
-  for (int k = 0; k < m_nDim; ++k)
+  for (int k = 0; k < m_dimension; ++k)
     if (m_extrema[2 * k] > m_extrema[2 * k + 1]) m_extrema[2 * k] = m_extrema[2 * k + 1] = 0;
 }
 
-int CDataset::FindNearest(float x) const {
+int Dataset::FindNearest(float x) const {
   if (!IsSortedByX() || !std::isfinite(x)) return FindNearestByScan(x);
   // x never decreases: the distances fall to the nearest point and rise after it (rounding
   // keeps that order, though it may make neighbours equal). The scan returns the earliest
   // point of least distance; find the same one.
-  const std::size_t d = m_nDim;
-  auto xAt = [&](int i) { return m_pPoints[i * d]; };
-  int lo = 0, hi = m_nPoints;  // the first point whose x is not below the value
+  const std::size_t d = m_dimension;
+  auto xAt = [&](int i) { return m_points.Data()[i * d]; };
+  int lo = 0, hi = m_pointCount;  // the first point whose x is not below the value
   while (lo < hi) {
     int mid = lo + (hi - lo) / 2;
     if (xAt(mid) < x)
@@ -126,7 +123,7 @@ int CDataset::FindNearest(float x) const {
   const int j = lo;
   if (j == 0) return 0;
   const float left = NearestDistance(xAt(j - 1), x);
-  if (j < m_nPoints && NearestDistance(xAt(j), x) < left) return j;
+  if (j < m_pointCount && NearestDistance(xAt(j), x) < left) return j;
   // The earliest point before j whose distance equals the least one: distances there do
   // not rise toward j, so the points at that distance end at j − 1.
   int a = 0, b = j - 1;
@@ -140,14 +137,14 @@ int CDataset::FindNearest(float x) const {
   return a;
 }
 
-int CDataset::FindNearestByScan(float x) const {
-  if (m_nPoints == 0) return -1;
-  const int d = m_nDim;
+int Dataset::FindNearestByScan(float x) const {
+  if (m_pointCount == 0) return -1;
+  const int d = m_dimension;
   // A point without x (NaN) is never the nearest, unless no point has one.
   int best = 0;
   float bestDistance = std::numeric_limits<float>::infinity();
-  for (int i = 0; i < m_nPoints; ++i) {
-    float distance = NearestDistance(m_pPoints[i * std::size_t(d)], x);
+  for (int i = 0; i < m_pointCount; ++i) {
+    float distance = NearestDistance(m_points.Data()[i * std::size_t(d)], x);
     if (distance < bestDistance) {
       bestDistance = distance;
       best = i;
@@ -156,30 +153,30 @@ int CDataset::FindNearestByScan(float x) const {
   return best;
 }
 
-bool CDataset::Overlaps(float a, float b) const {
+bool Dataset::Overlaps(float a, float b) const {
   if (b < a) std::swap(a, b);
   if (m_extrema[0] > b) return false;
   return !(m_extrema[1] < a);
 }
 
-bool CDataset::GetRange(float a, float b, int& first, int& last) const {
-  if (m_nPoints == 0 || !Overlaps(a, b)) return false;
+bool Dataset::GetRange(float a, float b, int& first, int& last) const {
+  if (m_pointCount == 0 || !Overlaps(a, b)) return false;
   int lo = FindNearest(a);
   int hi = FindNearest(b);
   if (hi < lo) std::swap(lo, hi);
-  const std::size_t d = m_nDim;
-  if (m_pPoints[lo * d] < a && lo != m_nPoints - 1) ++lo;
-  if (m_pPoints[hi * d] > b && hi != 0) --hi;
+  const std::size_t d = m_dimension;
+  if (m_points.Data()[lo * d] < a && lo != m_pointCount - 1) ++lo;
+  if (m_points.Data()[hi * d] > b && hi != 0) --hi;
   first = lo;
   last = hi;
   return true;
 }
 
-void CDataset::CopyExtremaFrom(const CDataset& other) {
+void Dataset::CopyExtremaFrom(const Dataset& other) {
   std::memcpy(m_extrema, other.m_extrema, sizeof m_extrema);
-  m_bSortedX = other.IsSortedByX() && other.m_nPoints == m_nPoints;
+  m_sortedX = other.IsSortedByX() && other.m_pointCount == m_pointCount;
   m_summaryY.Clear();
-  if (m_bSortedX && m_nDim == other.m_nDim) {
+  if (m_sortedX && m_dimension == other.m_dimension) {
     try {
       m_summaryY = other.m_summaryY;
     } catch (const std::bad_alloc&) {
@@ -188,20 +185,20 @@ void CDataset::CopyExtremaFrom(const CDataset& other) {
   }
 }
 
-void CDataset::SetRows(const float* source, int first, int last) {
-  if (first < 0 || last >= m_nPoints || last < first) return;
-  const std::size_t d = m_nDim;
-  std::memcpy(m_pPoints + first * d, source, (last - first + 1) * d * sizeof(float));
+void Dataset::SetRows(const float* source, int first, int last) {
+  if (first < 0 || last >= m_pointCount || last < first) return;
+  const std::size_t d = m_dimension;
+  std::memcpy(m_points.Data() + first * d, source, (last - first + 1) * d * sizeof(float));
 }
 
-void CDataset::SetColumns(const float* x, const float* other, int n) {
+void Dataset::SetColumns(const float* x, const float* other, int n) {
   SetColumnsAt(x, other, 0, n - 1);
 }
 
-void CDataset::SetColumnsAt(const float* x, const float* other, int first, int last) {
-  if (first < 0 || last >= m_nPoints || last < first) return;
-  const std::size_t d = m_nDim;
-  float* p = m_pPoints + first * d;
+void Dataset::SetColumnsAt(const float* x, const float* other, int first, int last) {
+  if (first < 0 || last >= m_pointCount || last < first) return;
+  const std::size_t d = m_dimension;
+  float* p = m_points.Data() + first * d;
   for (int i = first; i <= last; ++i, p += d) {
     p[0] = *x++;
     for (std::size_t k = 1; k < d; ++k) p[k] = *other++;
@@ -210,8 +207,8 @@ void CDataset::SetColumnsAt(const float* x, const float* other, int first, int l
 
 namespace {
 template <class Kind>
-std::unique_ptr<CDataset> CloneAs(const CDataset& from) {
-  std::unique_ptr<CDataset> copy =
+std::unique_ptr<Dataset> CloneAs(const Dataset& from) {
+  std::unique_ptr<Dataset> copy =
       NewDataset<Kind>(from.GetPointCount(), from.GetName(), from.GetHeader());
   if (!copy) return nullptr;
   std::memcpy(copy->GetPoints(), from.GetPoints(),
@@ -224,85 +221,80 @@ std::unique_ptr<CDataset> CloneAs(const CDataset& from) {
 }  // namespace
 
 template <class Kind>
-std::unique_ptr<CDataset> SpillAs(const CDataset& from) {
-  std::unique_ptr<CDataset> copy = NewDataset<Kind>(0, from.GetName(), from.GetHeader());
+std::unique_ptr<Dataset> SpillAs(const Dataset& from) {
+  std::unique_ptr<Dataset> copy = NewDataset<Kind>(0, from.GetName(), from.GetHeader());
   if (!copy) return nullptr;
-  const std::size_t bytes = std::size_t(from.m_nPoints) * from.m_nDim * sizeof(float);
-  if (!copy->m_spill.Write(from.m_pPoints, bytes)) return nullptr;
-  ReleaseZeroed(copy->m_pPoints, 0);
-  copy->m_pPoints = nullptr;
-  copy->m_nPoints = from.m_nPoints;
+  const std::size_t bytes = std::size_t(from.m_pointCount) * from.m_dimension * sizeof(float);
+  if (!copy->m_spill.Write(from.m_points.Data(), bytes)) return nullptr;
+  copy->m_points = PointBuffer();
+  copy->m_pointCount = from.m_pointCount;
   copy->CopyExtremaFrom(from);
   copy->SetFile(from.GetFile());
   copy->SetUnsaved(from.IsUnsaved());
   return copy;
 }
 
-std::unique_ptr<CDataset> C2D_Real::Clone() const { return CloneAs<C2D_Real>(*this); }
-std::unique_ptr<CDataset> C2D_Complex::Clone() const { return CloneAs<C2D_Complex>(*this); }
-std::unique_ptr<CDataset> C2D_Real::SpilledClone() const { return SpillAs<C2D_Real>(*this); }
-std::unique_ptr<CDataset> C2D_Complex::SpilledClone() const { return SpillAs<C2D_Complex>(*this); }
+std::unique_ptr<Dataset> RealDataset::Clone() const { return CloneAs<RealDataset>(*this); }
+std::unique_ptr<Dataset> ComplexDataset::Clone() const { return CloneAs<ComplexDataset>(*this); }
+std::unique_ptr<Dataset> RealDataset::SpilledClone() const { return SpillAs<RealDataset>(*this); }
+std::unique_ptr<Dataset> ComplexDataset::SpilledClone() const { return SpillAs<ComplexDataset>(*this); }
 
-bool CDataset::SamePoints(const CDataset& other) const {
-  if (m_nPoints != other.m_nPoints || m_nDim != other.m_nDim) return false;
-  const std::size_t bytes = std::size_t(m_nPoints) * m_nDim * sizeof(float);
+bool Dataset::SamePoints(const Dataset& other) const {
+  if (m_pointCount != other.m_pointCount || m_dimension != other.m_dimension) return false;
+  const std::size_t bytes = std::size_t(m_pointCount) * m_dimension * sizeof(float);
   if (IsSpilled() && other.IsSpilled()) return false;
-  if (IsSpilled()) return m_spill.Equals(other.m_pPoints, bytes);
-  if (other.IsSpilled()) return other.m_spill.Equals(m_pPoints, bytes);
-  return bytes == 0 || std::memcmp(m_pPoints, other.m_pPoints, bytes) == 0;
+  if (IsSpilled()) return m_spill.Equals(other.m_points.Data(), bytes);
+  if (other.IsSpilled()) return other.m_spill.Equals(m_points.Data(), bytes);
+  return bytes == 0 || std::memcmp(m_points.Data(), other.m_points.Data(), bytes) == 0;
 }
 
-bool CDataset::ExchangeWithSpill(CDataset& spilled) {
-  const std::size_t mine = std::size_t(m_nPoints) * m_nDim * sizeof(float);
+bool Dataset::ExchangeWithSpill(Dataset& spilled) {
+  const std::size_t mine = std::size_t(m_pointCount) * m_dimension * sizeof(float);
   const std::size_t theirs = spilled.m_spill.Size();
   // The points in memory are written whole before any is overwritten, so that a failure on
   // the way can put them back.
   SpillFile file;
-  if (!file.Write(m_pPoints, mine)) return false;
-  float* to = m_pPoints;
+  if (!file.Write(m_points.Data(), mine)) return false;
+  // Points of the same size come back into the same block; others into a new one.
+  PointBuffer other;
   if (theirs != mine) {
-    to = static_cast<float*>(AllocateZeroed(theirs));
-    if (!to && theirs > 0) return false;
+    other = PointBuffer(theirs / sizeof(float));
+    if (!other) return false;
   }
+  float* to = theirs != mine ? other.Data() : m_points.Data();
   if (!spilled.m_spill.Read(to)) {
-    if (to != m_pPoints)
-      ReleaseZeroed(to, theirs);
-    else
-      file.Read(m_pPoints);
+    if (theirs == mine) file.Read(m_points.Data());
     return false;
   }
-  if (to != m_pPoints) {
-    ReleaseZeroed(m_pPoints, mine);
-    m_pPoints = to;
-  }
+  if (theirs != mine) m_points = std::move(other);
   spilled.m_spill = std::move(file);
   return true;
 }
 
-bool CDataset::SwapContents(CDataset& other) {
-  if (m_nDim != other.m_nDim || (IsSpilled() && other.IsSpilled())) return false;
+bool Dataset::SwapContents(Dataset& other) {
+  if (m_dimension != other.m_dimension || (IsSpilled() && other.IsSpilled())) return false;
   if (IsSpilled()) {
     if (!other.ExchangeWithSpill(*this)) return false;
   } else if (other.IsSpilled()) {
     if (!ExchangeWithSpill(other)) return false;
   } else {
-    std::swap(m_pPoints, other.m_pPoints);
+    m_points.swap(other.m_points);
   }
   std::swap(m_extrema, other.m_extrema);
-  std::swap(m_bSortedX, other.m_bSortedX);
+  std::swap(m_sortedX, other.m_sortedX);
   std::swap(m_summaryY, other.m_summaryY);
-  std::swap(m_bLacksMemory, other.m_bLacksMemory);
-  std::swap(m_nPoints, other.m_nPoints);
-  std::swap(m_strName, other.m_strName);
-  std::swap(m_strHeader, other.m_strHeader);
-  std::swap(m_strFile, other.m_strFile);
-  std::swap(m_bUnsaved, other.m_bUnsaved);
+  std::swap(m_lacksMemory, other.m_lacksMemory);
+  std::swap(m_pointCount, other.m_pointCount);
+  std::swap(m_name, other.m_name);
+  std::swap(m_header, other.m_header);
+  std::swap(m_file, other.m_file);
+  std::swap(m_unsaved, other.m_unsaved);
   return true;
 }
 
-std::size_t CDataset::Bytes() const {
-  return (IsSpilled() ? 0 : static_cast<std::size_t>(m_nPoints) * m_nDim * sizeof(float)) +
-         m_summaryY.Bytes() + m_strName.size() + m_strHeader.size() + sizeof(*this);
+std::size_t Dataset::Bytes() const {
+  return (IsSpilled() ? 0 : static_cast<std::size_t>(m_pointCount) * m_dimension * sizeof(float)) +
+         m_summaryY.Bytes() + m_name.size() + m_header.size() + sizeof(*this);
 }
 
 }  // namespace torven

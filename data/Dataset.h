@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "data/LevelOfDetail.h"
+#include "data/PointBuffer.h"
 #include "data/SpillFile.h"
 
 namespace torven {
@@ -23,45 +24,45 @@ constexpr std::size_t DATASET_HEADER_MAX = 4095;  // characters; the buffer held
 
 class ExtremaFold;
 
-class CDataset {
+class Dataset {
  public:
-  virtual ~CDataset();
-  CDataset(const CDataset&) = delete;
-  CDataset& operator=(const CDataset&) = delete;
+  virtual ~Dataset();
+  Dataset(const Dataset&) = delete;
+  Dataset& operator=(const Dataset&) = delete;
 
   // A copy of the same kind, points and extrema as they stand; null when it cannot be allocated.
-  virtual std::unique_ptr<CDataset> Clone() const = 0;
+  virtual std::unique_ptr<Dataset> Clone() const = 0;
   // The same with the points kept in a temporary file instead of memory (what undo keeps of
   // a large dataset); null when the file cannot be written. Such a copy has no points to
   // read (GetPoints is null) until SwapContents brings them back.
-  virtual std::unique_ptr<CDataset> SpilledClone() const = 0;
+  virtual std::unique_ptr<Dataset> SpilledClone() const = 0;
   bool IsSpilled() const { return m_spill.Open(); }
   // Whether the two hold the same number of the same points (in memory or in a file).
-  bool SamePoints(const CDataset& other) const;
+  bool SamePoints(const Dataset& other) const;
 
-  int GetPointCount() const { return m_nPoints; }
-  int GetDimension() const { return m_nDim; }
-  float* GetPoints() { return m_pPoints; }
-  const float* GetPoints() const { return m_pPoints; }
+  int GetPointCount() const { return m_pointCount; }
+  int GetDimension() const { return m_dimension; }
+  float* GetPoints() { return m_points.Data(); }
+  const float* GetPoints() const { return m_points.Data(); }
   // 2·d values: element 2k is the minimum and 2k + 1 the maximum of component k.
   float* GetExtrema() { return m_extrema; }
   const float* GetExtrema() const { return m_extrema; }
 
   // Whether the points asked for could not be had: such a dataset holds no points.
-  bool LacksMemory() const { return m_bLacksMemory; }
+  bool LacksMemory() const { return m_lacksMemory; }
 
-  const std::string& GetName() const { return m_strName; }
-  const std::string& GetHeader() const { return m_strHeader; }
+  const std::string& GetName() const { return m_name; }
+  const std::string& GetHeader() const { return m_header; }
   // Both cut the text to the field's capacity (at a character boundary).
   void SetName(std::string_view name);
   void SetHeader(std::string_view header);
 
   // The file the points were read from or last saved to (empty: none), and whether they were
   // made or changed here since (a formula, an operation, an edit) and not saved.
-  const std::string& GetFile() const { return m_strFile; }
-  void SetFile(std::string file) { m_strFile = std::move(file); }
-  bool IsUnsaved() const { return m_bUnsaved; }
-  void SetUnsaved(bool unsaved) { m_bUnsaved = unsaved; }
+  const std::string& GetFile() const { return m_file; }
+  void SetFile(std::string file) { m_file = std::move(file); }
+  bool IsUnsaved() const { return m_unsaved; }
+  void SetUnsaved(bool unsaved) { m_unsaved = unsaved; }
 
   // Also notes whether x never decreases along the points (and is finite), which lets the
   // range queries search instead of scanning.
@@ -73,7 +74,7 @@ class CDataset {
   int FindNearest(float x) const;
   // The same by a scan of every point, whatever the order of x.
   int FindNearestByScan(float x) const;
-  bool IsSortedByX() const { return m_bSortedX && m_nLoans == 0; }
+  bool IsSortedByX() const { return m_sortedX && m_loans == 0; }
   // With x in order (as of the last ComputeExtrema, which builds it), the min/max summary of
   // y that lets a plot draw a run of points without reading each; null otherwise.
   const LevelOfDetail* SummaryOfY() const {
@@ -83,12 +84,12 @@ class CDataset {
   // and the summary of y are not relied on (searches scan, plots draw every point); when the
   // last loan ends they are learnt again from the points. The extrema stay as they are: a
   // script has them found again when it asks.
-  void Lend() { ++m_nLoans; }
+  void Lend() { ++m_loans; }
   void GiveBack();
-  bool IsLent() const { return m_nLoans > 0; }
+  bool IsLent() const { return m_loans > 0; }
   // Takes other's extrema (and what ComputeExtrema noted and built with them) as they stand:
   // for a copy of other's points.
-  void CopyExtremaFrom(const CDataset& other);
+  void CopyExtremaFrom(const Dataset& other);
   bool Overlaps(float a, float b) const;
   // The run of points inside [a, b] (a <= b); false when not visible. first can be last + 1.
   bool GetRange(float a, float b, int& first, int& last) const;
@@ -98,7 +99,7 @@ class CDataset {
   // copy, the points in memory go to a new file and the file's come back into memory. False,
   // nothing done, when the two hold different numbers of values per point, both are spilled,
   // or a file cannot be written or read.
-  bool SwapContents(CDataset& other);
+  bool SwapContents(Dataset& other);
   // What the dataset holds in memory, in bytes (points unless spilled, their summary, name
   // and header).
   std::size_t Bytes() const;
@@ -107,58 +108,58 @@ class CDataset {
 
   // Copies whole points first … last from source (d values each) into place.
   void SetRows(const float* source, int first, int last);
-  // Point i gets x = x[i] and its other d − 1 values from other, read in order.
+  // point i gets x = x[i] and its other d − 1 values from other, read in order.
   void SetColumns(const float* x, const float* other, int n);
   // As SetColumns for points first … last; both sources are read from their start.
   void SetColumnsAt(const float* x, const float* other, int first, int last);
 
  protected:
-  CDataset(int nPoints, int nDim, std::string_view name, std::string_view header);
+  Dataset(int nPoints, int nDim, std::string_view name, std::string_view header);
 
  private:
   // Moves this one's points to a new file and the spilled one's into memory.
-  bool ExchangeWithSpill(CDataset& spilled);
+  bool ExchangeWithSpill(Dataset& spilled);
   template <class Kind>
-  friend std::unique_ptr<CDataset> SpillAs(const CDataset& from);
+  friend std::unique_ptr<Dataset> SpillAs(const Dataset& from);
 
   // Extremes of a column without a finite value become 0 and 0.
   void NoExtremaAsZero();
 
-  float* m_pPoints = nullptr;  // m_nPoints · m_nDim values, point after point
-  SpillFile m_spill;           // or there, when spilled (m_pPoints is null)
+  PointBuffer m_points;  // m_pointCount · m_dimension values, point after point
+  SpillFile m_spill;      // or there, when spilled (m_points is empty)
   float m_extrema[6] = {};
-  bool m_bSortedX = false;  // as of the last ComputeExtrema
-  int m_nLoans = 0;
+  bool m_sortedX = false;  // as of the last ComputeExtrema
+  int m_loans = 0;
   LevelOfDetail m_summaryY;
-  bool m_bLacksMemory = false;
-  int m_nPoints = 0;
-  int m_nDim = 0;
-  std::string m_strName;
-  std::string m_strHeader;
-  std::string m_strFile;
-  bool m_bUnsaved = false;
+  bool m_lacksMemory = false;
+  int m_pointCount = 0;
+  int m_dimension = 0;
+  std::string m_name;
+  std::string m_header;
+  std::string m_file;
+  bool m_unsaved = false;
 };
 
-class C2D_Real : public CDataset {
+class RealDataset : public Dataset {
  public:
-  C2D_Real(int nPoints, std::string_view name, std::string_view header)
-      : CDataset(nPoints, 2, name, header) {}
-  std::unique_ptr<CDataset> Clone() const override;
-  std::unique_ptr<CDataset> SpilledClone() const override;
+  RealDataset(int nPoints, std::string_view name, std::string_view header)
+      : Dataset(nPoints, 2, name, header) {}
+  std::unique_ptr<Dataset> Clone() const override;
+  std::unique_ptr<Dataset> SpilledClone() const override;
 };
 
-class C2D_Complex : public CDataset {
+class ComplexDataset : public Dataset {
  public:
-  C2D_Complex(int nPoints, std::string_view name, std::string_view header)
-      : CDataset(nPoints, 3, name, header) {}
-  std::unique_ptr<CDataset> Clone() const override;
-  std::unique_ptr<CDataset> SpilledClone() const override;
+  ComplexDataset(int nPoints, std::string_view name, std::string_view header)
+      : Dataset(nPoints, 3, name, header) {}
+  std::unique_ptr<Dataset> Clone() const override;
+  std::unique_ptr<Dataset> SpilledClone() const override;
 };
 
 // A new dataset of the kind with nPoints zeroed points, or null when the memory for them
 // cannot be had (the program goes on; the caller reports it).
 template <class Kind>
-std::unique_ptr<CDataset> NewDataset(int nPoints, std::string_view name, std::string_view header) {
+std::unique_ptr<Dataset> NewDataset(int nPoints, std::string_view name, std::string_view header) {
   std::unique_ptr<Kind> d(new (std::nothrow) Kind(nPoints, name, header));
   if (!d || d->LacksMemory()) return nullptr;
   return d;

@@ -10,7 +10,7 @@
 namespace torven {
 
 namespace {
-bool IsReal(const CDataset* d) { return d && d->GetDimension() == 2; }
+bool IsReal(const Dataset* d) { return d && d->GetDimension() == 2; }
 }  // namespace
 
 bool CanHoldPoints(double n, int d) { return n >= 0 && n <= INT_MAX / d; }
@@ -20,10 +20,10 @@ double TemplatePointCount(float x1, float x2, float dx) {
   return std::trunc((static_cast<double>(x2) - x1) / dx + 1);
 }
 
-std::unique_ptr<CDataset> MakeTemplate(float x1, float dx, double n) {
+std::unique_ptr<Dataset> MakeTemplate(float x1, float dx, double n) {
   if (!(n >= 1) || !CanHoldPoints(n, 2)) return nullptr;
   const int count = static_cast<int>(n);
-  std::unique_ptr<CDataset> d = NewDataset<C2D_Real>(count, "Template", "");
+  std::unique_ptr<Dataset> d = NewDataset<RealDataset>(count, "Template", "");
   if (!d) return nullptr;
   float* p = d->GetPoints();
   float v = x1;
@@ -36,7 +36,7 @@ std::unique_ptr<CDataset> MakeTemplate(float x1, float dx, double n) {
   return d;
 }
 
-std::unique_ptr<CDataset> CombineDatasets(const CDataset* a, const CDataset* b, Arithmetic op,
+std::unique_ptr<Dataset> CombineDatasets(const Dataset* a, const Dataset* b, Arithmetic op,
                                           const WorkControl& control) {
   if (!IsReal(a) || !IsReal(b)) return nullptr;
   if (a->GetPointCount() == 0 || b->GetPointCount() == 0) return nullptr;
@@ -47,7 +47,7 @@ std::unique_ptr<CDataset> CombineDatasets(const CDataset* a, const CDataset* b, 
   if (hi < lo) std::swap(lo, hi);
   const int n = hi - lo + 1;
   if (!CanHoldPoints(n, 2)) return nullptr;
-  std::unique_ptr<CDataset> r = NewDataset<C2D_Real>(n, "", "");
+  std::unique_ptr<Dataset> r = NewDataset<RealDataset>(n, "", "");
   if (!r) return nullptr;
   const float* pa = a->GetPoints();
   const float* pb = b->GetPoints();

@@ -14,7 +14,7 @@ double TemplatePointCount(float x1, float x2, float dx);
 
 // A real dataset "Template" of n points with x = y = x1, x1 + dx, …, the running value
 // rounded to a float after every step; null when n points cannot be held.
-std::unique_ptr<CDataset> MakeTemplate(float x1, float dx, double n);
+std::unique_ptr<Dataset> MakeTemplate(float x1, float dx, double n);
 
 enum class Arithmetic { Sum, Difference, Product, Quotient };
 
@@ -23,7 +23,7 @@ enum class Arithmetic { Sum, Difference, Product, Quotient };
 // the x ranges do not meet, or when the result cannot be held. Extrema computed, no name.
 // control reports the progress (b's x sorted first when out of order), and a stop through
 // it gives null too (the caller asks control which it was).
-std::unique_ptr<CDataset> CombineDatasets(const CDataset* a, const CDataset* b, Arithmetic op,
+std::unique_ptr<Dataset> CombineDatasets(const Dataset* a, const Dataset* b, Arithmetic op,
                                           const WorkControl& control = {});
 
 // Whether n points of d values each can be held in this machine's memory.

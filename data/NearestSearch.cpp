@@ -9,7 +9,7 @@
 
 namespace torven {
 
-NearestSearch::NearestSearch(const CDataset& dataset, const WorkControl& control)
+NearestSearch::NearestSearch(const Dataset& dataset, const WorkControl& control)
     : m_dataset(dataset) {
   if (dataset.IsSortedByX() || dataset.GetPointCount() == 0) return;
   const float* p = dataset.GetPoints();

@@ -11,36 +11,36 @@
 
 namespace torven {
 
-class CWorkspace {
+class Workspace {
  public:
-  CWorkspace() = default;
-  ~CWorkspace();
-  CWorkspace(const CWorkspace&) = delete;
-  CWorkspace& operator=(const CWorkspace&) = delete;
+  Workspace() = default;
+  ~Workspace();
+  Workspace(const Workspace&) = delete;
+  Workspace& operator=(const Workspace&) = delete;
 
   // Appends the dataset and takes ownership; returns it for the caller's further use, or null
   // (the dataset gone, the list as it was) when the list cannot grow.
-  CDataset* Add(std::unique_ptr<CDataset> dataset);
+  Dataset* Add(std::unique_ptr<Dataset> dataset);
   // Puts the dataset at index (at the end when beyond it); as Add otherwise.
-  CDataset* Insert(std::size_t index, std::unique_ptr<CDataset> dataset);
+  Dataset* Insert(std::size_t index, std::unique_ptr<Dataset> dataset);
   // Its place in the list, or -1.
-  int IndexOf(const CDataset* dataset) const;
+  int IndexOf(const Dataset* dataset) const;
   // Takes the dataset out of the list and hands it back; empty when it was not in the list.
-  std::unique_ptr<CDataset> Remove(const CDataset* dataset);
+  std::unique_ptr<Dataset> Remove(const Dataset* dataset);
   // The first dataset in list order whose name equals name byte for byte, or null.
-  CDataset* FindByName(std::string_view name) const;
+  Dataset* FindByName(std::string_view name) const;
   // Replaces names with every dataset's name in list order; returns the count.
   int GetNames(std::vector<std::string>& names) const;
   int GetCount() const { return static_cast<int>(m_datasets.size()); }
-  CDataset* GetAt(int i) const { return m_datasets.at(i).get(); }
+  Dataset* GetAt(int i) const { return m_datasets.at(i).get(); }
   void Clear();
 
-  CSaveOptions& GetSaveOptions() { return m_saveOptions; }
-  const CSaveOptions& GetSaveOptions() const { return m_saveOptions; }
+  SaveOptions& GetSaveOptions() { return m_saveOptions; }
+  const SaveOptions& GetSaveOptions() const { return m_saveOptions; }
 
  private:
-  std::vector<std::unique_ptr<CDataset>> m_datasets;
-  CSaveOptions m_saveOptions;
+  std::vector<std::unique_ptr<Dataset>> m_datasets;
+  SaveOptions m_saveOptions;
 };
 
 }  // namespace torven

@@ -8,14 +8,14 @@ ACTIVE CONSTANT SINE
 SINE DATASET NIP NIP CONSTANT N
 
 \ The address of point I of dataset D: its x, and its y 4 bytes on.
-: POINT ( i d -- addr ) DATASET DROP ROT * 4 * + ;
+: Point ( i d -- addr ) DATASET DROP ROT * 4 * + ;
 
 \ SQUARED: y = (sin x)^2, made point by point.
 N NEW-DATASET SQUARED CONSTANT SQ
 : FILL ( -- )
   N 0 DO
-    I SINE POINT SF@             I SQ POINT SF!
-    I SINE POINT 4 + SF@ FDUP F* I SQ POINT 4 + SF!
+    I SINE Point SF@             I SQ Point SF!
+    I SINE Point 4 + SF@ FDUP F* I SQ Point 4 + SF!
   LOOP ;
 FILL SQ EXTREMA! SQ PLOT
 

@@ -74,7 +74,7 @@ int CompileExpression(ForthCode& code, std::string_view text, FormulaError* erro
   return ParseFormula(text, writer, error);
 }
 
-ExpressionResult ApplyExpression(ForthEngine& engine, CDataset* dataset, std::string_view text,
+ExpressionResult ApplyExpression(ForthEngine& engine, Dataset* dataset, std::string_view text,
                                  std::ostream& out) {
   ExpressionResult result;
   ForthCode program;
@@ -131,7 +131,7 @@ ExpressionResult ApplyExpression(ForthEngine& engine, CDataset* dataset, std::st
   return result;
 }
 
-std::string ExpressionFailureMessage(const ExpressionResult& result, const CDataset* dataset,
+std::string ExpressionFailureMessage(const ExpressionResult& result, const Dataset* dataset,
                                      std::string_view text) {
   if (result.compileCode != 0) {
     const FormulaError& e = result.compileError;

@@ -31,14 +31,14 @@ struct ExpressionResult {
 // a name here; the names are X and Y", then the text and a caret under that column;
 // "Execution Error: 4: division by zero at point 3 (x = 2)"; empty for a result that did
 // not fail.
-std::string ExpressionFailureMessage(const ExpressionResult& result, const CDataset* dataset,
+std::string ExpressionFailureMessage(const ExpressionResult& result, const Dataset* dataset,
                                      std::string_view text);
 
 // Compiles text and runs it over every point of dataset, in place; the extrema are
 // recomputed whatever the run returned. With no dataset, or one without points, nothing
 // runs and nothing changes (a text that does not compile is reported all the same). The
 // run can be stopped through the engine's interrupt.
-ExpressionResult ApplyExpression(ForthEngine& engine, CDataset* dataset, std::string_view text,
+ExpressionResult ApplyExpression(ForthEngine& engine, Dataset* dataset, std::string_view text,
                                  std::ostream& out);
 
 }  // namespace torven

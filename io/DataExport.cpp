@@ -12,9 +12,9 @@ namespace {
 bool InRange(const float* point, float a, float b) { return point[0] >= a && point[0] <= b; }
 
 // The header, then what rows writes, into path; rows returns false when it was stopped.
-WriteResult WriteFile(const CSaveOptions& options, const CDataset& dataset,
-                      const std::string& path, const std::function<bool(CDataFile&)>& rows) {
-  CDataFile file;
+WriteResult WriteFile(const SaveOptions& options, const Dataset& dataset,
+                      const std::string& path, const std::function<bool(DataFile&)>& rows) {
+  DataFile file;
   if (file.OpenWrite(path)) {
     file.SetSaveOptions(options);
     file.WriteHeader(dataset.GetHeader());
@@ -29,19 +29,19 @@ WriteResult WriteFile(const CSaveOptions& options, const CDataset& dataset,
 
 }  // namespace
 
-WriteResult WriteDataFile(const CSaveOptions& options, const CDataset* dataset, int first,
+WriteResult WriteDataFile(const SaveOptions& options, const Dataset* dataset, int first,
                           int last, const std::string& path, const WorkControl& control) {
   if (!dataset) return {WriteCode::NothingToWrite, {}};
   if (first < 0) first = 0;
   if (last > dataset->GetPointCount() - 1) last = dataset->GetPointCount() - 1;
-  return WriteFile(options, *dataset, path, [&](CDataFile& file) {
+  return WriteFile(options, *dataset, path, [&](DataFile& file) {
     const int d = dataset->GetDimension();
     return file.WriteRows(dataset->GetPoints() + static_cast<std::size_t>(first) * d,
                           last - first + 1, d, control);
   });
 }
 
-int CountPointsInRange(const CDataset& dataset, float a, float b) {
+int CountPointsInRange(const Dataset& dataset, float a, float b) {
   const int d = dataset.GetDimension();
   int count = 0;
   for (int i = 0; i < dataset.GetPointCount(); ++i)
@@ -49,11 +49,11 @@ int CountPointsInRange(const CDataset& dataset, float a, float b) {
   return count;
 }
 
-WriteResult WriteDataFileInRange(const CSaveOptions& options, const CDataset* dataset, float a,
+WriteResult WriteDataFileInRange(const SaveOptions& options, const Dataset* dataset, float a,
                                  float b, const std::string& path,
                                  const WorkControl& control) {
   if (!dataset) return {WriteCode::NothingToWrite, {}};
-  return WriteFile(options, *dataset, path, [&](CDataFile& file) {
+  return WriteFile(options, *dataset, path, [&](DataFile& file) {
     const int d = dataset->GetDimension(), n = dataset->GetPointCount();
     const float* points = dataset->GetPoints();
     // Run by run of consecutive points inside; a run reports its share of the whole.
@@ -73,8 +73,8 @@ WriteResult WriteDataFileInRange(const CSaveOptions& options, const CDataset* da
   });
 }
 
-std::string FormatDataFile(const CSaveOptions& options, const CDataset& dataset) {
-  CDataFile file;
+std::string FormatDataFile(const SaveOptions& options, const Dataset& dataset) {
+  DataFile file;
   file.OpenWriteMemory();
   file.SetSaveOptions(options);
   file.WriteHeader(dataset.GetHeader());

@@ -11,14 +11,14 @@
 
 namespace torven {
 
-void CDataFile::OpenRead(const std::string& name) {
-  m_bFailed = !m_input.Open(name);
-  if (m_bFailed) m_strError = OpenFailureReason(name, errno);
+void DataFile::OpenRead(const std::string& name) {
+  m_failed = !m_input.Open(name);
+  if (m_failed) m_error = OpenFailureReason(name, errno);
 }
 
-bool CDataFile::TakeFailed() {
-  bool failed = m_bFailed;
-  m_bFailed = false;
+bool DataFile::TakeFailed() {
+  bool failed = m_failed;
+  m_failed = false;
   return failed;
 }
 
@@ -27,20 +27,20 @@ namespace {
 constexpr int kMaxLinesBeforeData = 10000;
 }  // namespace
 
-void CDataFile::AppendHeader(std::string_view line) {
-  if (m_strHeader.size() >= DATASET_HEADER_MAX) return;
-  m_strHeader.append(line);
-  m_strHeader += '\n';
-  m_strHeader = std::string(CutText(m_strHeader, DATASET_HEADER_MAX));
+void DataFile::AppendHeader(std::string_view line) {
+  if (m_header.size() >= DATASET_HEADER_MAX) return;
+  m_header.append(line);
+  m_header += '\n';
+  m_header = std::string(CutText(m_header, DATASET_HEADER_MAX));
 }
 
-void CDataFile::FindFirstLine(int skip) {
-  m_strHeader.clear();
-  m_strLine.clear();
-  m_strNamesCandidate.clear();
+void DataFile::FindFirstLine(int skip) {
+  m_header.clear();
+  m_line.clear();
+  m_namesCandidate.clear();
   m_columnNames.clear();
   m_firstDataLine = 0;
-  m_strProblem = "it holds no line of numbers";
+  m_problem = "it holds no line of numbers";
   std::string_view line;
   int number = 0;  // of the line last read
   auto read = [&]() {
@@ -57,14 +57,14 @@ void CDataFile::FindFirstLine(int skip) {
   // Lines the user said to skip join the header, whatever they hold.
   for (int i = 0; i < skip; ++i) {
     if (!read()) {
-      m_strProblem = "it has " + std::to_string(number) + " lines, and " + std::to_string(skip) +
+      m_problem = "it has " + std::to_string(number) + " lines, and " + std::to_string(skip) +
                      " were to be skipped";
       return;
     }
     AppendHeader(line);
   }
   if (!readNonBlank()) {
-    m_strProblem = skip > 0 ? "it holds no line of numbers after the lines skipped"
+    m_problem = skip > 0 ? "it holds no line of numbers after the lines skipped"
                             : "it is empty or holds only blank lines";
     return;
   }
@@ -79,7 +79,7 @@ void CDataFile::FindFirstLine(int skip) {
       AppendHeader(line);
     }
     if (!closed) {
-      m_strProblem = "its header comment \"/*\" is never closed by \"*/\"";
+      m_problem = "its header comment \"/*\" is never closed by \"*/\"";
       return;
     }
     if (!readNonBlank()) return;
@@ -91,53 +91,53 @@ void CDataFile::FindFirstLine(int skip) {
     const LineKind kind = ClassifyLine(line);
     if (kind == LineKind::Other && IsDataLine(line)) break;
     if (kind == LineKind::Comment || kind == LineKind::Other) AppendHeader(line);
-    if (kind == LineKind::Other) m_strNamesCandidate.assign(line);
+    if (kind == LineKind::Other) m_namesCandidate.assign(line);
     if (scanned == kMaxLinesBeforeData) {
-      m_strProblem = "no line of numbers in its first " + std::to_string(kMaxLinesBeforeData) +
+      m_problem = "no line of numbers in its first " + std::to_string(kMaxLinesBeforeData) +
                      " lines";
       return;
     }
     if (!read()) return;
   }
-  m_strProblem.clear();
+  m_problem.clear();
   m_firstDataLine = number;
-  m_strLine.assign(line);
+  m_line.assign(line);
   m_layout = LayoutOf(line);
 }
 
-int CDataFile::CountColumns() {
+int DataFile::CountColumns() {
   m_columnNames.clear();
-  m_nColumns = m_strLine.empty() ? 0 : ReadDataLine(m_strLine, m_layout, m_values);
-  if (m_nColumns > 0 && !m_strNamesCandidate.empty() &&
-      IsNamesRow(m_strNamesCandidate, m_layout, m_nColumns))
-    m_columnNames = SplitFields(m_strNamesCandidate, m_layout, PARSE_MAX_VALUES);
-  return m_nColumns;
+  m_columnCount = m_line.empty() ? 0 : ReadDataLine(m_line, m_layout, m_values);
+  if (m_columnCount > 0 && !m_namesCandidate.empty() &&
+      IsNamesRow(m_namesCandidate, m_layout, m_columnCount))
+    m_columnNames = SplitFields(m_namesCandidate, m_layout, PARSE_MAX_VALUES);
+  return m_columnCount;
 }
 
-bool CDataFile::OpenReadPart(const std::string& name, unsigned long long offset,
-                             const CDataFile& first) {
+bool DataFile::OpenReadPart(const std::string& name, unsigned long long offset,
+                             const DataFile& first) {
   if (!m_input.OpenAt(name, offset)) return false;
   m_startOffset = offset;
   m_layout = first.m_layout;
-  m_nColumns = first.m_nColumns;
-  m_bFirstLineUsed = true;  // no held line: the rows start at the offset
+  m_columnCount = first.m_columnCount;
+  m_firstLineUsed = true;  // no held line: the rows start at the offset
   return true;
 }
 
-void CDataFile::ContinueFrom(const CDataFile& second) {
+void DataFile::ContinueFrom(const DataFile& second) {
   m_input.LiftLimit();
   m_input.SeekTo(second.Position());
   m_stop = second.m_stop;
-  m_nMissing += second.m_nMissing;
-  m_nBeyondFloat += second.m_nBeyondFloat;
+  m_missing += second.m_missing;
+  m_beyondFloat += second.m_beyondFloat;
 }
 
-void CDataFile::SetLayout(const FileLayout& layout) {
+void DataFile::SetLayout(const FileLayout& layout) {
   m_layout = layout;
   CountColumns();
 }
 
-bool CDataFile::ReadRawDataLine(std::string& out) {
+bool DataFile::ReadRawDataLine(std::string& out) {
   std::string_view line;
   while (m_input.ReadLine(line)) {
     const LineKind kind = ClassifyLine(line);
@@ -149,7 +149,7 @@ bool CDataFile::ReadRawDataLine(std::string& out) {
   return false;
 }
 
-int CDataFile::ReadRows(float* block, int k, const int* columns) {
+int DataFile::ReadRows(float* block, int k, const int* columns) {
   if (k < 1) return 0;
   int rows = 0;
   std::uint64_t spelled = 0;  // the fields of the line written as infinities
@@ -157,15 +157,15 @@ int CDataFile::ReadRows(float* block, int k, const int* columns) {
     float* row = block + static_cast<std::size_t>(rows) * k;
     for (int j = 0; j < k; ++j) {
       row[j] = m_values[columns[j]];
-      m_nMissing += std::isnan(row[j]);
+      m_missing += std::isnan(row[j]);
       // An infinity that was not written as one is a number beyond the float range.
-      if (std::isinf(row[j]) && !(columns[j] < 64 && (spelled >> columns[j] & 1))) ++m_nBeyondFloat;
+      if (std::isinf(row[j]) && !(columns[j] < 64 && (spelled >> columns[j] & 1))) ++m_beyondFloat;
     }
     ++rows;
   };
-  if (!m_bFirstLineUsed) {
-    m_bFirstLineUsed = true;
-    ReadDataLine(m_strLine, m_layout, m_values, m_nColumns, &spelled);
+  if (!m_firstLineUsed) {
+    m_firstLineUsed = true;
+    ReadDataLine(m_line, m_layout, m_values, m_columnCount, &spelled);
     store();
   }
   spelled = 0;  // the fast readers take no spelled infinity
@@ -184,10 +184,10 @@ int CDataFile::ReadRows(float* block, int k, const int* columns) {
     auto parse = [&] {
       return spaces ? ParseSimpleLine(p, m_values)
                     : ParseSimpleDelimitedLine(p, m_values, m_layout.delimiter,
-                                               m_layout.decimalComma, m_nColumns);
+                                               m_layout.decimalComma, m_columnCount);
     };
     while (rows < ROWS_PER_BLOCK && p < end && (n = parse()) >= 0) {
-      if ((shortLine = n < m_nColumns)) break;
+      if ((shortLine = n < m_columnCount)) break;
       store();
     }
     m_input.Consume(p - lines.data());
@@ -211,7 +211,7 @@ int CDataFile::ReadRows(float* block, int k, const int* columns) {
       m_stop = Stop::SetSeparator;
       break;
     }
-    if ((n = ReadDataLine(line, m_layout, m_values, m_nColumns, &spelled)) < m_nColumns) {
+    if ((n = ReadDataLine(line, m_layout, m_values, m_columnCount, &spelled)) < m_columnCount) {
       m_stop = Stop::ShortLine;
       break;
     }
@@ -221,7 +221,7 @@ int CDataFile::ReadRows(float* block, int k, const int* columns) {
   return rows;
 }
 
-bool CDataFile::NextBlock() {
+bool DataFile::NextBlock() {
   if (m_stop != Stop::Blank && m_stop != Stop::SetSeparator) return false;
   // Data goes on after one or two blank lines (the first already read), or anywhere after
   // a "&" line; comment lines between blocks are skipped.
@@ -236,35 +236,35 @@ bool CDataFile::NextBlock() {
     if (kind == LineKind::Comment) continue;
     if (kind != LineKind::Other || !IsDataLine(line)) return false;
     float values[PARSE_MAX_VALUES];
-    if (ReadDataLine(line, m_layout, values, m_nColumns) < m_nColumns) return false;
-    m_strLine.assign(line);
-    m_bFirstLineUsed = false;
+    if (ReadDataLine(line, m_layout, values, m_columnCount) < m_columnCount) return false;
+    m_line.assign(line);
+    m_firstLineUsed = false;
     m_stop = Stop::Full;
     return true;
   }
   return false;
 }
 
-bool CDataFile::OpenWrite(const std::string& path) {
-  m_pOutput = std::make_unique<AtomicFile>(path);
-  m_bWriteFailed = !m_pOutput->Open();
-  if (m_bWriteFailed) m_strError = m_pOutput->Error();
-  return !m_bWriteFailed;
+bool DataFile::OpenWrite(const std::string& path) {
+  m_output = std::make_unique<AtomicFile>(path);
+  m_writeFailed = !m_output->Open();
+  if (m_writeFailed) m_error = m_output->Error();
+  return !m_writeFailed;
 }
 
-void CDataFile::AppendLine(std::string_view text) {
+void DataFile::AppendLine(std::string_view text) {
   m_outBuffer.append(text);
-  m_outBuffer += m_saveOptions.m_nLineEnd == CSaveOptions::LINE_END_UNIX ? "\n" : "\r\n";
+  m_outBuffer += m_saveOptions.m_lineEnd == SaveOptions::LINE_END_UNIX ? "\n" : "\r\n";
 }
 
-void CDataFile::WriteHeader(std::string_view text) {
-  m_strHeader = CutText(text, DATASET_HEADER_MAX);
+void DataFile::WriteHeader(std::string_view text) {
+  m_header = CutText(text, DATASET_HEADER_MAX);
   std::string_view comment;
-  if (m_saveOptions.m_nHeader == CSaveOptions::HEADER_TORVEN) {
-    comment = m_strHeader;
-  } else if (m_saveOptions.m_nHeader == CSaveOptions::HEADER_USER &&
-             !m_saveOptions.m_strUserHeader.empty()) {
-    comment = m_saveOptions.m_strUserHeader;
+  if (m_saveOptions.m_headerKind == SaveOptions::HEADER_TORVEN) {
+    comment = m_header;
+  } else if (m_saveOptions.m_headerKind == SaveOptions::HEADER_USER &&
+             !m_saveOptions.m_userHeader.empty()) {
+    comment = m_saveOptions.m_userHeader;
   } else {
     return;
   }
@@ -281,14 +281,14 @@ void CDataFile::WriteHeader(std::string_view text) {
   AppendLine("*/");
 }
 
-bool CDataFile::WriteRows(const float* values, int rows, int columns, const WorkControl& control) {
+bool DataFile::WriteRows(const float* values, int rows, int columns, const WorkControl& control) {
   static const char* const kDelimiters[] = {" ", "\t", ","};
-  int d = m_saveOptions.m_nDelimiter;
+  int d = m_saveOptions.m_delimiter;
   const char* delimiter = kDelimiters[d >= 0 && d <= 2 ? d : 0];
   for (int i = 0; i < rows; ++i) {
     if (!control.Going(i, rows)) return false;
     for (int j = 0; j < columns; ++j) {
-      AppendNumber(m_outBuffer, *values++, m_saveOptions.m_nFormat);
+      AppendNumber(m_outBuffer, *values++, m_saveOptions.m_format);
       m_outBuffer += delimiter;
     }
     AppendLine({});
@@ -297,25 +297,25 @@ bool CDataFile::WriteRows(const float* values, int rows, int columns, const Work
   return true;
 }
 
-void CDataFile::Flush() {
-  if (m_bMemory) return;  // the text stays in the buffer
-  if (!m_bWriteFailed && m_pOutput && !m_pOutput->Write(m_outBuffer)) {
-    m_bWriteFailed = true;
-    m_strError = m_pOutput->Error();
+void DataFile::Flush() {
+  if (m_inMemory) return;  // the text stays in the buffer
+  if (!m_writeFailed && m_output && !m_output->Write(m_outBuffer)) {
+    m_writeFailed = true;
+    m_error = m_output->Error();
   }
   m_outBuffer.clear();
 }
 
-bool CDataFile::Close() {
+bool DataFile::Close() {
   m_input.Close();
-  if (!m_pOutput) return true;
+  if (!m_output) return true;
   Flush();
-  if (!m_bWriteFailed && !m_pOutput->Commit()) {
-    m_bWriteFailed = true;
-    m_strError = m_pOutput->Error();
+  if (!m_writeFailed && !m_output->Commit()) {
+    m_writeFailed = true;
+    m_error = m_output->Error();
   }
-  m_pOutput.reset();
-  return !m_bWriteFailed;
+  m_output.reset();
+  return !m_writeFailed;
 }
 
 }  // namespace torven

@@ -18,9 +18,9 @@ namespace torven {
 
 constexpr int ROWS_PER_BLOCK = 65536;
 
-class CDataFile {
+class DataFile {
  public:
-  CDataFile() = default;
+  DataFile() = default;
 
   // Reading. After OpenRead, TakeFailed tells whether the file could not be opened, and
   // GetError why.
@@ -36,7 +36,7 @@ class CDataFile {
   // The line number (from 1) of the first data line found; 0 for none.
   int FirstDataLineNumber() const { return m_firstDataLine; }
   // Why FindFirstLine found no data line, to tell the user; empty when it found one.
-  const std::string& FirstLineProblem() const { return m_strProblem; }
+  const std::string& FirstLineProblem() const { return m_problem; }
   // The fields of the held line, stored as the column count; with the row of names before
   // it when there is one.
   int CountColumns();
@@ -53,12 +53,12 @@ class CDataFile {
   // After ReadRows ended a block of data at a line holding only "&", or at one or two blank
   // lines with more data after them: holds the next block's first line and returns true.
   bool NextBlock();
-  const std::string& GetHeader() const { return m_strHeader; }
-  const std::string& FirstDataLine() const { return m_strLine; }
-  int GetColumnCount() const { return m_nColumns; }
+  const std::string& GetHeader() const { return m_header; }
+  const std::string& FirstDataLine() const { return m_line; }
+  int GetColumnCount() const { return m_columnCount; }
   // Reading one file in two parts at once: this reader takes the rows from offset on (the
   // start of a line) as the rest of a file laid out as first's is; first stops at the limit.
-  bool OpenReadPart(const std::string& name, unsigned long long offset, const CDataFile& first);
+  bool OpenReadPart(const std::string& name, unsigned long long offset, const DataFile& first);
   void SetLimit(unsigned long long offset) { m_input.SetLimit(offset); }
   void LiftLimit() { m_input.LiftLimit(); }
   unsigned long long StartOffset() const { return m_startOffset; }
@@ -69,28 +69,28 @@ class CDataFile {
   // Whether the last ReadRows ended at the end of the file (or the limit).
   bool EndedAtEnd() const { return m_stop == Stop::EndOfFile; }
   // Goes on where the second part stopped, as if this reader had read it.
-  void ContinueFrom(const CDataFile& second);
+  void ContinueFrom(const DataFile& second);
   // The names of the columns from the row of names; empty when the file has none.
   const std::vector<std::string>& GetColumnNames() const { return m_columnNames; }
   // Chosen values read as missing (NaN), over all ReadRows calls.
-  long long GetMissingCount() const { return m_nMissing; }
+  long long GetMissingCount() const { return m_missing; }
   // Chosen values too large for a float, read as infinities, over all ReadRows calls.
-  long long GetBeyondFloatCount() const { return m_nBeyondFloat; }
+  long long GetBeyondFloatCount() const { return m_beyondFloat; }
 
   // Writing, through a temporary file that replaces the target only on Close.
   bool OpenWrite(const std::string& path);
-  void SetSaveOptions(const CSaveOptions& options) { m_saveOptions = options; }
+  void SetSaveOptions(const SaveOptions& options) { m_saveOptions = options; }
   void WriteHeader(std::string_view text);
   // False when control stopped it (the rows written so far stay in the temporary file).
   bool WriteRows(const float* values, int rows, int columns, const WorkControl& control = {});
   // Finishes a write; false when any part of it failed (the old file is then untouched).
   bool Close();
   // Ends a write without it: the temporary file goes, the old file stays as it was.
-  void Abandon() { m_pOutput.reset(); }
+  void Abandon() { m_output.reset(); }
   // Writing into memory instead: everything written since, taken at once.
-  void OpenWriteMemory() { m_bMemory = true; }
+  void OpenWriteMemory() { m_inMemory = true; }
   std::string TakeText() { return std::exchange(m_outBuffer, {}); }
-  const std::string& GetError() const { return m_strError; }
+  const std::string& GetError() const { return m_error; }
 
  private:
   void AppendLine(std::string_view text);  // text, then the chosen line end
@@ -100,27 +100,27 @@ class CDataFile {
   // Why ReadRows stopped.
   enum class Stop { Full, EndOfFile, Blank, SetSeparator, ShortLine };
 
-  std::string m_strLine;  // the first data line, held until the first ReadRows
-  CSaveOptions m_saveOptions;
+  std::string m_line;  // the first data line, held until the first ReadRows
+  SaveOptions m_saveOptions;
   LineReader m_input;
-  std::unique_ptr<AtomicFile> m_pOutput;
+  std::unique_ptr<AtomicFile> m_output;
   std::string m_outBuffer;
-  bool m_bFailed = false;
-  bool m_bWriteFailed = false;
-  bool m_bMemory = false;
-  int m_nColumns = 0;
-  bool m_bFirstLineUsed = false;
+  bool m_failed = false;
+  bool m_writeFailed = false;
+  bool m_inMemory = false;
+  int m_columnCount = 0;
+  bool m_firstLineUsed = false;
   float m_values[PARSE_MAX_VALUES] = {};
-  std::string m_strHeader;
-  std::string m_strError;
-  std::string m_strProblem;
-  std::string m_strNamesCandidate;  // the last line of text before the first data line
+  std::string m_header;
+  std::string m_error;
+  std::string m_problem;
+  std::string m_namesCandidate;  // the last line of text before the first data line
   std::vector<std::string> m_columnNames;
   FileLayout m_layout;
   Stop m_stop = Stop::Full;
-  long long m_nMissing = 0;
+  long long m_missing = 0;
   int m_firstDataLine = 0;
-  long long m_nBeyondFloat = 0;
+  long long m_beyondFloat = 0;
   unsigned long long m_startOffset = 0;  // of a second part
 };
 

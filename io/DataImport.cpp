@@ -49,10 +49,10 @@ std::string_view DatasetNameFor(std::string_view fileName) {
   return fileName.substr(start);
 }
 
-std::unique_ptr<CDataset> MakeDatasetFromBlocks(std::vector<RowBlock>& blocks, int count, int k,
+std::unique_ptr<Dataset> MakeDatasetFromBlocks(std::vector<RowBlock>& blocks, int count, int k,
                                                 std::string_view name, std::string_view header) {
   if (k != 1 && k != 2) return nullptr;
-  std::unique_ptr<CDataset> dataset = NewDataset<C2D_Real>(count, name, header);
+  std::unique_ptr<Dataset> dataset = NewDataset<RealDataset>(count, name, header);
   if (!dataset) return nullptr;
   std::unique_ptr<float[]> rowNumbers;
   if (k == 1) {
@@ -111,11 +111,11 @@ struct Run {
 // last dataset made from them). The points are folded (extrema, x order, summary) as they
 // are copied, while in the cache; from parallelFrom points on, the later half is copied and
 // folded on a second thread.
-std::unique_ptr<CDataset> MakeDatasetFromRuns(std::vector<Run>& runs, int count, int k, int xColumn,
+std::unique_ptr<Dataset> MakeDatasetFromRuns(std::vector<Run>& runs, int count, int k, int xColumn,
                                               int yColumn, std::string_view name,
                                               std::string_view header, bool release,
                                               int parallelFrom) {
-  std::unique_ptr<CDataset> dataset = NewDataset<C2D_Real>(count, name, header);
+  std::unique_ptr<Dataset> dataset = NewDataset<RealDataset>(count, name, header);
   if (!dataset) return nullptr;
   float* const points = dataset->GetPoints();
   constexpr int kFoldBlock = LevelOfDetail::kFanout;
@@ -170,7 +170,7 @@ std::unique_ptr<CDataset> MakeDatasetFromRuns(std::vector<Run>& runs, int count,
 
 // Reads the rows of one block of data from file into runs: false with code set when memory
 // cannot be had.
-bool ReadBlockRows(CDataFile& file, int k, const std::vector<int>& columns, std::vector<Run>& runs,
+bool ReadBlockRows(DataFile& file, int k, const std::vector<int>& columns, std::vector<Run>& runs,
                    int& total, int rowsBefore, int& code, std::atomic<double>* progress) {
   const std::size_t blockFloats = static_cast<std::size_t>(ROWS_PER_BLOCK) * k;
   std::shared_ptr<float[]> slab;
@@ -205,7 +205,7 @@ bool ReadBlockRows(CDataFile& file, int k, const std::vector<int>& columns, std:
 
 }  // namespace
 
-ImportResult ImportDataFile(CWorkspace& workspace, std::string& name, const ColumnChooser& chooser,
+ImportResult ImportDataFile(Workspace& workspace, std::string& name, const ColumnChooser& chooser,
                             const ImportControl& control) {
   ImportResult result;
   const std::string given = name;
@@ -220,7 +220,7 @@ ImportResult ImportDataFile(CWorkspace& workspace, std::string& name, const Colu
     if (control.runLong) control.runLong(work);
     else work();
   };
-  CDataFile file;
+  DataFile file;
   file.SetCancelFlag(control.cancel);
   // A pipe's writer and the first line may be long in coming (a pipe, an endless line).
   int nColumns = 0;
@@ -283,7 +283,7 @@ ImportResult ImportDataFile(CWorkspace& workspace, std::string& name, const Colu
   const std::string baseName =
       control.datasetName.empty() ? name
                                   : control.datasetName + (name != given ? ".dat" : "");
-  std::vector<std::unique_ptr<CDataset>> datasets;
+  std::vector<std::unique_ptr<Dataset>> datasets;
   runLong([&] {
     int rowsOverall = 0;
     for (int block = 0;; ++block) {
@@ -292,7 +292,7 @@ ImportResult ImportDataFile(CWorkspace& workspace, std::string& name, const Colu
       // A large regular file is read in two parts at once, the second from the first line
       // after its middle; when the first part reads on to that line without stopping, the
       // second part's rows follow it, exactly as one reader would have read them.
-      CDataFile second;
+      DataFile second;
       std::vector<Run> secondRuns;
       int secondTotal = 0, secondCode = 0;
       std::thread secondReader;
@@ -364,7 +364,7 @@ bool PreviewDataFile(const std::string& path, int maxLines, DataFilePreview& pre
   preview = DataFilePreview();
   struct stat st;
   if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  CDataFile file;
+  DataFile file;
   file.OpenRead(path);
   if (file.TakeFailed()) return false;
   file.FindFirstLine(skip);

@@ -98,7 +98,7 @@ struct ImportResult {
   // choice was refused.
   int code = 0;
   // The datasets added to the workspace, the first block's first first.
-  std::vector<CDataset*> made;
+  std::vector<Dataset*> made;
   long long missing = 0;  // chosen values read as missing (NaN)
   long long beyondFloat = 0;  // chosen values too large for a float (read as infinities)
   std::string reason;     // why the file could not be opened or held no data
@@ -107,18 +107,18 @@ struct ImportResult {
   std::string xName, yName;
 };
 
-// Reads the file into new C2D_Real datasets added to the workspace: one per block of data
+// Reads the file into new RealDataset datasets added to the workspace: one per block of data
 // (blocks are separated by a "&" line, or by one or two blank lines), and in each block one
 // per y column chosen. name gets ".dat" appended when it holds no period (unless only the
 // name as given exists). Files of three or more columns ask the chooser: the first index
 // chosen is x (-1: the row number), the others y; one index alone is y against the row
 // number, as in a one-column file.
-ImportResult ImportDataFile(CWorkspace& workspace, std::string& name, const ColumnChooser& chooser,
+ImportResult ImportDataFile(Workspace& workspace, std::string& name, const ColumnChooser& chooser,
                             const ImportControl& control = {});
 
-// Builds a C2D_Real of count rows from the blocks for k = 1 (x = row number) or k = 2;
+// Builds a RealDataset of count rows from the blocks for k = 1 (x = row number) or k = 2;
 // null for any other k. Each block is released as soon as it has been copied.
-std::unique_ptr<CDataset> MakeDatasetFromBlocks(std::vector<RowBlock>& blocks, int count, int k,
+std::unique_ptr<Dataset> MakeDatasetFromBlocks(std::vector<RowBlock>& blocks, int count, int k,
                                                 std::string_view name, std::string_view header);
 
 // The dataset name for a file name: its last DATASET_NAME_MAX bytes, the end being the part

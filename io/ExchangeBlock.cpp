@@ -94,7 +94,7 @@ std::unique_ptr<ExchangeBlock> OpenSharedBlock(std::uint32_t key) {
   return std::make_unique<SharedBlock>(fd);
 }
 
-CDataset* ImportBlock(CWorkspace& workspace, ExchangeBlock& block) {
+Dataset* ImportBlock(Workspace& workspace, ExchangeBlock& block) {
   std::uint8_t head[EXCHANGE_VALUES];
   if (!block.Read(0, head, sizeof head)) return nullptr;
   const std::uint32_t rows = LoadLe32(head + EXCHANGE_ROWS) & 0xFFFF;
@@ -108,7 +108,7 @@ CDataset* ImportBlock(CWorkspace& workspace, ExchangeBlock& block) {
 
   const char* text = reinterpret_cast<const char*>(head);
   const std::string header(text, strnlen(text, EXCHANGE_TEXT_SIZE));
-  std::unique_ptr<CDataset> d = NewDataset<C2D_Real>(static_cast<int>(rows), "Import", header);
+  std::unique_ptr<Dataset> d = NewDataset<RealDataset>(static_cast<int>(rows), "Import", header);
   if (!d) return nullptr;
   float* p = d->GetPoints();
   for (std::size_t i = 0; i < count; ++i) {
@@ -139,7 +139,7 @@ CDataset* ImportBlock(CWorkspace& workspace, ExchangeBlock& block) {
   return workspace.Add(std::move(d));
 }
 
-bool ExportBlock(const CDataset& dataset, ExchangeBlock& block) {
+bool ExportBlock(const Dataset& dataset, ExchangeBlock& block) {
   const std::size_t n = static_cast<std::size_t>(dataset.GetPointCount());
   const std::size_t d = static_cast<std::size_t>(dataset.GetDimension());
   const std::size_t bytes = n * d * sizeof(float);

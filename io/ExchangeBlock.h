@@ -71,10 +71,10 @@ std::unique_ptr<ExchangeBlock> OpenSharedBlock(std::uint32_t key);
 // the low 8 bits, a type code of 0 … 6: the low 8 bits; the header: the text at the start,
 // at most 128 characters), added to the workspace; null when the block does not describe
 // one or does not hold its values.
-CDataset* ImportBlock(CWorkspace& workspace, ExchangeBlock& block);
+Dataset* ImportBlock(Workspace& workspace, ExchangeBlock& block);
 
 // The dataset's header, sizes and values (as 32-bit floats, type 5) written into the block;
 // false, with nothing written, when the block cannot hold them.
-bool ExportBlock(const CDataset& dataset, ExchangeBlock& block);
+bool ExportBlock(const Dataset& dataset, ExchangeBlock& block);
 
 }  // namespace torven

@@ -151,17 +151,17 @@ bool ExchangeConnection::ReadRecords(std::vector<ExchangeRecord>& out, std::size
     std::uint8_t buffer[512];
     // Never more than the records still wanted: the rest stays in the socket.
     const std::size_t want =
-        std::min(sizeof buffer, (max - taken) * EXCHANGE_RECORD_SIZE - m_nPartial);
+        std::min(sizeof buffer, (max - taken) * EXCHANGE_RECORD_SIZE - m_partialCount);
     const ssize_t got = recv(m_fd, buffer, want, 0);
     if (got == 0) return false;
     if (got < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
     for (ssize_t i = 0; i < got; ++i) {
-      m_partial[m_nPartial++] = buffer[i];
-      if (m_nPartial < EXCHANGE_RECORD_SIZE) continue;
+      m_partial[m_partialCount++] = buffer[i];
+      if (m_partialCount < EXCHANGE_RECORD_SIZE) continue;
       out.push_back({static_cast<std::int32_t>(LoadLe32(m_partial)),
                      static_cast<std::int32_t>(LoadLe32(m_partial + 4))});
       ++taken;
-      m_nPartial = 0;
+      m_partialCount = 0;
     }
   }
   return true;

@@ -65,7 +65,7 @@ class ExchangeConnection {
  private:
   int m_fd;
   std::uint8_t m_partial[EXCHANGE_RECORD_SIZE] = {};
-  std::size_t m_nPartial = 0;
+  std::size_t m_partialCount = 0;
 };
 
 // For partners: connects to the socket at path; the descriptor, or -1 with *error set.

@@ -126,7 +126,7 @@ bool ListHdf5Arrays(const std::string& path, std::vector<Hdf5Array>& arrays, std
   return true;
 }
 
-ImportResult ImportHdf5File(CWorkspace& workspace, const std::string& path,
+ImportResult ImportHdf5File(Workspace& workspace, const std::string& path,
                             const Hdf5Chooser& chooser, const std::string& datasetName,
                             const ImportControl& control) {
   ImportResult result;
@@ -184,7 +184,7 @@ ImportResult ImportHdf5File(CWorkspace& workspace, const std::string& path,
   if (columns[0] < 0) columns.erase(columns.begin());
 
   // The reading may take long: it runs as the caller runs long work (the choice is made).
-  std::vector<std::unique_ptr<CDataset>> made;
+  std::vector<std::unique_ptr<Dataset>> made;
   auto readArray = [&] {
     Quiet();
     Handle file(H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose);
@@ -208,7 +208,7 @@ ImportResult ImportHdf5File(CWorkspace& workspace, const std::string& path,
     for (std::size_t j = rowNumberX ? 0 : 1; j < read.size(); ++j) {
       std::string name = base;
       if (read.size() - !rowNumberX > 1) name += " column " + std::to_string(columns[j] + 1);
-      auto d = NewDataset<C2D_Real>(rows, DatasetNameFor(name), array.path + "\n");
+      auto d = NewDataset<RealDataset>(rows, DatasetNameFor(name), array.path + "\n");
       if (!d) {
         result.code = IMPORT_NO_MEMORY;
         return;

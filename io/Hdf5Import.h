@@ -42,7 +42,7 @@ bool ListHdf5Arrays(const std::string& path, std::vector<Hdf5Array>& arrays, std
 // (x and one or more y; one dataset per y column). The datasets are named after
 // datasetName (the file's name when empty) and the array.
 // The reading runs through control.runLong; the chooser is asked before, in the caller.
-ImportResult ImportHdf5File(CWorkspace& workspace, const std::string& path,
+ImportResult ImportHdf5File(Workspace& workspace, const std::string& path,
                             const Hdf5Chooser& chooser, const std::string& datasetName = {},
                             const ImportControl& control = {});
 

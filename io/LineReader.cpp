@@ -92,14 +92,14 @@ bool LineReader::Open(const std::string& path) {
   m_pos = m_end = 0;
   m_size = S_ISREG(st.st_mode) ? static_cast<unsigned long long>(st.st_size) : 0;
   m_bytesRead = m_start = m_limit = 0;
-  m_eof = m_skipping = m_bCarriageReturnLines = m_bFirstChunkQuotes = false;
-  m_bFirstFill = true;
+  m_eof = m_skipping = m_carriageReturnLines = m_firstChunkQuotes = false;
+  m_firstFill = true;
   return true;
 }
 
 bool LineReader::OpenAt(const std::string& path, unsigned long long offset) {
   if (!Open(path)) return false;
-  m_bFirstFill = false;  // the caller knows how the file ends its lines
+  m_firstFill = false;  // the caller knows how the file ends its lines
   return SeekTo(offset);
 }
 
@@ -168,22 +168,22 @@ void LineReader::Fill() {
     char* fresh = m_buffer.data() + m_end;
     m_end += static_cast<std::size_t>(n);
     m_bytesRead += static_cast<unsigned long long>(n);
-    if (m_bFirstFill) {
+    if (m_firstFill) {
       // A file whose first chunk holds carriage returns and no line feed ends its lines in
       // carriage returns alone (as old Macintosh programs write them).
-      m_bFirstFill = false;
+      m_firstFill = false;
       // A byte order mark (UTF-8, as spreadsheets write it) is no part of the first line.
       if (m_start == 0 && n >= 3 && std::memcmp(fresh, "\xEF\xBB\xBF", 3) == 0) m_pos += 3;
-      m_bCarriageReturnLines = !std::memchr(fresh, '\n', n) && std::memchr(fresh, '\r', n);
-      m_bFirstChunkQuotes = std::memchr(fresh, '"', n) != nullptr;
+      m_carriageReturnLines = !std::memchr(fresh, '\n', n) && std::memchr(fresh, '\r', n);
+      m_firstChunkQuotes = std::memchr(fresh, '"', n) != nullptr;
     }
-    if (m_bCarriageReturnLines)
+    if (m_carriageReturnLines)
       for (char* p = fresh; (p = static_cast<char*>(std::memchr(p, '\r', m_buffer.data() + m_end - p)));)
         *p++ = '\n';
     const char* data = m_buffer.data();
-    m_bHasComma = std::memchr(data, ',', m_end) != nullptr;
-    m_bHasTab = std::memchr(data, '\t', m_end) != nullptr;
-    m_bHasNul = std::memchr(data, '\0', m_end) != nullptr;
+    m_hasComma = std::memchr(data, ',', m_end) != nullptr;
+    m_hasTab = std::memchr(data, '\t', m_end) != nullptr;
+    m_hasNul = std::memchr(data, '\0', m_end) != nullptr;
     return;
   }
 }
@@ -253,7 +253,7 @@ bool LineReader::ReadLine(std::string_view& line) {
     }
     if (length > LINE_MAX_CHARS) length = LINE_MAX_CHARS;
     // A NUL (a file written with a fixed width, a transfer that went wrong) is read as a blank.
-    if (m_bHasNul)
+    if (m_hasNul)
       for (char* nul = start; (nul = static_cast<char*>(std::memchr(nul, '\0', start + length - nul)));)
         *nul++ = ' ';
     line = std::string_view(start, length);
@@ -262,12 +262,12 @@ bool LineReader::ReadLine(std::string_view& line) {
 }
 
 std::string_view LineReader::SimpleLines() const {
-  if (m_bHasComma || m_bHasTab) return {};
+  if (m_hasComma || m_hasTab) return {};
   return WholeLines();
 }
 
 std::string_view LineReader::WholeLines() const {
-  if (m_skipping || m_bHasNul || m_pos >= m_end) return {};
+  if (m_skipping || m_hasNul || m_pos >= m_end) return {};
   const char* start = m_buffer.data() + m_pos;
   const void* last = memrchr(start, '\n', m_end - m_pos);
   if (!last) return {};

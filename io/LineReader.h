@@ -35,10 +35,10 @@ class LineReader {
   void SetLimit(unsigned long long offset);
   void LiftLimit();
   bool SeekTo(unsigned long long offset);
-  bool CarriageReturnLines() const { return m_bCarriageReturnLines; }
+  bool CarriageReturnLines() const { return m_carriageReturnLines; }
   // Whether the first chunk read holds a double quote: a quoted field may then span lines,
   // and a reader that starts in the middle of the file could not tell.
-  bool QuotesInFirstChunk() const { return m_bFirstChunkQuotes; }
+  bool QuotesInFirstChunk() const { return m_firstChunkQuotes; }
   unsigned long long Size() const { return m_size; }
   // While *flag is set, reading ends as at the end of the file (checked at least every
   // tenth of a second, also while a pipe gives nothing); Cancelled tells it was so.
@@ -53,8 +53,8 @@ class LineReader {
 
   // Whether the line last read may hold a comma or a tab: false when the whole buffer it was
   // read from holds none, which lets the caller take a faster path.
-  bool MayHoldComma() const { return m_bHasComma; }
-  bool MayHoldTab() const { return m_bHasTab; }
+  bool MayHoldComma() const { return m_hasComma; }
+  bool MayHoldTab() const { return m_hasTab; }
 
   // The buffered whole lines, each ending in its line feed, when the buffer holds no comma,
   // tab or NUL; empty otherwise. The caller reads them in place and then Consumes what it used.
@@ -79,12 +79,12 @@ class LineReader {
   std::size_t m_end = 0;  // one past the last byte read
   bool m_eof = false;
   bool m_skipping = false;  // inside the cut-off tail of an over-long line
-  bool m_bHasComma = true;  // of the buffered bytes, found once per fill
-  bool m_bHasTab = true;
-  bool m_bHasNul = true;
-  bool m_bFirstFill = true;
-  bool m_bCarriageReturnLines = false;  // lines end in a carriage return alone
-  bool m_bFirstChunkQuotes = false;
+  bool m_hasComma = true;  // of the buffered bytes, found once per fill
+  bool m_hasTab = true;
+  bool m_hasNul = true;
+  bool m_firstFill = true;
+  bool m_carriageReturnLines = false;  // lines end in a carriage return alone
+  bool m_firstChunkQuotes = false;
   unsigned long long m_size = 0;       // of a regular file
   unsigned long long m_bytesRead = 0;  // since m_start
   unsigned long long m_start = 0;      // the offset reading began at

@@ -8,8 +8,8 @@ namespace torven {
 
 void AppendNumber(std::string& out, double value, int format) {
   switch (format) {
-    case CSaveOptions::FORMAT_FLOAT: out += FormatNumber("%f", value); break;
-    case CSaveOptions::FORMAT_INTEGER: out += FormatNumber("%d", value); break;
+    case SaveOptions::FORMAT_FLOAT: out += FormatNumber("%f", value); break;
+    case SaveOptions::FORMAT_INTEGER: out += FormatNumber("%d", value); break;
     default: out += FormatNumber("%14e", value); break;
   }
 }

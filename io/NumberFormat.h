@@ -5,7 +5,7 @@
 
 namespace torven {
 
-// Appends value formatted as the save options' number format (CSaveOptions::FORMAT_*).
+// Appends value formatted as the save options' number format (SaveOptions::FORMAT_*).
 // Locale-independent: the decimal separator is always a point.
 void AppendNumber(std::string& out, double value, int format);
 

@@ -74,7 +74,7 @@ class FieldReader {
 };
 
 // Whether the record's values lie inside X and Y (records of unknown kind use none).
-bool RunFits(const CWorkspaceFile::Record& r, int values) {
+bool RunFits(const WorkspaceFile::Record& r, int values) {
   if (r.kind != 0 && r.kind != 1) return true;
   if (r.n < 0) return false;
   if (r.n == 0) return true;
@@ -84,20 +84,20 @@ bool RunFits(const CWorkspaceFile::Record& r, int values) {
   return first >= 0 && lastX < values && lastY < values;
 }
 
-int ReadImage(std::FILE* file, CWorkspaceFile& image) {
+int ReadImage(std::FILE* file, WorkspaceFile& image) {
   FieldReader in(file);
-  image.m_strSignature = in.Text(WORKSPACE_SIGNATURE_AREA);
-  if (image.m_strSignature.find(WORKSPACE_SIGNATURE) == std::string::npos)
+  image.m_signature = in.Text(WORKSPACE_SIGNATURE_AREA);
+  if (image.m_signature.find(WORKSPACE_SIGNATURE) == std::string::npos)
     return WORKSPACE_FILE_NO_SIGNATURE;
-  image.m_nRecords = in.Int16();
-  image.m_nValues = in.Int16();
-  image.m_strText = in.Text(WORKSPACE_TEXT_SIZE);
+  image.m_recordCount = in.Int16();
+  image.m_values = in.Int16();
+  image.m_text = in.Text(WORKSPACE_TEXT_SIZE);
   if (in.Failed()) return WORKSPACE_FILE_SHORT_HEADER;
-  image.m_nPlotEntries = in.Int16();
+  image.m_plotEntryCount = in.Int16();
   in.Skip(WORKSPACE_HEADER_SIZE - 4166);
 
-  for (int i = 0; i < image.m_nRecords; ++i) {
-    CWorkspaceFile::Record r;
+  for (int i = 0; i < image.m_recordCount; ++i) {
+    WorkspaceFile::Record r;
     r.s = in.Int16();
     in.Skip(6);
     r.kind = in.Int16();
@@ -108,8 +108,8 @@ int ReadImage(std::FILE* file, CWorkspaceFile& image) {
     if (in.Failed()) return WORKSPACE_FILE_SHORT_RECORD;
     image.m_records.push_back(std::move(r));
   }
-  for (int i = 0; i < image.m_nPlotEntries; ++i) {
-    CWorkspaceFile::PlotEntry e;
+  for (int i = 0; i < image.m_plotEntryCount; ++i) {
+    WorkspaceFile::PlotEntry e;
     e.dataset = in.Int16();
     char symbol;
     in.Bytes(&symbol, 1);
@@ -118,28 +118,28 @@ int ReadImage(std::FILE* file, CWorkspaceFile& image) {
     if (in.Failed()) return WORKSPACE_FILE_SHORT_ENTRY;
     image.m_plotEntries.push_back(e);
   }
-  in.Floats(image.m_x, image.m_nValues);
+  in.Floats(image.m_x, image.m_values);
   if (in.Failed()) return WORKSPACE_FILE_SHORT_X;
-  in.Floats(image.m_y, image.m_nValues);
+  in.Floats(image.m_y, image.m_values);
   if (in.Failed()) return WORKSPACE_FILE_SHORT_Y;
 
-  if (image.m_nRecords < 0 || image.m_nValues < 0 || image.m_nPlotEntries < 0)
+  if (image.m_recordCount < 0 || image.m_values < 0 || image.m_plotEntryCount < 0)
     return WORKSPACE_FILE_INCONSISTENT;
-  for (const CWorkspaceFile::Record& r : image.m_records)
-    if (!RunFits(r, image.m_nValues)) return WORKSPACE_FILE_INCONSISTENT;
+  for (const WorkspaceFile::Record& r : image.m_records)
+    if (!RunFits(r, image.m_values)) return WORKSPACE_FILE_INCONSISTENT;
   return WORKSPACE_FILE_READ;
 }
 
 }  // namespace
 
-const std::string* CWorkspaceFile::GetEntryName(const PlotEntry& entry) const {
+const std::string* WorkspaceFile::GetEntryName(const PlotEntry& entry) const {
   if (entry.dataset < 1 || entry.dataset > static_cast<int>(m_records.size())) return nullptr;
   return &m_records[entry.dataset - 1].name;
 }
 
-int LoadWorkspaceFile(CWorkspace& workspace, const std::string& path, CWorkspaceFile& image,
-                      std::vector<CDataset*>* byRecord) {
-  image = CWorkspaceFile();
+int LoadWorkspaceFile(Workspace& workspace, const std::string& path, WorkspaceFile& image,
+                      std::vector<Dataset*>* byRecord) {
+  image = WorkspaceFile();
   if (byRecord) byRecord->clear();
   // Not blocking in open, and only a regular file: a pipe without a writer would hold the
   // window, and a workspace file is no stream.
@@ -164,19 +164,19 @@ int LoadWorkspaceFile(CWorkspace& workspace, const std::string& path, CWorkspace
   // Records may share their values: a small file can ask for far more points than it holds.
   // What they need in all is weighed before any is made, and a file is taken whole or not.
   std::size_t bytes = 0;
-  for (const CWorkspaceFile::Record& r : image.m_records)
+  for (const WorkspaceFile::Record& r : image.m_records)
     if (r.kind == 0 || r.kind == 1)
       bytes += static_cast<std::size_t>(r.n) * (r.kind == 0 ? 2 : 3) * sizeof(float) + 64;
   if (bytes > MemoryThatCanBeHad()) return WORKSPACE_FILE_NO_MEMORY;
-  std::vector<std::unique_ptr<CDataset>> made;
+  std::vector<std::unique_ptr<Dataset>> made;
   std::vector<std::size_t> recordOf;
   for (std::size_t i = 0; i < image.m_records.size(); ++i) {
-    const CWorkspaceFile::Record& r = image.m_records[i];
-    std::unique_ptr<CDataset> dataset;
+    const WorkspaceFile::Record& r = image.m_records[i];
+    std::unique_ptr<Dataset> dataset;
     if (r.kind == 0) {
-      dataset = NewDataset<C2D_Real>(r.n, r.name, r.header);
+      dataset = NewDataset<RealDataset>(r.n, r.name, r.header);
     } else if (r.kind == 1) {
-      dataset = NewDataset<C2D_Complex>(r.n, r.name, r.header);
+      dataset = NewDataset<ComplexDataset>(r.n, r.name, r.header);
     } else {
       continue;
     }
@@ -187,9 +187,9 @@ int LoadWorkspaceFile(CWorkspace& workspace, const std::string& path, CWorkspace
     recordOf.push_back(i);
   }
   const int before = workspace.GetCount();
-  std::vector<CDataset*> added(image.m_records.size(), nullptr);
+  std::vector<Dataset*> added(image.m_records.size(), nullptr);
   for (std::size_t k = 0; k < made.size(); ++k) {
-    CDataset* d = workspace.Add(std::move(made[k]));
+    Dataset* d = workspace.Add(std::move(made[k]));
     if (!d) {
       while (workspace.GetCount() > before) workspace.Remove(workspace.GetAt(before));
       return WORKSPACE_FILE_NO_MEMORY;
@@ -223,15 +223,15 @@ void PutFloats(std::string& out, const std::vector<float>& values, std::size_t c
 
 }  // namespace
 
-std::string EncodeWorkspaceFile(const CWorkspaceFile& image) {
+std::string EncodeWorkspaceFile(const WorkspaceFile& image) {
   std::string out;
-  PutText(out, image.m_strSignature, WORKSPACE_SIGNATURE_AREA);
+  PutText(out, image.m_signature, WORKSPACE_SIGNATURE_AREA);
   PutInt16(out, static_cast<int>(image.m_records.size()));
   PutInt16(out, static_cast<int>(image.m_x.size()));
-  PutText(out, image.m_strText, WORKSPACE_TEXT_SIZE);
+  PutText(out, image.m_text, WORKSPACE_TEXT_SIZE);
   PutInt16(out, static_cast<int>(image.m_plotEntries.size()));
   out.resize(WORKSPACE_HEADER_SIZE, '\0');
-  for (const CWorkspaceFile::Record& r : image.m_records) {
+  for (const WorkspaceFile::Record& r : image.m_records) {
     PutInt16(out, r.s);
     out.append(6, '\0');
     PutInt16(out, r.kind);
@@ -240,7 +240,7 @@ std::string EncodeWorkspaceFile(const CWorkspaceFile& image) {
     PutText(out, r.name, WORKSPACE_RECORD_NAME_SIZE);
     PutText(out, r.header, WORKSPACE_TEXT_SIZE);
   }
-  for (const CWorkspaceFile::PlotEntry& p : image.m_plotEntries) {
+  for (const WorkspaceFile::PlotEntry& p : image.m_plotEntries) {
     PutInt16(out, p.dataset);
     out += p.symbol;
     out.append(4, '\0');
@@ -250,13 +250,13 @@ std::string EncodeWorkspaceFile(const CWorkspaceFile& image) {
   return out;
 }
 
-bool MakeWorkspaceImage(const CWorkspace& workspace, const std::vector<WorkspacePlot>& plotted,
-                        CWorkspaceFile& image, bool& cut, std::string& error) {
-  image = CWorkspaceFile();
+bool MakeWorkspaceImage(const Workspace& workspace, const std::vector<WorkspacePlot>& plotted,
+                        WorkspaceFile& image, bool& cut, std::string& error) {
+  image = WorkspaceFile();
   cut = false;
   std::size_t values = 0;
   for (int i = 0; i < workspace.GetCount(); ++i) {
-    const CDataset* d = workspace.GetAt(i);
+    const Dataset* d = workspace.GetAt(i);
     values += static_cast<std::size_t>(d->GetPointCount()) * (d->GetDimension() == 3 ? 2 : 1);
   }
   if (values > WORKSPACE_VALUES_MAX || workspace.GetCount() > WORKSPACE_VALUES_MAX) {
@@ -269,9 +269,9 @@ bool MakeWorkspaceImage(const CWorkspace& workspace, const std::vector<Workspace
   image.m_y.assign(values, 0.0f);
   std::size_t at = 0;
   for (int i = 0; i < workspace.GetCount(); ++i) {
-    const CDataset* d = workspace.GetAt(i);
+    const Dataset* d = workspace.GetAt(i);
     const int n = d->GetPointCount(), k = d->GetDimension();
-    CWorkspaceFile::Record r;
+    WorkspaceFile::Record r;
     r.s = static_cast<int>(at) + 1;
     r.kind = k == 3 ? 1 : 0;
     r.n = n;
@@ -295,9 +295,9 @@ bool MakeWorkspaceImage(const CWorkspace& workspace, const std::vector<Workspace
     }
     image.m_plotEntries.push_back({index + 1, plot.symbol});
   }
-  image.m_nRecords = static_cast<int>(image.m_records.size());
-  image.m_nValues = static_cast<int>(values);
-  image.m_nPlotEntries = static_cast<int>(image.m_plotEntries.size());
+  image.m_recordCount = static_cast<int>(image.m_records.size());
+  image.m_values = static_cast<int>(values);
+  image.m_plotEntryCount = static_cast<int>(image.m_plotEntries.size());
   return true;
 }
 

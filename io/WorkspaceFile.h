@@ -35,7 +35,7 @@ constexpr std::size_t WORKSPACE_RECORD_HEADER = 69;   // offset of the 4096-byte
 constexpr std::size_t WORKSPACE_ENTRY_SIZE = 7;
 
 // The image of one workspace file, as read.
-class CWorkspaceFile {
+class WorkspaceFile {
  public:
   struct Record {
     int s = 0;     // first value index, counting from 1, into X and Y
@@ -52,11 +52,11 @@ class CWorkspaceFile {
   // The name of the record a plot entry points to; null when its number is outside 1 … N.
   const std::string* GetEntryName(const PlotEntry& entry) const;
 
-  std::string m_strSignature = WORKSPACE_SIGNATURE;  // a new image is ready to be written
-  int m_nRecords = 0;  // N
-  int m_nValues = 0;   // V
-  std::string m_strText;
-  int m_nPlotEntries = 0;  // P
+  std::string m_signature = WORKSPACE_SIGNATURE;  // a new image is ready to be written
+  int m_recordCount = 0;  // N
+  int m_values = 0;   // V
+  std::string m_text;
+  int m_plotEntryCount = 0;  // P
   std::vector<Record> m_records;
   std::vector<PlotEntry> m_plotEntries;
   std::vector<float> m_x;
@@ -67,19 +67,19 @@ class CWorkspaceFile {
 // has become a dataset added to the workspace in file order, and byRecord (when given) holds
 // for each record the dataset made of it (null for a record of unknown kind); with any other
 // code nothing was added.
-int LoadWorkspaceFile(CWorkspace& workspace, const std::string& path, CWorkspaceFile& image,
-                      std::vector<CDataset*>* byRecord = nullptr);
+int LoadWorkspaceFile(Workspace& workspace, const std::string& path, WorkspaceFile& image,
+                      std::vector<Dataset*>* byRecord = nullptr);
 
 // The bytes of image as a file: the counts from its vectors, texts cut to their fields, the y
 // array padded with zeros to the x array's length, unused fields zero.
-std::string EncodeWorkspaceFile(const CWorkspaceFile& image);
+std::string EncodeWorkspaceFile(const WorkspaceFile& image);
 
 // Most values each array of a file can hold (its counts are 16-bit).
 constexpr int WORKSPACE_VALUES_MAX = 32767;
 
 // One plotted dataset and its symbol letter ('l', 'p', '+', 'S').
 struct WorkspacePlot {
-  const CDataset* dataset;
+  const Dataset* dataset;
   char symbol;
 };
 
@@ -88,7 +88,7 @@ struct WorkspacePlot {
 // error when the points do not fit (more than WORKSPACE_VALUES_MAX values) or a plotted
 // dataset is not in the workspace; cut says whether a name or header was longer than its
 // field.
-bool MakeWorkspaceImage(const CWorkspace& workspace, const std::vector<WorkspacePlot>& plotted,
-                        CWorkspaceFile& image, bool& cut, std::string& error);
+bool MakeWorkspaceImage(const Workspace& workspace, const std::vector<WorkspacePlot>& plotted,
+                        WorkspaceFile& image, bool& cut, std::string& error);
 
 }  // namespace torven

@@ -43,7 +43,7 @@ class BatchServices : public WindowServices {
   // While set, status texts are not printed (the window's start-up says nothing of the work).
   void SetQuiet(bool quiet) { m_quiet = quiet; }
   void Invalidate() override {}
-  int RunDialog(CDialogLogic& dialog) override {
+  int RunDialog(DialogLogic& dialog) override {
     bool answered;
     return AnswerFromQueue(dialog, m_answers, &answered);
   }
@@ -57,20 +57,20 @@ class BatchServices : public WindowServices {
     return path;
   }
   void DrawOnClient(const std::function<void(Surface&)>&) override {}
-  void SetRubberBand(const std::optional<RECT>&) override {}
-  RECT ClientRect() override { return RECT{0, 0, m_width, m_height}; }
+  void SetRubberBand(const std::optional<Rect>&) override {}
+  Rect ClientRect() override { return Rect{0, 0, m_width, m_height}; }
   int ScreenWidth() override { return m_width; }
   std::unique_ptr<PrintJob> AskPrinter(const std::string&) override { return nullptr; }
-  std::unique_ptr<MetafileRecorder> CreateMetafile(const RECT& window) override {
+  std::unique_ptr<MetafileRecorder> CreateMetafile(const Rect& window) override {
     return NewScreenMetafile(window);
   }
   // No clipboard without a display.
   ClipboardOutcome CopyClientBitmap() override { return {.refused = true}; }
   ClipboardOutcome CopyMetafile(const std::vector<std::uint8_t>&,
-                                const std::function<void(Surface&)>&, const RECT&) override {
+                                const std::function<void(Surface&)>&, const Rect&) override {
     return {.refused = true};
   }
-  WriteResult ExportImage(CPlotState& plot, const std::string& path,
+  WriteResult ExportImage(PlotState& plot, const std::string& path,
                           const ImageSize& size) override {
     return RenderPlotToFile(plot, path, size.width > 0 ? size : ImageSize{m_width, m_height, m_dpi});
   }
@@ -189,7 +189,7 @@ int RunBatch(const std::vector<std::string>& arguments) {
 
   BatchServices services(std::move(answers), width, height, dpi);
   services.SetQuiet(true);
-  CPlotWindow window(services, {});
+  PlotWindow window(services, {});
   services.SetQuiet(false);
   bool failed = false;
   for (const Step& step : steps) {
@@ -224,8 +224,8 @@ int RunBatch(const std::vector<std::string>& arguments) {
     // Through the window's own metafile writer: its failures are boxes on standard error.
     if (window.WriteMetafile(out) != 1) result.code = WriteCode::Failed;
   } else {
-    const CDataset* d = window.Plot().ActiveDataset();
-    result = WriteDataFile(window.Workspace().GetSaveOptions(), d, 0,
+    const Dataset* d = window.Plot().ActiveDataset();
+    result = WriteDataFile(window.GetWorkspace().GetSaveOptions(), d, 0,
                            d ? d->GetPointCount() - 1 : 0, out);
     if (result.code == WriteCode::NothingToWrite)
       result = WriteResult::Failure("No active dataset to write to " + out);

@@ -146,7 +146,7 @@ void PlotArea::DrawOnImage(const std::function<void(Surface&)>& draw) {
   update();
 }
 
-void PlotArea::SetRubberBand(const std::optional<RECT>& rect) {
+void PlotArea::SetRubberBand(const std::optional<Rect>& rect) {
   m_band = rect;
   update();
 }
@@ -161,7 +161,7 @@ void PlotArea::paintEvent(QPaintEvent* event) {
     m_stale = false;
     QPainter painter(&m_image);
     QtSurface surface(painter, width(), logicalDpiX());
-    m_owner->Window().OnPaint(surface, RECT{0, 0, width(), height()});
+    m_owner->Window().OnPaint(surface, Rect{0, 0, width(), height()});
   }
   QPainter painter(this);
   painter.fillRect(rect(), Qt::white);
@@ -302,7 +302,7 @@ MainWindow::MainWindow(std::vector<std::string> arguments) {
   }
   m_scriptOutput = std::make_unique<ScriptStream>();
   BuildScriptPane();
-  m_window = std::make_unique<CPlotWindow>(*this, std::move(arguments));
+  m_window = std::make_unique<PlotWindow>(*this, std::move(arguments));
   BuildMenus();
   LoadSettings();
   setAcceptDrops(true);
@@ -694,7 +694,7 @@ void MainWindow::RepaintNow() {
   if (m_area) m_area->RepaintNow();
 }
 
-int MainWindow::RunDialog(CDialogLogic& dialog) { return RunQtDialog(dialog, this); }
+int MainWindow::RunDialog(DialogLogic& dialog) { return RunQtDialog(dialog, this); }
 
 namespace {
 // "Name|*.ext|Name|*.ext|" as Qt's "Name (*.ext);;Name (*.ext)".
@@ -735,9 +735,9 @@ void MainWindow::DrawOnClient(const std::function<void(Surface&)>& draw) {
   m_area->DrawOnImage(draw);
 }
 
-void MainWindow::SetRubberBand(const std::optional<RECT>& rect) { m_area->SetRubberBand(rect); }
+void MainWindow::SetRubberBand(const std::optional<Rect>& rect) { m_area->SetRubberBand(rect); }
 
-RECT MainWindow::ClientRect() { return RECT{0, 0, m_area->width(), m_area->height()}; }
+Rect MainWindow::ClientRect() { return Rect{0, 0, m_area->width(), m_area->height()}; }
 
 int MainWindow::ScreenWidth() {
   QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
@@ -752,7 +752,7 @@ std::unique_ptr<PrintJob> MainWindow::AskPrinter(const std::string& jobName) {
   return std::make_unique<QtPrintJob>(std::move(printer));
 }
 
-std::unique_ptr<MetafileRecorder> MainWindow::CreateMetafile(const RECT& window) {
+std::unique_ptr<MetafileRecorder> MainWindow::CreateMetafile(const Rect& window) {
   return NewScreenMetafile(window);
 }
 
@@ -791,7 +791,7 @@ ClipboardOutcome MainWindow::CopyClientBitmap() {
 
 ClipboardOutcome MainWindow::CopyMetafile(const std::vector<std::uint8_t>& metafile,
                                           const std::function<void(Surface&)>& draw,
-                                          const RECT& box) {
+                                          const Rect& box) {
   QClipboard* clipboard = QGuiApplication::clipboard();
   if (!clipboard) return {.refused = true};
   auto* data = new QMimeData;
@@ -810,7 +810,7 @@ ClipboardOutcome MainWindow::CopyMetafile(const std::vector<std::uint8_t>& metaf
   return outcome;
 }
 
-WriteResult MainWindow::ExportImage(CPlotState& plot, const std::string& path,
+WriteResult MainWindow::ExportImage(PlotState& plot, const std::string& path,
                                     const ImageSize& size) {
   if (size.width > 0) return RenderPlotToFile(plot, path, size);
   return RenderPlotToFile(plot, path, {m_area->width(), m_area->height(), 96});

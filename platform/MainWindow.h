@@ -35,23 +35,23 @@ class MainWindow : public QMainWindow, public WindowServices {
   void SetPaneText(int pane, const std::string& text) override;
   void Invalidate() override;
   void RepaintNow() override;
-  int RunDialog(CDialogLogic& dialog) override;
+  int RunDialog(DialogLogic& dialog) override;
   std::optional<std::string> AskOpenFile(const std::string& filters) override;
   std::optional<Color> AskColor(Color initial) override;
   std::optional<std::string> AskSaveFile(const std::string& filters) override;
   void DrawOnClient(const std::function<void(Surface&)>& draw) override;
-  void SetRubberBand(const std::optional<RECT>& rect) override;
-  RECT ClientRect() override;
+  void SetRubberBand(const std::optional<Rect>& rect) override;
+  Rect ClientRect() override;
   int ScreenWidth() override;
   std::unique_ptr<PrintJob> AskPrinter(const std::string& jobName) override;
-  std::unique_ptr<MetafileRecorder> CreateMetafile(const RECT& window) override;
+  std::unique_ptr<MetafileRecorder> CreateMetafile(const Rect& window) override;
   ClipboardOutcome CopyClientBitmap() override;
   std::optional<std::string> ClipboardText() override;
   ClipboardOutcome CopyText(const std::string& text) override;
   ClipboardOutcome CopyMetafile(const std::vector<std::uint8_t>& metafile,
                                 const std::function<void(Surface&)>& draw,
-                                const RECT& box) override;
-  WriteResult ExportImage(CPlotState& plot, const std::string& path,
+                                const Rect& box) override;
+  WriteResult ExportImage(PlotState& plot, const std::string& path,
                           const ImageSize& size) override;
   bool OffersImportDialog() const override { return true; }
   void SetTitle(const std::string& title) override;
@@ -70,7 +70,7 @@ class MainWindow : public QMainWindow, public WindowServices {
   bool StartExchange(const std::string& path, std::string* error);
   // The partner exchange, once started; null before.
   const ExchangeServer* Exchange() const { return m_exchange.get(); }
-  CPlotWindow& Window() { return *m_window; }
+  PlotWindow& Window() { return *m_window; }
   bool Busy() const { return m_busy; }
   // Ends the program (SIGTERM, SIGINT, SIGHUP): a running script or read is stopped, what
   // it would still report goes to standard error instead of a box, then the event loop ends.
@@ -112,7 +112,7 @@ class MainWindow : public QMainWindow, public WindowServices {
   static inline bool s_quitting = false;  // Quit was called: no more questions
   // How the run under way is stopped, for Quit (a signal reaches no window of its own).
   static inline std::function<void()> s_stopRun;
-  std::unique_ptr<CPlotWindow> m_window;
+  std::unique_ptr<PlotWindow> m_window;
   class QMenu* m_recentMenu = nullptr;
   QStringList m_recentFiles;  // newest first
   QString m_lastFolder;       // where the file dialogs start
@@ -133,8 +133,8 @@ class PlotArea : public QWidget {
   void RepaintNow();
   // Draws on the kept image, then shows it.
   void DrawOnImage(const std::function<void(Surface&)>& draw);
-  void SetRubberBand(const std::optional<RECT>& rect);
-  const std::optional<RECT>& RubberBand() const { return m_band; }
+  void SetRubberBand(const std::optional<Rect>& rect);
+  const std::optional<Rect>& RubberBand() const { return m_band; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -151,7 +151,7 @@ class PlotArea : public QWidget {
   bool m_paintWhileBusy = false;
   QImage m_image;
   bool m_stale = true;
-  std::optional<RECT> m_band;
+  std::optional<Rect> m_band;
 };
 
 // "torven": the program's name, the caption of its message boxes.

@@ -26,13 +26,13 @@ namespace {
 // The plot laid out on a client area of width × height at 96 dpi, drawn through a painter
 // scaled by dpi / 96: fonts, lines, markers and margins keep their size on paper and the
 // picture looks like the screen's, only sharper.
-void Paint(CPlotState& state, QPainter& painter, double width, double height, int dpi) {
+void Paint(PlotState& state, QPainter& painter, double width, double height, int dpi) {
   const double scale = dpi / 96.0;
   painter.scale(scale, scale);
   const int w = static_cast<int>(std::lround(width / scale));
   const int h = static_cast<int>(std::lround(height / scale));
   QtSurface surface(painter, w, 96);
-  state.Layout(RECT{0, 0, w, h}, &surface);
+  state.Layout(Rect{0, 0, w, h}, &surface);
   state.Draw(surface);
 }
 
@@ -77,7 +77,7 @@ QImage PaletteImage(const QImage& image) {
   return indexed;
 }
 
-bool RenderPlot(CPlotState& state, const std::string& ext, const ImageSize& size,
+bool RenderPlot(PlotState& state, const std::string& ext, const ImageSize& size,
                 QByteArray& bytes, std::string& error) {
   const int width = size.width, height = size.height, dpi = size.dpi;
   QBuffer buffer(&bytes);
@@ -136,7 +136,7 @@ bool RenderPlot(CPlotState& state, const std::string& ext, const ImageSize& size
   return true;
 }
 
-WriteResult RenderPlotToFile(CPlotState& state, const std::string& path, const ImageSize& size) {
+WriteResult RenderPlotToFile(PlotState& state, const std::string& path, const ImageSize& size) {
   QByteArray bytes;
   std::string error;
   if (!RenderPlot(state, UpperExtension(path), size, bytes, error))
@@ -148,7 +148,7 @@ namespace {
 // The attribute surface is a painter on a small screen-like image: fonts and metrics only.
 class ScreenMetafile : public MetafileRecorder {
  public:
-  explicit ScreenMetafile(const RECT& window)
+  explicit ScreenMetafile(const Rect& window)
       : m_image(8, 8, QImage::Format_RGB32),
         m_painter(&m_image),
         m_screen(m_painter, window.Width(), 96),
@@ -164,11 +164,11 @@ class ScreenMetafile : public MetafileRecorder {
 };
 }  // namespace
 
-std::unique_ptr<MetafileRecorder> NewScreenMetafile(const RECT& window) {
+std::unique_ptr<MetafileRecorder> NewScreenMetafile(const Rect& window) {
   return std::make_unique<ScreenMetafile>(window);
 }
 
-QByteArray DrawingAsSvg(const std::function<void(Surface&)>& draw, const RECT& box) {
+QByteArray DrawingAsSvg(const std::function<void(Surface&)>& draw, const Rect& box) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);

@@ -12,17 +12,17 @@ class QImage;
 
 namespace torven {
 
-class CPlotState;
+class PlotState;
 
 // The plot without the selector circles, as the window would paint it in a client area of
 // size's pixels at 96 dpi, scaled to size.dpi (a 300-dpi image of 2400 pixels is the 768-pixel
 // plot, sharper), as the bytes of an image kind: "SVG", "PDF" or any Qt's image writer has
 // here ("PNG", "JPG", …). false with the reason when it cannot be made.
-bool RenderPlot(CPlotState& state, const std::string& upperExtension, const ImageSize& size,
+bool RenderPlot(PlotState& state, const std::string& upperExtension, const ImageSize& size,
                 QByteArray& bytes, std::string& error);
 // The same into a file, of the kind its extension names (any case). Failed when the file
 // cannot be written or this machine has no writer for its kind.
-WriteResult RenderPlotToFile(CPlotState& state, const std::string& path, const ImageSize& size);
+WriteResult RenderPlotToFile(PlotState& state, const std::string& path, const ImageSize& size);
 
 // The same pixels as an RGB32 image in 8-bit indexes into a table of its colours, or a null
 // image when it holds more than 256 colours (or is of another format).
@@ -30,9 +30,9 @@ QImage PaletteImage(const QImage& image);
 
 // A metafile recorded in memory for a picture of window, with the text metrics of a
 // 96-dpi screen.
-std::unique_ptr<MetafileRecorder> NewScreenMetafile(const RECT& window);
+std::unique_ptr<MetafileRecorder> NewScreenMetafile(const Rect& window);
 
 // What draw paints on a surface of box's size, as an SVG document.
-QByteArray DrawingAsSvg(const std::function<void(Surface&)>& draw, const RECT& box);
+QByteArray DrawingAsSvg(const std::function<void(Surface&)>& draw, const Rect& box);
 
 }  // namespace torven

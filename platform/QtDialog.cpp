@@ -90,7 +90,7 @@ class QtControls : public DialogControls {
 
 }  // namespace
 
-int RunQtDialog(CDialogLogic& logic, QWidget* parent) {
+int RunQtDialog(DialogLogic& logic, QWidget* parent) {
   const DialogTemplate& t = logic.Template();
   QDialog dialog(parent);
   dialog.setWindowTitle(QString::fromUtf8(t.caption));
@@ -104,7 +104,7 @@ int RunQtDialog(CDialogLogic& logic, QWidget* parent) {
   dialog.setFixedSize(int(t.width * ux), int(t.height * uy));
   QtControls controls;
   QButtonGroup* group = nullptr;
-  int result = IDCANCEL;
+  int result = kDialogCancel;
   for (const ControlTemplate& c : t.controls) {
     QWidget* w = nullptr;
     const QString text = QString::fromUtf8(c.text);
@@ -154,11 +154,11 @@ int RunQtDialog(CDialogLogic& logic, QWidget* parent) {
         button->setAutoDefault(c.kind == ControlKind::DefaultButton);
         const int id = c.id;
         QObject::connect(button, &QPushButton::clicked, &dialog, [&, id] {
-          if (id == IDCANCEL) {
+          if (id == kDialogCancel) {
             dialog.reject();
           } else {
-            const int code = id == IDOK ? logic.OnOK(controls) : logic.OnButton(id, controls);
-            if (code == CDialogLogic::KEEP_OPEN) return;
+            const int code = id == kDialogOk ? logic.OnOK(controls) : logic.OnButton(id, controls);
+            if (code == DialogLogic::KEEP_OPEN) return;
             result = code;
             dialog.done(result);
           }
@@ -174,7 +174,7 @@ int RunQtDialog(CDialogLogic& logic, QWidget* parent) {
     }
   }
   logic.OnInitDialog(controls);
-  if (dialog.exec() == QDialog::Rejected) return IDCANCEL;
+  if (dialog.exec() == QDialog::Rejected) return kDialogCancel;
   return result;
 }
 

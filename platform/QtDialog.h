@@ -11,8 +11,8 @@ class QWidget;
 namespace torven {
 
 // Builds the template's widgets (dialog units scaled to the font), gives the logic its
-// controls by id, and runs modally: the logic's end code, IDCANCEL for Cancel, Esc or the
+// controls by id, and runs modally: the logic's end code, kDialogCancel for Cancel, Esc or the
 // close box.
-int RunQtDialog(CDialogLogic& logic, QWidget* parent);
+int RunQtDialog(DialogLogic& logic, QWidget* parent);
 
 }  // namespace torven

@@ -69,7 +69,7 @@ void QtSurface::ApplyPen() {
   pen.setWidth(std::max(1, m_pen.width));
   pen.setCapStyle(Qt::FlatCap);  // a line leaves out its end point
   pen.setJoinStyle(Qt::MiterJoin);
-  pen.setStyle(m_pen.style == PS_DOT ? Qt::DotLine : Qt::SolidLine);
+  pen.setStyle(m_pen.style == PenStyle::Dot ? Qt::DotLine : Qt::SolidLine);
   m_painter.setPen(pen);
 }
 
@@ -123,7 +123,7 @@ void QtSurface::MoveTo(int x, int y) { m_position = QPoint(x, y); }
 
 void QtSurface::LineTo(int x, int y) {
   QPoint to(x, y);
-  if (m_direct && m_pen.style == PS_SOLID && m_pen.width <= 1) {
+  if (m_direct && m_pen.style == PenStyle::Solid && m_pen.width <= 1) {
     RasterLine(m_position.x(), m_position.y(), x, y);
   } else if (to != m_position) {
     if (!m_pixels.isEmpty()) Flush();
@@ -145,7 +145,7 @@ void QtSurface::SetPixel(int x, int y, Color color) {
   m_pixels.append(QPoint(x, y));
 }
 
-void QtSurface::FillPixels(const RECT& rect, Color color) {
+void QtSurface::FillPixels(const Rect& rect, Color color) {
   if (!m_direct) {
     // One rectangle on a vector device, not a point per pixel.
     Flush();
@@ -261,7 +261,7 @@ void QtSurface::DottedLine(int x, int y, int length, bool vertical, Color color)
   m_painter.setPen(saved);
 }
 
-void QtSurface::IntersectClipRect(const RECT& r) {
+void QtSurface::IntersectClipRect(const Rect& r) {
   Flush();
   const QRect rect(r.left, r.top, r.right - r.left, r.bottom - r.top);
   m_userClip = m_hasUserClip ? m_userClip & rect : rect;
@@ -290,7 +290,7 @@ void QtSurface::PaintRegion(const EllipticRegion& region) { FillRegion(region, m
 void QtSurface::FrameRegion(const EllipticRegion& region, const Brush& brush, int width,
                             int height) {
   Flush();
-  const RECT& b = region.box;
+  const Rect& b = region.box;
   QPainterPath ring;
   ring.setFillRule(Qt::OddEvenFill);
   ring.addEllipse(Box(b.left, b.top, b.right, b.bottom));

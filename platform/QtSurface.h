@@ -29,12 +29,12 @@ class QtSurface : public Surface {
   void MoveTo(int x, int y) override;
   void LineTo(int x, int y) override;
   void SetPixel(int x, int y, Color color) override;
-  void FillPixels(const RECT& rect, Color color) override;
+  void FillPixels(const Rect& rect, Color color) override;
   void Ellipse(int left, int top, int right, int bottom) override;
   void TextOut(int x, int y, std::string_view text) override;
   int TextWidth(std::string_view text) override;
   void DottedLine(int x, int y, int length, bool vertical, Color color) override;
-  void IntersectClipRect(const RECT& rect) override;
+  void IntersectClipRect(const Rect& rect) override;
   void RemoveClip() override;
   void FillRegion(const EllipticRegion& region, const Brush& brush) override;
   void PaintRegion(const EllipticRegion& region) override;

@@ -8,13 +8,13 @@
 
 namespace torven {
 
-CGridFrame::CGridFrame(int nx, int ny) {
+GridFrame::GridFrame(int nx, int ny) {
   if (nx >= 0) m_nx = std::min(nx, TICKS_MAX);
   if (ny >= 0) m_ny = std::min(ny, TICKS_MAX);
 }
 
-void CGridFrame::Draw(Surface& surface, DrawContext& context) {
-  const RECT& r = context.view.m_rect;
+void GridFrame::Draw(Surface& surface, DrawContext& context) {
+  const Rect& r = context.view.m_rect;
   const int L = r.left, T = r.top, R = r.right, B = r.bottom;
   const int nx = m_nx, ny = m_ny;
   context.nXTicks = nx;
@@ -30,7 +30,7 @@ void CGridFrame::Draw(Surface& surface, DrawContext& context) {
          std::vector<int>(ys.begin() + 1, ys.begin() + std::max(ny, 1)));
 }
 
-void CGridFrame::DrawAt(Surface& surface, const RECT& r, const std::vector<int>& xs,
+void GridFrame::DrawAt(Surface& surface, const Rect& r, const std::vector<int>& xs,
                         const std::vector<int>& ys) const {
   const int L = r.left, T = r.top, R = r.right, B = r.bottom;
   Pen previous = surface.SelectPen(MakePen());
@@ -55,19 +55,19 @@ void CGridFrame::DrawAt(Surface& surface, const RECT& r, const std::vector<int>&
   surface.SelectPen(previous);
 }
 
-void CGridLines::Draw(Surface& surface, DrawContext& context) {
-  const RECT& r = context.view.m_rect;
+void GridLines::Draw(Surface& surface, DrawContext& context) {
+  const Rect& r = context.view.m_rect;
   for (int i = 1; i < context.nXTicks; ++i)
     surface.DottedLine(context.xTickPos[i], r.top, r.bottom - r.top, true, m_color);
   for (int j = 1; j < context.nYTicks; ++j)
     surface.DottedLine(r.left, context.yTickPos[j], r.right - r.left, false, m_color);
 }
 
-void CAxes::Draw(Surface& surface, DrawContext& context) {
-  const RECT& r = context.view.m_rect;
+void Axes::Draw(Surface& surface, DrawContext& context) {
+  const Rect& r = context.view.m_rect;
   const auto& w = context.view.m_window;
   const float origin[2] = {0, 0};
-  POINT p = context.view.WorldToDevice(origin);
+  Point p = context.view.WorldToDevice(origin);
   // With the surface's current pen: the frame has put its own back.
   if (w[0] < 0 && 0 < w[1]) {
     surface.MoveTo(p.x, r.top);

@@ -8,14 +8,14 @@
 
 namespace torven {
 
-class CGridFrame : public CPlotObject {
+class GridFrame : public PlotObject {
  public:
   // The tick counts: a negative one is the default, 10; one above TICKS_MAX is limited to it.
-  CGridFrame(int nx, int ny);
+  GridFrame(int nx, int ny);
   // Draws the frame and its tick marks, and puts the counts and positions in the context.
   void Draw(Surface& surface, DrawContext& context) override;
   // The outline of r and tick marks at the given x and y positions, in the frame's pen.
-  void DrawAt(Surface& surface, const RECT& r, const std::vector<int>& xs,
+  void DrawAt(Surface& surface, const Rect& r, const std::vector<int>& xs,
               const std::vector<int>& ys) const;
   int XTicks() const { return m_nx; }
   int YTicks() const { return m_ny; }
@@ -26,12 +26,12 @@ class CGridFrame : public CPlotObject {
 };
 
 // Dotted lines at the ticks the frame placed in the context.
-class CGridLines : public CPlotObject {
+class GridLines : public PlotObject {
  public:
   void Draw(Surface& surface, DrawContext& context) override;
 };
 
-class CAxes : public CPlotObject {
+class Axes : public PlotObject {
  public:
   void Draw(Surface& surface, DrawContext& context) override;
 };

@@ -13,8 +13,8 @@ constexpr int TICK_TABLE_SIZE = 100;
 constexpr int TICKS_MAX = TICK_TABLE_SIZE - 1;  // larger counts are limited to this
 
 struct DrawContext {
-  explicit DrawContext(const C2D_Transform& v) : view(v) {}
-  const C2D_Transform& view;
+  explicit DrawContext(const CartesianTransform& v) : view(v) {}
+  const CartesianTransform& view;
   // Set by the frame: the counts, entry 0 the left (top) edge, entry n the right (bottom).
   int nXTicks = 0;
   int nYTicks = 0;

@@ -22,59 +22,59 @@ LabelFont::~LabelFont() {
   if (m_made) m_surface.SelectFont(m_previous);
 }
 
-CGrid::CGrid() {
-  SetAttributes(PS_DOT, 1, Rgb(0, 0, 0));
-  m_pFrame = std::make_unique<CGridFrame>(10, 10);
-  m_pFrame->SetAttributes(PS_SOLID, 1, m_color);
-  m_pLines = std::make_unique<CGridLines>();
-  m_pLines->SetAttributes(PS_DOT, 1, m_color);
-  m_pAxes = std::make_unique<CAxes>();
-  m_pAxes->SetAttributes(PS_SOLID, 1, m_color);
+Grid::Grid() {
+  SetAttributes(PenStyle::Dot, 1, Rgb(0, 0, 0));
+  m_frame = std::make_unique<GridFrame>(10, 10);
+  m_frame->SetAttributes(PenStyle::Solid, 1, m_color);
+  m_lines = std::make_unique<GridLines>();
+  m_lines->SetAttributes(PenStyle::Dot, 1, m_color);
+  m_axes = std::make_unique<Axes>();
+  m_axes->SetAttributes(PenStyle::Solid, 1, m_color);
 }
 
-void CGrid::SetTicks(int nx, int ny) {
+void Grid::SetTicks(int nx, int ny) {
   if (nx <= 0 || ny <= 0) return;
-  m_pFrame = std::make_unique<CGridFrame>(nx, ny);
+  m_frame = std::make_unique<GridFrame>(nx, ny);
 }
 
-void CGrid::GetTicks(int& nx, int& ny) const {
-  nx = m_pFrame->XTicks();
-  ny = m_pFrame->YTicks();
+void Grid::GetTicks(int& nx, int& ny) const {
+  nx = m_frame->XTicks();
+  ny = m_frame->YTicks();
 }
 
-void CGrid::SetLines(bool on) {
+void Grid::SetLines(bool on) {
   if (!on) {
-    m_pLines.reset();
-  } else if (!m_pLines) {
-    m_pLines = std::make_unique<CGridLines>();
-    m_pLines->SetAttributes(PS_DOT, 1, Rgb(0, 0, 0));
+    m_lines.reset();
+  } else if (!m_lines) {
+    m_lines = std::make_unique<GridLines>();
+    m_lines->SetAttributes(PenStyle::Dot, 1, Rgb(0, 0, 0));
   }
 }
 
-GridSettings CGrid::Settings() const {
+GridSettings Grid::Settings() const {
   GridSettings s;
   s.lines = HasLines();
   GetTicks(s.xTicks, s.yTicks);
   return s;
 }
 
-void CGrid::Apply(const GridSettings& settings) {
+void Grid::Apply(const GridSettings& settings) {
   SetLines(settings.lines);
   SetTicks(settings.xTicks, settings.yTicks);
 }
 
-void CCartesianGrid::Draw(Surface& surface, DrawContext& context) {
+void CartesianGrid::Draw(Surface& surface, DrawContext& context) {
   // The frame computes the tick positions that the lines and the labels use.
-  if (m_pFrame) m_pFrame->Draw(surface, context);
-  if (m_pLines) m_pLines->Draw(surface, context);
-  if (m_pAxes) m_pAxes->Draw(surface, context);
+  if (m_frame) m_frame->Draw(surface, context);
+  if (m_lines) m_lines->Draw(surface, context);
+  if (m_axes) m_axes->Draw(surface, context);
 }
 
-bool CCartesianGrid::DrawLabels(Surface& surface, DrawContext& context) {
+bool CartesianGrid::DrawLabels(Surface& surface, DrawContext& context) {
   const LabelFont font(surface, LabelFontDescription());
   TextMetrics tm = surface.GetTextMetrics();
-  const int h = tm.tmHeight, c = tm.tmAveCharWidth;
-  const RECT& r = context.view.m_rect;
+  const int h = tm.height, c = tm.averageCharWidth;
+  const Rect& r = context.view.m_rect;
   const int L = r.left, T = r.top, R = r.right, B = r.bottom;
   const auto& w = context.view.m_window;
   const int nx = context.nXTicks, ny = context.nYTicks;
@@ -119,15 +119,15 @@ bool CCartesianGrid::DrawLabels(Surface& surface, DrawContext& context) {
   return font.Made();
 }
 
-void CRoundedGrid::Draw(Surface& surface, DrawContext& context) {
-  const RECT& r = context.view.m_rect;
+void RoundedGrid::Draw(Surface& surface, DrawContext& context) {
+  const Rect& r = context.view.m_rect;
   const int L = r.left, T = r.top, R = r.right, B = r.bottom;
-  const C2D_Transform& view = context.view;
+  const CartesianTransform& view = context.view;
   const auto& w = view.m_window;
-  m_x = view.m_logX ? MakeLogTicks(w[0], w[1], m_pFrame->XTicks())
-                    : MakeRoundedTicks(w[0], w[1], m_pFrame->XTicks());
-  m_y = view.m_logY ? MakeLogTicks(w[2], w[3], m_pFrame->YTicks())
-                    : MakeRoundedTicks(w[2], w[3], m_pFrame->YTicks());
+  m_x = view.m_logX ? MakeLogTicks(w[0], w[1], m_frame->XTicks())
+                    : MakeRoundedTicks(w[0], w[1], m_frame->XTicks());
+  m_y = view.m_logY ? MakeLogTicks(w[2], w[3], m_frame->YTicks())
+                    : MakeRoundedTicks(w[2], w[3], m_frame->YTicks());
   // Device positions as the transform places (and truncates) them.
   auto position = [&](double v, int axis) {
     const float p[2] = {axis == 0 ? static_cast<float>(v) : w[0],
@@ -146,9 +146,9 @@ void CRoundedGrid::Draw(Surface& surface, DrawContext& context) {
                [&](int x) { return x > L && x < R; });
   std::copy_if(m_yPos.begin(), m_yPos.end(), std::back_inserter(innerY),
                [&](int y) { return y > T && y < B; });
-  m_pFrame->DrawAt(surface, r, innerX, innerY);
+  m_frame->DrawAt(surface, r, innerX, innerY);
   const int tw = (R - L) / 50, th = (B - T) / 50;
-  Pen previous = surface.SelectPen(m_pFrame->MakePen());
+  Pen previous = surface.SelectPen(m_frame->MakePen());
   for (double v : m_x.minor) {
     const int x = position(v, 0);
     if (x <= L || x >= R) continue;
@@ -162,18 +162,18 @@ void CRoundedGrid::Draw(Surface& surface, DrawContext& context) {
     surface.LineTo(L + tw / 2, y);
   }
   surface.SelectPen(previous);
-  if (m_pLines) {
-    for (int x : innerX) surface.DottedLine(x, T, B - T, true, m_pLines->m_color);
-    for (int y : innerY) surface.DottedLine(L, y, R - L, false, m_pLines->m_color);
+  if (m_lines) {
+    for (int x : innerX) surface.DottedLine(x, T, B - T, true, m_lines->m_color);
+    for (int y : innerY) surface.DottedLine(L, y, R - L, false, m_lines->m_color);
   }
-  if (m_pAxes) m_pAxes->Draw(surface, context);
+  if (m_axes) m_axes->Draw(surface, context);
 }
 
-bool CRoundedGrid::DrawLabels(Surface& surface, DrawContext& context) {
+bool RoundedGrid::DrawLabels(Surface& surface, DrawContext& context) {
   const LabelFont font(surface, LabelFontDescription());
   const TextMetrics tm = surface.GetTextMetrics();
-  const int h = tm.tmHeight, c = tm.tmAveCharWidth;
-  const RECT& r = context.view.m_rect;
+  const int h = tm.height, c = tm.averageCharWidth;
+  const Rect& r = context.view.m_rect;
   // Every k-th tick, k the smallest that keeps the labels a character apart (x) or a line
   // apart (y); the labelled ones are multiples of k steps, so 0 keeps its label.
   auto every = [](const std::vector<int>& pos, int room) {
@@ -207,32 +207,32 @@ bool CRoundedGrid::DrawLabels(Surface& surface, DrawContext& context) {
   return font.Made();
 }
 
-CPolarGrid::CPolarGrid() {
-  SetAttributes(PS_SOLID, m_penWidth, Rgb(64, 64, 64));
-  m_pFrame = std::make_unique<CGridFrame>(8, 10);  // 8 radial lines, 10 circles
-  m_pFrame->SetAttributes(PS_SOLID, 1, Rgb(0, 0, 0));
+PolarGrid::PolarGrid() {
+  SetAttributes(PenStyle::Solid, m_penWidth, Rgb(64, 64, 64));
+  m_frame = std::make_unique<GridFrame>(8, 10);  // 8 radial lines, 10 circles
+  m_frame->SetAttributes(PenStyle::Solid, 1, Rgb(0, 0, 0));
 }
 
-void CPolarGrid::Draw(Surface& surface, DrawContext& context) {
-  const C2D_Transform& view = context.view;
+void PolarGrid::Draw(Surface& surface, DrawContext& context) {
+  const CartesianTransform& view = context.view;
   Pen previous = surface.SelectPen(MakePen());
   const float rmax = view.RequestedWindow()[1];
   const float origin[2] = {0, 0};
-  const POINT centre = view.WorldToDevice(origin);
-  const int nx = m_pFrame->XTicks(), ny = m_pFrame->YTicks();
+  const Point centre = view.WorldToDevice(origin);
+  const int nx = m_frame->XTicks(), ny = m_frame->YTicks();
   constexpr float kPi = 3.1415927f, kHalfPi = 1.5707964f;
   // Largest circle first: each is filled white, so every outline stays visible.
   for (int t = ny; t >= 1; --t) {
     const float r = t * rmax / ny;
     const float p1[2] = {kPi, r}, p2[2] = {0, r}, p3[2] = {-kHalfPi, r}, p4[2] = {kHalfPi, r};
-    POINT a = view.WorldToDevice(p1), b = view.WorldToDevice(p2), c = view.WorldToDevice(p3),
+    Point a = view.WorldToDevice(p1), b = view.WorldToDevice(p2), c = view.WorldToDevice(p3),
           d = view.WorldToDevice(p4);
     surface.Ellipse(a.x, c.y, b.x, d.y);
   }
   for (int v = 0; v < nx; ++v) {
     const float theta = static_cast<float>(v * 6.283185307179586 / nx);
     const float end[2] = {theta, rmax};
-    POINT e = view.WorldToDevice(end);
+    Point e = view.WorldToDevice(end);
     surface.MoveTo(centre.x, centre.y);
     surface.LineTo(e.x, e.y);
   }

@@ -37,9 +37,9 @@ class LabelFont {
   Font m_previous;
 };
 
-class CGrid : public CPlotObject {
+class Grid : public PlotObject {
  public:
-  CGrid();
+  Grid();
   // Draws the tick labels at the ticks the frame placed in the context; false when the
   // label font could not be made (the labels are then drawn in the surface's current font).
   virtual bool DrawLabels(Surface& surface, DrawContext& context) = 0;
@@ -48,21 +48,21 @@ class CGrid : public CPlotObject {
   // Counts of zero or less change nothing; others replace the frame (default attributes).
   void SetTicks(int nx, int ny);
   void GetTicks(int& nx, int& ny) const;
-  bool HasLines() const { return m_pLines != nullptr; }
+  bool HasLines() const { return m_lines != nullptr; }
   void SetLines(bool on);
   GridSettings Settings() const;
   // Lines as given; the counts as SetTicks takes them.
   void Apply(const GridSettings& settings);
 
-  std::unique_ptr<CGridFrame> m_pFrame;
-  std::unique_ptr<CGridLines> m_pLines;
-  std::unique_ptr<CAxes> m_pAxes;
+  std::unique_ptr<GridFrame> m_frame;
+  std::unique_ptr<GridLines> m_lines;
+  std::unique_ptr<Axes> m_axes;
   int m_fontSize = 100;  // tenths of a point
   std::string m_fontFace = "Courier New";
   Font LabelFontDescription() const { return Font{m_fontSize, m_fontFace}; }
 };
 
-class CCartesianGrid : public CGrid {
+class CartesianGrid : public Grid {
  public:
   void Draw(Surface& surface, DrawContext& context) override;
   bool DrawLabels(Surface& surface, DrawContext& context) override;
@@ -70,7 +70,7 @@ class CCartesianGrid : public CGrid {
 
 // A Cartesian grid with ticks at round values (1, 2, 5 × 10^n) instead of equal divisions
 // of the view, about as many as the tick counts ask, labelled with the fewest digits.
-class CRoundedGrid : public CCartesianGrid {
+class RoundedGrid : public CartesianGrid {
  public:
   void Draw(Surface& surface, DrawContext& context) override;
   bool DrawLabels(Surface& surface, DrawContext& context) override;
@@ -81,9 +81,9 @@ class CRoundedGrid : public CCartesianGrid {
   std::vector<int> m_xPos, m_yPos;
 };
 
-class CPolarGrid : public CGrid {
+class PolarGrid : public Grid {
  public:
-  CPolarGrid();
+  PolarGrid();
   void Draw(Surface& surface, DrawContext& context) override;
   bool DrawLabels(Surface&, DrawContext&) override { return true; }  // a polar view has none
   bool IsPolar() const override { return true; }

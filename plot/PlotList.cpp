@@ -18,18 +18,18 @@ namespace {
 EllipticRegion SelectorRegion(int k) { return {{15 * k, 0, 15 * k + 15, 15}}; }
 }  // namespace
 
-bool CTorven::VisibleRange(const C2D_Transform& view, int& first, int& last) const {
-  if (!m_pDataset || m_pDataset->GetPointCount() == 0) return false;
+bool DatasetPlot::VisibleRange(const CartesianTransform& view, int& first, int& last) const {
+  if (!m_dataset || m_dataset->GetPointCount() == 0) return false;
   // x is an angle in a polar view, and where x goes back and forth (a closed curve, a
   // hysteresis loop) the points in the window's x range are no run: every point takes part
   // and the clipping does the rest.
-  if (view.IsPolar() || !m_pDataset->IsSortedByX()) {
+  if (view.IsPolar() || !m_dataset->IsSortedByX()) {
     first = 0;
-    last = m_pDataset->GetPointCount() - 1;
+    last = m_dataset->GetPointCount() - 1;
     return true;
   }
   const auto& w = view.m_window;
-  return m_pDataset->GetRange(w[0], w[1], first, last);
+  return m_dataset->GetRange(w[0], w[1], first, last);
 }
 
 namespace {
@@ -40,26 +40,26 @@ bool Inside(const DBOX& box, const DPOINT& p) {
   return p.x >= box.left && p.x <= box.right && p.y >= box.top && p.y <= box.bottom;
 }
 
-POINT Rounded(const DPOINT& p) { return {ToDevice(p.x), ToDevice(p.y)}; }
+Point Rounded(const DPOINT& p) { return {ToDevice(p.x), ToDevice(p.y)}; }
 
 // The plot rectangle widened by its own size on every side (at least 64 pixels): segments
 // are cut to it in double before they become device integers, so that no coordinate is
 // clamped (which would bend a line) or leaves the 16 bits of a metafile.
-DBOX GuardBox(const RECT& r) {
+DBOX GuardBox(const Rect& r) {
   const double g = std::max({r.right - r.left, r.bottom - r.top, 64});
   return {r.left - g, r.top - g, r.right + g, r.bottom + g};
 }
 
 // Draws a → b as a line whose visible part lies where the mathematics puts it; pen is the
 // surface's current position, kept up to date.
-void DrawSegment(Surface& surface, const RECT& r, const DBOX& guard, DPOINT a, DPOINT b,
-                 POINT& pen) {
-  POINT pa = Rounded(a), pb = Rounded(b);
+void DrawSegment(Surface& surface, const Rect& r, const DBOX& guard, DPOINT a, DPOINT b,
+                 Point& pen) {
+  Point pa = Rounded(a), pb = Rounded(b);
   if (!Inside(guard, a) || !Inside(guard, b)) {
     if (!ClipSegment(a, b, guard)) return;
     pa = Rounded(a);
     pb = Rounded(b);
-  } else if (!PtInRect(r, pa) && !PtInRect(r, pb) &&
+  } else if (!InRect(r, pa) && !InRect(r, pb) &&
              (std::max(pa.x, pb.x) < r.left || std::min(pa.x, pb.x) >= r.right ||
               std::max(pa.y, pb.y) < r.top || std::min(pa.y, pb.y) >= r.bottom)) {
     return;  // both ends outside, on one side of the rectangle
@@ -71,8 +71,8 @@ void DrawSegment(Surface& surface, const RECT& r, const DBOX& guard, DPOINT a, D
 
 }  // namespace
 
-void CTorven::Draw(Surface& surface, DrawContext& context) {
-  const C2D_Transform& view = context.view;
+void DatasetPlot::Draw(Surface& surface, DrawContext& context) {
+  const CartesianTransform& view = context.view;
   Pen previous = surface.SelectPen(MakePen());
   switch (m_symbol) {
     case SYMBOL_POINT:
@@ -97,7 +97,7 @@ namespace {
 // The last of the points k … last whose x falls on device column `column` (x in order: they
 // are one run from k), by a galloping search.
 int RunEnd(const float* points, std::size_t d, int k, int last, int column,
-           const C2D_Transform::AxisMap& mapX) {
+           const CartesianTransform::AxisMap& mapX) {
   auto in = [&](int i) { return ToDevice(mapX(points[i * d])) == column; };
   int m = k, step = 1;
   while (m + step <= last && in(m + step)) m += step, step *= 2;
@@ -150,26 +150,26 @@ class ColumnCover {
 
 }  // namespace
 
-void CTorven::DrawPoints(Surface& surface, const C2D_Transform& view) {
+void DatasetPlot::DrawPoints(Surface& surface, const CartesianTransform& view) {
   int first, last;
   if (!VisibleRange(view, first, last)) return;
   int size = surface.DeviceWidth() / m_markerDivisor;
   if (size % 2 == 0) ++size;
   int half = size / 2;
   if (half == 0) half = 1;
-  const RECT& r = view.m_rect;
-  const float* points = m_pDataset->GetPoints();
-  const std::size_t d = m_pDataset->GetDimension();
+  const Rect& r = view.m_rect;
+  const float* points = m_dataset->GetPoints();
+  const std::size_t d = m_dataset->GetDimension();
   auto exact = [&](int k) { return view.WorldToDeviceExact(points + k * d); };
   // Many more points than columns, x in order and linear: a pixel column's markers are
   // found from the summary of y, by the rows its blocks of points span (see below).
-  const LevelOfDetail* summary = m_pDataset->SummaryOfY();
-  const bool columns = m_bColumnSpans && summary && !view.IsPolar() && !view.m_logX &&
+  const LevelOfDetail* summary = m_dataset->SummaryOfY();
+  const bool columns = m_columnSpans && summary && !view.IsPolar() && !view.m_logX &&
                        last - first + 1 > 2 * static_cast<long long>(r.right - r.left);
-  const C2D_Transform::AxisMap mapX = view.AxisMapOf(0), mapY = view.AxisMapOf(1);
+  const CartesianTransform::AxisMap mapX = view.AxisMapOf(0), mapY = view.AxisMapOf(1);
   std::optional<ColumnCover> cover;
   if (columns && r.bottom >= r.top) cover.emplace(r.top, r.bottom, half);
-  POINT drawn{INT_MIN, INT_MIN};
+  Point drawn{INT_MIN, INT_MIN};
   for (int k = first; k <= last; ++k) {
     const DPOINT e = exact(k);
     if (cover && std::isfinite(e.x)) {
@@ -202,7 +202,7 @@ void CTorven::DrawPoints(Surface& surface, const C2D_Transform& view) {
       continue;
     }
     if (!IsFinite(e)) continue;  // a missing value has no marker
-    const POINT p = Rounded(e);
+    const Point p = Rounded(e);
     if (p.x < r.left || p.x > r.right || p.y < r.top || p.y > r.bottom) continue;
     if (p == drawn) continue;  // the same marker again would change no pixel
     surface.FillPixels({p.x - half, p.y - half, p.x + half + 1, p.y + half + 1}, m_color);
@@ -210,26 +210,26 @@ void CTorven::DrawPoints(Surface& surface, const C2D_Transform& view) {
   }
 }
 
-void CTorven::DrawLines(Surface& surface, const C2D_Transform& view) {
+void DatasetPlot::DrawLines(Surface& surface, const CartesianTransform& view) {
   int first, last;
   if (!VisibleRange(view, first, last)) return;
   // Lines run on to the points just outside the window.
   if (first > 0) --first;
-  if (last < m_pDataset->GetPointCount() - 1) ++last;
-  const RECT& r = view.m_rect;
+  if (last < m_dataset->GetPointCount() - 1) ++last;
+  const Rect& r = view.m_rect;
   const DBOX guard = GuardBox(r);
-  const float* points = m_pDataset->GetPoints();
-  const std::size_t d = m_pDataset->GetDimension();
+  const float* points = m_dataset->GetPoints();
+  const std::size_t d = m_dataset->GetDimension();
   bool started = false;  // a finite point came before, since the last missing one
   DPOINT prevExact;
-  POINT prev{}, pen{INT_MIN, INT_MIN};
+  Point prev{}, pen{INT_MIN, INT_MIN};
   auto exact = [&](int k) { return view.WorldToDeviceExact(points + k * d); };
   // Many more points than columns, x in order, x linear and not an angle: a column's run of
   // points is one vertical span (see below). Otherwise every point is visited as it comes.
-  const LevelOfDetail* summary = m_pDataset->SummaryOfY();
-  const bool columns = m_bColumnSpans && summary && !view.IsPolar() && !view.m_logX &&
+  const LevelOfDetail* summary = m_dataset->SummaryOfY();
+  const bool columns = m_columnSpans && summary && !view.IsPolar() && !view.m_logX &&
                        last - first + 1 > 2 * static_cast<long long>(r.right - r.left);
-  const C2D_Transform::AxisMap mapX = view.AxisMapOf(0), mapY = view.AxisMapOf(1);
+  const CartesianTransform::AxisMap mapX = view.AxisMapOf(0), mapY = view.AxisMapOf(1);
   int direct = -1;  // points up to this one are drawn one by one (their column needs it)
   // A segment that stays on its pixel is skipped; a missing value (NaN) leaves a gap.
   for (int k = first; k <= last; ++k) {
@@ -238,7 +238,7 @@ void CTorven::DrawLines(Surface& surface, const C2D_Transform& view) {
       started = false;
       continue;
     }
-    const POINT p = Rounded(e);
+    const Point p = Rounded(e);
     if (!started) {
       started = true;
       if (Inside(guard, e)) {
@@ -274,7 +274,7 @@ void CTorven::DrawLines(Surface& surface, const C2D_Transform& view) {
     if (y0 <= y1) {
       surface.MoveTo(p.x, y0);
       surface.LineTo(p.x, y1 + 1);
-      pen = POINT{p.x, y1 + 1};
+      pen = Point{p.x, y1 + 1};
     }
     // The last point drawn of the run (the first of its final points on one pixel) is where
     // the next segment starts, as drawing point by point would have it. A value's pixel
@@ -290,14 +290,14 @@ void CTorven::DrawLines(Surface& surface, const C2D_Transform& view) {
   }
 }
 
-void CTorven::DrawSticks(Surface& surface, const C2D_Transform& view) {
+void DatasetPlot::DrawSticks(Surface& surface, const CartesianTransform& view) {
   int first, last;
   if (!VisibleRange(view, first, last)) return;
-  const RECT& r = view.m_rect;
+  const Rect& r = view.m_rect;
   const DBOX guard = GuardBox(r);
-  const float* points = m_pDataset->GetPoints();
-  const std::size_t d = m_pDataset->GetDimension();
-  POINT pen{INT_MIN, INT_MIN};
+  const float* points = m_dataset->GetPoints();
+  const std::size_t d = m_dataset->GetDimension();
+  Point pen{INT_MIN, INT_MIN};
   for (int k = first; k <= last; ++k) {
     // A log axis has no 0: sticks stand on the bottom of the view there.
     const float base[2] = {points[k * d], view.m_logY ? view.m_window[2] : 0.0f};
@@ -306,13 +306,13 @@ void CTorven::DrawSticks(Surface& surface, const C2D_Transform& view) {
   }
 }
 
-int CPlotList::IndexOf(const CTorven* item) const {
+int PlotList::IndexOf(const DatasetPlot* item) const {
   for (std::size_t i = 0; i < m_nodes.size(); ++i)
     if (m_nodes[i].item.get() == item) return static_cast<int>(i);
   return -1;
 }
 
-Color CPlotList::NextColor() const {
+Color PlotList::NextColor() const {
   for (Color c : g_plotColors) {
     bool used = std::any_of(m_nodes.begin(), m_nodes.end(),
                             [c](const Node& n) { return n.item->m_color == c; });
@@ -321,66 +321,66 @@ Color CPlotList::NextColor() const {
   return g_plotColors[0];
 }
 
-void CPlotList::Add(std::unique_ptr<CTorven> item) {
+void PlotList::Add(std::unique_ptr<DatasetPlot> item) {
   if (!item) return;
-  item->SetAttributes(PS_SOLID, 1, NextColor());
+  item->SetAttributes(PenStyle::Solid, 1, NextColor());
   const int k = Count();
-  CTorven* added = item.get();
+  DatasetPlot* added = item.get();
   m_nodes.push_back({std::move(item), SelectorRegion(k)});
-  if (k == 0) m_pSecond = added;
-  m_pActive = added;
+  if (k == 0) m_second = added;
+  m_active = added;
 }
 
-std::unique_ptr<CTorven> CPlotList::Remove(const CTorven* item) {
+std::unique_ptr<DatasetPlot> PlotList::Remove(const DatasetPlot* item) {
   int i = IndexOf(item);
   if (i < 0) return nullptr;
-  auto neighbour = [&]() -> CTorven* {
+  auto neighbour = [&]() -> DatasetPlot* {
     if (i > 0) return m_nodes[i - 1].item.get();
     if (i + 1 < Count()) return m_nodes[i + 1].item.get();
     return nullptr;
   };
-  if (m_pActive == item) m_pActive = neighbour();
-  if (m_pSecond == item) m_pSecond = neighbour();
-  std::unique_ptr<CTorven> owned = std::move(m_nodes[i].item);
+  if (m_active == item) m_active = neighbour();
+  if (m_second == item) m_second = neighbour();
+  std::unique_ptr<DatasetPlot> owned = std::move(m_nodes[i].item);
   m_nodes.erase(m_nodes.begin() + i);
   // The circles stay packed from the left in list order.
   for (int k = i; k < Count(); ++k) m_nodes[k].region = SelectorRegion(k);
   return owned;
 }
 
-CTorven* CPlotList::HitTest(int x, int y) const {
+DatasetPlot* PlotList::HitTest(int x, int y) const {
   for (const Node& n : m_nodes)
     if (n.region.Contains({x, y})) return n.item.get();
   return nullptr;
 }
 
-bool CPlotList::SetActive(CTorven* item) {
+bool PlotList::SetActive(DatasetPlot* item) {
   if (IndexOf(item) < 0) return false;
-  m_pActive = item;
+  m_active = item;
   return true;
 }
 
-bool CPlotList::SetSecond(CTorven* item) {
+bool PlotList::SetSecond(DatasetPlot* item) {
   if (IndexOf(item) < 0) return false;
-  m_pSecond = item;
+  m_second = item;
   return true;
 }
 
-CTorven* CPlotList::FindByDataset(const CDataset* dataset) const {
+DatasetPlot* PlotList::FindByDataset(const Dataset* dataset) const {
   for (const Node& n : m_nodes)
-    if (n.item->m_pDataset == dataset) return n.item.get();
+    if (n.item->m_dataset == dataset) return n.item.get();
   return nullptr;
 }
 
-void CPlotList::PaintSelectors(Surface& surface) const {
+void PlotList::PaintSelectors(Surface& surface) const {
   const Brush white{Rgb(255, 255, 255)};
   for (const Node& n : m_nodes) {
     const Brush itemBrush{n.item->m_color};
     Brush previous = surface.SelectBrush(itemBrush);
     surface.FillRegion(n.region, white);
-    if (n.item.get() == m_pActive) {
+    if (n.item.get() == m_active) {
       surface.PaintRegion(n.region);
-    } else if (n.item.get() == m_pSecond) {
+    } else if (n.item.get() == m_second) {
       surface.FrameRegion(n.region, itemBrush, 3, 3);
     } else {
       surface.FrameRegion(n.region, itemBrush, 1, 1);
@@ -389,16 +389,16 @@ void CPlotList::PaintSelectors(Surface& surface) const {
   }
 }
 
-void CPlotList::DrawAll(Surface& surface, DrawContext& context) const {
+void PlotList::DrawAll(Surface& surface, DrawContext& context) const {
   for (const Node& n : m_nodes) n.item->Draw(surface, context);
 }
 
-std::array<float, 4> CPlotList::Extrema() const {
+std::array<float, 4> PlotList::Extrema() const {
   if (m_nodes.empty()) return {-1, 1, -1, 1};
   std::array<float, 4> e{};
   bool first = true;
   for (const Node& n : m_nodes) {
-    const float* x = n.item->m_pDataset->GetExtrema();
+    const float* x = n.item->m_dataset->GetExtrema();
     if (first) {
       e = {x[0], x[1], x[2], x[3]};
       first = false;
@@ -412,10 +412,10 @@ std::array<float, 4> CPlotList::Extrema() const {
   return e;
 }
 
-std::array<float, 2> CPlotList::PositiveMinima() const {
+std::array<float, 2> PlotList::PositiveMinima() const {
   std::array<float, 2> low{NAN, NAN};
   for (const Node& n : m_nodes) {
-    const CDataset& d = *n.item->m_pDataset;
+    const Dataset& d = *n.item->m_dataset;
     const float* p = d.GetPoints();
     const std::size_t k = d.GetDimension();
     for (int i = 0; i < d.GetPointCount(); ++i)

@@ -23,41 +23,41 @@ char LetterOfSymbol(int symbol);
 
 extern const Color g_plotColors[32];
 
-class CPlot : public CPlotObject {
+class PlotItem : public PlotObject {
  public:
-  explicit CPlot(CDataset* dataset) : m_pDataset(dataset) {}
-  CDataset* m_pDataset;  // not owned
+  explicit PlotItem(Dataset* dataset) : m_dataset(dataset) {}
+  Dataset* m_dataset;  // not owned
   int m_symbol = SYMBOL_LINE;
 };
 
-class CTorven : public CPlot {
+class DatasetPlot : public PlotItem {
  public:
-  explicit CTorven(CDataset* dataset) : CPlot(dataset) {}
+  explicit DatasetPlot(Dataset* dataset) : PlotItem(dataset) {}
   // Whether a line through many more points than pixel columns draws each column's run as
   // one span (the same pixels, far fewer calls); off: every point is visited.
-  bool m_bColumnSpans = true;
+  bool m_columnSpans = true;
   void Draw(Surface& surface, DrawContext& context) override;
   int m_markerDivisor = 200;
 
  private:
   // The points that take part in drawing the view: first … last; false when none.
-  bool VisibleRange(const C2D_Transform& view, int& first, int& last) const;
-  void DrawPoints(Surface& surface, const C2D_Transform& view);
-  void DrawLines(Surface& surface, const C2D_Transform& view);
-  void DrawSticks(Surface& surface, const C2D_Transform& view);
+  bool VisibleRange(const CartesianTransform& view, int& first, int& last) const;
+  void DrawPoints(Surface& surface, const CartesianTransform& view);
+  void DrawLines(Surface& surface, const CartesianTransform& view);
+  void DrawSticks(Surface& surface, const CartesianTransform& view);
 };
 
-class CPlotList {
+class PlotList {
  public:
   // Gives the item its colour, appends it with the next selector circle, makes it active
   // (and the second selection too when the list was empty). Takes ownership.
-  void Add(std::unique_ptr<CTorven> item);
+  void Add(std::unique_ptr<DatasetPlot> item);
   // Takes the item out and hands it back; the circles after it move left.
-  std::unique_ptr<CTorven> Remove(const CTorven* item);
-  CTorven* HitTest(int x, int y) const;
-  bool SetActive(CTorven* item);
-  bool SetSecond(CTorven* item);
-  CTorven* FindByDataset(const CDataset* dataset) const;
+  std::unique_ptr<DatasetPlot> Remove(const DatasetPlot* item);
+  DatasetPlot* HitTest(int x, int y) const;
+  bool SetActive(DatasetPlot* item);
+  bool SetSecond(DatasetPlot* item);
+  DatasetPlot* FindByDataset(const Dataset* dataset) const;
   Color NextColor() const;
   void PaintSelectors(Surface& surface) const;
   void DrawAll(Surface& surface, DrawContext& context) const;
@@ -67,22 +67,22 @@ class CPlotList {
   // starts.
   std::array<float, 2> PositiveMinima() const;
 
-  CTorven* Active() const { return m_pActive; }
-  CTorven* Second() const { return m_pSecond; }
+  DatasetPlot* Active() const { return m_active; }
+  DatasetPlot* Second() const { return m_second; }
   int Count() const { return static_cast<int>(m_nodes.size()); }
-  CTorven* At(int i) const { return m_nodes.at(i).item.get(); }
+  DatasetPlot* At(int i) const { return m_nodes.at(i).item.get(); }
   const EllipticRegion& RegionAt(int i) const { return m_nodes.at(i).region; }
 
  private:
   struct Node {
-    std::unique_ptr<CTorven> item;
+    std::unique_ptr<DatasetPlot> item;
     EllipticRegion region;
   };
-  int IndexOf(const CTorven* item) const;
+  int IndexOf(const DatasetPlot* item) const;
 
   std::vector<Node> m_nodes;  // in list order
-  CTorven* m_pActive = nullptr;
-  CTorven* m_pSecond = nullptr;
+  DatasetPlot* m_active = nullptr;
+  DatasetPlot* m_second = nullptr;
 };
 
 }  // namespace torven

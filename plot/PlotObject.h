@@ -6,19 +6,19 @@
 
 namespace torven {
 
-class CPlotObject {
+class PlotObject {
  public:
-  CPlotObject() = default;
-  virtual ~CPlotObject() = default;
+  PlotObject() = default;
+  virtual ~PlotObject() = default;
   virtual void Draw(Surface& surface, DrawContext& context) = 0;
-  void SetAttributes(int style, int width, Color color) {
+  void SetAttributes(PenStyle style, int width, Color color) {
     m_penStyle = style;
     m_penWidth = width;
     m_color = color;
   }
   Pen MakePen() const { return Pen{m_penStyle, m_penWidth, m_color}; }
 
-  int m_penStyle = PS_SOLID;
+  PenStyle m_penStyle = PenStyle::Solid;
   int m_penWidth = 1;
   Color m_color = Rgb(0, 0, 0);
 };

@@ -20,22 +20,22 @@ std::array<float, 4> WidenedWindow(std::array<float, 4> w) {
   return w;
 }
 
-CPlotState::CPlotState() : m_pList(std::make_unique<CPlotList>()) {
+PlotState::PlotState() : m_list(std::make_unique<PlotList>()) {
   PushView(VIEW_CARTESIAN, {-1, 1, -1, 1});
 }
 
-CPlotState::~CPlotState() = default;
+PlotState::~PlotState() = default;
 
-void CPlotState::MakeGrid(bool polar) {
+void PlotState::MakeGrid(bool polar) {
   if (polar)
-    m_pGrid = std::make_unique<CPolarGrid>();
+    m_grid = std::make_unique<PolarGrid>();
   else if (m_tickStyle == TickStyle::Rounded || m_logX || m_logY)
-    m_pGrid = std::make_unique<CRoundedGrid>();  // equal divisions mean nothing on a log axis
+    m_grid = std::make_unique<RoundedGrid>();  // equal divisions mean nothing on a log axis
   else
-    m_pGrid = std::make_unique<CCartesianGrid>();
+    m_grid = std::make_unique<CartesianGrid>();
 }
 
-void CPlotState::SetLogAxes(bool x, bool y) {
+void PlotState::SetLogAxes(bool x, bool y) {
   m_logX = x;
   m_logY = y;
   for (auto& view : m_views) {
@@ -46,7 +46,7 @@ void CPlotState::SetLogAxes(bool x, bool y) {
   RemakeCartesianGrid();  // equal divisions or round ticks, as the axes now ask
 }
 
-std::array<float, 4> CPlotState::PositiveWindow(std::array<float, 4> w) const {
+std::array<float, 4> PlotState::PositiveWindow(std::array<float, 4> w) const {
   const bool log[2] = {m_logX, m_logY};
   // A positive window in order stays as it is, and the points are not read (a gesture moves
   // such windows step by step).
@@ -54,7 +54,7 @@ std::array<float, 4> CPlotState::PositiveWindow(std::array<float, 4> w) const {
     return !log[axis] || (w[2 * axis] > 0 && w[2 * axis + 1] > w[2 * axis]);
   };
   if (fine(0) && fine(1)) return w;
-  const std::array<float, 2> low = m_pList->PositiveMinima();
+  const std::array<float, 2> low = m_list->PositiveMinima();
   for (int axis = 0; axis < 2; ++axis) {
     if (!log[axis]) continue;
     float& lo = w[2 * axis];
@@ -67,28 +67,28 @@ std::array<float, 4> CPlotState::PositiveWindow(std::array<float, 4> w) const {
   return w;
 }
 
-void CPlotState::SetTickStyle(TickStyle style) {
+void PlotState::SetTickStyle(TickStyle style) {
   m_tickStyle = style;
   RemakeCartesianGrid();
 }
 
-void CPlotState::RemakeCartesianGrid() {
-  if (m_pGrid->IsPolar()) return;
-  const GridSettings settings = m_pGrid->Settings();  // the counts and lines stay
+void PlotState::RemakeCartesianGrid() {
+  if (m_grid->IsPolar()) return;
+  const GridSettings settings = m_grid->Settings();  // the counts and lines stay
   MakeGrid(false);
-  m_pGrid->Apply(settings);
+  m_grid->Apply(settings);
 }
 
-void CPlotState::MatchGridToView() {
-  if (m_pGrid->IsPolar() != CurrentView()->IsPolar()) MakeGrid(CurrentView()->IsPolar());
+void PlotState::MatchGridToView() {
+  if (m_grid->IsPolar() != CurrentView()->IsPolar()) MakeGrid(CurrentView()->IsPolar());
 }
 
-void CPlotState::PushView(int kind, std::array<float, 4> window) {
-  std::unique_ptr<C2D_Transform> view;
+void PlotState::PushView(int kind, std::array<float, 4> window) {
+  std::unique_ptr<CartesianTransform> view;
   if (kind == VIEW_POLAR)
-    view = std::make_unique<C2D_PolarTransform>();
+    view = std::make_unique<PolarTransform>();
   else
-    view = std::make_unique<C2D_Transform>();
+    view = std::make_unique<CartesianTransform>();
   // Until the next layout the new view covers the rectangle the current one does, so that a
   // gesture may go on from it before the window is painted again.
   if (!m_views.empty()) view->m_rect = CurrentView()->m_rect;
@@ -98,7 +98,7 @@ void CPlotState::PushView(int kind, std::array<float, 4> window) {
   SetCurrentWindow(window);
 }
 
-void CPlotState::SetCurrentWindow(std::array<float, 4> window) {
+void PlotState::SetCurrentWindow(std::array<float, 4> window) {
   window = WidenedWindow(window);
   if (!CurrentView()->IsPolar()) {
     CurrentView()->SetLogAxes(m_logX, m_logY);
@@ -109,32 +109,32 @@ void CPlotState::SetCurrentWindow(std::array<float, 4> window) {
   m_yReadoutFormat = MakeRangeFormat(window[2], window[3]);
 }
 
-void CPlotState::Layout(const RECT& client, Surface* surface) {
+void PlotState::Layout(const Rect& client, Surface* surface) {
   CurrentView()->m_rect = ComputePlotRect(client, surface, m_aspect);
   CurrentView()->FitToRect();
 }
 
-bool CPlotState::Draw(Surface& surface) {
-  const RECT& r = CurrentView()->m_rect;
+bool PlotState::Draw(Surface& surface) {
+  const Rect& r = CurrentView()->m_rect;
   if (r.right <= r.left || r.bottom <= r.top) return true;
   DrawContext context(*CurrentView());
-  m_pGrid->Draw(surface, context);
-  bool fontMade = m_pGrid->DrawLabels(surface, context);
+  m_grid->Draw(surface, context);
+  bool fontMade = m_grid->DrawLabels(surface, context);
   surface.IntersectClipRect(r);
-  m_pList->DrawAll(surface, context);
+  m_list->DrawAll(surface, context);
   surface.RemoveClip();
   if (!m_titles.Empty() || m_legend != LegendCorner::None) {
-    const LabelFont font(surface, m_pGrid->LabelFontDescription());
+    const LabelFont font(surface, m_grid->LabelFontDescription());
     DrawTitles(surface);
     if (m_legend != LegendCorner::None && !CurrentView()->IsPolar()) DrawLegend(surface);
   }
   return fontMade;
 }
 
-void CPlotState::DrawTitles(Surface& surface) {
+void PlotState::DrawTitles(Surface& surface) {
   const TextMetrics tm = surface.GetTextMetrics();
-  const int h = tm.tmHeight, c = tm.tmAveCharWidth;
-  const RECT& r = CurrentView()->m_rect;
+  const int h = tm.height, c = tm.averageCharWidth;
+  const Rect& r = CurrentView()->m_rect;
   // The plot's title centred above it, the y axis's at the left above its labels (both on
   // the free line over the top label), the x axis's centred under the x labels.
   const int above = std::max(0, r.top - h / 2 - h - 2);
@@ -147,16 +147,16 @@ void CPlotState::DrawTitles(Surface& surface) {
                     r.bottom + h / 2 + h + 2, m_titles.x);
 }
 
-void CPlotState::DrawLegend(Surface& surface) {
-  const int n = m_pList->Count();
+void PlotState::DrawLegend(Surface& surface) {
+  const int n = m_list->Count();
   if (n == 0) return;
   const TextMetrics tm = surface.GetTextMetrics();
-  const int h = tm.tmHeight, c = tm.tmAveCharWidth;
-  const RECT& r = CurrentView()->m_rect;
+  const int h = tm.height, c = tm.averageCharWidth;
+  const Rect& r = CurrentView()->m_rect;
   std::vector<std::string> names;
   int widest = 0;
   for (int i = 0; i < n; ++i) {
-    names.push_back(m_pList->At(i)->m_pDataset->GetName().substr(0, 40));
+    names.push_back(m_list->At(i)->m_dataset->GetName().substr(0, 40));
     widest = std::max(widest, surface.TextWidth(names.back()));
   }
   // A white box with a frame: per line a sample of the item's look, then its name.
@@ -165,20 +165,20 @@ void CPlotState::DrawLegend(Surface& surface) {
   const bool top = m_legend == LegendCorner::TopLeft || m_legend == LegendCorner::TopRight;
   const int x0 = left ? r.left + c : r.right - c - width;
   const int y0 = top ? r.top + h / 2 : r.bottom - h / 2 - height;
-  surface.FillPixels(RECT{x0, y0, x0 + width, y0 + height}, Rgb(255, 255, 255));
-  Pen previous = surface.SelectPen(Pen{PS_SOLID, 1, Rgb(0, 0, 0)});
+  surface.FillPixels(Rect{x0, y0, x0 + width, y0 + height}, Rgb(255, 255, 255));
+  Pen previous = surface.SelectPen(Pen{PenStyle::Solid, 1, Rgb(0, 0, 0)});
   surface.MoveTo(x0, y0);
   surface.LineTo(x0 + width, y0);
   surface.LineTo(x0 + width, y0 + height);
   surface.LineTo(x0, y0 + height);
   surface.LineTo(x0, y0);
   for (int i = 0; i < n; ++i) {
-    const CTorven& item = *m_pList->At(i);
+    const DatasetPlot& item = *m_list->At(i);
     const int y = y0 + h / 4 + i * h, mid = y + h / 2;
     if (item.m_symbol == SYMBOL_POINT) {
-      surface.FillPixels(RECT{x0 + 2 * c - 1, mid - 1, x0 + 2 * c + 2, mid + 2}, item.m_color);
+      surface.FillPixels(Rect{x0 + 2 * c - 1, mid - 1, x0 + 2 * c + 2, mid + 2}, item.m_color);
     } else {
-      surface.SelectPen(Pen{PS_SOLID, 1, item.m_color});
+      surface.SelectPen(Pen{PenStyle::Solid, 1, item.m_color});
       surface.MoveTo(x0 + c, mid);
       surface.LineTo(x0 + 3 * c, mid);
     }
@@ -187,93 +187,93 @@ void CPlotState::DrawLegend(Surface& surface) {
   surface.SelectPen(previous);
 }
 
-void CPlotState::FitHome() {
-  std::array<float, 4> w = WidenedWindow(m_pList->Extrema());
+void PlotState::FitHome() {
+  std::array<float, 4> w = WidenedWindow(m_list->Extrema());
   if (!m_views.front()->IsPolar()) w = PositiveWindow(w);
   m_views.front()->SetWindow(w);
 }
 
-void CPlotState::GoHome() {
+void PlotState::GoHome() {
   m_current = 0;
   MatchGridToView();
 }
 
-void CPlotState::Back() {
+void PlotState::Back() {
   m_current = m_current > 0 ? m_current - 1 : m_views.size() - 1;
   MatchGridToView();
 }
 
-void CPlotState::Forward() {
+void PlotState::Forward() {
   m_current = m_current + 1 < m_views.size() ? m_current + 1 : 0;
   MatchGridToView();
 }
 
-void CPlotState::RemoveCurrentView() {
+void PlotState::RemoveCurrentView() {
   if (m_current == 0) return;
   m_views.erase(m_views.begin() + m_current);
   --m_current;
   MatchGridToView();
 }
 
-void CPlotState::SwitchToCartesian() {
+void PlotState::SwitchToCartesian() {
   FitHome();
   PushView(VIEW_CARTESIAN, CurrentWindow());
 }
 
-void CPlotState::SwitchToPolar() {
+void PlotState::SwitchToPolar() {
   FitHome();
   std::array<float, 4> w = CurrentWindow();
   float h = std::max(std::fabs(w[2]), std::fabs(w[3]));
   PushView(VIEW_POLAR, {-h, h, -h, h});
 }
 
-float CPlotState::CurrentAspect() const {
-  const RECT& r = CurrentView()->m_rect;
+float PlotState::CurrentAspect() const {
+  const Rect& r = CurrentView()->m_rect;
   if (r.bottom == r.top) return m_aspect;  // not laid out yet
   return static_cast<float>(static_cast<double>(r.right - r.left) / (r.bottom - r.top));
 }
 
-std::pair<std::string, std::string> CPlotState::TrackMouse(int x, int y) {
+std::pair<std::string, std::string> PlotState::TrackMouse(int x, int y) {
   m_mouse = {x, y};
   std::array<float, 2> w = CurrentView()->DeviceToWorldPair(x, y);
   return {FormatNumber(m_xReadoutFormat, w[0]), FormatNumber(m_yReadoutFormat, w[1])};
 }
 
-void CPlotState::AddPlot(CDataset* dataset) { AddPlotWithSymbol(dataset, 'l'); }
+void PlotState::AddPlot(Dataset* dataset) { AddPlotWithSymbol(dataset, 'l'); }
 
-void CPlotState::AddPlotWithSymbol(CDataset* dataset, char letter) {
+void PlotState::AddPlotWithSymbol(Dataset* dataset, char letter) {
   if (!dataset) return;
-  auto item = std::make_unique<CTorven>(dataset);
+  auto item = std::make_unique<DatasetPlot>(dataset);
   item->m_symbol = SymbolOfLetter(letter);
-  m_pList->Add(std::move(item));
+  m_list->Add(std::move(item));
 }
 
-void CPlotState::DropActivePlot() {
-  if (m_pList->Active()) m_pList->Remove(m_pList->Active());
+void PlotState::DropActivePlot() {
+  if (m_list->Active()) m_list->Remove(m_list->Active());
 }
 
-void CPlotState::RemoveDataset(const CDataset* dataset) {
-  while (CTorven* item = m_pList->FindByDataset(dataset)) m_pList->Remove(item);
+void PlotState::RemoveDataset(const Dataset* dataset) {
+  while (DatasetPlot* item = m_list->FindByDataset(dataset)) m_list->Remove(item);
 }
 
-CDataset* CPlotState::ActiveDataset() const {
-  return m_pList->Active() ? m_pList->Active()->m_pDataset : nullptr;
+Dataset* PlotState::ActiveDataset() const {
+  return m_list->Active() ? m_list->Active()->m_dataset : nullptr;
 }
 
-CDataset* CPlotState::SecondDataset() const {
-  return m_pList->Second() ? m_pList->Second()->m_pDataset : nullptr;
+Dataset* PlotState::SecondDataset() const {
+  return m_list->Second() ? m_list->Second()->m_dataset : nullptr;
 }
 
-void CPlotState::SetActiveColor(Color color) {
-  if (m_pList->Active()) m_pList->Active()->m_color = color;
+void PlotState::SetActiveColor(Color color) {
+  if (m_list->Active()) m_list->Active()->m_color = color;
 }
 
-void CPlotState::SetActiveSymbol(int symbol) {
-  if (m_pList->Active()) m_pList->Active()->m_symbol = symbol;
+void PlotState::SetActiveSymbol(int symbol) {
+  if (m_list->Active()) m_list->Active()->m_symbol = symbol;
 }
 
-void CPlotState::ToggleActiveSymbol() {
-  if (CTorven* a = m_pList->Active())
+void PlotState::ToggleActiveSymbol() {
+  if (DatasetPlot* a = m_list->Active())
     a->m_symbol = a->m_symbol == SYMBOL_LINE ? SYMBOL_POINT : SYMBOL_LINE;
 }
 

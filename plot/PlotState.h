@@ -26,15 +26,15 @@ struct PlotTitles {
   bool Empty() const { return title.empty() && x.empty() && y.empty(); }
 };
 
-class CPlotState {
+class PlotState {
  public:
-  CPlotState();
-  ~CPlotState();
-  CPlotState(const CPlotState&) = delete;
-  CPlotState& operator=(const CPlotState&) = delete;
+  PlotState();
+  ~PlotState();
+  PlotState(const PlotState&) = delete;
+  PlotState& operator=(const PlotState&) = delete;
 
   void PushView(int kind, std::array<float, 4> window);
-  void Layout(const RECT& client, Surface* surface);
+  void Layout(const Rect& client, Surface* surface);
   // Grid, labels, then the items clipped to the plot rectangle. false when the label font
   // could not be made (the caller shows FONT_NOT_AVAILABLE); a plot rectangle without area
   // draws nothing.
@@ -52,18 +52,18 @@ class CPlotState {
   void SwitchToPolar();
 
   std::array<float, 4> CurrentWindow() const { return CurrentView()->m_window; }
-  C2D_Transform* CurrentView() const { return m_views[m_current].get(); }
+  CartesianTransform* CurrentView() const { return m_views[m_current].get(); }
   float CurrentAspect() const;
   void SetAspect(float ratio) { m_aspect = ratio; }
   // The x and y readout of a client point: in a polar view the angle and the radius.
   std::pair<std::string, std::string> TrackMouse(int x, int y);
 
-  void AddPlot(CDataset* dataset);
-  void AddPlotWithSymbol(CDataset* dataset, char letter);
+  void AddPlot(Dataset* dataset);
+  void AddPlotWithSymbol(Dataset* dataset, char letter);
   void DropActivePlot();
-  void RemoveDataset(const CDataset* dataset);
-  CDataset* ActiveDataset() const;
-  CDataset* SecondDataset() const;
+  void RemoveDataset(const Dataset* dataset);
+  Dataset* ActiveDataset() const;
+  Dataset* SecondDataset() const;
   void SetActiveColor(Color color);
   void SetActiveSymbol(int symbol);
   void ToggleActiveSymbol();
@@ -81,14 +81,14 @@ class CPlotState {
   bool LogY() const { return m_logY; }
   LegendCorner Legend() const { return m_legend; }
 
-  CPlotList& List() { return *m_pList; }
-  CGrid& Grid() { return *m_pGrid; }
+  PlotList& List() { return *m_list; }
+  Grid& GetGrid() { return *m_grid; }
   int ViewCount() const { return static_cast<int>(m_views.size()); }
   int CurrentIndex() const { return static_cast<int>(m_current); }
-  C2D_Transform* ViewAt(int i) const { return m_views.at(i).get(); }
+  CartesianTransform* ViewAt(int i) const { return m_views.at(i).get(); }
   const std::string& XReadoutFormat() const { return m_xReadoutFormat; }
   const std::string& YReadoutFormat() const { return m_yReadoutFormat; }
-  POINT m_mouse;
+  Point m_mouse;
 
  private:
   void MakeGrid(bool polar);
@@ -101,11 +101,11 @@ class CPlotState {
   // After the current view changed: a grid of the view's kind (settings kept when it is).
   void MatchGridToView();
 
-  std::vector<std::unique_ptr<C2D_Transform>> m_views;  // oldest first; the first is home
+  std::vector<std::unique_ptr<CartesianTransform>> m_views;  // oldest first; the first is home
   std::size_t m_current = 0;
-  std::unique_ptr<CPlotList> m_pList;
+  std::unique_ptr<PlotList> m_list;
   float m_aspect = 1.0f;
-  std::unique_ptr<CGrid> m_pGrid;
+  std::unique_ptr<Grid> m_grid;
   std::string m_xReadoutFormat;
   std::string m_yReadoutFormat;
   TickStyle m_tickStyle = TickStyle::Equal;

@@ -23,7 +23,7 @@ std::string RegionText(const EllipticRegion& r) {
 }  // namespace
 
 Pen RecordingSurface::SelectPen(const Pen& pen) {
-  Record(Numbers("SelectPen", {pen.style, pen.width}) + " " + ColorText(pen.color));
+  Record(Numbers("SelectPen", {static_cast<int>(pen.style), pen.width}) + " " + ColorText(pen.color));
   Pen previous = m_pen;
   m_pen = pen;
   return previous;
@@ -60,7 +60,7 @@ void RecordingSurface::TextOut(int x, int y, std::string_view text) {
   Record(Numbers("TextOut", {x, y}) + " " + std::string(text));
 }
 
-void RecordingSurface::IntersectClipRect(const RECT& r) {
+void RecordingSurface::IntersectClipRect(const Rect& r) {
   Record(Numbers("IntersectClipRect", {r.left, r.top, r.right, r.bottom}));
 }
 

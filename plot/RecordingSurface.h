@@ -25,7 +25,7 @@ class RecordingSurface : public Surface {
   void SetPixel(int x, int y, Color color) override;
   void Ellipse(int left, int top, int right, int bottom) override;
   void TextOut(int x, int y, std::string_view text) override;
-  void IntersectClipRect(const RECT& rect) override;
+  void IntersectClipRect(const Rect& rect) override;
   void RemoveClip() override;
   void FillRegion(const EllipticRegion& region, const Brush& brush) override;
   void PaintRegion(const EllipticRegion& region) override;

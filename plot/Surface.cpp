@@ -3,7 +3,7 @@
 
 namespace torven {
 
-bool EllipticRegion::Contains(POINT p) const {
+bool EllipticRegion::Contains(Point p) const {
   // The ellipse inscribed in the box, whose right and bottom edges lie outside it.
   double w = box.right - box.left, h = box.bottom - box.top;
   if (w <= 0 || h <= 0) return false;

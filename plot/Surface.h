@@ -16,32 +16,32 @@ constexpr int RedOf(Color c) { return c & 0xFF; }
 constexpr int GreenOf(Color c) { return (c >> 8) & 0xFF; }
 constexpr int BlueOf(Color c) { return (c >> 16) & 0xFF; }
 
-struct POINT {
+struct Point {
   int x = 0;
   int y = 0;
-  bool operator==(const POINT&) const = default;
+  bool operator==(const Point&) const = default;
 };
 
-struct RECT {
+struct Rect {
   int left = 0;
   int top = 0;
   int right = 0;
   int bottom = 0;
-  bool operator==(const RECT&) const = default;
+  bool operator==(const Rect&) const = default;
   int Width() const { return right - left; }
   int Height() const { return bottom - top; }
 };
 
 // Left and top edges inside, right and bottom edges outside.
-inline bool PtInRect(const RECT& r, POINT p) {
+inline bool InRect(const Rect& r, Point p) {
   return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
 }
 
-constexpr int PS_SOLID = 0;
-constexpr int PS_DOT = 2;
+// The values are the metafile's own pen styles, so that its encoder writes them as they are.
+enum class PenStyle : std::uint16_t { Solid = 0, Dot = 2, None = 5 };
 
 struct Pen {
-  int style = PS_SOLID;
+  PenStyle style = PenStyle::Solid;
   int width = 1;
   Color color = 0;
   bool operator==(const Pen&) const = default;
@@ -61,14 +61,14 @@ struct Font {
 };
 
 struct TextMetrics {
-  int tmHeight = 0;
-  int tmAveCharWidth = 0;
+  int height = 0;
+  int averageCharWidth = 0;
 };
 
 // An elliptic region by its bounding box (right and bottom edges excluded).
 struct EllipticRegion {
-  RECT box;
-  bool Contains(POINT p) const;
+  Rect box;
+  bool Contains(Point p) const;
 };
 
 class Surface {
@@ -93,7 +93,7 @@ class Surface {
   virtual void SetPixel(int x, int y, Color color) = 0;
   // SetPixel on every pixel of the rectangle (right and bottom edges excluded), column by
   // column; a surface may do it faster with the same result.
-  virtual void FillPixels(const RECT& rect, Color color) {
+  virtual void FillPixels(const Rect& rect, Color color) {
     for (int x = rect.left; x < rect.right; ++x)
       for (int y = rect.top; y < rect.bottom; ++y) SetPixel(x, y, color);
   }
@@ -104,7 +104,7 @@ class Surface {
   virtual void TextOut(int x, int y, std::string_view text) = 0;
   // The width of text in the selected font, in pixels.
   virtual int TextWidth(std::string_view text) {
-    return static_cast<int>(text.size()) * GetTextMetrics().tmAveCharWidth;
+    return static_cast<int>(text.size()) * GetTextMetrics().averageCharWidth;
   }
   // A dotted grid line of length pixels from (x, y) to the right or downward: the pixels
   // whose coordinate along the line is odd, so that the pattern does not depend on where
@@ -118,7 +118,7 @@ class Surface {
     }
   }
 
-  virtual void IntersectClipRect(const RECT& rect) = 0;
+  virtual void IntersectClipRect(const Rect& rect) = 0;
   virtual void RemoveClip() = 0;
 
   virtual void FillRegion(const EllipticRegion& region, const Brush& brush) = 0;

@@ -13,18 +13,18 @@ double Extent(const std::vector<double>& extent, std::size_t i) {
 
 }  // namespace
 
-double C2D_Transform::Scaled(int axis, double v) const {
+double CartesianTransform::Scaled(int axis, double v) const {
   if (!(axis == 0 ? m_logX : m_logY)) return v;
   return v > 0 ? std::log10(v) : NAN;
 }
 
-void C2D_Transform::SetLogAxes(bool x, bool y) {
+void CartesianTransform::SetLogAxes(bool x, bool y) {
   m_logX = x;
   m_logY = y;
   SetWindow(m_requested);
 }
 
-C2D_Transform::AxisMap C2D_Transform::AxisMapOf(int axis) const {
+CartesianTransform::AxisMap CartesianTransform::AxisMapOf(int axis) const {
   // y grows downwards: B − t is B + (−t), bit for bit.
   const double L = m_rect.left, T = m_rect.top, R = m_rect.right, B = m_rect.bottom;
   const double origin = m_logX || m_logY ? m_scaledOrigin[axis] : m_window[2 * axis];
@@ -34,16 +34,16 @@ C2D_Transform::AxisMap C2D_Transform::AxisMapOf(int axis) const {
   return {m_logY, origin, T - B, Extent(m_extent, 1), B};
 }
 
-DPOINT C2D_Transform::Map(double x, double y) const { return {AxisMapOf(0)(x), AxisMapOf(1)(y)}; }
+DPOINT CartesianTransform::Map(double x, double y) const { return {AxisMapOf(0)(x), AxisMapOf(1)(y)}; }
 
-POINT C2D_Transform::WorldToDevice(const float* p) const {
+Point CartesianTransform::WorldToDevice(const float* p) const {
   const DPOINT d = Map(p[0], p[1]);
   return {ToDevice(d.x), ToDevice(d.y)};
 }
 
-DPOINT C2D_Transform::WorldToDeviceExact(const float* p) const { return Map(p[0], p[1]); }
+DPOINT CartesianTransform::WorldToDeviceExact(const float* p) const { return Map(p[0], p[1]); }
 
-void C2D_Transform::DeviceToWorld(int x, int y, float* out) const {
+void CartesianTransform::DeviceToWorld(int x, int y, float* out) const {
   const double L = m_rect.left, T = m_rect.top, R = m_rect.right, B = m_rect.bottom;
   const double width = Extent(m_extent, 0), height = Extent(m_extent, 1);
   // A rectangle without width or height (before the first layout) gives the window's corner.
@@ -58,18 +58,18 @@ void C2D_Transform::DeviceToWorld(int x, int y, float* out) const {
   out[1] = static_cast<float>(B != T ? height * (B - y) / (B - T) + m_window[2] : m_window[2]);
 }
 
-std::array<float, 2> C2D_Transform::DeviceToWorldPair(int x, int y) const {
+std::array<float, 2> CartesianTransform::DeviceToWorldPair(int x, int y) const {
   std::array<float, 2> w;
   DeviceToWorld(x, y, w.data());
   return w;
 }
 
-std::array<float, 4> C2D_Transform::RectToWindow(int left, int top, int right, int bottom) const {
+std::array<float, 4> CartesianTransform::RectToWindow(int left, int top, int right, int bottom) const {
   std::array<float, 2> a = DeviceToWorldPair(left, top), b = DeviceToWorldPair(right, bottom);
   return {a[0], b[0], b[1], a[1]};
 }
 
-void C2D_Transform::SetWindow(std::array<float, 4> window) {
+void CartesianTransform::SetWindow(std::array<float, 4> window) {
   m_requested = m_window = window;
   m_scaledOrigin = {Scaled(0, window[0]), Scaled(1, window[2])};
   m_extent.clear();
@@ -80,17 +80,17 @@ void C2D_Transform::SetWindow(std::array<float, 4> window) {
   }
 }
 
-DPOINT C2D_PolarTransform::WorldToDeviceExact(const float* p) const {
+DPOINT PolarTransform::WorldToDeviceExact(const float* p) const {
   double theta = p[0], r = p[1];
   return Map(std::cos(theta) * r, std::sin(theta) * r);
 }
 
-POINT C2D_PolarTransform::WorldToDevice(const float* p) const {
+Point PolarTransform::WorldToDevice(const float* p) const {
   const DPOINT d = WorldToDeviceExact(p);
   return {ToDevice(d.x), ToDevice(d.y)};
 }
 
-void C2D_PolarTransform::FitToRect() {
+void PolarTransform::FitToRect() {
   const std::array<float, 4> w = m_requested;
   const double width = m_rect.right - m_rect.left, height = m_rect.bottom - m_rect.top;
   double ww = double(w[1]) - w[0], wh = double(w[3]) - w[2];
@@ -106,18 +106,18 @@ void C2D_PolarTransform::FitToRect() {
   m_extent = {double(m_window[1]) - m_window[0], double(m_window[3]) - m_window[2]};
 }
 
-void C2D_PolarTransform::DeviceToWorld(int x, int y, float* out) const {
+void PolarTransform::DeviceToWorld(int x, int y, float* out) const {
   float uv[2];
-  C2D_Transform::DeviceToWorld(x, y, uv);
+  CartesianTransform::DeviceToWorld(x, y, uv);
   out[0] = static_cast<float>(std::atan2(static_cast<double>(uv[1]), static_cast<double>(uv[0])));
   out[1] = static_cast<float>(std::sqrt(double(uv[0]) * uv[0] + double(uv[1]) * uv[1]));
 }
 
-RECT ComputePlotRect(const RECT& client, Surface* surface, double aspect) {
+Rect ComputePlotRect(const Rect& client, Surface* surface, double aspect) {
   if (!surface) return client;
   TextMetrics tm = surface->GetTextMetrics();
-  const int h = tm.tmHeight, c = tm.tmAveCharWidth;
-  RECT r = client;
+  const int h = tm.height, c = tm.averageCharWidth;
+  Rect r = client;
   r.left += 12 * c;
   r.right -= 5 * c;
   r.bottom -= 3 * h;

@@ -11,19 +11,19 @@
 
 namespace torven {
 
-class CTransform {
+class Transform {
  public:
-  virtual ~CTransform() = default;
+  virtual ~Transform() = default;
   // p points at two consecutive floats, x then y (a dataset's point, in place).
-  virtual POINT WorldToDevice(const float* p) const = 0;
+  virtual Point WorldToDevice(const float* p) const = 0;
   // The same before rounding to device integers: no clamping, NaN stays NaN.
   virtual DPOINT WorldToDeviceExact(const float* p) const = 0;
   virtual void DeviceToWorld(int x, int y, float* out) const = 0;
 };
 
-class C2D_Transform : public CTransform {
+class CartesianTransform : public Transform {
  public:
-  POINT WorldToDevice(const float* p) const override;
+  Point WorldToDevice(const float* p) const override;
   DPOINT WorldToDeviceExact(const float* p) const override;
   void DeviceToWorld(int x, int y, float* out) const override;
 
@@ -62,7 +62,7 @@ class C2D_Transform : public CTransform {
   }
   bool m_logX = false, m_logY = false;
 
-  RECT m_rect;                      // set by the layout before every drawing pass
+  Rect m_rect;                      // set by the layout before every drawing pass
   std::array<float, 4> m_window{};  // xmin, xmax, ymin, ymax
   std::vector<double> m_extent;     // width, height, in double: no overflow to inf
                                     // (of the logarithms on a log axis)
@@ -75,9 +75,9 @@ class C2D_Transform : public CTransform {
   std::array<double, 2> m_scaledOrigin{};
 };
 
-class C2D_PolarTransform : public C2D_Transform {
+class PolarTransform : public CartesianTransform {
  public:
-  POINT WorldToDevice(const float* p) const override;
+  Point WorldToDevice(const float* p) const override;
   DPOINT WorldToDeviceExact(const float* p) const override;
   void FitToRect() override;
   void DeviceToWorld(int x, int y, float* out) const override;
@@ -87,6 +87,6 @@ class C2D_PolarTransform : public C2D_Transform {
 // The plot rectangle within the client rectangle: margins for the labels from the surface's
 // font metrics, the aspect ratio, two free text lines at the top. With no surface, the
 // client rectangle itself.
-RECT ComputePlotRect(const RECT& client, Surface* surface, double aspect);
+Rect ComputePlotRect(const Rect& client, Surface* surface, double aspect);
 
 }  // namespace torven

@@ -27,10 +27,10 @@ std::optional<std::array<float, 4>> Representable(const std::array<double, 4>& w
 
 }  // namespace
 
-std::optional<std::array<float, 4>> ZoomedWindow(const C2D_Transform& view, int x, int y,
+std::optional<std::array<float, 4>> ZoomedWindow(const CartesianTransform& view, int x, int y,
                                                  double factor, ZoomAxes axes) {
   const std::array<float, 4>& w = view.m_window;
-  const RECT& r = view.m_rect;
+  const Rect& r = view.m_rect;
   if (!(factor > 0) || r.right <= r.left || r.bottom <= r.top) return std::nullopt;
   // In the axes' own scale (logarithms on a log axis): the point under (x, y); a polar view
   // keeps its centre.
@@ -47,9 +47,9 @@ std::optional<std::array<float, 4>> ZoomedWindow(const C2D_Transform& view, int 
        view.Unscaled(1, cy - (cy - y0) * fy), view.Unscaled(1, cy + (y1 - cy) * fy)});
 }
 
-std::optional<std::array<float, 4>> PannedWindow(const C2D_Transform& view, double dx, double dy) {
+std::optional<std::array<float, 4>> PannedWindow(const CartesianTransform& view, double dx, double dy) {
   const std::array<float, 4>& w = view.m_window;
-  const RECT& r = view.m_rect;
+  const Rect& r = view.m_rect;
   if (view.IsPolar() || r.right <= r.left || r.bottom <= r.top) return std::nullopt;
   const double x0 = view.Scaled(0, w[0]), x1 = view.Scaled(0, w[1]);
   const double y0 = view.Scaled(1, w[2]), y1 = view.Scaled(1, w[3]);

@@ -14,10 +14,10 @@ enum class ZoomAxes { Both, X, Y };
 // The view's window scaled by factor (below 1 zooms in) about the device point (x, y), which
 // keeps its place on the screen; a polar view scales about its centre. Nothing when the
 // result would leave float's range or be narrower than float can tell apart.
-std::optional<std::array<float, 4>> ZoomedWindow(const C2D_Transform& view, int x, int y,
+std::optional<std::array<float, 4>> ZoomedWindow(const CartesianTransform& view, int x, int y,
                                                  double factor, ZoomAxes axes);
 // The window moved so that the picture follows a drag of (dx, dy) device units. Nothing in a
 // polar view, or when the result would leave float's range.
-std::optional<std::array<float, 4>> PannedWindow(const C2D_Transform& view, double dx, double dy);
+std::optional<std::array<float, 4>> PannedWindow(const CartesianTransform& view, double dx, double dy);
 
 }  // namespace torven

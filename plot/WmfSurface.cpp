@@ -34,7 +34,6 @@ enum : std::uint16_t {
 };
 
 constexpr std::uint16_t TRANSPARENT = 1;
-constexpr std::uint16_t PS_NULL = 5;
 constexpr std::uint16_t BS_SOLID = 0, BS_NULL = 1;
 constexpr const char* kDefaultFace = "Liberation Sans";
 constexpr int kDefaultPointSize = 100;
@@ -58,7 +57,7 @@ void AppendBytes(std::vector<std::uint16_t>& words, std::string_view bytes) {
 
 }  // namespace
 
-WmfSurface::WmfSurface(Surface& attribute, const RECT& window, int dpi)
+WmfSurface::WmfSurface(Surface& attribute, const Rect& window, int dpi)
     : m_attribute(attribute), m_dpi(dpi), m_window(window) {
   Record(META_SETWINDOWORG, {W(window.top), W(window.left)});
   Record(META_SETWINDOWEXT, {W(window.Height()), W(window.Width())});
@@ -107,7 +106,7 @@ void WmfSurface::Replace(Slot kind, std::uint16_t function,
 
 std::vector<std::uint16_t> WmfSurface::PenParams(const Pen& pen) const {
   // Style, width as a point (x, y), colour.
-  return {W(pen.style), W(std::max(1, pen.width)), 0, Lo(pen.color), Hi(pen.color)};
+  return {static_cast<std::uint16_t>(pen.style), W(std::max(1, pen.width)), 0, Lo(pen.color), Hi(pen.color)};
 }
 
 std::vector<std::uint16_t> WmfSurface::BrushParams(const Brush& brush) const {
@@ -178,8 +177,8 @@ void WmfSurface::LineTo(int x, int y) {
   DPOINT a{double(m_position.x), double(m_position.y)}, b{double(x), double(y)};
   m_position = {x, y};
   if (!ClipSegment(a, b, DrawableBox())) return;
-  const POINT from{static_cast<int>(std::lround(a.x)), static_cast<int>(std::lround(a.y))};
-  const POINT to{static_cast<int>(std::lround(b.x)), static_cast<int>(std::lround(b.y))};
+  const Point from{static_cast<int>(std::lround(a.x)), static_cast<int>(std::lround(a.y))};
+  const Point to{static_cast<int>(std::lround(b.x)), static_cast<int>(std::lround(b.y))};
   if (!m_recordedKnown || !(from == m_recorded)) Record(META_MOVETO, {W(from.y), W(from.x)});
   Record(META_LINETO, {W(to.y), W(to.x)});
   m_recorded = to;
@@ -194,7 +193,7 @@ void WmfSurface::SetPixel(int x, int y, Color color) {
 
 void WmfSurface::DottedLine(int x, int y, int length, bool vertical, Color color) {
   if (length <= 0) return;
-  const Pen previous = SelectPen(Pen{PS_DOT, 1, color});
+  const Pen previous = SelectPen(Pen{PenStyle::Dot, 1, color});
   MoveTo(x, y);
   LineTo(vertical ? x : x + length, vertical ? y + length : y);
   SelectPen(previous);
@@ -215,7 +214,7 @@ void WmfSurface::TextOut(int x, int y, std::string_view text) {
   Record(META_TEXTOUT, p);
 }
 
-void WmfSurface::IntersectClipRect(const RECT& r) {
+void WmfSurface::IntersectClipRect(const Rect& r) {
   if (!m_clipped) {
     Record(META_SAVEDC, {});
     m_clipped = true;
@@ -238,10 +237,10 @@ void WmfSurface::RemoveClip() {
   m_pending.clear();
 }
 
-void WmfSurface::DrawEllipseWith(const Pen& pen, const Brush& brush, const RECT& box) {
+void WmfSurface::DrawEllipseWith(const Pen& pen, const Brush& brush, const Rect& box) {
   // Temporary objects for one ellipse; the current pen and brush are selected again after.
   const int penIndex = FreeIndex();
-  if (pen.style == PS_NULL) Record(META_CREATEPENINDIRECT, {PS_NULL, 0, 0, 0, 0});
+  if (pen.style == PenStyle::None) Record(META_CREATEPENINDIRECT, {static_cast<std::uint16_t>(PenStyle::None), 0, 0, 0, 0});
   else Record(META_CREATEPENINDIRECT, PenParams(pen));
   const int brushIndex = FreeIndex();
   if (brush.color == 0xFFFFFFFF) Record(META_CREATEBRUSHINDIRECT, {BS_NULL, 0, 0, 0});
@@ -256,15 +255,15 @@ void WmfSurface::DrawEllipseWith(const Pen& pen, const Brush& brush, const RECT&
 }
 
 void WmfSurface::FillRegion(const EllipticRegion& region, const Brush& brush) {
-  DrawEllipseWith(Pen{PS_NULL, 0, 0}, brush, region.box);
+  DrawEllipseWith(Pen{PenStyle::None, 0, 0}, brush, region.box);
 }
 
 void WmfSurface::PaintRegion(const EllipticRegion& region) {
-  DrawEllipseWith(Pen{PS_NULL, 0, 0}, m_brush, region.box);
+  DrawEllipseWith(Pen{PenStyle::None, 0, 0}, m_brush, region.box);
 }
 
 void WmfSurface::FrameRegion(const EllipticRegion& region, const Brush& brush, int width, int) {
-  DrawEllipseWith(Pen{PS_SOLID, width, brush.color}, Brush{0xFFFFFFFF}, region.box);
+  DrawEllipseWith(Pen{PenStyle::Solid, width, brush.color}, Brush{0xFFFFFFFF}, region.box);
 }
 
 std::vector<std::uint8_t> WmfSurface::Finish() {

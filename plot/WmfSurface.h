@@ -16,7 +16,7 @@ class WmfSurface : public Surface {
  public:
   // window: the picture's logical window (its origin and extent are recorded first); dpi:
   // the attribute surface's resolution, which gives point sizes their heights.
-  WmfSurface(Surface& attribute, const RECT& window, int dpi);
+  WmfSurface(Surface& attribute, const Rect& window, int dpi);
 
   Pen SelectPen(const Pen& pen) override;
   Brush SelectBrush(const Brush& brush) override;
@@ -32,7 +32,7 @@ class WmfSurface : public Surface {
   int TextWidth(std::string_view text) override { return m_attribute.TextWidth(text); }
   // A line with a dotted pen of the colour.
   void DottedLine(int x, int y, int length, bool vertical, Color color) override;
-  void IntersectClipRect(const RECT& rect) override;
+  void IntersectClipRect(const Rect& rect) override;
   void RemoveClip() override;
   // Regions are drawn as the ellipses they stand for.
   void FillRegion(const EllipticRegion& region, const Brush& brush) override;
@@ -54,7 +54,7 @@ class WmfSurface : public Surface {
   std::vector<std::uint16_t> PenParams(const Pen& pen) const;
   std::vector<std::uint16_t> BrushParams(const Brush& brush) const;
   std::vector<std::uint16_t> FontParams(const Font& font) const;
-  void DrawEllipseWith(const Pen& pen, const Brush& brush, const RECT& box);
+  void DrawEllipseWith(const Pen& pen, const Brush& brush, const Rect& box);
   // What lines and pixels are cut to: the clip rectangle while there is one, else the
   // picture with a small margin; so no coordinate leaves the 16 bits a record holds.
   DBOX DrawableBox() const;
@@ -67,10 +67,10 @@ class WmfSurface : public Surface {
   int m_selected[3] = {-1, -1, -1};      // object index of the selected pen, brush, font
   std::vector<int> m_pending;            // replaced while clipped: deleted after the clip
   bool m_clipped = false;
-  RECT m_window;
-  RECT m_clip;          // while m_clipped
-  POINT m_position;     // where the engine's current position is
-  POINT m_recorded;     // where the recorded one is
+  Rect m_window;
+  Rect m_clip;          // while m_clipped
+  Point m_position;     // where the engine's current position is
+  Point m_recorded;     // where the recorded one is
   bool m_recordedKnown = false;
   Pen m_pen;
   Brush m_brush;

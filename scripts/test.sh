@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the unit tests, the same tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and a short run of each fuzz target (FUZZ_SECONDS, default 60).
+# Builds and runs every test: the naming check of changed files, the unit tests, the same
+# tests under AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of each fuzz
+# target (FUZZ_SECONDS, default 60).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh
@@ -19,6 +20,9 @@ count() {  # adds a ctest summary line's figures to the totals
 }
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
+
+echo "== naming check (changed files)"
+if scripts/check-names.sh; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
 
 echo "== unit tests"
 (cd build && ctest --output-on-failure -j2) | tee "$log"

@@ -16,7 +16,7 @@ bool FitsInt16(long long v) { return v >= -32768 && v <= 32767; }
 
 }  // namespace
 
-bool ParseWorkspaceDescription(std::string_view source, CWorkspaceFile& d, std::string& error) {
+bool ParseWorkspaceDescription(std::string_view source, WorkspaceFile& d, std::string& error) {
   std::istringstream in{std::string(source)};
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
@@ -28,16 +28,16 @@ bool ParseWorkspaceDescription(std::string_view source, CWorkspaceFile& d, std::
     std::string word = line.substr(0, line.find(' '));
     std::string rest = line.size() > word.size() ? line.substr(word.size() + 1) : "";
     if (word == "signature") {
-      d.m_strSignature = rest;
+      d.m_signature = rest;
     } else if (word == "text") {
-      d.m_strText = rest;
+      d.m_text = rest;
     } else if (word == "x" || word == "y") {
       std::istringstream values(rest);
       for (float v; values >> v;) (word == "x" ? d.m_x : d.m_y).push_back(v);
     } else if (word == "dataset") {
       std::istringstream fields(rest);
       std::string kind;
-      CWorkspaceFile::Record r;
+      WorkspaceFile::Record r;
       if (!(fields >> kind >> r.s >> r.n)) return fail("expected: dataset KIND S N NAME");
       r.kind = kind == "real" ? 0 : kind == "complex" ? 1 : std::atoi(kind.c_str());
       if (!FitsInt16(r.s) || !FitsInt16(r.n) || !FitsInt16(r.kind))
@@ -49,7 +49,7 @@ bool ParseWorkspaceDescription(std::string_view source, CWorkspaceFile& d, std::
       d.m_records.back().header += rest + "\n";
     } else if (word == "plot") {
       std::istringstream fields(rest);
-      CWorkspaceFile::PlotEntry p;
+      WorkspaceFile::PlotEntry p;
       if (!(fields >> p.dataset >> p.symbol)) return fail("expected: plot NUMBER LETTER");
       if (!FitsInt16(p.dataset)) return fail("a number beyond the file's 16 bits (-32768 to 32767)");
       d.m_plotEntries.push_back(p);

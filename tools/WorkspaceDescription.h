@@ -13,6 +13,6 @@ namespace torven {
 //   signature TEXT | text TEXT | x V... | y V... | dataset real|complex|K S N NAME
 //   header LINE (a header line of the last dataset) | plot NUMBER LETTER
 // false, with error naming the line, when a line cannot be read.
-bool ParseWorkspaceDescription(std::string_view source, CWorkspaceFile& image, std::string& error);
+bool ParseWorkspaceDescription(std::string_view source, WorkspaceFile& image, std::string& error);
 
 }  // namespace torven

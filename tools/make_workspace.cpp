@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
   }
   std::stringstream source;
   source << in.rdbuf();
-  CWorkspaceFile description;
+  WorkspaceFile description;
   std::string error;
   if (!ParseWorkspaceDescription(source.str(), description, error)) {
     std::fprintf(stderr, "torven-mkworkspace: %s: %s\n", argv[1], error.c_str());

@@ -11,9 +11,9 @@
 
 namespace torven {
 
-inline std::unique_ptr<CDataset> Real(const std::vector<double>& x, const std::vector<double>& y,
+inline std::unique_ptr<Dataset> Real(const std::vector<double>& x, const std::vector<double>& y,
                                       const std::string& name = "A") {
-  auto d = NewDataset<C2D_Real>(static_cast<int>(x.size()), name, "");
+  auto d = NewDataset<RealDataset>(static_cast<int>(x.size()), name, "");
   for (std::size_t i = 0; i < x.size(); ++i) {
     d->GetPoints()[2 * i] = static_cast<float>(x[i]);
     d->GetPoints()[2 * i + 1] = static_cast<float>(y[i]);
@@ -22,11 +22,11 @@ inline std::unique_ptr<CDataset> Real(const std::vector<double>& x, const std::v
   return d;
 }
 
-inline std::unique_ptr<CDataset> Complex(const std::vector<double>& x,
+inline std::unique_ptr<Dataset> Complex(const std::vector<double>& x,
                                          const std::vector<double>& re,
                                          const std::vector<double>& im,
                                          const std::string& name = "Z") {
-  auto d = NewDataset<C2D_Complex>(static_cast<int>(x.size()), name, "");
+  auto d = NewDataset<ComplexDataset>(static_cast<int>(x.size()), name, "");
   for (std::size_t i = 0; i < x.size(); ++i) {
     d->GetPoints()[3 * i] = static_cast<float>(x[i]);
     d->GetPoints()[3 * i + 1] = static_cast<float>(re[i]);
@@ -37,7 +37,7 @@ inline std::unique_ptr<CDataset> Complex(const std::vector<double>& x,
 }
 
 // Component c of every point.
-inline std::vector<double> Column(const CDataset& d, int c) {
+inline std::vector<double> Column(const Dataset& d, int c) {
   std::vector<double> v;
   for (int i = 0; i < d.GetPointCount(); ++i)
     v.push_back(d.GetPoints()[static_cast<std::size_t>(i) * d.GetDimension() + c]);

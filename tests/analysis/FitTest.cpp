@@ -16,7 +16,7 @@ namespace {
 
 const std::string kFits = std::string(TORVEN_SOURCE_DIR) + "/tests/data/fits/";
 
-std::unique_ptr<CDataset> ReadPoints(const std::string& name) {
+std::unique_ptr<Dataset> ReadPoints(const std::string& name) {
   std::ifstream in(kFits + name + ".dat");
   std::vector<double> x, y;
   for (double a, b; in >> a >> b;) x.push_back(a), y.push_back(b);

@@ -41,30 +41,30 @@ TEST(WorkControl, EveryLongOperationStopsAndLeavesItsInputAsItWas) {
   const WorkControl stopped(&stop, nullptr);
   const struct {
     const char* name;
-    std::function<AnalysisCode(CDataset&)> run;
+    std::function<AnalysisCode(Dataset&)> run;
   } operations[] = {
-      {"Deriv", [&](CDataset& d) { return Derivative(d, stopped).code; }},
-      {"Area", [&](CDataset& d) { return CumulativeArea(d, stopped).code; }},
+      {"Deriv", [&](Dataset& d) { return Derivative(d, stopped).code; }},
+      {"Area", [&](Dataset& d) { return CumulativeArea(d, stopped).code; }},
       {"Moving average",
-       [&](CDataset& d) {
+       [&](Dataset& d) {
          return Smooth(d, {5, -1}, stopped).code;
        }},
       {"Savitzky-Golay",
-       [&](CDataset& d) {
+       [&](Dataset& d) {
          return Smooth(d, {7, 2}, stopped).code;
        }},
-      {"Bin", [&](CDataset& d) { return Bin(d, BinRule{}, stopped).code; }},
-      {"Sort", [&](CDataset& d) { return SortByX(d, stopped); }},
-      {"FFT", [&](CDataset& d) { return ForwardFft(d, stopped).code; }},
-      {"Spectrum", [&](CDataset& d) { return AmplitudeSpectrum(d, true, stopped).code; }},
-      {"Resample", [&](CDataset& d) { return ResampleEvenly(d, stopped).code; }},
-      {"Linear fit", [&](CDataset& d) { return FitPolynomial(d, 1, stopped).code; }},
+      {"Bin", [&](Dataset& d) { return Bin(d, BinRule{}, stopped).code; }},
+      {"Sort", [&](Dataset& d) { return SortByX(d, stopped); }},
+      {"FFT", [&](Dataset& d) { return ForwardFft(d, stopped).code; }},
+      {"Spectrum", [&](Dataset& d) { return AmplitudeSpectrum(d, true, stopped).code; }},
+      {"Resample", [&](Dataset& d) { return ResampleEvenly(d, stopped).code; }},
+      {"Linear fit", [&](Dataset& d) { return FitPolynomial(d, 1, stopped).code; }},
       {"Exponential fit",
-       [&](CDataset& d) {
+       [&](Dataset& d) {
          return FitCurve(d, FitModel::Exponential, {1, 0.1}, stopped).code;
        }},
       {"Formula fit",
-       [&](CDataset& d) {
+       [&](Dataset& d) {
          const ModelFunction f = [](double v, const double* a) { return a[0] + a[1] * v; };
          return FitFormula(d, f, "Y=A+B*X", {"A", "B"}, {1, 1}, stopped).code;
        }},
@@ -107,7 +107,7 @@ TEST(WorkControl, ASortOfManyRunsMergesThemStablyAndReportsItsProgress) {
   // Four runs and a bit: x takes few values (many ties), y is the original position, and
   // some x are missing.
   const int n = 4 * (1 << 20) + 77;
-  auto d = NewDataset<C2D_Real>(n, "S", "");
+  auto d = NewDataset<RealDataset>(n, "S", "");
   float* p = d->GetPoints();
   unsigned state = 12345;
   for (int i = 0; i < n; ++i) {

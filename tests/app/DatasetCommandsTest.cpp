@@ -68,37 +68,37 @@ namespace {
 
 class DatasetCommandsTest : public ::testing::Test {
  protected:
-  std::unique_ptr<CPlotWindow> Start(std::vector<std::string> files = {}) {
-    auto w = std::make_unique<CPlotWindow>(m_services, std::move(files));
+  std::unique_ptr<PlotWindow> Start(std::vector<std::string> files = {}) {
+    auto w = std::make_unique<PlotWindow>(m_services, std::move(files));
     Paint(*w);
     return w;
   }
-  void Paint(CPlotWindow& w) {
+  void Paint(PlotWindow& w) {
     RecordingSurface surface;
     w.OnPaint(surface, {0, 0, 640, 480});
   }
   // x and y of every point.
-  static std::vector<std::pair<float, float>> Points(const CDataset* d) {
+  static std::vector<std::pair<float, float>> Points(const Dataset* d) {
     std::vector<std::pair<float, float>> points;
     for (int i = 0; i < d->GetPointCount(); ++i)
       points.emplace_back(d->GetPoints()[2 * i], d->GetPoints()[2 * i + 1]);
     return points;
   }
-  CDataset* Add(CPlotWindow& w, const std::vector<std::pair<float, float>>& points,
+  Dataset* Add(PlotWindow& w, const std::vector<std::pair<float, float>>& points,
                 const char* name) {
-    auto d = std::make_unique<C2D_Real>(static_cast<int>(points.size()), name, "");
+    auto d = std::make_unique<RealDataset>(static_cast<int>(points.size()), name, "");
     for (std::size_t i = 0; i < points.size(); ++i) {
       d->GetPoints()[2 * i] = points[i].first;
       d->GetPoints()[2 * i + 1] = points[i].second;
     }
     d->ComputeExtrema();
-    CDataset* added = w.Workspace().Add(std::move(d));
+    Dataset* added = w.GetWorkspace().Add(std::move(d));
     w.Plot().AddPlot(added);
     w.ResetView();
     return added;
   }
-  POINT SelectorCentre(CPlotWindow& w, int item) {
-    const RECT& box = w.Plot().List().RegionAt(item).box;
+  Point SelectorCentre(PlotWindow& w, int item) {
+    const Rect& box = w.Plot().List().RegionAt(item).box;
     return {(box.left + box.right) / 2, (box.top + box.bottom) / 2};
   }
   TempDir m_dir;
@@ -126,7 +126,7 @@ TEST_F(DatasetCommandsTest, TemplateCases) {
     m_services.answers = {c.answer};
     w->OnCommand(ID_MATH_TEMPLATE);
     ASSERT_EQ(m_services.prompts.back(), "Enter x1, x2, dx:");
-    CDataset* d = w->Plot().ActiveDataset();
+    Dataset* d = w->Plot().ActiveDataset();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->GetName(), "Template");
     ASSERT_EQ(d->GetPointCount(), c.points);
@@ -160,9 +160,9 @@ TEST_F(DatasetCommandsTest, TemplateDefaultsComeFromTheViewAndBadSpacingIsRefuse
     w->OnCommand(ID_MATH_TEMPLATE);
     EXPECT_EQ(m_services.boxes, (std::vector<std::string>{"Unable to create template data set."}));
   }
-  EXPECT_EQ(w->Workspace().GetCount(), 1);
+  EXPECT_EQ(w->GetWorkspace().GetCount(), 1);
   w->OnCommand(ID_MATH_TEMPLATE);  // Cancel: nothing
-  EXPECT_EQ(w->Workspace().GetCount(), 1);
+  EXPECT_EQ(w->GetWorkspace().GetCount(), 1);
 }
 
 TEST_F(DatasetCommandsTest, ArithmeticOnOnePlottedDatasetUsesItTwice) {
@@ -179,11 +179,11 @@ TEST_F(DatasetCommandsTest, ArithmeticOnOnePlottedDatasetUsesItTwice) {
     w->OnCommand(id);
     const char* word = words[id - ID_ARITH_ADD];
     SCOPED_TRACE(word);
-    CDataset* r = w->Plot().ActiveDataset();
+    Dataset* r = w->Plot().ActiveDataset();
     ASSERT_EQ(r->GetName(), word);
     EXPECT_EQ(Points(r), (std::vector<std::pair<float, float>>{{0, ys[0]}, {1, ys[1]}, {2, ys[2]}}));
     EXPECT_EQ(m_services.panes[0], std::string(word) + " of A and A");
-    EXPECT_EQ(w->Workspace().GetCount(), 2);
+    EXPECT_EQ(w->GetWorkspace().GetCount(), 2);
   }
 }
 
@@ -192,8 +192,8 @@ TEST_F(DatasetCommandsTest, ArithmeticPairsNearestPointsOverTheCommonRange) {
   std::vector<std::pair<float, float>> a, b;
   for (int x = 0; x <= 10; ++x) a.push_back({float(x), float(10 * x)});
   for (int x = 5; x <= 20; x += 2) b.push_back({x + 0.4f, float(x)});  // 5.4, 7.4, …
-  CDataset* da = Add(*w, a, "A");
-  CDataset* db = Add(*w, b, "B");
+  Dataset* da = Add(*w, a, "A");
+  Dataset* db = Add(*w, b, "B");
   // A active, B second.
   w->Plot().List().SetActive(w->Plot().List().FindByDataset(da));
   w->Plot().List().SetSecond(w->Plot().List().FindByDataset(db));
@@ -205,7 +205,7 @@ TEST_F(DatasetCommandsTest, ArithmeticPairsNearestPointsOverTheCommonRange) {
   EXPECT_EQ(m_services.panes[0], "Difference of A and B");
 
   // A quotient by a zero y gives 0 there.
-  CDataset* zero = Add(*w, {{0, 0}, {10, 2}}, "Z");
+  Dataset* zero = Add(*w, {{0, 0}, {10, 2}}, "Z");
   w->Plot().List().SetActive(w->Plot().List().FindByDataset(da));
   w->Plot().List().SetSecond(w->Plot().List().FindByDataset(zero));
   w->OnCommand(ID_ARITH_DIVIDE);
@@ -218,44 +218,44 @@ TEST_F(DatasetCommandsTest, ArithmeticFailures) {
   auto w = Start();
   w->OnCommand(ID_ARITH_ADD);  // nothing plotted
   EXPECT_EQ(m_services.boxes,
-            (std::vector<std::string>{"NULL Operand in CPlotWindow::OnArithmetic()",
+            (std::vector<std::string>{"NULL Operand in PlotWindow::OnArithmetic()",
                                       "Data set arithmetic failed!"}));
   m_services.boxes.clear();
-  auto complex = std::make_unique<C2D_Complex>(2, "C", "");
+  auto complex = std::make_unique<ComplexDataset>(2, "C", "");
   complex->ComputeExtrema();
-  w->Plot().AddPlot(w->Workspace().Add(std::move(complex)));
+  w->Plot().AddPlot(w->GetWorkspace().Add(std::move(complex)));
   w->OnCommand(ID_ARITH_ADD);
   EXPECT_EQ(m_services.boxes, (std::vector<std::string>{"Data set arithmetic failed!"}));
   m_services.boxes.clear();
   // Two real datasets whose x ranges do not meet.
-  CDataset* a = Add(*w, {{0, 1}, {1, 1}}, "A");
-  CDataset* b = Add(*w, {{5, 1}, {6, 1}}, "B");
+  Dataset* a = Add(*w, {{0, 1}, {1, 1}}, "A");
+  Dataset* b = Add(*w, {{5, 1}, {6, 1}}, "B");
   w->Plot().List().SetActive(w->Plot().List().FindByDataset(a));
   w->Plot().List().SetSecond(w->Plot().List().FindByDataset(b));
   w->OnCommand(ID_ARITH_MULTIPLY);
   EXPECT_EQ(m_services.boxes, (std::vector<std::string>{"Data set arithmetic failed!"}));
-  EXPECT_EQ(w->Workspace().GetCount(), 3);
+  EXPECT_EQ(w->GetWorkspace().GetCount(), 3);
 }
 
 TEST_F(DatasetCommandsTest, DuplicateThenDeleteTheCopy) {
   auto w = Start();
-  CDataset* original = Add(*w, {{0, 1}, {1, 2}}, "SAME");
+  Dataset* original = Add(*w, {{0, 1}, {1, 2}}, "SAME");
   const auto home = w->Plot().CurrentWindow();
   w->Plot().PushView(VIEW_CARTESIAN, {0, 0.5f, 0, 1});
   w->OnCommand(ID_DATA_DUPLICATE);
-  CDataset* copy = w->Plot().ActiveDataset();
+  Dataset* copy = w->Plot().ActiveDataset();
   ASSERT_NE(copy, original);
   EXPECT_EQ(copy->GetName(), "SAME");
   EXPECT_EQ(Points(copy), Points(original));
   EXPECT_EQ(w->Plot().CurrentIndex(), 1);  // the view stays
   w->OnCommand(ID_DATA_DELETE);
   EXPECT_EQ(m_services.panes[0], "Dataset SAME deleted from workspace");
-  ASSERT_EQ(w->Workspace().GetCount(), 1);
-  EXPECT_EQ(w->Workspace().GetAt(0), original);
+  ASSERT_EQ(w->GetWorkspace().GetCount(), 1);
+  EXPECT_EQ(w->GetWorkspace().GetAt(0), original);
   EXPECT_EQ(w->Plot().List().Count(), 1);
   EXPECT_EQ(w->Plot().ViewAt(0)->m_window, home);
   w->OnCommand(ID_DATA_DELETE);
-  EXPECT_EQ(w->Workspace().GetCount(), 0);
+  EXPECT_EQ(w->GetWorkspace().GetCount(), 0);
   // With nothing active these do nothing.
   m_services.panes.clear();
   for (int id : {ID_DATA_DELETE, ID_DATA_DUPLICATE, ID_DATA_HEADER, ID_MATH_SWAP, ID_MATH_SMOOTH})
@@ -266,22 +266,22 @@ TEST_F(DatasetCommandsTest, DuplicateThenDeleteTheCopy) {
 
 TEST_F(DatasetCommandsTest, HeaderEditsOnlyWhatWasChanged) {
   auto w = Start();
-  CDataset* d = Add(*w, {{0, 1}}, "NAME");
+  Dataset* d = Add(*w, {{0, 1}}, "NAME");
   d->SetHeader("line one\nline two\n");
   std::string shown;
   m_services.actions = {[&](FakeControls& c) {
-    shown = c.GetText(IDC_HEADER_TEXT);
-    c.Type(IDC_HEADER_TEXT, "new\r\nheader\r\n");
-    return IDOK;
+    shown = c.GetText(kHeaderText);
+    c.Type(kHeaderText, "new\r\nheader\r\n");
+    return kDialogOk;
   }};
   w->OnCommand(ID_DATA_HEADER);
   EXPECT_EQ(shown, "line one\r\nline two\r\n");
   EXPECT_EQ(d->GetHeader(), "new\nheader\n");
   EXPECT_EQ(d->GetName(), "NAME");
   m_services.actions = {[&](FakeControls& c) {
-    c.Type(IDC_HEADER_NAME, "OTHER");
-    c.Type(IDC_HEADER_TEXT, "dropped");
-    return IDCANCEL;
+    c.Type(kHeaderName, "OTHER");
+    c.Type(kHeaderText, "dropped");
+    return kDialogCancel;
   }};
   w->OnCommand(ID_DATA_HEADER);
   EXPECT_EQ(d->GetName(), "NAME");
@@ -289,8 +289,8 @@ TEST_F(DatasetCommandsTest, HeaderEditsOnlyWhatWasChanged) {
   // A rename shows at once in the title bar, and the legend is drawn again.
   const int drawn = m_services.repaints;
   m_services.actions = {[&](FakeControls& c) {
-    c.Type(IDC_HEADER_NAME, "RENAMED");
-    return IDOK;
+    c.Type(kHeaderName, "RENAMED");
+    return kDialogOk;
   }};
   w->OnCommand(ID_DATA_HEADER);
   EXPECT_EQ(m_services.title, "RENAMED \u2014 Torven");
@@ -305,8 +305,8 @@ TEST_F(DatasetCommandsTest, ZoomDragSizesAndDirections) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.dx << "x" << c.dy);
     auto w = Start({m_dir.Write("z.dat", "0 0\n10 10\n")});
-    const RECT plot = w->Plot().CurrentView()->m_rect;
-    const POINT start{plot.left + 100, plot.top + 100};
+    const Rect plot = w->Plot().CurrentView()->m_rect;
+    const Point start{plot.left + 100, plot.top + 100};
     w->OnLButtonDown(start.x, start.y);
     ASSERT_TRUE(w->Dragging());
     w->OnMouseMove(start.x + c.dx, start.y + c.dy);
@@ -316,7 +316,7 @@ TEST_F(DatasetCommandsTest, ZoomDragSizesAndDirections) {
     EXPECT_EQ(w->Plot().ViewCount(), c.zooms ? 2 : 1);
     EXPECT_FALSE(m_services.bands.back().has_value());  // the band is gone
     if (!c.zooms) continue;
-    const RECT r{std::min(start.x, start.x + c.dx), std::min(start.y, start.y + c.dy),
+    const Rect r{std::min(start.x, start.x + c.dx), std::min(start.y, start.y + c.dy),
                  std::max(start.x, start.x + c.dx), std::max(start.y, start.y + c.dy)};
     EXPECT_EQ(w->Plot().CurrentWindow(),
               w->Plot().ViewAt(0)->RectToWindow(r.left, r.top, r.right, r.bottom));
@@ -327,12 +327,12 @@ TEST_F(DatasetCommandsTest, DragShowsTheBandAndZoomsPolarToCartesian) {
   auto w = Start({m_dir.Write("z.dat", "0 0\n10 10\n")});
   w->OnCommand(ID_VIEW_POLAR);
   Paint(*w);
-  const RECT plot = w->Plot().CurrentView()->m_rect;
+  const Rect plot = w->Plot().CurrentView()->m_rect;
   const int views = w->Plot().ViewCount();
   w->OnLButtonDown(plot.left + 50, plot.top + 60);
   w->OnMouseMove(plot.left + 20, plot.top + 90);
   ASSERT_TRUE(m_services.bands.back().has_value());
-  EXPECT_EQ(*m_services.bands.back(), (RECT{plot.left + 20, plot.top + 60, plot.left + 50, plot.top + 90}));
+  EXPECT_EQ(*m_services.bands.back(), (Rect{plot.left + 20, plot.top + 60, plot.left + 50, plot.top + 90}));
   EXPECT_FALSE(m_services.panes[1].empty());  // the readout goes on
   w->OnLButtonUp();
   EXPECT_EQ(w->Plot().ViewCount(), views + 1);
@@ -341,11 +341,11 @@ TEST_F(DatasetCommandsTest, DragShowsTheBandAndZoomsPolarToCartesian) {
 
 TEST_F(DatasetCommandsTest, ClicksOnSelectorsChooseActiveAndSecond) {
   auto w = Start();
-  CDataset* a = Add(*w, {{0, 0}, {1, 1}}, "A");
-  CDataset* b = Add(*w, {{0, 1}, {1, 0}}, "B");
+  Dataset* a = Add(*w, {{0, 0}, {1, 1}}, "A");
+  Dataset* b = Add(*w, {{0, 1}, {1, 0}}, "B");
   Paint(*w);
   ASSERT_EQ(w->Plot().ActiveDataset(), b);
-  const POINT first = SelectorCentre(*w, 0);
+  const Point first = SelectorCentre(*w, 0);
   const int repaints = m_services.repaints;
   w->OnLButtonDown(first.x, first.y);
   EXPECT_FALSE(w->Dragging());  // no zoom from a selector
@@ -357,7 +357,7 @@ TEST_F(DatasetCommandsTest, ClicksOnSelectorsChooseActiveAndSecond) {
   EXPECT_EQ(m_services.title, "A \u2014 Torven");  // the title bar follows at once
   EXPECT_EQ(w->Plot().ViewCount(), 1);
 
-  const POINT second = SelectorCentre(*w, 1);
+  const Point second = SelectorCentre(*w, 1);
   w->OnRButtonDown(second.x, second.y);
   EXPECT_EQ(w->Plot().SecondDataset(), b);
   EXPECT_EQ(m_services.clientDrawings, 2);
@@ -370,8 +370,8 @@ TEST_F(DatasetCommandsTest, MathOperationsMakePlotAndNameNewDatasets) {
   auto w = Start();
   Add(*w, {{0, 0}, {1, 1}, {2, 4}, {3, 9}}, "SQ");
   w->OnCommand(ID_MATH_DERIV);
-  CDataset* made = w->Plot().ActiveDataset();
-  ASSERT_EQ(w->Workspace().GetCount(), 2);
+  Dataset* made = w->Plot().ActiveDataset();
+  ASSERT_EQ(w->GetWorkspace().GetCount(), 2);
   EXPECT_EQ(made->GetName(), "Deriv of SQ");
   EXPECT_EQ(Points(made), (std::vector<std::pair<float, float>>{{0, 1}, {1, 2}, {2, 4}, {3, 5}}));
   EXPECT_EQ(m_services.panes[0], "Deriv of SQ: 4 points");
@@ -383,14 +383,14 @@ TEST_F(DatasetCommandsTest, MathOperationsMakePlotAndNameNewDatasets) {
   m_services.answers = {"x"};
   w->OnCommand(ID_MATH_BIN);
   EXPECT_EQ(m_services.boxes.back(), "Bin takes bins[,min,max]: e.g. 20, 20,0,1 or a width 0.5");
-  EXPECT_EQ(w->Workspace().GetCount(), 3);
+  EXPECT_EQ(w->GetWorkspace().GetCount(), 3);
   // Cancel makes nothing.
   w->OnCommand(ID_MATH_SMOOTH);
-  EXPECT_EQ(w->Workspace().GetCount(), 3);
+  EXPECT_EQ(w->GetWorkspace().GetCount(), 3);
   // A complex dataset is refused where the operation means nothing for it.
-  auto z = std::make_unique<C2D_Complex>(2, "Z", "");
+  auto z = std::make_unique<ComplexDataset>(2, "Z", "");
   z->ComputeExtrema();
-  w->Plot().AddPlot(w->Workspace().Add(std::move(z)));
+  w->Plot().AddPlot(w->GetWorkspace().Add(std::move(z)));
   w->OnCommand(ID_MATH_AREA);
   EXPECT_EQ(m_services.boxes.back(), "Area: not defined for a complex dataset");
   w->OnCommand(ID_COMPLEX_CONJUGATE);
@@ -399,10 +399,10 @@ TEST_F(DatasetCommandsTest, MathOperationsMakePlotAndNameNewDatasets) {
 
 TEST_F(DatasetCommandsTest, InPlaceOperationsJoinPruneAndTheResamplingQuestion) {
   auto w = Start();
-  CDataset* a = Add(*w, {{2, 20}, {0, 0}, {1, 10}}, "A");
+  Dataset* a = Add(*w, {{2, 20}, {0, 0}, {1, 10}}, "A");
   w->OnCommand(ID_MATH_SORT);
   EXPECT_EQ(Points(a), (std::vector<std::pair<float, float>>{{0, 0}, {1, 10}, {2, 20}}));
-  EXPECT_EQ(w->Workspace().GetCount(), 1);
+  EXPECT_EQ(w->GetWorkspace().GetCount(), 1);
   w->OnCommand(ID_MATH_SWAP);
   EXPECT_EQ(Points(a), (std::vector<std::pair<float, float>>{{0, 0}, {10, 1}, {20, 2}}));
   EXPECT_EQ(w->Plot().CurrentWindow()[1], 20.0f);  // the view was reset to the new extent
@@ -418,12 +418,12 @@ TEST_F(DatasetCommandsTest, InPlaceOperationsJoinPruneAndTheResamplingQuestion) 
   EXPECT_EQ(m_services.panes[0], "Prune of Join of B and A: 2 points kept of 4");
   // x unevenly spaced: the FFT offers to resample; "no" keeps everything as it was.
   Add(*w, {{0, 1}, {1, 0}, {3, 1}}, "U");
-  const int count = w->Workspace().GetCount();
-  m_services.actions = {[](FakeControls&) { return IDNO; }};
+  const int count = w->GetWorkspace().GetCount();
+  m_services.actions = {[](FakeControls&) { return kVerifyNo; }};
   w->OnCommand(ID_FFT_FORWARD);
   EXPECT_EQ(m_services.boxes.back(), "FFT: x is not evenly spaced");
-  EXPECT_EQ(w->Workspace().GetCount(), count);
-  m_services.actions = {[](FakeControls&) { return IDOK; }};
+  EXPECT_EQ(w->GetWorkspace().GetCount(), count);
+  m_services.actions = {[](FakeControls&) { return kDialogOk; }};
   w->OnCommand(ID_FFT_FORWARD);
   EXPECT_EQ(w->Plot().ActiveDataset()->GetName(), "FFT of Resampled U");
   EXPECT_EQ(w->Plot().ActiveDataset()->GetDimension(), 3);
@@ -435,7 +435,7 @@ TEST_F(DatasetCommandsTest, FitsPlotTheirCurveAndReportTheParameters) {
   w->OnCommand(ID_EDIT_COPY_FIT_REPORT);
   EXPECT_EQ(m_services.panes[0], "No fit has been made yet.");
   w->OnCommand(ID_FIT_LINEAR);
-  const CDataset* curve = w->Plot().ActiveDataset();
+  const Dataset* curve = w->Plot().ActiveDataset();
   EXPECT_EQ(curve->GetName(), "Linear fit of L");
   EXPECT_EQ(curve->GetPointCount(), FIT_CURVE_POINTS);
   EXPECT_FLOAT_EQ(curve->GetPoints()[2 * FIT_CURVE_POINTS - 1], 7.0f);
@@ -459,7 +459,7 @@ TEST_F(DatasetCommandsTest, FitsPlotTheirCurveAndReportTheParameters) {
   w->OnCommand(ID_FIT_EXPONENTIAL);
   EXPECT_EQ(m_services.prompts.back(), "Start values A,B:");
   EXPECT_EQ(m_services.boxes.back().substr(0, 15), "y = A exp(B x)\n");
-  const CDataset* fitted = w->Plot().ActiveDataset();
+  const Dataset* fitted = w->Plot().ActiveDataset();
   EXPECT_NEAR(fitted->GetPoints()[2 * FIT_CURVE_POINTS - 1], 2 * std::exp(1.5), 1e-4);
   m_services.answers = {"12"};
   w->OnCommand(ID_FIT_POLYNOMIAL);
@@ -493,19 +493,19 @@ TEST_F(DatasetCommandsTest, AFormulaFitMakesResidualsAndBandsAndTakesWeightsAndT
   std::vector<std::pair<float, float>> decay;
   for (int i = 0; i < 20; ++i)
     decay.emplace_back(i, static_cast<float>(3 * std::exp(-0.3 * i) + (i % 2 ? 0.01 : -0.01)));
-  CDataset* data = Add(*w, decay, "D");
+  Dataset* data = Add(*w, decay, "D");
   m_services.answers = {"Y=A*exp(-B*X); 1,0.1; residuals bands"};
   w->OnCommand(ID_FIT_FORMULA);
-  ASSERT_EQ(w->Workspace().GetCount(), 5);
-  const CDataset* upper = w->Workspace().GetAt(1);
-  const CDataset* lower = w->Workspace().GetAt(2);
-  const CDataset* residuals = w->Workspace().GetAt(3);
-  const CDataset* curve = w->Workspace().GetAt(4);
+  ASSERT_EQ(w->GetWorkspace().GetCount(), 5);
+  const Dataset* upper = w->GetWorkspace().GetAt(1);
+  const Dataset* lower = w->GetWorkspace().GetAt(2);
+  const Dataset* residuals = w->GetWorkspace().GetAt(3);
+  const Dataset* curve = w->GetWorkspace().GetAt(4);
   EXPECT_EQ(w->Plot().ActiveDataset(), curve);
   EXPECT_EQ(upper->GetName(), "Upper 95% band of D");
-  EXPECT_EQ(w->Plot().List().FindByDataset(upper)->m_penStyle, PS_DOT);  // drawn dotted
-  EXPECT_EQ(w->Plot().List().FindByDataset(lower)->m_penStyle, PS_DOT);
-  EXPECT_EQ(w->Plot().List().FindByDataset(curve)->m_penStyle, PS_SOLID);
+  EXPECT_EQ(w->Plot().List().FindByDataset(upper)->m_penStyle, PenStyle::Dot);  // drawn dotted
+  EXPECT_EQ(w->Plot().List().FindByDataset(lower)->m_penStyle, PenStyle::Dot);
+  EXPECT_EQ(w->Plot().List().FindByDataset(curve)->m_penStyle, PenStyle::Solid);
   EXPECT_EQ(residuals->GetName(), "Residuals of D");
   ASSERT_EQ(residuals->GetPointCount(), 20);
   double a = 0, b = 0;
@@ -527,7 +527,7 @@ TEST_F(DatasetCommandsTest, AFormulaFitMakesResidualsAndBandsAndTakesWeightsAndT
   EXPECT_NE(m_services.boxes.back().find(", 10 points"), std::string::npos) << m_services.boxes.back();
   // Equal weights give the unweighted fit; a second dataset of another length is refused.
   std::vector<std::pair<float, float>> sigma(20, {0, 0.5f});
-  const CDataset* weights = Add(*w, sigma, "S");
+  const Dataset* weights = Add(*w, sigma, "S");
   w->Plot().List().SetActive(w->Plot().List().FindByDataset(data));
   w->Plot().List().SetSecond(w->Plot().List().FindByDataset(weights));
   m_services.answers = {"Y=A*exp(-B*X); 1,0.1; weighted"};
@@ -537,7 +537,7 @@ TEST_F(DatasetCommandsTest, AFormulaFitMakesResidualsAndBandsAndTakesWeightsAndT
                         "Y=A*exp(-B*X)\nA = %lg +/- %*g\nB = %lg", &aw, &bw), 2);
   EXPECT_NEAR(aw, a, 1e-7 * a);
   EXPECT_NEAR(bw, b, 1e-7 * b);
-  const CDataset* shorter = Add(*w, {{0, 1}}, "T");
+  const Dataset* shorter = Add(*w, {{0, 1}}, "T");
   w->Plot().List().SetActive(w->Plot().List().FindByDataset(data));
   w->Plot().List().SetSecond(w->Plot().List().FindByDataset(shorter));
   for (const char* answer : {"Y=A*exp(-B*X); 1,0.1; weighted", "Y=A*exp(-B*X); 1,0.1; twice"}) {
@@ -553,8 +553,8 @@ TEST_F(DatasetCommandsTest, AFormulaFitMakesResidualsAndBandsAndTakesWeightsAndT
 
 TEST_F(DatasetCommandsTest, AnOperationOutOfMemorySaysSoAndChangesNothing) {
   auto w = Start();
-  CDataset* a = Add(*w, {{2, 4}, {0, 0}, {1, 1}, {3, 9}}, "A");
-  CDataset* b = Add(*w, {{3, 1}, {1, 2}, {2, 3}}, "B");
+  Dataset* a = Add(*w, {{2, 4}, {0, 0}, {1, 1}, {3, 9}}, "A");
+  Dataset* b = Add(*w, {{3, 1}, {1, 2}, {2, 3}}, "B");
   w->Plot().List().SetActive(w->Plot().List().FindByDataset(a));
   w->Plot().List().SetSecond(w->Plot().List().FindByDataset(b));
   const auto before = Points(a);
@@ -583,7 +583,7 @@ TEST_F(DatasetCommandsTest, AnOperationOutOfMemorySaysSoAndChangesNothing) {
     EXPECT_EQ(m_services.boxes[0], c.box);
   }
   m_services.aroundWork = nullptr;
-  EXPECT_EQ(w->Workspace().GetCount(), 2);
+  EXPECT_EQ(w->GetWorkspace().GetCount(), 2);
   EXPECT_EQ(Points(a), before);
   EXPECT_FALSE(m_services.clipboardText.has_value());
   w->OnCommand(ID_EDIT_UNDO);
@@ -592,7 +592,7 @@ TEST_F(DatasetCommandsTest, AnOperationOutOfMemorySaysSoAndChangesNothing) {
 
 TEST_F(DatasetCommandsTest, OperationsRunBesideTheWindowAndAStopChangesNothing) {
   auto w = Start();
-  CDataset* a = Add(*w, {{2, 4}, {0, 0}, {1, 1}, {3, 9}}, "A");
+  Dataset* a = Add(*w, {{2, 4}, {0, 0}, {1, 1}, {3, 9}}, "A");
   const auto before = Points(a);
   m_services.stopAtOnce = true;  // as Esc or Cancel pressed at once
   const struct {
@@ -614,13 +614,13 @@ TEST_F(DatasetCommandsTest, OperationsRunBesideTheWindowAndAStopChangesNothing) 
     EXPECT_EQ(m_services.panes[0], std::string(op.operation) + ": stopped; nothing was changed");
   }
   // Arithmetic too: with x out of order, each point searches all of the other dataset.
-  CDataset* b = Add(*w, {{3, 1}, {1, 2}, {2, 3}}, "B");
+  Dataset* b = Add(*w, {{3, 1}, {1, 2}, {2, 3}}, "B");
   w->Plot().List().SetActive(w->Plot().List().FindByDataset(a));
   w->Plot().List().SetSecond(w->Plot().List().FindByDataset(b));
   w->OnCommand(ID_ARITH_ADD);
   EXPECT_EQ(m_services.panes[0], "Sum: stopped; nothing was changed");
   EXPECT_TRUE(m_services.boxes.empty());
-  EXPECT_EQ(w->Workspace().GetCount(), 2);
+  EXPECT_EQ(w->GetWorkspace().GetCount(), 2);
   EXPECT_EQ(Points(a), before);
   w->OnCommand(ID_EDIT_UNDO);
   EXPECT_EQ(m_services.panes[0], "Nothing to undo.");
@@ -646,8 +646,8 @@ TEST_F(DatasetCommandsTest, CopyDataAndPasteGoThroughTheClipboardAsText) {
   EXPECT_EQ(m_services.panes[0], "C copied to clipboard as text");
   // Read back with the data reader's rules: the same values, a new dataset.
   w->OnCommand(ID_EDIT_PASTE);
-  ASSERT_EQ(w->Workspace().GetCount(), 2);
-  const CDataset* pasted = w->Plot().ActiveDataset();
+  ASSERT_EQ(w->GetWorkspace().GetCount(), 2);
+  const Dataset* pasted = w->Plot().ActiveDataset();
   EXPECT_EQ(pasted->GetName(), "Pasted");
   EXPECT_EQ(m_services.panes[0], "3 points read from Pasted; 1 value missing");
   EXPECT_EQ(pasted->GetPoints()[5], -4e-7f);
@@ -662,7 +662,7 @@ TEST_F(DatasetCommandsTest, CopyDataAndPasteGoThroughTheClipboardAsText) {
 
 TEST_F(DatasetCommandsTest, UndoAndRedoPutTheWorkspaceBackStepByStep) {
   auto w = Start();
-  CDataset* a = Add(*w, {{1, 10}, {0, 20}, {2, 30}}, "A");
+  Dataset* a = Add(*w, {{1, 10}, {0, 20}, {2, 30}}, "A");
   const auto original = Points(a);
   // A formula that stops halfway (x = 0 at the second point) is undone whole.
   m_services.answers = {"Y=Y*2/X"};
@@ -678,25 +678,25 @@ TEST_F(DatasetCommandsTest, UndoAndRedoPutTheWorkspaceBackStepByStep) {
   // A made dataset goes and comes back (the same one); a deleted one returns to its place.
   w->OnCommand(ID_MATH_SORT);
   w->OnCommand(ID_MATH_DERIV);
-  const CDataset* deriv = w->Plot().ActiveDataset();
+  const Dataset* deriv = w->Plot().ActiveDataset();
   w->OnCommand(ID_EDIT_UNDO);
-  EXPECT_EQ(w->Workspace().GetCount(), 1);
+  EXPECT_EQ(w->GetWorkspace().GetCount(), 1);
   w->OnCommand(ID_EDIT_REDO);
-  ASSERT_EQ(w->Workspace().GetCount(), 2);
-  EXPECT_EQ(w->Workspace().GetAt(1), deriv);
+  ASSERT_EQ(w->GetWorkspace().GetCount(), 2);
+  EXPECT_EQ(w->GetWorkspace().GetAt(1), deriv);
   w->Plot().List().SetActive(w->Plot().List().FindByDataset(a));
   w->OnCommand(ID_DATA_DELETE);
-  EXPECT_EQ(w->Workspace().GetAt(0), deriv);
+  EXPECT_EQ(w->GetWorkspace().GetAt(0), deriv);
   w->OnCommand(ID_EDIT_UNDO);
-  EXPECT_EQ(w->Workspace().GetAt(0), a);
+  EXPECT_EQ(w->GetWorkspace().GetAt(0), a);
   EXPECT_EQ(w->Plot().List().Count(), 2);
   // File New, undone: everything is back. Then a new command cuts off what was undone.
   w->OnCommand(ID_FILE_NEW);
-  EXPECT_EQ(w->Workspace().GetCount(), 0);
+  EXPECT_EQ(w->GetWorkspace().GetCount(), 0);
   w->OnCommand(ID_EDIT_UNDO);
-  EXPECT_EQ(w->Workspace().GetCount(), 2);
+  EXPECT_EQ(w->GetWorkspace().GetCount(), 2);
   w->OnCommand(ID_EDIT_UNDO);  // before Deriv
-  EXPECT_EQ(w->Workspace().GetCount(), 1);
+  EXPECT_EQ(w->GetWorkspace().GetCount(), 1);
   m_services.answers = {"0,1,1"};
   w->OnCommand(ID_MATH_TEMPLATE);
   w->OnCommand(ID_EDIT_REDO);
@@ -715,7 +715,7 @@ TEST_F(DatasetCommandsTest, LargeDatasetsKeepTheirUndoPointsInATemporaryFile) {
   setenv("XDG_CACHE_HOME", ::testing::TempDir().c_str(), 1);
   auto w = Start();
   w->SetUndoSpillBytes(0);  // every dataset counts as large
-  CDataset* a = Add(*w, {{1, 10}, {0, 20}, {2, 30}}, "A");
+  Dataset* a = Add(*w, {{1, 10}, {0, 20}, {2, 30}}, "A");
   const auto original = Points(a);
   m_services.answers = {"Y=Y*2"};
   w->OnCommand(ID_MATH_EXPRESSION);
@@ -743,13 +743,13 @@ TEST_F(DatasetCommandsTest, LargeDatasetsKeepTheirUndoPointsInATemporaryFile) {
 TEST_F(DatasetCommandsTest, UndoMemoryIsBoundedAndATooBigChangeIsAskedFirst) {
   auto w = Start();
   w->SetUndoBudget(300);
-  CDataset* a = Add(*w, std::vector<std::pair<float, float>>(40, {1, 2}), "BIG");  // 320 bytes
-  m_services.actions = {[](FakeControls&) { return IDCANCEL; }};
+  Dataset* a = Add(*w, std::vector<std::pair<float, float>>(40, {1, 2}), "BIG");  // 320 bytes
+  m_services.actions = {[](FakeControls&) { return kDialogCancel; }};
   m_services.answers = {"Y=0"};
   w->OnCommand(ID_MATH_EXPRESSION);
   EXPECT_EQ(m_services.dialogs.back(), "VerifyDialog");
   EXPECT_EQ(Points(a)[0].second, 2.0f);  // declined: nothing ran
-  m_services.actions = {[](FakeControls&) { return IDOK; }};
+  m_services.actions = {[](FakeControls&) { return kDialogOk; }};
   m_services.answers = {"Y=0"};
   w->OnCommand(ID_MATH_EXPRESSION);
   EXPECT_EQ(Points(a)[0].second, 0.0f);
@@ -759,7 +759,7 @@ TEST_F(DatasetCommandsTest, UndoMemoryIsBoundedAndATooBigChangeIsAskedFirst) {
   w->SetUndoBudget(std::size_t(1) << 30, 300);
   w->SetUndoSpillBytes(0);
   const std::size_t asked = m_services.dialogs.size();
-  m_services.actions = {[](FakeControls&) { return IDCANCEL; }};
+  m_services.actions = {[](FakeControls&) { return kDialogCancel; }};
   m_services.answers = {"Y=5"};
   w->OnCommand(ID_MATH_EXPRESSION);
   EXPECT_EQ(m_services.dialogs.size(), asked + 1);

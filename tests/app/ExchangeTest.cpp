@@ -17,7 +17,7 @@ namespace {
 class ExchangeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_window = std::make_unique<CPlotWindow>(m_services, std::vector<std::string>{});
+    m_window = std::make_unique<PlotWindow>(m_services, std::vector<std::string>{});
     m_window->SetExchangeOpener([this](std::uint32_t key) -> std::unique_ptr<ExchangeBlock> {
       m_keys.push_back(key);
       if (key == 0xDEADBEEF) return nullptr;  // names no block
@@ -41,13 +41,13 @@ class ExchangeTest : public ::testing::Test {
   }
   std::vector<std::pair<float, float>> Points() {
     std::vector<std::pair<float, float>> points;
-    const CDataset* d = m_window->Plot().ActiveDataset();
+    const Dataset* d = m_window->Plot().ActiveDataset();
     for (int i = 0; i < d->GetPointCount(); ++i)
       points.emplace_back(d->GetPoints()[2 * i], d->GetPoints()[2 * i + 1]);
     return points;
   }
   ScriptedServices m_services;
-  std::unique_ptr<CPlotWindow> m_window;
+  std::unique_ptr<PlotWindow> m_window;
   std::size_t m_size = 4096;
   MemoryBlock* m_block = nullptr;
   std::vector<std::uint32_t> m_keys;
@@ -82,7 +82,7 @@ TEST_F(ExchangeTest, ReceiveMakesImportOfEveryType) {
   Fill<float>(3, 2, EXCHANGE_F32, {1, 10, 2, 20, 3, 30});
   std::memcpy(Bytes(), "head", 5);
   m_window->OnCommand(ID_EXCHANGE_RECEIVE);
-  const CDataset* d = m_window->Plot().ActiveDataset();
+  const Dataset* d = m_window->Plot().ActiveDataset();
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->GetName(), "Import");
   EXPECT_EQ(d->GetHeader(), "head");
@@ -125,7 +125,7 @@ TEST_F(ExchangeTest, ReceiveMakesImportOfEveryType) {
 
 TEST_F(ExchangeTest, ReceiveRefusesWhatItCannotRead) {
   Attach();
-  const int datasets = m_window->Workspace().GetCount();
+  const int datasets = m_window->GetWorkspace().GetCount();
   struct Case {
     std::uint32_t rows, k, type;
   } cases[] = {{3, 2, 7}, {3, 3, EXCHANGE_F32}, {3, 0, EXCHANGE_F32}, {0, 2, EXCHANGE_F32},
@@ -134,7 +134,7 @@ TEST_F(ExchangeTest, ReceiveRefusesWhatItCannotRead) {
     Fill<float>(c.rows, c.k, c.type, {1, 2});
     m_window->OnCommand(ID_EXCHANGE_RECEIVE);
   }
-  EXPECT_EQ(m_window->Workspace().GetCount(), datasets);
+  EXPECT_EQ(m_window->GetWorkspace().GetCount(), datasets);
   EXPECT_TRUE(m_services.boxes.empty());
 }
 
@@ -142,7 +142,7 @@ TEST_F(ExchangeTest, SendWritesTheActiveDataset) {
   Attach();
   Fill<float>(2, 2, EXCHANGE_F32, {1, 2, 3, 4});
   m_window->OnCommand(ID_EXCHANGE_RECEIVE);
-  CDataset* d = m_window->Plot().ActiveDataset();
+  Dataset* d = m_window->Plot().ActiveDataset();
   d->SetHeader(std::string(200, 'h'));
   std::memset(Bytes(), 0, 512);
   m_window->OnCommand(ID_EXCHANGE_SEND);
@@ -160,14 +160,14 @@ TEST_F(ExchangeTest, SendWritesTheActiveDataset) {
   EXPECT_EQ(m_window->Plot().ActiveDataset()->GetHeader(), std::string(128, 'h'));
 
   // A complex dataset goes with three values per point, which Receive refuses.
-  auto complex = std::make_unique<C2D_Complex>(2, "C", "");
+  auto complex = std::make_unique<ComplexDataset>(2, "C", "");
   complex->ComputeExtrema();
-  m_window->Plot().AddPlot(m_window->Workspace().Add(std::move(complex)));
+  m_window->Plot().AddPlot(m_window->GetWorkspace().Add(std::move(complex)));
   m_window->OnCommand(ID_EXCHANGE_SEND);
   EXPECT_EQ(LoadLe32(Bytes() + EXCHANGE_COLUMNS), 3u);
-  const int datasets = m_window->Workspace().GetCount();
+  const int datasets = m_window->GetWorkspace().GetCount();
   m_window->OnCommand(ID_EXCHANGE_RECEIVE);
-  EXPECT_EQ(m_window->Workspace().GetCount(), datasets);
+  EXPECT_EQ(m_window->GetWorkspace().GetCount(), datasets);
 
   // Too big for the block: nothing written.
   m_services.answers = {"0 1000 1"};
@@ -182,12 +182,12 @@ TEST_F(ExchangeTest, ParameterCommandsReadTheBlockOnlyWhenAttached) {
   TempDir dir;
   m_window->OpenFile(dir.Write("q.dat", "0 0\n1 1\n"));
   const int views = m_window->Plot().ViewCount();
-  const int datasets = m_window->Workspace().GetCount();
+  const int datasets = m_window->GetWorkspace().GetCount();
   for (int id : {ID_PLOT_EXTREMA, ID_PLOT_GRID, ID_PLOT_COLOR, ID_VIEW_ASPECT, ID_FILE_OPEN,
                  ID_MATH_EXPRESSION, ID_EXCHANGE_RECEIVE, ID_EXCHANGE_SEND})
     m_window->OnCommand(id, 1);  // not attached: nothing at all
   EXPECT_EQ(m_window->Plot().ViewCount(), views);
-  EXPECT_EQ(m_window->Workspace().GetCount(), datasets);
+  EXPECT_EQ(m_window->GetWorkspace().GetCount(), datasets);
   EXPECT_TRUE(m_services.boxes.empty());
   EXPECT_TRUE(m_services.dialogs.empty());
 
@@ -208,7 +208,7 @@ TEST_F(ExchangeTest, ParameterCommandsReadTheBlockOnlyWhenAttached) {
   std::memcpy(Bytes(), ticks, sizeof ticks);
   m_window->OnCommand(ID_PLOT_GRID, 1);
   int nx, ny;
-  m_window->Plot().Grid().GetTicks(nx, ny);
+  m_window->Plot().GetGrid().GetTicks(nx, ny);
   EXPECT_EQ(std::make_pair(nx, ny), std::make_pair(3, 5));
   const std::uint32_t colour = Rgb(1, 2, 3);
   std::memcpy(Bytes(), &colour, sizeof colour);
@@ -224,7 +224,7 @@ TEST_F(ExchangeTest, ParameterCommandsReadTheBlockOnlyWhenAttached) {
   const std::string other = dir.Write("other.dat", "5 5\n6 6\n");
   std::strcpy(reinterpret_cast<char*>(Bytes()), other.c_str());
   m_window->OnCommand(ID_FILE_OPEN, 1);
-  EXPECT_EQ(m_window->Workspace().GetCount(), datasets + 1);
+  EXPECT_EQ(m_window->GetWorkspace().GetCount(), datasets + 1);
   EXPECT_TRUE(m_services.openFilters.empty());  // no dialog
 }
 

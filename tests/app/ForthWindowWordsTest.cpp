@@ -24,7 +24,7 @@ class ForthWindowWordsTest : public ::testing::Test {
   }
   TempDir m_dir;
   ScriptedServices m_services;
-  CPlotWindow m_window;
+  PlotWindow m_window;
 };
 
 }  // namespace
@@ -46,8 +46,8 @@ TEST_F(ForthWindowWordsTest, ScriptsMakeFillPlotAndNameDatasets) {
       "  I 1 PT 4 + SF@ 2E0 F*  I D PT 4 + SF!\n"
       "LOOP D EXTREMA! D PLOT D .";
   EXPECT_EQ(Run(fill), "2 ");
-  ASSERT_EQ(m_window.Workspace().GetCount(), 2);
-  const CDataset* made = m_window.Workspace().GetAt(1);
+  ASSERT_EQ(m_window.GetWorkspace().GetCount(), 2);
+  const Dataset* made = m_window.GetWorkspace().GetAt(1);
   EXPECT_EQ(made->GetName(), "twice");
   EXPECT_EQ(m_window.Plot().ActiveDataset(), made);
   ASSERT_EQ(made->GetPointCount(), 3);
@@ -59,7 +59,7 @@ TEST_F(ForthWindowWordsTest, ScriptsMakeFillPlotAndNameDatasets) {
   EXPECT_FLOAT_EQ(made->GetPoints()[5], 61.0f);
   Run("0E0 0E0 2E0 100E0 VIEW! 1 SELECT");
   EXPECT_EQ(m_window.Plot().CurrentWindow(), (std::array<float, 4>{0, 2, 0, 100}));
-  EXPECT_EQ(m_window.Plot().ActiveDataset(), m_window.Workspace().GetAt(0));
+  EXPECT_EQ(m_window.Plot().ActiveDataset(), m_window.GetWorkspace().GetAt(0));
   const std::string out = m_dir / "out.dat";
   m_services.panes.clear();
   Run("\" no\" COUNT ANSWER \" " + out + "\" COUNT SAVE");  // the whole dataset, not the view
@@ -67,7 +67,7 @@ TEST_F(ForthWindowWordsTest, ScriptsMakeFillPlotAndNameDatasets) {
             "/*\r\n*/\r\n 1.000000e+000  1.000000e+001 \r\n 2.000000e+000  2.000000e+001 \r\n"
             " 3.000000e+000  3.000000e+001 \r\n");
   Run("2 DROP-DATASET #DATASETS .");
-  EXPECT_EQ(m_window.Workspace().GetCount(), 1);
+  EXPECT_EQ(m_window.GetWorkspace().GetCount(), 1);
   EXPECT_TRUE(m_services.boxes.empty());
 }
 
@@ -77,7 +77,7 @@ TEST_F(ForthWindowWordsTest, PointsWrittenByAScriptAreDrawnAsTheyStand) {
   std::string rows;
   for (int i = 0; i < 200; ++i) rows += std::to_string(i) + " 1\n";
   m_window.OpenFile(m_dir.Write("a.dat", rows));
-  const CDataset* d = m_window.Workspace().GetAt(0);
+  const Dataset* d = m_window.GetWorkspace().GetAt(0);
   ASSERT_TRUE(d->IsSortedByX() && d->SummaryOfY());
   Run(": PT ( i -- addr ) 1 DATASET DROP ROT * 4 * + ;  500E0 0 PT SF!  -7E0 150 PT 4 + SF!");
   EXPECT_FALSE(d->IsSortedByX());
@@ -91,22 +91,22 @@ TEST_F(ForthWindowWordsTest, PointsWrittenByAScriptAreDrawnAsTheyStand) {
 
 TEST_F(ForthWindowWordsTest, CommandsRunAsTheMenuWouldWithQueuedAnswers) {
   Run("\" 0, 1, 0.25\" COUNT ANSWER 60 COMMAND");  // Math > Template
-  ASSERT_EQ(m_window.Workspace().GetCount(), 1);
-  EXPECT_EQ(m_window.Workspace().GetAt(0)->GetPointCount(), 5);
+  ASSERT_EQ(m_window.GetWorkspace().GetCount(), 1);
+  EXPECT_EQ(m_window.GetWorkspace().GetAt(0)->GetPointCount(), 5);
   Run("\" Y=X*X\" COUNT ANSWER 61 COMMAND");  // a formula inside the script's own run
-  EXPECT_FLOAT_EQ(m_window.Workspace().GetAt(0)->GetPoints()[9], 1.0f);
+  EXPECT_FLOAT_EQ(m_window.GetWorkspace().GetAt(0)->GetPoints()[9], 1.0f);
   // Outside a script, the window asks again.
   EXPECT_FALSE(m_window.ScriptRunning());
   m_services.answers.push_back("0, 2, 1");
   m_window.OnCommand(ID_MATH_TEMPLATE);
-  EXPECT_EQ(m_window.Workspace().GetCount(), 2);
+  EXPECT_EQ(m_window.GetWorkspace().GetCount(), 2);
 }
 
 // Undo inside a script would swap the points of a lent dataset with the step's copy while
 // the script still holds their address: it is refused, and the script reads what is there.
 TEST_F(ForthWindowWordsTest, UndoOfALentDatasetIsRefusedWhileTheScriptHoldsIt) {
   Run("\" 0, 1, 1\" COUNT ANSWER 60 COMMAND \" Y=100\" COUNT EXPR DROP");
-  const CDataset* d = m_window.Workspace().GetAt(0);
+  const Dataset* d = m_window.GetWorkspace().GetAt(0);
   Run("\" Y=0\" COUNT ANSWER 61 COMMAND");
   EXPECT_EQ(Run("1 DATASET 2DROP 4 + 209 COMMAND SF@ F.", FORTH_REFUSED),
             "\nForth VM error 17: a command a script may not run (input line 3)\n");
@@ -125,7 +125,7 @@ TEST_F(ForthWindowWordsTest, NameInALoopReusesItsText) {
   EXPECT_EQ(Run("1 NAME DROP 1 NAME DROP = ."), "-1 ");
   EXPECT_EQ(Run("1 NAME DROP DUP 88 SWAP C! 1 NAME DROP = ."), "0 ");  // written: a new one
   EXPECT_EQ(Run(": L 1000000 0 DO 1 NAME 2DROP LOOP ; L 1 NAME NIP ."),
-            std::to_string(m_window.Workspace().GetAt(0)->GetName().size()) + " ");
+            std::to_string(m_window.GetWorkspace().GetAt(0)->GetName().size()) + " ");
 }
 
 TEST_F(ForthWindowWordsTest, HostileScriptsEndWithClearCodes) {
@@ -165,7 +165,7 @@ TEST_F(ForthWindowWordsTest, HostileScriptsEndWithClearCodes) {
   Run("KEEP @ SF@", FORTH_ADDRESS_FAULT);
   // File New in the middle of a run: the old datasets stay until it ends.
   Run("1 DATASET DROP DROP 57600 COMMAND 5E0 ROT SF! #DATASETS .");
-  EXPECT_EQ(m_window.Workspace().GetCount(), 0);
+  EXPECT_EQ(m_window.GetWorkspace().GetCount(), 0);
   // The engine is healthy after all of it.
   EXPECT_EQ(Run("2 3 + ."), "5 ");
 }

@@ -87,14 +87,14 @@ TEST(NistFit, EveryParameterToFourDigitsFromBothStarts) {
     for (int startPoint : {1, 2}) {
       SCOPED_TRACE(std::string(set.file) + " from start " + std::to_string(startPoint));
       ScriptedServices services;
-      CPlotWindow window(services, {kNist + set.file + ".dat"});
-      ASSERT_EQ(window.Workspace().GetCount(), 1);
+      PlotWindow window(services, {kNist + set.file + ".dat"});
+      ASSERT_EQ(window.GetWorkspace().GetCount(), 1);
       window.OnCommand(ID_MATH_SWAP);  // NIST's columns are y x
       services.answers = {std::string(set.formula) + "; " +
                           Join(startPoint == 1 ? c.start1 : c.start2)};
       window.OnCommand(ID_FIT_FORMULA);
-      ASSERT_EQ(window.Workspace().GetCount(), 2) << (services.boxes.empty() ? "" : services.boxes.back());
-      const std::string report = window.Workspace().GetAt(1)->GetHeader();
+      ASSERT_EQ(window.GetWorkspace().GetCount(), 2) << (services.boxes.empty() ? "" : services.boxes.back());
+      const std::string report = window.GetWorkspace().GetAt(1)->GetHeader();
       std::vector<double> values, deviations;
       double rss = NAN;
       std::istringstream lines(report);

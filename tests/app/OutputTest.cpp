@@ -22,7 +22,7 @@ class OutputTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(chdir(m_dir.path().c_str()), 0);
-    m_window = std::make_unique<CPlotWindow>(
+    m_window = std::make_unique<PlotWindow>(
         m_services, std::vector<std::string>{m_dir.Write("d.dat", "/*\nhead\n*/\n1 2\n3 4\n5 6\n")});
     RecordingSurface screen;
     m_window->OnPaint(screen, {0, 0, 640, 480});
@@ -33,7 +33,7 @@ class OutputTest : public ::testing::Test {
   }
   TempDir m_dir;
   ScriptedServices m_services;
-  std::unique_ptr<CPlotWindow> m_window;
+  std::unique_ptr<PlotWindow> m_window;
 };
 
 }  // namespace
@@ -62,23 +62,23 @@ TEST_F(OutputTest, ASaveStoppedByTheUserLeavesTheFileAndTheDatasetUnsaved) {
 TEST_F(OutputTest, SaveOfAZoomedViewAsks) {
   m_window->Plot().PushView(VIEW_CARTESIAN, {2, 4, 0, 10});
   m_services.actions = {[](FakeControls& c) {
-    EXPECT_EQ(c.GetText(IDC_VERIFY_QUESTION), "Save only data in window domain?");
-    return IDOK;
+    EXPECT_EQ(c.GetText(kVerifyQuestion), "Save only data in window domain?");
+    return kDialogOk;
   }};
   Save("yes.dat");
   EXPECT_EQ(ReadFile(m_dir / "yes.dat"), "/*\r\nhead\r\n*/\r\n 3.000000e+000  4.000000e+000 \r\n");
-  m_services.actions = {[](FakeControls&) { return IDNO; }};
+  m_services.actions = {[](FakeControls&) { return kVerifyNo; }};
   Save("no.dat");
   const std::string all = ReadFile(m_dir / "no.dat");
   EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 6);
-  m_services.actions = {[](FakeControls&) { return IDCANCEL; }};
+  m_services.actions = {[](FakeControls&) { return kDialogCancel; }};
   Save("cancel.dat");
   EXPECT_EQ(m_services.panes[0], "Save cancelled.");
   EXPECT_FALSE(std::filesystem::exists(m_dir / "cancel.dat"));
 
   // Between two points: visible, but the chosen range is empty: the header only.
   m_window->Plot().PushView(VIEW_CARTESIAN, {3.5f, 4.5f, 0, 10});
-  m_services.actions = {[](FakeControls&) { return IDOK; }};
+  m_services.actions = {[](FakeControls&) { return kDialogOk; }};
   Save("between.dat");
   EXPECT_EQ(ReadFile(m_dir / "between.dat"), "/*\r\nhead\r\n*/\r\n");
 
@@ -91,7 +91,7 @@ TEST_F(OutputTest, SaveOfAZoomedViewAsks) {
 TEST_F(OutputTest, SaveOfTheVisiblePartOfUnsortedAndPolarViews) {
   m_window->OpenFile(m_dir.Write("loop.dat", "0 0\n2 1\n1 2\n3 3\n1.5 4\n"));
   m_window->Plot().PushView(VIEW_CARTESIAN, {0.8f, 2.2f, 0, 10});
-  m_services.actions = {[](FakeControls&) { return IDOK; }};
+  m_services.actions = {[](FakeControls&) { return kDialogOk; }};
   Save("part.dat");
   // The points whose x lies in the view, in file order, whatever the order of x.
   EXPECT_EQ(ReadFile(m_dir / "part.dat"),
@@ -117,7 +117,7 @@ TEST_F(OutputTest, SaveDispatchesOnTheExtension) {
   Save("pic.WMF");
   const std::string wmf = ReadFile(m_dir / "pic.WMF");
   ASSERT_EQ(wmf.size(), PLACEABLE_HEADER_SIZE + 3);  // the scripted metafile's three bytes
-  EXPECT_EQ(m_services.metafileWindow, (RECT{0, 0, 640, 480}));
+  EXPECT_EQ(m_services.metafileWindow, (Rect{0, 0, 640, 480}));
 
   Save("plot.svg");
   EXPECT_EQ(m_services.exported, (std::vector<std::string>{m_dir / "plot.svg"}));
@@ -141,33 +141,33 @@ TEST_F(OutputTest, SaveOptionsWorkOnACopy) {
   // User with its text, comma, %f, Unix; then the given button.
   auto choose = [](int button) {
     return [button](FakeControls& c) {
-      for (int id : {IDC_HEADER_TORVEN, IDC_DELIMIT_SPACE, IDC_FORMAT_EXPONENTIAL, IDC_LINE_END_DOS}) c.SetCheck(id, false);
-      for (int id : {IDC_HEADER_USER, IDC_DELIMIT_COMMA, IDC_FORMAT_FLOAT, IDC_LINE_END_UNIX}) c.SetCheck(id, true);
+      for (int id : {kHeaderTorven, kDelimitSpace, kFormatExponential, kLineEndDos}) c.SetCheck(id, false);
+      for (int id : {kHeaderUser, kDelimitComma, kFormatFloat, kLineEndUnix}) c.SetCheck(id, true);
       c.Type(181, "my header");
       return button;
     };
   };
-  m_services.actions = {choose(IDCANCEL)};
+  m_services.actions = {choose(kDialogCancel)};
   m_window->OnCommand(ID_SAVE_OPTIONS);
-  EXPECT_EQ(m_window->Workspace().GetSaveOptions(), CSaveOptions{});
-  m_services.actions = {choose(IDOK)};
+  EXPECT_EQ(m_window->GetWorkspace().GetSaveOptions(), SaveOptions{});
+  m_services.actions = {choose(kDialogOk)};
   m_window->OnCommand(ID_SAVE_OPTIONS);
   Save("opt.dat");
   EXPECT_EQ(ReadFile(m_dir / "opt.dat"),
             "/*\nmy header\n*/\n1.000000,2.000000,\n3.000000,4.000000,\n5.000000,6.000000,\n");
   m_window->OnCommand(ID_FILE_NEW);
-  EXPECT_EQ(m_window->Workspace().GetSaveOptions(), CSaveOptions{});
+  EXPECT_EQ(m_window->GetWorkspace().GetSaveOptions(), SaveOptions{});
 }
 
 TEST(OutputRules, PrintRectangleAndPlaceableHeader) {
   // A4 portrait at 96 dpi (718 × 1047 printable): a wide plot takes the page's width, a tall
   // one its height, centred, in the plot's proportions.
-  EXPECT_EQ(PrintRectangle(800, 500, 718, 1047), (RECT{0, 299, 718, 299 + 448}));
-  EXPECT_EQ(PrintRectangle(300, 600, 718, 1047), (RECT{97, 0, 97 + 523, 1047}));
-  EXPECT_EQ(PrintRectangle(1047, 718, 1047, 718), (RECT{0, 0, 1047, 718}));
+  EXPECT_EQ(PrintRectangle(800, 500, 718, 1047), (Rect{0, 299, 718, 299 + 448}));
+  EXPECT_EQ(PrintRectangle(300, 600, 718, 1047), (Rect{97, 0, 97 + 523, 1047}));
+  EXPECT_EQ(PrintRectangle(1047, 718, 1047, 718), (Rect{0, 0, 1047, 718}));
   // A plot without height or width fills the page, never a division by zero.
-  EXPECT_EQ(PrintRectangle(800, 0, 718, 1047), (RECT{0, 0, 718, 1047}));
-  EXPECT_EQ(PrintRectangle(0, 0, 718, 1047), (RECT{0, 0, 718, 1047}));
+  EXPECT_EQ(PrintRectangle(800, 0, 718, 1047), (Rect{0, 0, 718, 1047}));
+  EXPECT_EQ(PrintRectangle(0, 0, 718, 1047), (Rect{0, 0, 718, 1047}));
 
   const auto h = PlaceableHeader({0, 0, 640, 480});
   const std::array<std::uint8_t, 22> expected = {0xD7, 0xCD, 0xC6, 0x9A, 0, 0, 0, 0, 0, 0, 0x80, 0x02,
@@ -181,7 +181,7 @@ TEST_F(OutputTest, PrintLaysOutTheRuleRectangleAndReportsEachStep) {
   EXPECT_EQ(m_services.jobName, "Torven Output");
 
   m_services.printerChosen = true;
-  const RECT screenPlot = m_window->Plot().CurrentView()->m_rect;
+  const Rect screenPlot = m_window->Plot().CurrentView()->m_rect;
   const int repaints = m_services.repaints;
   m_window->OnCommand(ID_FILE_PRINT);
   EXPECT_EQ(m_services.printSteps,
@@ -190,8 +190,8 @@ TEST_F(OutputTest, PrintLaysOutTheRuleRectangleAndReportsEachStep) {
   EXPECT_TRUE(m_services.paper.Calls("PaintRegion").empty());  // no selectors on paper
   EXPECT_EQ(m_services.repaints, repaints + 1);
   // The rectangle given to the layout follows the rule (the plot keeps its margins in it).
-  const RECT outer = PrintRectangle(screenPlot.Width(), screenPlot.Height(), 4800, 6000);
-  const RECT printed = m_window->Plot().CurrentView()->m_rect;
+  const Rect outer = PrintRectangle(screenPlot.Width(), screenPlot.Height(), 4800, 6000);
+  const Rect printed = m_window->Plot().CurrentView()->m_rect;
   EXPECT_EQ(printed, ComputePlotRect(outer, &m_services.paper, 1.0));
 
   const std::pair<const char*, const char*> failures[] = {
@@ -211,11 +211,11 @@ TEST_F(OutputTest, ClipboardCopies) {
   EXPECT_EQ(m_services.panes[0], "Plot copied to clipboard as a bitmap");
   m_window->OnCommand(ID_COPY_METAFILE);
   EXPECT_EQ(m_services.panes[0], "Display copied to clipboard as a metafile");
-  EXPECT_EQ(m_services.metafileWindow, (RECT{0, 0, 1000, 1000}));
+  EXPECT_EQ(m_services.metafileWindow, (Rect{0, 0, 1000, 1000}));
   ASSERT_EQ(m_services.clipboardMetafile.size(), PLACEABLE_HEADER_SIZE + 3);
   EXPECT_EQ(m_services.clipboardMetafile[0], 0xD7);
   EXPECT_GT(m_services.svgCalls, 0u);
-  EXPECT_EQ(m_services.svgBox, (RECT{0, 0, 1000, 1000}));
+  EXPECT_EQ(m_services.svgBox, (Rect{0, 0, 1000, 1000}));
   EXPECT_TRUE(m_services.boxes.empty());
 
   const std::pair<ClipboardOutcome, std::vector<std::string>> cases[] = {
@@ -240,10 +240,10 @@ TEST_F(OutputTest, ClipboardCopies) {
 // Plot entries name their record by number: names that agree in their first 24 bytes, or a
 // file opened twice, keep each entry on its own dataset; a cut name stays whole UTF-8.
 TEST_F(OutputTest, AWorkspaceFileMatchesPlotEntriesByPosition) {
-  CWorkspace& ws = m_window->Workspace();
+  Workspace& ws = m_window->GetWorkspace();
   for (const char* name : {"experiment_2024_run_long_A.dat", "experiment_2024_run_long_B.dat",
                            "a\u30c7\u30fc\u30bf\u30c7\u30fc\u30bf\u30c7\u30fc\u30bf"}) {
-    auto d = std::make_unique<C2D_Real>(1, name, "");
+    auto d = std::make_unique<RealDataset>(1, name, "");
     d->GetPoints()[1] = static_cast<float>(ws.GetCount());
     m_window->Plot().AddPlot(ws.Add(std::move(d)));
   }
@@ -252,29 +252,29 @@ TEST_F(OutputTest, AWorkspaceFileMatchesPlotEntriesByPosition) {
   m_window->OnCommand(ID_FILE_NEW);
   m_window->OpenFile(m_dir / "long.tvw");
   m_window->OpenFile(m_dir / "long.tvw");
-  const CWorkspace& back = m_window->Workspace();
+  const Workspace& back = m_window->GetWorkspace();
   ASSERT_EQ(back.GetCount(), 8);  // d.dat and the three, twice
   EXPECT_EQ(back.GetAt(3)->GetName(), "a\u30c7\u30fc\u30bf\u30c7\u30fc\u30bf\u30c7");
-  const CPlotList& list = m_window->Plot().List();
-  std::vector<const CDataset*> plotted;
-  for (int i = 0; i < list.Count(); ++i) plotted.push_back(list.At(i)->m_pDataset);
-  std::vector<const CDataset*> expected;
+  const PlotList& list = m_window->Plot().List();
+  std::vector<const Dataset*> plotted;
+  for (int i = 0; i < list.Count(); ++i) plotted.push_back(list.At(i)->m_dataset);
+  std::vector<const Dataset*> expected;
   for (int i = 0; i < 8; ++i) expected.push_back(back.GetAt(i));
   EXPECT_EQ(plotted, expected);
 }
 
 TEST_F(OutputTest, AWorkspaceFileReopensToTheSameDatasetsAndPlot) {
   // A real dataset with a missing value and a long name, a complex one, one not plotted.
-  CWorkspace& ws = m_window->Workspace();
+  Workspace& ws = m_window->GetWorkspace();
   const float realPoints[] = {0.1f, -2, 1e-30f, NAN, 3, 1e30f};
-  auto real = std::make_unique<C2D_Real>(3, "A NAME LONGER THAN THE FILE'S FIELD", "two\nlines");
+  auto real = std::make_unique<RealDataset>(3, "A NAME LONGER THAN THE FILE'S FIELD", "two\nlines");
   std::copy(std::begin(realPoints), std::end(realPoints), real->GetPoints());
-  auto complex = std::make_unique<C2D_Complex>(2, "Z", "");
+  auto complex = std::make_unique<ComplexDataset>(2, "Z", "");
   const float complexPoints[] = {1, 2, 3, 4, -5, 6};
   std::copy(std::begin(complexPoints), std::end(complexPoints), complex->GetPoints());
   m_window->Plot().AddPlotWithSymbol(ws.Add(std::move(real)), 'p');
   m_window->Plot().AddPlotWithSymbol(ws.Add(std::move(complex)), 'S');
-  ws.Add(std::make_unique<C2D_Real>(0, "EMPTY", ""));
+  ws.Add(std::make_unique<RealDataset>(0, "EMPTY", ""));
   m_services.saveFiles = {m_dir / "all.tvw"};
   m_window->OnCommand(ID_FILE_SAVE_WORKSPACE);
   EXPECT_EQ(m_services.panes[0], "Workspace saved to " + std::string(m_dir / "all.tvw") +
@@ -282,7 +282,7 @@ TEST_F(OutputTest, AWorkspaceFileReopensToTheSameDatasetsAndPlot) {
 
   m_window->OnCommand(ID_FILE_NEW);  // a new workspace: ws is gone
   m_window->OpenFile(m_dir / "all.tvw");
-  const CWorkspace& back = m_window->Workspace();
+  const Workspace& back = m_window->GetWorkspace();
   ASSERT_EQ(back.GetCount(), 4);
   EXPECT_EQ(back.GetAt(1)->GetName(), "A NAME LONGER THAN THE F");
   EXPECT_EQ(back.GetAt(1)->GetHeader(), "two\nlines");
@@ -291,15 +291,15 @@ TEST_F(OutputTest, AWorkspaceFileReopensToTheSameDatasetsAndPlot) {
   EXPECT_EQ(std::memcmp(back.GetAt(2)->GetPoints(), complexPoints, sizeof complexPoints), 0);
   EXPECT_EQ(back.GetAt(3)->GetPointCount(), 0);
   // The plot: d.dat as a line, then the two with their symbols; EMPTY not plotted.
-  const CPlotList& list = m_window->Plot().List();
+  const PlotList& list = m_window->Plot().List();
   ASSERT_EQ(list.Count(), 3);
   EXPECT_EQ(list.At(1)->m_symbol, SYMBOL_POINT);
   EXPECT_EQ(list.At(2)->m_symbol, SYMBOL_STICK);
-  EXPECT_EQ(list.At(2)->m_pDataset, back.GetAt(2));
+  EXPECT_EQ(list.At(2)->m_dataset, back.GetAt(2));
   EXPECT_EQ(m_window->Title(), "all.tvw \u2014 Torven");
 
   // Too many values for the file's 16-bit counts: refused, the old file kept.
-  m_window->Workspace().Add(std::make_unique<C2D_Real>(40000, "BIG", ""));
+  m_window->GetWorkspace().Add(std::make_unique<RealDataset>(40000, "BIG", ""));
   const std::string before = ReadFile(m_dir / "all.tvw");
   m_services.saveFiles = {m_dir / "all.tvw"};
   m_window->OnCommand(ID_FILE_SAVE_WORKSPACE);
@@ -340,14 +340,14 @@ TEST_F(OutputTest, ExportAsksTheSizeAndOffersTheLastOneAgain) {
   m_services.saveFiles = {m_dir / "fig.png"};
   std::string offered;
   m_services.actions = {[&](FakeControls& c) {
-    offered = c.GetText(IDC_EXPORT_WIDTH) + "x" + c.GetText(IDC_EXPORT_HEIGHT) + "@" +
-              c.GetText(IDC_EXPORT_DPI);
-    c.Type(IDC_EXPORT_WIDTH, "16");
-    c.Type(IDC_EXPORT_HEIGHT, "10");
-    c.Type(IDC_EXPORT_DPI, "300");
-    c.SetCheck(IDC_EXPORT_PIXELS, false);
-    c.SetCheck(IDC_EXPORT_CM, true);
-    return IDOK;
+    offered = c.GetText(kExportWidth) + "x" + c.GetText(kExportHeight) + "@" +
+              c.GetText(kExportDpi);
+    c.Type(kExportWidth, "16");
+    c.Type(kExportHeight, "10");
+    c.Type(kExportDpi, "300");
+    c.SetCheck(kExportPixels, false);
+    c.SetCheck(kExportCm, true);
+    return kDialogOk;
   }};
   m_window->OnCommand(ID_FILE_EXPORT);
   EXPECT_EQ(offered, "640x480@96");  // the window's own size at first
@@ -359,10 +359,10 @@ TEST_F(OutputTest, ExportAsksTheSizeAndOffersTheLastOneAgain) {
   // The next export offers the last size; a size that makes no image is refused.
   m_services.saveFiles = {m_dir / "fig2.png"};
   m_services.actions = {[&](FakeControls& c) {
-    offered = c.GetText(IDC_EXPORT_WIDTH) + "x" + c.GetText(IDC_EXPORT_HEIGHT) + "@" +
-              c.GetText(IDC_EXPORT_DPI);
-    c.Type(IDC_EXPORT_WIDTH, "-3");
-    return IDOK;
+    offered = c.GetText(kExportWidth) + "x" + c.GetText(kExportHeight) + "@" +
+              c.GetText(kExportDpi);
+    c.Type(kExportWidth, "-3");
+    return kDialogOk;
   }};
   m_window->OnCommand(ID_FILE_EXPORT);
   EXPECT_EQ(offered, "1890x1181@300");

@@ -20,8 +20,8 @@ namespace {
 
 class PlotWindowTest : public ::testing::Test {
  protected:
-  std::unique_ptr<CPlotWindow> Start(std::vector<std::string> arguments = {}) {
-    return std::make_unique<CPlotWindow>(m_services, std::move(arguments));
+  std::unique_ptr<PlotWindow> Start(std::vector<std::string> arguments = {}) {
+    return std::make_unique<PlotWindow>(m_services, std::move(arguments));
   }
   TempDir m_dir;
   ScriptedServices m_services;
@@ -33,13 +33,13 @@ TEST_F(PlotWindowTest, StartsEmptyAndFileNewClearsEverything) {
   auto w = Start();
   EXPECT_EQ(m_services.panes[0], "Workspace cleared.");
   EXPECT_EQ(m_services.panes.count(1), 0u);
-  EXPECT_EQ(w->Workspace().GetCount(), 0);
+  EXPECT_EQ(w->GetWorkspace().GetCount(), 0);
   w->OpenFile(m_dir.Write("a.dat", "1 2\n3 4\n"));
-  w->Workspace().GetSaveOptions().m_nDelimiter = CSaveOptions::DELIMIT_COMMA;
+  w->GetWorkspace().GetSaveOptions().m_delimiter = SaveOptions::DELIMIT_COMMA;
   w->OnCommand(ID_FILE_NEW);
-  EXPECT_EQ(w->Workspace().GetCount(), 0);
+  EXPECT_EQ(w->GetWorkspace().GetCount(), 0);
   EXPECT_EQ(w->Plot().List().Count(), 0);
-  EXPECT_EQ(w->Workspace().GetSaveOptions(), CSaveOptions{});
+  EXPECT_EQ(w->GetWorkspace().GetSaveOptions(), SaveOptions{});
   EXPECT_EQ(m_services.panes[0], "Workspace cleared.");
 }
 
@@ -56,8 +56,8 @@ TEST_F(PlotWindowTest, ACommandIsEnabledExactlyWhenTheWindowHandlesIt) {
 TEST_F(PlotWindowTest, CommandLineNamesOpenInOrder) {
   std::string a = m_dir.Write("a.dat", "1 2\n3 4\n"), b = m_dir.Write("b.dat", "0 -5\n10 5\n");
   auto w = Start({a + "," + b});
-  ASSERT_EQ(w->Workspace().GetCount(), 2);
-  EXPECT_EQ(w->Workspace().GetAt(0)->GetName(), [&] {
+  ASSERT_EQ(w->GetWorkspace().GetCount(), 2);
+  EXPECT_EQ(w->GetWorkspace().GetAt(0)->GetName(), [&] {
     std::string u = a;
     for (char& c : u) c = static_cast<char>(std::toupper(c));
     return u;
@@ -78,8 +78,8 @@ TEST_F(PlotWindowTest, DataFilesNamesMessagesAndColumns) {
   ASSERT_EQ(chdir(m_dir.path().c_str()), 0);
   m_dir.Write("data1.dat", "1 2\n3 4\n5 6\n");
   w->OpenFile("data1");  // opened as data1.dat, named in upper case
-  ASSERT_EQ(w->Workspace().GetCount(), 1);
-  EXPECT_EQ(w->Workspace().GetAt(0)->GetName(), "DATA1.dat");
+  ASSERT_EQ(w->GetWorkspace().GetCount(), 1);
+  EXPECT_EQ(w->GetWorkspace().GetAt(0)->GetName(), "DATA1.dat");
   EXPECT_EQ(m_services.panes[0], "3 points read from DATA1.dat");
   ASSERT_FALSE(m_services.progressShown.empty());  // reading told how far it had come
   EXPECT_EQ(m_services.progressShown.back(), 1.0);
@@ -98,7 +98,7 @@ TEST_F(PlotWindowTest, DataFilesNamesMessagesAndColumns) {
   m_services.answers = {"3 1"};
   w->OpenFile(four);
   EXPECT_EQ(m_services.prompts.back(), "File contains  4 columns\nSelect columns to load:");
-  CDataset* made = w->Workspace().GetAt(1);
+  Dataset* made = w->GetWorkspace().GetAt(1);
   EXPECT_EQ(made->GetPoints()[0], 3.0f);
   EXPECT_EQ(made->GetPoints()[1], 1.0f);
   EXPECT_EQ(w->Plot().ActiveDataset(), made);
@@ -115,17 +115,17 @@ TEST_F(PlotWindowTest, DataFilesNamesMessagesAndColumns) {
                                            ": it has columns 1 to 4 (0 first for the row number as x)")
         << typed;
   }
-  EXPECT_EQ(w->Workspace().GetCount(), 2);
+  EXPECT_EQ(w->GetWorkspace().GetCount(), 2);
   // x and two y columns: two datasets, both plotted, the first active.
   m_services.answers = {"1 2 3"};
   w->OpenFile(four);
-  EXPECT_EQ(w->Workspace().GetCount(), 4);
+  EXPECT_EQ(w->GetWorkspace().GetCount(), 4);
   EXPECT_EQ(m_services.panes[0], "2 points read from " + UpperCase(four) + " into 2 datasets");
-  EXPECT_EQ(w->Plot().ActiveDataset(), w->Workspace().GetAt(2));
+  EXPECT_EQ(w->Plot().ActiveDataset(), w->GetWorkspace().GetAt(2));
   EXPECT_EQ(w->Plot().ActiveDataset()->GetName(), UpperCase(four) + ": column 2");
   EXPECT_EQ(w->Plot().List().Count(), 4);
   w->OnFileOpen(1);  // the partner's, before attachment: nothing
-  EXPECT_EQ(w->Workspace().GetCount(), 4);
+  EXPECT_EQ(w->GetWorkspace().GetCount(), 4);
 }
 
 TEST_F(PlotWindowTest, TheImportDialogChoosesLayoutAndColumns) {
@@ -134,23 +134,23 @@ TEST_F(PlotWindowTest, TheImportDialogChoosesLayoutAndColumns) {
   const std::string file = m_dir.Write("m.csv", "Zeit;Spannung;Strom\n0,5;0,25;1\n1,5;0,75;2\n");
   // The user keeps the semicolons and decimal commas and takes x and the third column.
   m_services.actions.push_back([](FakeControls& c) {
-    EXPECT_EQ(c.GetText(IDC_IMPORT_TABLE).substr(0, 11), "1: Zeit\t2: ");
-    c.Type(IDC_IMPORT_COLUMNS, "1 3");
-    return IDOK;
+    EXPECT_EQ(c.GetText(kImportTable).substr(0, 11), "1: Zeit\t2: ");
+    c.Type(kImportColumns, "1 3");
+    return kDialogOk;
   });
   w->OpenFile(file);
-  ASSERT_EQ(w->Workspace().GetCount(), 1);
-  const float* p = w->Workspace().GetAt(0)->GetPoints();
+  ASSERT_EQ(w->GetWorkspace().GetCount(), 1);
+  const float* p = w->GetWorkspace().GetAt(0)->GetPoints();
   EXPECT_EQ(std::vector<float>(p, p + 4), (std::vector<float>{0.5f, 1, 1.5f, 2}));
   EXPECT_TRUE(m_services.prompts.empty());  // no typed question besides the dialog
   // Cancel reads nothing and says so, without a box.
   w->OpenFile(file);
-  EXPECT_EQ(w->Workspace().GetCount(), 1);
+  EXPECT_EQ(w->GetWorkspace().GetCount(), 1);
   EXPECT_EQ(m_services.panes[0], "Nothing read from " + file + ".");
   EXPECT_TRUE(m_services.boxes.empty());
   // A plain two-column file needs no dialog.
   w->OpenFile(m_dir.Write("plain.dat", "1 2\n3 4\n"));
-  EXPECT_EQ(w->Workspace().GetCount(), 2);
+  EXPECT_EQ(w->GetWorkspace().GetCount(), 2);
   EXPECT_EQ(m_services.dialogs, (std::vector<std::string>{"ImportDialog", "ImportDialog"}));
 }
 
@@ -160,24 +160,24 @@ TEST_F(PlotWindowTest, Hdf5ArraysAreChosenInTheDialogOrByTheTypedQuestion) {
   // Without the dialog (batch, partner): the typed question lists the arrays.
   m_services.answers = {"/g/sub/table 3 1"};
   w->OpenFile(file);
-  ASSERT_EQ(w->Workspace().GetCount(), 1);
+  ASSERT_EQ(w->GetWorkspace().GetCount(), 1);
   EXPECT_EQ(m_services.prompts.back(),
             "File holds 3 numeric arrays:\n/g/pair  3 x 2\n/g/sub/table  4 x 3\n/time  3 x 1\n"
             "Select an array and columns to load:");
-  EXPECT_EQ(w->Workspace().GetAt(0)->GetPoints()[0], 100.0f);
+  EXPECT_EQ(w->GetWorkspace().GetAt(0)->GetPoints()[0], 100.0f);
   EXPECT_EQ(m_services.panes[0], "4 points read from " + UpperCase(file) + ": /g/sub/table");
   // In the window: the array dialog, its table and a first choice filled in.
   m_services.offersImportDialog = true;
   m_services.actions.push_back([](FakeControls& c) {
-    EXPECT_EQ(c.GetText(IDC_ARRAYS_TABLE),
+    EXPECT_EQ(c.GetText(kArraysTable),
               "Array\tRows\tColumns\n/g/pair\t3\t2\n/g/sub/table\t4\t3\n/time\t3\t1");
-    EXPECT_EQ(c.GetText(IDC_ARRAYS_CHOICE), "/g/pair 1 2");
-    c.Type(IDC_ARRAYS_CHOICE, "/time");
-    return IDOK;
+    EXPECT_EQ(c.GetText(kArraysChoice), "/g/pair 1 2");
+    c.Type(kArraysChoice, "/time");
+    return kDialogOk;
   });
   w->OpenFile(file);
-  ASSERT_EQ(w->Workspace().GetCount(), 2);
-  EXPECT_EQ(w->Workspace().GetAt(1)->GetPoints()[1], 0.5f);
+  ASSERT_EQ(w->GetWorkspace().GetCount(), 2);
+  EXPECT_EQ(w->GetWorkspace().GetAt(1)->GetPoints()[1], 0.5f);
   EXPECT_EQ(m_services.dialogs.back(), "ArrayImportDialog");
 }
 
@@ -185,16 +185,16 @@ TEST_F(PlotWindowTest, FileOpenAsksForAFile) {
   auto w = Start();
   m_services.files = {m_dir.Write("c.dat", "1 1\n2 2\n")};
   w->OnCommand(ID_FILE_OPEN);
-  EXPECT_EQ(w->Workspace().GetCount(), 1);
+  EXPECT_EQ(w->GetWorkspace().GetCount(), 1);
   EXPECT_EQ(m_services.openFilters, OPEN_FILTERS);
   w->OnCommand(ID_FILE_OPEN);  // Cancel
-  EXPECT_EQ(w->Workspace().GetCount(), 1);
+  EXPECT_EQ(w->GetWorkspace().GetCount(), 1);
 }
 
 TEST_F(PlotWindowTest, WorkspaceFiles) {
   auto w = Start();
   w->OpenFile(std::string(TORVEN_SOURCE_DIR) + "/examples/workspace.tvw");
-  ASSERT_EQ(w->Workspace().GetCount(), 3);
+  ASSERT_EQ(w->GetWorkspace().GetCount(), 3);
   ASSERT_EQ(w->Plot().List().Count(), 3);
   EXPECT_EQ(w->Plot().List().At(0)->m_symbol, SYMBOL_LINE);
   EXPECT_EQ(w->Plot().List().At(1)->m_symbol, SYMBOL_POINT);
@@ -204,7 +204,7 @@ TEST_F(PlotWindowTest, WorkspaceFiles) {
   std::filesystem::create_directory(m_dir / "x.tvw.d");
   w->OpenFile(m_dir.Write("x.tvw.d/plain.dat", "1 2\n"));  // ".TVW" in a folder name
   EXPECT_EQ(m_services.boxes.size(), 2u);
-  EXPECT_EQ(w->Workspace().GetCount(), 3);
+  EXPECT_EQ(w->GetWorkspace().GetCount(), 3);
 }
 
 TEST_F(PlotWindowTest, ForthFilesReportFailuresAndWriteToTheScriptStream) {
@@ -259,8 +259,8 @@ TEST_F(PlotWindowTest, ATypedAnswerSaysWhereTheDataStarts) {
   auto w = Start({});
   m_services.answers = {"skip 2 1 3"};
   w->OpenFile(m_dir.Write("s.dat", "9 9 9\n8 8 8\n1 10 100\n2 20 200\n"));
-  ASSERT_EQ(w->Workspace().GetCount(), 1);
-  const CDataset* d = w->Workspace().GetAt(0);
+  ASSERT_EQ(w->GetWorkspace().GetCount(), 1);
+  const Dataset* d = w->GetWorkspace().GetAt(0);
   EXPECT_EQ(std::vector<float>(d->GetPoints(), d->GetPoints() + 4), (std::vector<float>{1, 100, 2, 200}));
   EXPECT_EQ(d->GetHeader(), "9 9 9\n8 8 8\n");
 }
@@ -372,8 +372,8 @@ TEST_F(PlotWindowTest, PickDropGridColourAndSymbols) {
   EXPECT_EQ(m_services.boxes, (std::vector<std::string>{"There are no datasets in the database."}));
   w->OpenFile(m_dir.Write("p.dat", "1 1\n2 2\n"));
   m_services.actions = {[](FakeControls& c) {
-    c.m_selection[IDC_PICK_LIST] = 0;
-    return IDOK;
+    c.m_selection[kPickList] = 0;
+    return kDialogOk;
   }};
   w->OnCommand(ID_PLOT_PICK);  // plotted a second time, with its own selector
   EXPECT_EQ(w->Plot().List().Count(), 2);
@@ -395,20 +395,20 @@ TEST_F(PlotWindowTest, PickDropGridColourAndSymbols) {
   EXPECT_EQ(w->Plot().List().Active()->m_symbol, SYMBOL_LINE);
 
   m_services.actions = {[](FakeControls& c) {
-    c.Type(IDC_GRID_XTICKS, "4");
-    c.Type(IDC_GRID_YTICKS, "6");
-    return IDOK;
+    c.Type(kGridXticks, "4");
+    c.Type(kGridYticks, "6");
+    return kDialogOk;
   }};
   w->OnCommand(ID_PLOT_GRID);
   int nx, ny;
-  w->Plot().Grid().GetTicks(nx, ny);
+  w->Plot().GetGrid().GetTicks(nx, ny);
   EXPECT_EQ(nx, 4);
   EXPECT_EQ(ny, 6);
 
   w->OnCommand(ID_PLOT_DROP);
   w->OnCommand(ID_PLOT_DROP);
   EXPECT_EQ(w->Plot().List().Count(), 0);
-  EXPECT_EQ(w->Workspace().GetCount(), 1);  // the dataset stays
+  EXPECT_EQ(w->GetWorkspace().GetCount(), 1);  // the dataset stays
   w->OnCommand(ID_SYMBOL_TOGGLE);             // nothing plotted: nothing changes
 }
 
@@ -428,7 +428,7 @@ TEST_F(PlotWindowTest, WheelPanArrowsAndHomeAddOneViewAGesture) {
   auto w = Start({m_dir.Write("n.dat", "0 0\n10 10\n")});
   RecordingSurface screen;
   w->OnPaint(screen, {0, 0, 640, 480});
-  const RECT r = w->Plot().CurrentView()->m_rect;
+  const Rect r = w->Plot().CurrentView()->m_rect;
   const int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
   const int views = w->Plot().ViewCount();
   // Three wheel steps are one view; the pause ends the gesture, the next step adds another.
@@ -474,7 +474,7 @@ TEST_F(PlotWindowTest, TitleToolTipAndTheQuestionBeforeUnsavedDataGoes) {
   RecordingSurface screen;
   w->OnPaint(screen, {0, 0, 640, 480});
   EXPECT_EQ(m_services.title, "t.dat \u2014 Torven");
-  const RECT circle = w->Plot().List().RegionAt(0).box;
+  const Rect circle = w->Plot().List().RegionAt(0).box;
   w->OnMouseMove((circle.left + circle.right) / 2, (circle.top + circle.bottom) / 2);
   EXPECT_EQ(m_services.toolTip, UpperCase(file) + ": 2 points");
   w->OnMouseMove(0, 0);
@@ -491,23 +491,23 @@ TEST_F(PlotWindowTest, TitleToolTipAndTheQuestionBeforeUnsavedDataGoes) {
   // Cancel keeps everything; the partner and a window that does not ask never ask.
   w->OnCommand(ID_FILE_NEW);
   EXPECT_EQ(m_services.dialogs.back(), "UnsavedDialog");
-  EXPECT_EQ(w->Workspace().GetCount(), 1);
+  EXPECT_EQ(w->GetWorkspace().GetCount(), 1);
   // Save: the workspace file is written, then the workspace cleared.
-  m_services.actions = {[](FakeControls&) { return IDOK; }};
+  m_services.actions = {[](FakeControls&) { return kDialogOk; }};
   m_services.saveFiles = {m_dir / "kept.tvw"};
   w->OnCommand(ID_FILE_NEW);
-  EXPECT_EQ(w->Workspace().GetCount(), 0);
+  EXPECT_EQ(w->GetWorkspace().GetCount(), 0);
   w->OpenFile(m_dir / "kept.tvw");
-  EXPECT_EQ(w->Workspace().GetAt(0)->GetPoints()[3], 2.0f);
+  EXPECT_EQ(w->GetWorkspace().GetAt(0)->GetPoints()[3], 2.0f);
   EXPECT_FALSE(w->HasUnsavedData());
   // Discard; and a dataset saved whole as a data file is saved.
   m_services.answers = {"Y=3*X"};
   w->OnCommand(ID_MATH_EXPRESSION);
-  m_services.actions = {[](FakeControls&) { return IDNO; }};
+  m_services.actions = {[](FakeControls&) { return kVerifyNo; }};
   m_services.dialogs.clear();
   w->OnCommand(ID_FILE_NEW);
   EXPECT_EQ(m_services.dialogs, std::vector<std::string>{"UnsavedDialog"});
-  EXPECT_EQ(w->Workspace().GetCount(), 0);
+  EXPECT_EQ(w->GetWorkspace().GetCount(), 0);
   w->OpenFile(file);
   m_services.answers = {"Y=3*X"};
   w->OnCommand(ID_MATH_EXPRESSION);
@@ -521,7 +521,7 @@ TEST_F(PlotWindowTest, TitleToolTipAndTheQuestionBeforeUnsavedDataGoes) {
   m_services.dialogs.clear();
   w->OnCommand(ID_FILE_NEW, 1);
   EXPECT_TRUE(m_services.dialogs.empty());
-  EXPECT_EQ(w->Workspace().GetCount(), 0);
+  EXPECT_EQ(w->GetWorkspace().GetCount(), 0);
 }
 
 TEST_F(PlotWindowTest, TicksTitlesAndLegendStayForEveryView) {
@@ -532,7 +532,7 @@ TEST_F(PlotWindowTest, TicksTitlesAndLegendStayForEveryView) {
   w->OnCommand(ID_PLOT_LEGEND);
   EXPECT_EQ(m_services.prompts[0], "Ticks (equal or rounded):");
   w->OnCommand(ID_VIEW_CARTESIAN);  // a new view: the settings stay
-  EXPECT_NE(dynamic_cast<CRoundedGrid*>(&w->Plot().Grid()), nullptr);
+  EXPECT_NE(dynamic_cast<RoundedGrid*>(&w->Plot().GetGrid()), nullptr);
   EXPECT_EQ(w->Plot().Titles().x, "time (s)");
   EXPECT_EQ(w->Plot().Legend(), LegendCorner::BottomLeft);
   RecordingSurface screen;
@@ -566,7 +566,7 @@ TEST_F(PlotWindowTest, ScaleMakesAxesLogarithmicAndWheelZoomsInTheirScale) {
   RecordingSurface screen;
   w->OnPaint(screen, {0, 0, 640, 480});
   // The middle of the plot is the middle decade: zooming there keeps 10 and 100 in the middle.
-  const RECT r = w->Plot().CurrentView()->m_rect;
+  const Rect r = w->Plot().CurrentView()->m_rect;
   w->OnWheel((r.left + r.right) / 2, (r.top + r.bottom) / 2, 2, ZoomAxes::Both);
   const auto z = w->Plot().CurrentWindow();
   EXPECT_NEAR(std::sqrt(double(z[0]) * z[1]), 10, 0.2);

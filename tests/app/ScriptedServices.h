@@ -45,24 +45,24 @@ class ScriptedServices : public WindowServices {
   void SetPaneText(int pane, const std::string& text) override { panes[pane] = text; }
   void Invalidate() override { ++repaints; }
   // The Input dialog takes the next queued answer (typed, then OK); none left: Cancel.
-  int RunDialog(CDialogLogic& dialog) override {
+  int RunDialog(DialogLogic& dialog) override {
     dialogs.push_back(dialog.Template().name);
     FakeControls controls;
     dialog.OnInitDialog(controls);
     if (std::string(dialog.Template().name) != "InputDialog") {
       // Other dialogs: the next scripted user action sets controls and gives the button.
-      if (actions.empty()) return IDCANCEL;
+      if (actions.empty()) return kDialogCancel;
       auto action = actions.front();
       actions.pop_front();
       int button = action(controls);
-      return button == IDOK ? dialog.OnOK(controls) : button;
+      return button == kDialogOk ? dialog.OnOK(controls) : button;
     }
-    prompts.push_back(controls.GetText(IDC_INPUT_PROMPT));
-    offered.push_back(controls.GetText(IDC_INPUT_ANSWER));
-    if (answers.empty()) return IDCANCEL;
+    prompts.push_back(controls.GetText(kInputPrompt));
+    offered.push_back(controls.GetText(kInputAnswer));
+    if (answers.empty()) return kDialogCancel;
     std::string answer = answers.front();
     answers.pop_front();
-    controls.Type(IDC_INPUT_ANSWER, answer);
+    controls.Type(kInputAnswer, answer);
     return dialog.OnOK(controls);
   }
   std::optional<std::string> AskOpenFile(const std::string& filters) override {
@@ -90,8 +90,8 @@ class ScriptedServices : public WindowServices {
     ++clientDrawings;
     draw(client);
   }
-  void SetRubberBand(const std::optional<RECT>& rect) override { bands.push_back(rect); }
-  RECT ClientRect() override { return clientRect; }
+  void SetRubberBand(const std::optional<Rect>& rect) override { bands.push_back(rect); }
+  Rect ClientRect() override { return clientRect; }
   int ScreenWidth() override { return screenWidth; }
 
   // A printer that records the job's steps; failAt names the step that fails.
@@ -121,7 +121,7 @@ class ScriptedServices : public WindowServices {
     std::vector<std::uint8_t> Finish() override { return {1, 2, 3}; }
     RecordingSurface recording;
   };
-  std::unique_ptr<MetafileRecorder> CreateMetafile(const RECT& window) override {
+  std::unique_ptr<MetafileRecorder> CreateMetafile(const Rect& window) override {
     metafileWindow = window;
     if (!metafilesWork) return nullptr;
     return std::make_unique<Metafile>();
@@ -132,7 +132,7 @@ class ScriptedServices : public WindowServices {
   }
   ClipboardOutcome CopyMetafile(const std::vector<std::uint8_t>& bytes,
                                 const std::function<void(Surface&)>& draw,
-                                const RECT& box) override {
+                                const Rect& box) override {
     clipboardMetafile = bytes;
     RecordingSurface svg;
     draw(svg);
@@ -140,7 +140,7 @@ class ScriptedServices : public WindowServices {
     svgBox = box;
     return clipboard;
   }
-  WriteResult ExportImage(CPlotState&, const std::string& path, const ImageSize& size) override {
+  WriteResult ExportImage(PlotState&, const std::string& path, const ImageSize& size) override {
     exported.push_back(path);
     exportedSize = size;
     return exportWorks ? WriteResult{} : WriteResult::Failure("Cannot write " + path);
@@ -176,8 +176,8 @@ class ScriptedServices : public WindowServices {
   std::string saveFilters;
   RecordingSurface client;  // what DrawOnClient drew
   int clientDrawings = 0;
-  std::vector<std::optional<RECT>> bands;
-  RECT clientRect{0, 0, 640, 480};
+  std::vector<std::optional<Rect>> bands;
+  Rect clientRect{0, 0, 640, 480};
   int screenWidth = 1024;
   bool printerChosen = false;
   std::string failAt;  // "attach", "StartDoc", "StartPage", "EndPage" or "EndDoc"
@@ -186,12 +186,12 @@ class ScriptedServices : public WindowServices {
   std::vector<std::string> printSteps;
   std::string jobName;
   bool metafilesWork = true;
-  RECT metafileWindow;
+  Rect metafileWindow;
   ClipboardOutcome clipboard;
   int bitmapCopies = 0;
   std::vector<std::uint8_t> clipboardMetafile;
   std::size_t svgCalls = 0;
-  RECT svgBox;
+  Rect svgBox;
   bool exportWorks = true;
   std::vector<std::string> exported;
   std::deque<Color> colors;

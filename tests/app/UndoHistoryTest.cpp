@@ -10,9 +10,9 @@ using namespace torven;
 namespace {
 
 // A step that holds one dataset of n points, in memory or spilled to a temporary file.
-std::unique_ptr<UndoStep> Holding(int n, bool spilled, std::vector<const CDataset*>* made) {
+std::unique_ptr<UndoStep> Holding(int n, bool spilled, std::vector<const Dataset*>* made) {
   auto step = std::make_unique<UndoStep>();
-  std::unique_ptr<CDataset> d = NewDataset<C2D_Real>(n, "held", "");
+  std::unique_ptr<Dataset> d = NewDataset<RealDataset>(n, "held", "");
   if (spilled) d = d->SpilledClone();
   made->push_back(d.get());
   step->held.push_back(std::move(d));
@@ -24,7 +24,7 @@ std::unique_ptr<UndoStep> Holding(int n, bool spilled, std::vector<const CDatase
 // Steps go oldest first while either budget is passed; what goes is handed back, and what
 // stays can still be undone in order.
 TEST(UndoHistory, TheOldestStepsGoWhenMemoryOrDiskIsPassed) {
-  std::vector<const CDataset*> made;
+  std::vector<const Dataset*> made;
   const std::size_t one = Holding(1000, false, &made)->Bytes();
   for (const bool spilled : {false, true}) {
     made.clear();
@@ -34,7 +34,7 @@ TEST(UndoHistory, TheOldestStepsGoWhenMemoryOrDiskIsPassed) {
                         spilled ? 3 * diskOne + diskOne / 2 : std::size_t(1) << 40);
     for (int i = 0; i < 5; ++i) history.Push(Holding(1000, spilled, &made));
     EXPECT_EQ(history.Size(), 3u) << spilled;
-    std::vector<std::unique_ptr<CDataset>> dropped = history.TakeDropped();
+    std::vector<std::unique_ptr<Dataset>> dropped = history.TakeDropped();
     ASSERT_EQ(dropped.size(), 2u) << spilled;
     EXPECT_EQ(dropped[0].get(), made[0]);
     EXPECT_EQ(dropped[1].get(), made[1]);

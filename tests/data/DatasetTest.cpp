@@ -18,8 +18,8 @@ using namespace torven;
 namespace {
 
 // A real dataset with the given x values and y = 10·x, extrema computed.
-std::unique_ptr<C2D_Real> MakeReal(const std::vector<float>& xs) {
-  auto d = std::make_unique<C2D_Real>(static_cast<int>(xs.size()), "D", "");
+std::unique_ptr<RealDataset> MakeReal(const std::vector<float>& xs) {
+  auto d = std::make_unique<RealDataset>(static_cast<int>(xs.size()), "D", "");
   for (std::size_t i = 0; i < xs.size(); ++i) {
     d->GetPoints()[2 * i] = xs[i];
     d->GetPoints()[2 * i + 1] = 10 * xs[i];
@@ -31,7 +31,7 @@ std::unique_ptr<C2D_Real> MakeReal(const std::vector<float>& xs) {
 }  // namespace
 
 TEST(Dataset, ConstructionZeroFillsPointsAndExtrema) {
-  C2D_Complex c(4, "name", "line\n");
+  ComplexDataset c(4, "name", "line\n");
   EXPECT_EQ(c.GetPointCount(), 4);
   EXPECT_EQ(c.GetDimension(), 3);
   for (int i = 0; i < 12; ++i) EXPECT_EQ(c.GetPoints()[i], 0.0f);
@@ -41,7 +41,7 @@ TEST(Dataset, ConstructionZeroFillsPointsAndExtrema) {
 }
 
 TEST(Dataset, ComputeExtremaPerComponentIgnoringNaN) {
-  C2D_Complex c(3, "c", "");
+  ComplexDataset c(3, "c", "");
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float values[] = {1, -2, 7, 3, nan, -1, -4, 5, nan};
   std::copy(std::begin(values), std::end(values), c.GetPoints());
@@ -110,7 +110,7 @@ TEST(Dataset, GetRangeCases) {
 // are not trusted; when the last loan ends they are learnt from the points as they stand,
 // and the extrema stay what they were until asked for.
 TEST(Dataset, LentPointsAreSearchedAndSummarisedAsTheyStandWhenGivenBack) {
-  C2D_Real d(300, "D", "");
+  RealDataset d(300, "D", "");
   float* p = d.GetPoints();
   for (int i = 0; i < 300; ++i) p[2 * i] = static_cast<float>(i), p[2 * i + 1] = 1;
   d.ComputeExtrema();
@@ -149,7 +149,7 @@ TEST(Dataset, OverlapsIsSymmetricInItsBounds) {
 }
 
 TEST(Dataset, WithoutPointsNoQueryReadsAPoint) {
-  C2D_Real d(0, "empty", "");
+  RealDataset d(0, "empty", "");
   EXPECT_EQ(d.ComputeExtrema(), 0);
   EXPECT_EQ(d.FindNearest(1), -1);
   int first = 7, last = 7;
@@ -161,14 +161,14 @@ TEST(Dataset, WithoutPointsNoQueryReadsAPoint) {
 }
 
 TEST(Dataset, CloneCopiesPointsAndStaleExtrema) {
-  C2D_Complex c(2, "c", "h\n");
+  ComplexDataset c(2, "c", "h\n");
   float* p = c.GetPoints();
   p[0] = 1, p[1] = 2, p[2] = 3, p[3] = 4, p[4] = 5, p[5] = 6;
   c.ComputeExtrema();
   p[0] = -100;  // changed without ComputeExtrema
-  std::unique_ptr<CDataset> copy = c.Clone();
+  std::unique_ptr<Dataset> copy = c.Clone();
   ASSERT_TRUE(copy);
-  EXPECT_NE(dynamic_cast<C2D_Complex*>(copy.get()), nullptr);
+  EXPECT_NE(dynamic_cast<ComplexDataset*>(copy.get()), nullptr);
   EXPECT_EQ(copy->GetName(), "c");
   EXPECT_EQ(copy->GetHeader(), "h\n");
   for (int i = 0; i < 6; ++i) EXPECT_EQ(copy->GetPoints()[i], p[i]);
@@ -179,14 +179,14 @@ TEST(Dataset, CloneCopiesPointsAndStaleExtrema) {
 TEST(Dataset, FillOperations) {
   const float x[] = {1, 2, 3};
   const float other[] = {10, 11, 20, 21, 30, 31};
-  C2D_Complex c(4, "c", "");
+  ComplexDataset c(4, "c", "");
   c.SetColumns(x, other, 3);
   EXPECT_EQ(std::vector<float>(c.GetPoints(), c.GetPoints() + 12),
             (std::vector<float>{1, 10, 11, 2, 20, 21, 3, 30, 31, 0, 0, 0}));
   c.SetColumnsAt(x, other, 2, 3);  // sources read from their start
   EXPECT_EQ(std::vector<float>(c.GetPoints() + 6, c.GetPoints() + 12),
             (std::vector<float>{1, 10, 11, 2, 20, 21}));
-  C2D_Real r(3, "r", "");
+  RealDataset r(3, "r", "");
   const float rows[] = {7, 8, 9, 10};
   r.SetRows(rows, 1, 2);
   EXPECT_EQ(std::vector<float>(r.GetPoints(), r.GetPoints() + 6),
@@ -198,7 +198,7 @@ TEST(Dataset, FillOperations) {
 TEST(Dataset, NameAndHeaderAreCutToTheirCapacityAtACharacterBoundary) {
   std::string name(253, 'a');
   name += "\xc3\xa9";  // é: would end at byte 255
-  C2D_Real d(1, name, std::string(5000, 'h'));
+  RealDataset d(1, name, std::string(5000, 'h'));
   EXPECT_EQ(d.GetName(), std::string(253, 'a'));
   EXPECT_EQ(d.GetHeader().size(), DATASET_HEADER_MAX);
 }
@@ -208,10 +208,10 @@ TEST(DatasetDeathTest, MemoryThatCannotBeHadIsRefusedAndTheProgramGoesOn) {
   // do not fit; ten points do.
   auto allocateTooMuch = [] {
     CapAddressSpace(std::size_t(1) << 30);
-    const bool refused = NewDataset<C2D_Complex>(200'000'000, "huge", "") == nullptr;
-    C2D_Real direct(200'000'000, "direct", "");
+    const bool refused = NewDataset<ComplexDataset>(200'000'000, "huge", "") == nullptr;
+    RealDataset direct(200'000'000, "direct", "");
     const bool empty = direct.LacksMemory() && direct.GetPointCount() == 0;
-    auto small = NewDataset<C2D_Real>(10, "small", "");
+    auto small = NewDataset<RealDataset>(10, "small", "");
     const bool goesOn = small && small->GetPointCount() == 10 && !small->LacksMemory();
     std::exit(refused && empty && goesOn ? 0 : 3);
   };
@@ -253,8 +253,8 @@ TEST(Dataset, PairsAndTriplesAgreeOnExtremaOrderAndSummary) {
   std::mt19937 random(71);
   for (int n : {1, 2, 3, 63, 64, 65, 127, 128, 129, 1000, 4097}) {
     for (int variant = 0; variant < 9; ++variant) {
-      torven::C2D_Real real(n, "R", "");
-      torven::C2D_Complex complex(n, "C", "");
+      torven::RealDataset real(n, "R", "");
+      torven::ComplexDataset complex(n, "C", "");
       for (int i = 0; i < n; ++i) {
         float x = static_cast<float>(i / 3), y = static_cast<float>(random() % 1000) / 7;
         const int r = static_cast<int>(random() % 200);
@@ -295,11 +295,11 @@ TEST(Dataset, PairsAndTriplesAgreeOnExtremaOrderAndSummary) {
 
 TEST(Dataset, ASpilledCopyTradesPlacesWithTheDatasetInMemory) {
   setenv("XDG_CACHE_HOME", ::testing::TempDir().c_str(), 1);
-  torven::C2D_Real a(3, "A", ""), b(5, "B", "");
+  torven::RealDataset a(3, "A", ""), b(5, "B", "");
   for (int i = 0; i < 6; ++i) a.GetPoints()[i] = static_cast<float>(i);
   for (int i = 0; i < 10; ++i) b.GetPoints()[i] = static_cast<float>(-i);
   a.ComputeExtrema();
-  std::unique_ptr<torven::CDataset> spilled = a.SpilledClone();
+  std::unique_ptr<torven::Dataset> spilled = a.SpilledClone();
   ASSERT_TRUE(spilled && spilled->IsSpilled());
   EXPECT_EQ(spilled->GetPoints(), nullptr);
   EXPECT_LT(spilled->Bytes(), a.Bytes());

@@ -15,7 +15,7 @@ TEST(NearestSearch, FindsWhatTheScanFindsWhateverTheOrderOfX) {
   for (int round = 0; round < 300; ++round) {
     const int n = 1 + static_cast<int>(random() % 60);
     const int kind = round % 4;  // few values (ties), wide spread, specials, all missing
-    torven::C2D_Real d(n, "D", "");
+    torven::RealDataset d(n, "D", "");
     for (int i = 0; i < n; ++i) {
       float x = static_cast<float>(random() % 7) - 3;
       if (kind == 1) x = std::ldexp(static_cast<float>(random() % 1000) - 500, random() % 40 - 20);

@@ -6,46 +6,46 @@
 using namespace torven;
 
 namespace {
-CDataset* AddReal(CWorkspace& w, const char* name) {
-  return w.Add(std::make_unique<C2D_Real>(1, name, ""));
+Dataset* AddReal(Workspace& w, const char* name) {
+  return w.Add(std::make_unique<RealDataset>(1, name, ""));
 }
 }  // namespace
 
 TEST(Workspace, StartsEmptyWithDefaultSaveOptions) {
-  CWorkspace w;
+  Workspace w;
   EXPECT_EQ(w.GetCount(), 0);
-  const CSaveOptions& o = w.GetSaveOptions();
-  EXPECT_EQ(o.m_nHeader, CSaveOptions::HEADER_TORVEN);
-  EXPECT_EQ(o.m_nDelimiter, CSaveOptions::DELIMIT_SPACE);
-  EXPECT_EQ(o.m_nFormat, CSaveOptions::FORMAT_EXPONENTIAL);
-  EXPECT_EQ(o.m_nLineEnd, CSaveOptions::LINE_END_DOS);
+  const SaveOptions& o = w.GetSaveOptions();
+  EXPECT_EQ(o.m_headerKind, SaveOptions::HEADER_TORVEN);
+  EXPECT_EQ(o.m_delimiter, SaveOptions::DELIMIT_SPACE);
+  EXPECT_EQ(o.m_format, SaveOptions::FORMAT_EXPONENTIAL);
+  EXPECT_EQ(o.m_lineEnd, SaveOptions::LINE_END_DOS);
   std::vector<std::string> names{"stale"};
   EXPECT_EQ(w.GetNames(names), 0);
   EXPECT_TRUE(names.empty());
 }
 
 TEST(Workspace, SharedNamesFindTheOlderAndListBoth) {
-  CWorkspace w;
-  CDataset* older = AddReal(w, "DATA.DAT");
+  Workspace w;
+  Dataset* older = AddReal(w, "DATA.DAT");
   AddReal(w, "other");
-  CDataset* copy = w.Add(older->Clone());
+  Dataset* copy = w.Add(older->Clone());
   EXPECT_EQ(w.FindByName("DATA.DAT"), older);
   EXPECT_EQ(w.FindByName("data.dat"), nullptr);  // case-sensitive
   EXPECT_EQ(w.FindByName("missing"), nullptr);
   std::vector<std::string> names;
   EXPECT_EQ(w.GetNames(names), 3);
   EXPECT_EQ(names, (std::vector<std::string>{"DATA.DAT", "other", "DATA.DAT"}));
-  std::unique_ptr<CDataset> removed = w.Remove(older);
+  std::unique_ptr<Dataset> removed = w.Remove(older);
   EXPECT_EQ(removed.get(), older);
   EXPECT_EQ(w.FindByName("DATA.DAT"), copy);
 }
 
 TEST(Workspace, RemoveKeepsOrderAndIgnoresStrangers) {
-  CWorkspace w;
-  CDataset* a = AddReal(w, "a");
-  CDataset* b = AddReal(w, "b");
-  CDataset* c = AddReal(w, "c");
-  C2D_Real stranger(1, "b", "");
+  Workspace w;
+  Dataset* a = AddReal(w, "a");
+  Dataset* b = AddReal(w, "b");
+  Dataset* c = AddReal(w, "c");
+  RealDataset stranger(1, "b", "");
   EXPECT_EQ(w.Remove(&stranger), nullptr);
   EXPECT_EQ(w.Remove(nullptr), nullptr);
   EXPECT_EQ(w.GetCount(), 3);
@@ -58,11 +58,11 @@ TEST(Workspace, RemoveKeepsOrderAndIgnoresStrangers) {
 }
 
 TEST(Workspace, ClearEmptiesTheListAndKeepsTheSaveOptions) {
-  CWorkspace w;
-  w.GetSaveOptions().m_nDelimiter = CSaveOptions::DELIMIT_COMMA;
+  Workspace w;
+  w.GetSaveOptions().m_delimiter = SaveOptions::DELIMIT_COMMA;
   AddReal(w, "a");
   AddReal(w, "b");
   w.Clear();
   EXPECT_EQ(w.GetCount(), 0);
-  EXPECT_EQ(w.GetSaveOptions().m_nDelimiter, CSaveOptions::DELIMIT_COMMA);
+  EXPECT_EQ(w.GetSaveOptions().m_delimiter, SaveOptions::DELIMIT_COMMA);
 }

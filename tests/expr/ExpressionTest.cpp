@@ -22,8 +22,8 @@ namespace {
 
 using Formula = std::function<double(double x, double y)>;
 
-std::unique_ptr<CDataset> Points(std::vector<float> xy) {
-  auto d = std::make_unique<C2D_Real>(static_cast<int>(xy.size() / 2), "D", "");
+std::unique_ptr<Dataset> Points(std::vector<float> xy) {
+  auto d = std::make_unique<RealDataset>(static_cast<int>(xy.size() / 2), "D", "");
   std::copy(xy.begin(), xy.end(), d->GetPoints());
   d->ComputeExtrema();
   return d;
@@ -31,7 +31,7 @@ std::unique_ptr<CDataset> Points(std::vector<float> xy) {
 
 class Expression : public ForthTest {
  protected:
-  ExpressionResult Apply(CDataset* d, std::string_view text) {
+  ExpressionResult Apply(Dataset* d, std::string_view text) {
     std::ostringstream out;
     return ApplyExpression(E(), d, text, out);
   }
@@ -230,7 +230,7 @@ TEST_F(Expression, TheRecogniserReadsEveryLoopTheCompilerWrites) {
 
 // Runs the program for text over the dataset step by step: a no-op pair (DUP DROP) before
 // the epilogue keeps the loop from being run natively.
-int RunPlainSteps(ForthEngine& engine, CDataset* d, const std::string& text) {
+int RunPlainSteps(ForthEngine& engine, Dataset* d, const std::string& text) {
   ForthCode code;
   if (CompileExpression(code, text) != 0) return -1;
   bool storeY = text.find_first_of("XY") != std::string::npos &&
@@ -370,7 +370,7 @@ TEST_F(Expression, TheExtremaFoldedAsPointsAreWrittenAreThoseOfAPassAfterwards) 
 }
 
 TEST_F(Expression, ComplexDatasetsChangeTheRealPartOnly) {
-  C2D_Complex c(2, "C", "");
+  ComplexDataset c(2, "C", "");
   const float values[] = {1, 2, 3, 4, 5, 6};
   std::copy(std::begin(values), std::end(values), c.GetPoints());
   ExpressionResult r = Apply(&c, "Y=Y*10+X");
@@ -405,7 +405,7 @@ TEST_F(Expression, RunsAboveTheStackAndOnlyWithPoints) {
   EXPECT_EQ(Apply(d.get(), "X+1").runCode, 0);
   EXPECT_EQ(Stack(), (std::vector<int>{1, 2, 3}));
   EXPECT_FALSE(Apply(nullptr, "X+1").ran);
-  C2D_Real empty(0, "E", "");
+  RealDataset empty(0, "E", "");
   EXPECT_FALSE(Apply(&empty, "X+1").ran);
   EXPECT_EQ(Stack(), (std::vector<int>{1, 2, 3}));
 }

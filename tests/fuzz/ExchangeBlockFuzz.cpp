@@ -9,8 +9,8 @@ using namespace torven;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   MemoryBlock block(size);
   if (size) std::memcpy(block.Bytes().data(), data, size);
-  CWorkspace workspace;
-  CDataset* d = ImportBlock(workspace, block);
+  Workspace workspace;
+  Dataset* d = ImportBlock(workspace, block);
   if (d) {
     // What came in must fit what the block described, and go back out the same way.
     if (d->GetPointCount() < 1 || d->GetPointCount() > 0xFFFF || d->GetName() != "Import")

@@ -15,7 +15,7 @@ using namespace torven;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static ForthEngine* engine = new ForthEngine;
   std::string text(reinterpret_cast<const char*>(data), size);
-  C2D_Complex d(5, "D", "");
+  ComplexDataset d(5, "D", "");
   const float values[] = {1.5f, -2, 0.5f, 0, 3, -1, 1e30f, 0, 2, -0.0f, 7, 1, 1e-30f, 4, 0};
   std::memcpy(d.GetPoints(), values, sizeof values);
   std::ostringstream out;

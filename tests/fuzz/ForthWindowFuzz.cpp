@@ -21,22 +21,22 @@ class QuietServices : public WindowServices {
   void MessageBox(const std::string&) override {}
   void SetPaneText(int, const std::string&) override {}
   void Invalidate() override {}
-  int RunDialog(CDialogLogic&) override { return IDCANCEL; }
+  int RunDialog(DialogLogic&) override { return kDialogCancel; }
   std::optional<std::string> AskOpenFile(const std::string&) override { return std::nullopt; }
   std::optional<std::string> AskSaveFile(const std::string&) override { return std::nullopt; }
   std::optional<Color> AskColor(Color) override { return std::nullopt; }
   void DrawOnClient(const std::function<void(Surface&)>&) override {}
-  void SetRubberBand(const std::optional<RECT>&) override {}
-  RECT ClientRect() override { return RECT{0, 0, 640, 480}; }
+  void SetRubberBand(const std::optional<Rect>&) override {}
+  Rect ClientRect() override { return Rect{0, 0, 640, 480}; }
   int ScreenWidth() override { return 1024; }
   std::unique_ptr<PrintJob> AskPrinter(const std::string&) override { return nullptr; }
-  std::unique_ptr<MetafileRecorder> CreateMetafile(const RECT&) override { return nullptr; }
+  std::unique_ptr<MetafileRecorder> CreateMetafile(const Rect&) override { return nullptr; }
   ClipboardOutcome CopyClientBitmap() override { return {.refused = true}; }
   ClipboardOutcome CopyMetafile(const std::vector<std::uint8_t>&,
-                                const std::function<void(Surface&)>&, const RECT&) override {
+                                const std::function<void(Surface&)>&, const Rect&) override {
     return {.refused = true};
   }
-  WriteResult ExportImage(CPlotState&, const std::string& path, const ImageSize&) override {
+  WriteResult ExportImage(PlotState&, const std::string& path, const ImageSize&) override {
     return WriteResult::Failure("no images here: " + path);
   }
   std::ostream& ScriptOutput() override { return m_output; }
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static Watchdog* watchdog = new Watchdog;
   QuietServices services(*watchdog);
   // A fresh window for each input, so that findings reproduce; it never reaches a partner.
-  CPlotWindow window(services, {});
+  PlotWindow window(services, {});
   window.SetExchangeOpener([](std::uint32_t) { return nullptr; });
   // One dataset to work on; then the words that would read or write this machine's files,
   // and Template (which makes as many points as it is told), are hidden behind harmless ones.

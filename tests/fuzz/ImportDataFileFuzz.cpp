@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > 1) std::fwrite(data + 1, 1, size - 1, f);
   std::fclose(f);
 
-  CWorkspace workspace;
+  Workspace workspace;
   std::string name = FilePath();
   const ImportResult result = ImportDataFile(workspace, name, [choice](int n) {
     // Indexes from the choice byte, some of them out of range on purpose.
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (result.made.empty() || workspace.GetCount() != static_cast<int>(result.made.size()))
       __builtin_trap();
     long long points = 0;
-    for (CDataset* made : result.made) {
+    for (Dataset* made : result.made) {
       points += made->GetPointCount();
       int first, last;
       made->GetRange(made->GetExtrema()[0], made->GetExtrema()[1], first, last);
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // Read in two parts at once, the file gives exactly what one reader gave.
-  CWorkspace twice;
+  Workspace twice;
   ImportControl parallel;
   parallel.parallelFrom = 1;
   const ImportResult two = ImportDataFile(twice, name, [choice](int n) {
@@ -64,8 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       two.made.size() != result.made.size())
     __builtin_trap();
   for (std::size_t i = 0; i < two.made.size(); ++i) {
-    const CDataset& a = *result.made[i];
-    const CDataset& b = *two.made[i];
+    const Dataset& a = *result.made[i];
+    const Dataset& b = *two.made[i];
     if (a.GetPointCount() != b.GetPointCount() || a.GetName() != b.GetName() ||
         a.GetHeader() != b.GetHeader() ||
         std::memcmp(a.GetPoints(), b.GetPoints(), a.GetPointCount() * 2 * sizeof(float)) != 0)

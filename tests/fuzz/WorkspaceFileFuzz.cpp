@@ -19,11 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::fwrite(data, 1, size, f);
   std::fclose(f);
 
-  CWorkspace workspace;
-  CWorkspaceFile image;
+  Workspace workspace;
+  WorkspaceFile image;
   int code = LoadWorkspaceFile(workspace, path, image);
   if (code != WORKSPACE_FILE_READ && workspace.GetCount() != 0) __builtin_trap();
-  for (const CWorkspaceFile::PlotEntry& e : image.m_plotEntries)
+  for (const WorkspaceFile::PlotEntry& e : image.m_plotEntries)
     if (const std::string* name = image.GetEntryName(e)) workspace.FindByName(*name);
   return 0;
 }

@@ -17,17 +17,17 @@ using namespace torven;
 
 namespace {
 
-CSaveOptions Options(int header, int delimiter, int format, int lineEnd) {
-  CSaveOptions o;
-  o.m_nHeader = header;
-  o.m_nDelimiter = delimiter;
-  o.m_nFormat = format;
-  o.m_nLineEnd = lineEnd;
+SaveOptions Options(int header, int delimiter, int format, int lineEnd) {
+  SaveOptions o;
+  o.m_headerKind = header;
+  o.m_delimiter = delimiter;
+  o.m_format = format;
+  o.m_lineEnd = lineEnd;
   return o;
 }
 
-std::unique_ptr<CDataset> Real(std::vector<float> xy, std::string header = "") {
-  auto d = std::make_unique<C2D_Real>(static_cast<int>(xy.size() / 2), "R", header);
+std::unique_ptr<Dataset> Real(std::vector<float> xy, std::string header = "") {
+  auto d = std::make_unique<RealDataset>(static_cast<int>(xy.size() / 2), "R", header);
   std::copy(xy.begin(), xy.end(), d->GetPoints());
   d->ComputeExtrema();
   return d;
@@ -41,28 +41,28 @@ TEST(NumberFormat, Table) {
     int format;
     const char* text;
   } cases[] = {
-      {1.5, CSaveOptions::FORMAT_EXPONENTIAL, " 1.500000e+000"},
-      {-1.5, CSaveOptions::FORMAT_EXPONENTIAL, "-1.500000e+000"},
-      {0.0, CSaveOptions::FORMAT_EXPONENTIAL, " 0.000000e+000"},
-      {1e-5, CSaveOptions::FORMAT_EXPONENTIAL, " 1.000000e-005"},
-      {3.0e38, CSaveOptions::FORMAT_EXPONENTIAL, " 3.000000e+038"},
-      {1e300, CSaveOptions::FORMAT_EXPONENTIAL, " 1.000000e+300"},
-      {INFINITY, CSaveOptions::FORMAT_EXPONENTIAL, "           inf"},
-      {1.5, CSaveOptions::FORMAT_FLOAT, "1.500000"},
-      {-0.0000004, CSaveOptions::FORMAT_FLOAT, "-0.000000"},
-      {1e10, CSaveOptions::FORMAT_FLOAT, "10000000000.000000"},
-      {2.9, CSaveOptions::FORMAT_INTEGER, "2"},
-      {-2.9, CSaveOptions::FORMAT_INTEGER, "-2"},
+      {1.5, SaveOptions::FORMAT_EXPONENTIAL, " 1.500000e+000"},
+      {-1.5, SaveOptions::FORMAT_EXPONENTIAL, "-1.500000e+000"},
+      {0.0, SaveOptions::FORMAT_EXPONENTIAL, " 0.000000e+000"},
+      {1e-5, SaveOptions::FORMAT_EXPONENTIAL, " 1.000000e-005"},
+      {3.0e38, SaveOptions::FORMAT_EXPONENTIAL, " 3.000000e+038"},
+      {1e300, SaveOptions::FORMAT_EXPONENTIAL, " 1.000000e+300"},
+      {INFINITY, SaveOptions::FORMAT_EXPONENTIAL, "           inf"},
+      {1.5, SaveOptions::FORMAT_FLOAT, "1.500000"},
+      {-0.0000004, SaveOptions::FORMAT_FLOAT, "-0.000000"},
+      {1e10, SaveOptions::FORMAT_FLOAT, "10000000000.000000"},
+      {2.9, SaveOptions::FORMAT_INTEGER, "2"},
+      {-2.9, SaveOptions::FORMAT_INTEGER, "-2"},
       // Truncated toward zero over the whole range; missing values and infinities as such.
-      {3e9, CSaveOptions::FORMAT_INTEGER, "3000000000"},
-      {-3e9, CSaveOptions::FORMAT_INTEGER, "-3000000000"},
-      {2.5e9, CSaveOptions::FORMAT_INTEGER, "2500000000"},
-      {-0.7, CSaveOptions::FORMAT_INTEGER, "0"},
-      {1e20, CSaveOptions::FORMAT_INTEGER, "100000000000000000000"},
-      {NAN, CSaveOptions::FORMAT_INTEGER, "nan"},
-      {-NAN, CSaveOptions::FORMAT_EXPONENTIAL, "           nan"},
-      {-INFINITY, CSaveOptions::FORMAT_INTEGER, "-inf"},
-      {INFINITY, CSaveOptions::FORMAT_FLOAT, "inf"},
+      {3e9, SaveOptions::FORMAT_INTEGER, "3000000000"},
+      {-3e9, SaveOptions::FORMAT_INTEGER, "-3000000000"},
+      {2.5e9, SaveOptions::FORMAT_INTEGER, "2500000000"},
+      {-0.7, SaveOptions::FORMAT_INTEGER, "0"},
+      {1e20, SaveOptions::FORMAT_INTEGER, "100000000000000000000"},
+      {NAN, SaveOptions::FORMAT_INTEGER, "nan"},
+      {-NAN, SaveOptions::FORMAT_EXPONENTIAL, "           nan"},
+      {-INFINITY, SaveOptions::FORMAT_INTEGER, "-inf"},
+      {INFINITY, SaveOptions::FORMAT_FLOAT, "inf"},
   };
   for (const Case& c : cases) {
     std::string out;
@@ -86,7 +86,7 @@ TEST(WriteDataFile, RowsForEachFormatDelimiterAndLineEnd) {
   auto d = Real({1.5f, 2});
   for (const Case& c : cases) {
     std::string path = dir / "out.txt";
-    CSaveOptions o = Options(CSaveOptions::HEADER_NONE, c.delimiter, c.format, c.lineEnd);
+    SaveOptions o = Options(SaveOptions::HEADER_NONE, c.delimiter, c.format, c.lineEnd);
     ASSERT_EQ(WriteDataFile(o, d.get(), 0, 0, path).code, WriteCode::Written);
     EXPECT_EQ(ReadFile(path), c.text);
   }
@@ -96,26 +96,26 @@ TEST(WriteDataFile, HeaderKinds) {
   TempDir dir;
   auto d = Real({1, 2, 3, 4}, "one line\n");
   std::string path = dir / "h.dat";
-  ASSERT_EQ(WriteDataFile(CSaveOptions{}, d.get(), 0, 1, path).code, WriteCode::Written);
+  ASSERT_EQ(WriteDataFile(SaveOptions{}, d.get(), 0, 1, path).code, WriteCode::Written);
   EXPECT_EQ(ReadFile(path),
             "/*\r\none line\r\n*/\r\n"
             " 1.000000e+000  2.000000e+000 \r\n"
             " 3.000000e+000  4.000000e+000 \r\n");
 
-  CSaveOptions none = Options(CSaveOptions::HEADER_NONE, 0, 2, 1);
+  SaveOptions none = Options(SaveOptions::HEADER_NONE, 0, 2, 1);
   ASSERT_EQ(WriteDataFile(none, d.get(), 0, 1, path).code, WriteCode::Written);
   EXPECT_EQ(ReadFile(path), "1 2 \n3 4 \n");
 
-  CSaveOptions user = none;
-  user.m_nHeader = CSaveOptions::HEADER_USER;
+  SaveOptions user = none;
+  user.m_headerKind = SaveOptions::HEADER_USER;
   ASSERT_EQ(WriteDataFile(user, d.get(), 0, 0, path).code, WriteCode::Written);
   EXPECT_EQ(ReadFile(path), "1 2 \n");  // no user text: no comment
-  user.m_strUserHeader = "mine\nsecond";
+  user.m_userHeader = "mine\nsecond";
   ASSERT_EQ(WriteDataFile(user, d.get(), 0, 0, path).code, WriteCode::Written);
   EXPECT_EQ(ReadFile(path), "/*\nmine\nsecond\n*/\n1 2 \n");
 
   auto bare = Real({1, 2});
-  CSaveOptions torven = Options(CSaveOptions::HEADER_TORVEN, 0, 2, 1);
+  SaveOptions torven = Options(SaveOptions::HEADER_TORVEN, 0, 2, 1);
   ASSERT_EQ(WriteDataFile(torven, bare.get(), 0, 0, path).code, WriteCode::Written);
   EXPECT_EQ(ReadFile(path), "/*\n*/\n1 2 \n");
 }
@@ -124,13 +124,13 @@ TEST(WriteDataFile, RunsOfPointsAndComplexPoints) {
   TempDir dir;
   std::string path = dir / "r.dat";
   auto d = Real({1, 10, 2, 20, 3, 30});
-  CSaveOptions o = Options(CSaveOptions::HEADER_TORVEN, 0, 2, 1);
+  SaveOptions o = Options(SaveOptions::HEADER_TORVEN, 0, 2, 1);
   ASSERT_EQ(WriteDataFile(o, d.get(), 1, 2, path).code, WriteCode::Written);
   EXPECT_EQ(ReadFile(path), "/*\n*/\n2 20 \n3 30 \n");
   ASSERT_EQ(WriteDataFile(o, d.get(), 2, 1, path).code, WriteCode::Written);  // an empty run
   EXPECT_EQ(ReadFile(path), "/*\n*/\n");
 
-  C2D_Complex c(1, "C", "");
+  ComplexDataset c(1, "C", "");
   c.GetPoints()[0] = 1, c.GetPoints()[1] = 2, c.GetPoints()[2] = -3;
   ASSERT_EQ(WriteDataFile(o, &c, 0, 0, path).code, WriteCode::Written);
   EXPECT_EQ(ReadFile(path), "/*\n*/\n1 2 -3 \n");
@@ -141,20 +141,20 @@ TEST(WriteDataFile, ReadsBackWithTheSameHeaderAndPoints) {
   TempDir dir;
   auto d = Real({0.125f, -3.25e-7f, 1234.5f, 2e20f, -7, 0}, "first\n\nthird line\n");
   for (int delimiter : {0, 1, 2}) {
-    for (int format : {CSaveOptions::FORMAT_EXPONENTIAL, CSaveOptions::FORMAT_FLOAT}) {
+    for (int format : {SaveOptions::FORMAT_EXPONENTIAL, SaveOptions::FORMAT_FLOAT}) {
       for (int lineEnd : {0, 1}) {
         std::string path = dir / "round.dat";
         ASSERT_EQ(WriteDataFile(Options(0, delimiter, format, lineEnd), d.get(), 0, 2, path).code,
                   WriteCode::Written);
-        CWorkspace w;
-        CDataset* back = nullptr;
+        Workspace w;
+        Dataset* back = nullptr;
         ASSERT_EQ(ImportInto(w, path, {}, back), 3);
         ASSERT_TRUE(back);
         EXPECT_EQ(back->GetHeader(), d->GetHeader());
         for (int i = 0; i < 6; ++i) {
           float expected = d->GetPoints()[i];
           // "%f" keeps six decimals; "%14e" seven significant digits.
-          float tolerance = format == CSaveOptions::FORMAT_FLOAT ? 5e-7f
+          float tolerance = format == SaveOptions::FORMAT_FLOAT ? 5e-7f
                                                                   : std::fabs(expected) * 1e-6f;
           EXPECT_NEAR(back->GetPoints()[i], expected, tolerance)
               << delimiter << " " << format << " " << i;
@@ -168,10 +168,10 @@ TEST(WriteDataFile, AFileThatCannotBeWrittenIsReported) {
   TempDir dir;
   auto d = Real({1, 2});
   std::string path = dir / "no/such/folder.dat";
-  WriteResult r = WriteDataFile(CSaveOptions{}, d.get(), 0, 0, path);
+  WriteResult r = WriteDataFile(SaveOptions{}, d.get(), 0, 0, path);
   EXPECT_EQ(r.code, WriteCode::Failed);
   EXPECT_EQ(r.error, "Cannot write " + path + ": No such file or directory");
-  r = WriteDataFile(CSaveOptions{}, d.get(), 0, 0, dir.path().string());
+  r = WriteDataFile(SaveOptions{}, d.get(), 0, 0, dir.path().string());
   EXPECT_EQ(r.code, WriteCode::Failed);
   EXPECT_EQ(r.error, "Cannot write " + dir.path().string() + ": Is a directory");
 }
@@ -187,7 +187,7 @@ TEST(WriteDataFile, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
   rlimit small{4096, old.rlim_max};
   auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
   setrlimit(RLIMIT_FSIZE, &small);
-  const WriteResult result = WriteDataFile(CSaveOptions{}, big.get(), 0, 99999, path);
+  const WriteResult result = WriteDataFile(SaveOptions{}, big.get(), 0, 99999, path);
   setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, oldHandler);
   EXPECT_EQ(result.code, WriteCode::Failed);
@@ -206,9 +206,9 @@ TEST(WriteDataFile, AStoppedWriteLeavesTheOldFileOrNoneAndReportsItsProgress) {
   std::atomic<bool> stop{true};
   std::atomic<double> progress{0};
   const WorkControl stopped(&stop, &progress);
-  EXPECT_EQ(WriteDataFile(CSaveOptions{}, big.get(), 0, 49999, kept, stopped).code,
+  EXPECT_EQ(WriteDataFile(SaveOptions{}, big.get(), 0, 49999, kept, stopped).code,
             WriteCode::Stopped);
-  EXPECT_EQ(WriteDataFileInRange(CSaveOptions{}, big.get(), 0, 2, fresh, stopped).code,
+  EXPECT_EQ(WriteDataFileInRange(SaveOptions{}, big.get(), 0, 2, fresh, stopped).code,
             WriteCode::Stopped);
   EXPECT_EQ(ReadFile(kept), "old contents\n");
   int files = 0;
@@ -216,7 +216,7 @@ TEST(WriteDataFile, AStoppedWriteLeavesTheOldFileOrNoneAndReportsItsProgress) {
   EXPECT_EQ(files, 1);
   // Left to run, the progress goes up to the last rows.
   stop = false;
-  EXPECT_EQ(WriteDataFile(CSaveOptions{}, big.get(), 0, 49999, kept, stopped).code,
+  EXPECT_EQ(WriteDataFile(SaveOptions{}, big.get(), 0, 49999, kept, stopped).code,
             WriteCode::Written);
   EXPECT_GT(progress.load(), 0.9);
 }
@@ -228,7 +228,7 @@ TEST(WriteDataFile, ReplacesKeepingTheOldModeAndWritesThroughALink) {
   std::string link = dir / "link.dat";
   ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
   auto d = Real({1, 2});
-  CSaveOptions o = Options(CSaveOptions::HEADER_NONE, 0, 2, 1);
+  SaveOptions o = Options(SaveOptions::HEADER_NONE, 0, 2, 1);
   ASSERT_EQ(WriteDataFile(o, d.get(), 0, 0, link).code, WriteCode::Written);
   EXPECT_EQ(ReadFile(path), "1 2 \n");
   EXPECT_TRUE(std::filesystem::is_symlink(link));
@@ -239,14 +239,14 @@ TEST(WriteDataFile, ReplacesKeepingTheOldModeAndWritesThroughALink) {
 
 TEST(WriteDataFile, AHeaderHoldingTheCommentEndReadsBackWithTheSamePoints) {
   TempDir dir;
-  for (int header : {CSaveOptions::HEADER_TORVEN, CSaveOptions::HEADER_USER}) {
+  for (int header : {SaveOptions::HEADER_TORVEN, SaveOptions::HEADER_USER}) {
     auto d = Real({1, 2, 3, 4}, "note\n*/\n9 9\n");
-    CSaveOptions o = Options(header, 0, 0, 1);
-    o.m_strUserHeader = "a */ inside\n*/";
+    SaveOptions o = Options(header, 0, 0, 1);
+    o.m_userHeader = "a */ inside\n*/";
     std::string path = dir / "round.dat";
     ASSERT_EQ(WriteDataFile(o, d.get(), 0, 1, path).code, WriteCode::Written);
-    CWorkspace workspace;
-    CDataset* back = nullptr;
+    Workspace workspace;
+    Dataset* back = nullptr;
     ASSERT_EQ(ImportInto(workspace, path, {}, back), 2) << ReadFile(path);
     EXPECT_EQ(std::vector<float>(back->GetPoints(), back->GetPoints() + 4),
               (std::vector<float>{1, 2, 3, 4}));
@@ -256,14 +256,14 @@ TEST(WriteDataFile, AHeaderHoldingTheCommentEndReadsBackWithTheSamePoints) {
 TEST(WriteDataFile, MissingValuesAndInfinitiesReadBackAsThemselves) {
   TempDir dir;
   auto d = Real({1, NAN, NAN, 2, 3, INFINITY, 4, -INFINITY});
-  for (int format : {CSaveOptions::FORMAT_EXPONENTIAL, CSaveOptions::FORMAT_FLOAT,
-                     CSaveOptions::FORMAT_INTEGER}) {
+  for (int format : {SaveOptions::FORMAT_EXPONENTIAL, SaveOptions::FORMAT_FLOAT,
+                     SaveOptions::FORMAT_INTEGER}) {
     for (int delimiter : {0, 1, 2}) {
       std::string path = dir / "gaps.dat";
       ASSERT_EQ(WriteDataFile(Options(0, delimiter, format, 1), d.get(), 0, 3, path).code,
                 WriteCode::Written);
-      CWorkspace w;
-      CDataset* back = nullptr;
+      Workspace w;
+      Dataset* back = nullptr;
       ASSERT_EQ(ImportInto(w, path, {}, back), 4) << ReadFile(path);
       for (int i = 0; i < 8; ++i) {
         const float want = d->GetPoints()[i], got = back->GetPoints()[i];

@@ -26,7 +26,7 @@ namespace {
 struct Imported {
   int result = 0;
   std::string name;
-  CDataset* dataset = nullptr;
+  Dataset* dataset = nullptr;
 };
 
 class DataImport : public ::testing::Test {
@@ -37,11 +37,11 @@ class DataImport : public ::testing::Test {
     r.result = ImportInto(m_workspace, r.name, chooser, r.dataset);
     return r;
   }
-  static std::vector<float> Points(const CDataset* d) {
+  static std::vector<float> Points(const Dataset* d) {
     return std::vector<float>(d->GetPoints(), d->GetPoints() + d->GetPointCount() * 2);
   }
   TempDir m_dir;
-  CWorkspace m_workspace;
+  Workspace m_workspace;
 };
 
 ColumnChooser Choose(std::vector<int> columns) {
@@ -70,9 +70,9 @@ TEST_F(DataImport, RowsAndColumnsTable) {
       {std::string("\0\0\n1 2\n", 7), 1, {1, 2}},    // a NUL ends a line: this one is blank
   };
   for (const Case& c : cases) {
-    CWorkspace fresh;
+    Workspace fresh;
     std::string name = m_dir.Write("t.dat", c.content);
-    CDataset* made = nullptr;
+    Dataset* made = nullptr;
     EXPECT_EQ(ImportInto(fresh, name, {}, made), c.result) << c.content;
     ASSERT_NE(made, nullptr) << c.content;
     EXPECT_EQ(Points(made), c.points) << c.content;
@@ -129,7 +129,7 @@ TEST_F(DataImport, RealWorldFilesTable) {
        2},
   };
   for (const Case& c : cases) {
-    CWorkspace fresh;
+    Workspace fresh;
     std::string name = m_dir.Write("t.dat", c.content);
     const ImportResult r = ImportDataFile(fresh, name, {});
     ASSERT_EQ(r.made.size(), c.datasets.size()) << c.what;
@@ -178,17 +178,17 @@ TEST_F(DataImport, TwoPartsReadAsOne) {
   twoCopiers.parallelCopyFrom = 1;
   for (const std::string& content : cases) {
     std::string name = m_dir.Write("p.dat", content);
-    CWorkspace first;
+    Workspace first;
     const ImportResult a = ImportDataFile(first, name, {}, one);
     for (const ImportControl& control : {twoReaders, twoCopiers}) {
-      CWorkspace other;
+      Workspace other;
       const ImportResult b = ImportDataFile(other, name, {}, control);
       const std::string what = content.substr(0, 40) + (&control == &twoCopiers ? " (copied)" : "");
       ASSERT_EQ(a.code, b.code) << what;
       EXPECT_EQ(a.missing, b.missing);
       ASSERT_EQ(a.made.size(), b.made.size()) << what;
       for (std::size_t i = 0; i < a.made.size(); ++i) {
-        const CDataset &x = *a.made[i], &y = *b.made[i];
+        const Dataset &x = *a.made[i], &y = *b.made[i];
         const int n = x.GetPointCount();
         ASSERT_EQ(n, y.GetPointCount()) << i;
         EXPECT_EQ(std::memcmp(x.GetPoints(), y.GetPoints(), n * 2 * sizeof(float)), 0) << what;
@@ -284,7 +284,7 @@ TEST_F(DataImport, FilesThatCannotBeOpened) {
 TEST_F(DataImport, NameWithoutPeriodGetsDatAppended) {
   m_dir.Write("data1.dat", "1 2\n");
   std::string name = m_dir / "data1";
-  CDataset* made = nullptr;
+  Dataset* made = nullptr;
   EXPECT_EQ(ImportInto(m_workspace, name, {}, made), 1);
   EXPECT_EQ(name, m_dir / "data1.dat");
   ASSERT_TRUE(made);
@@ -307,7 +307,7 @@ TEST_F(DataImport, OverLongNameKeepsItsEndAsDatasetName) {
   std::filesystem::create_directory(folder);
   std::string name = folder + "/" + std::string(100, 'n') + ".dat";
   std::ofstream(name) << "1 2\n";
-  CDataset* made = nullptr;
+  Dataset* made = nullptr;
   ASSERT_EQ(ImportInto(m_workspace, name, {}, made), 1);
   EXPECT_EQ(made->GetName().size(), DATASET_NAME_MAX);
   EXPECT_EQ(made->GetName(), name.substr(name.size() - DATASET_NAME_MAX));
@@ -317,9 +317,9 @@ TEST_F(DataImport, BlockBoundaries) {
   for (int rows : {ROWS_PER_BLOCK - 1, ROWS_PER_BLOCK, ROWS_PER_BLOCK + 1, 2 * ROWS_PER_BLOCK}) {
     std::string content;
     for (int i = 0; i < rows; ++i) content += std::to_string(i) + " " + std::to_string(-i) + "\n";
-    CWorkspace fresh;
+    Workspace fresh;
     std::string name = m_dir.Write("big.dat", content);
-    CDataset* made = nullptr;
+    Dataset* made = nullptr;
     ASSERT_EQ(ImportInto(fresh, name, {}, made), rows);
     ASSERT_EQ(made->GetPointCount(), rows);
     const float* p = made->GetPoints();
@@ -411,7 +411,7 @@ TEST_F(DataImport, EndlessSourcesCanBeCancelled) {
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
       cancel = true;
     });
-    CDataset* made = nullptr;
+    Dataset* made = nullptr;
     EXPECT_EQ(ImportInto(m_workspace, name, {}, made, control), IMPORT_CANCELLED) << name;
     esc.join();
     EXPECT_EQ(made, nullptr);
@@ -444,7 +444,7 @@ TEST_F(DataImport, EndlessSourcesCanBeCancelled) {
 TEST_F(DataImport, SkippedLinesJoinTheHeaderAndTheDataStartsAfterThem) {
   const std::string content = "9 9 9\n8 8 8\n1 10 100\n2 20 200\n";
   std::string name = m_dir.Write("s.dat", content);
-  CDataFile file;
+  DataFile file;
   file.OpenRead(name);
   file.FindFirstLine();
   EXPECT_EQ(file.FirstDataLineNumber(), 1);
@@ -455,7 +455,7 @@ TEST_F(DataImport, SkippedLinesJoinTheHeaderAndTheDataStartsAfterThem) {
 
   ImportControl control;
   control.skipLines = 2;
-  CWorkspace given;
+  Workspace given;
   ImportResult r = ImportDataFile(given, name, Choose({0, 2}), control);
   ASSERT_EQ(r.code, 2);
   EXPECT_EQ(Points(r.made[0]), (std::vector<float>{1, 100, 2, 200}));
@@ -463,7 +463,7 @@ TEST_F(DataImport, SkippedLinesJoinTheHeaderAndTheDataStartsAfterThem) {
   int asked = 0;
   control = ImportControl();
   control.askedSkip = &asked;
-  CWorkspace answered;
+  Workspace answered;
   int questions = 0;
   r = ImportDataFile(answered, name, [&](int) {
     ++questions;
@@ -477,7 +477,7 @@ TEST_F(DataImport, SkippedLinesJoinTheHeaderAndTheDataStartsAfterThem) {
 
   control = ImportControl();
   control.skipLines = 9;
-  CWorkspace beyond;
+  Workspace beyond;
   r = ImportDataFile(beyond, name, Choose({0, 1}), control);
   EXPECT_EQ(r.code, IMPORT_NO_FIRST_LINE);
   EXPECT_EQ(r.reason, "it has 4 lines, and 9 were to be skipped");

@@ -19,7 +19,7 @@ using namespace torven;
 
 namespace {
 
-std::vector<float> Points(const CDataset* d) {
+std::vector<float> Points(const Dataset* d) {
   return std::vector<float>(d->GetPoints(), d->GetPoints() + 2 * d->GetPointCount());
 }
 
@@ -56,7 +56,7 @@ TEST(Hdf5Import, ChosenColumnsBecomeDatasets) {
       {"/g/sub/table 0 2", {{1, 10, 2, 20, 3, 30, 4, 40}}, 0},
   };
   for (const Case& c : cases) {
-    CWorkspace workspace;
+    Workspace workspace;
     const ImportResult r = ImportHdf5File(workspace, path, [&](const std::vector<Hdf5Array>& a) {
       return ParseArrayChoice(c.answer, a);
     });
@@ -71,7 +71,7 @@ TEST(Hdf5Import, ChosenColumnsBecomeDatasets) {
     EXPECT_EQ(r.missing, c.missing) << c.answer;
     EXPECT_EQ(r.made[0]->GetHeader(), c.answer.substr(0, c.answer.find(' ')) + "\n");
   }
-  CWorkspace workspace;
+  Workspace workspace;
   const ImportResult two = ImportHdf5File(
       workspace, path, [](const auto& a) { return ParseArrayChoice("/g/sub/table 1 2 3", a); },
       "RUN.H5");
@@ -90,7 +90,7 @@ TEST(Hdf5Import, RefusalsSayWhy) {
       {"/g/sub/table 4", "/g/sub/table has columns 1 to 3 (0 first for the row number as x)"},
       {"/g/sub/table", "no array or columns were chosen"},
   };
-  CWorkspace workspace;
+  Workspace workspace;
   for (const Case& c : cases) {
     const ImportResult r = ImportHdf5File(workspace, path, [&](const auto& a) {
       return ParseArrayChoice(c.answer, a);
@@ -131,7 +131,7 @@ TEST(Hdf5ImportDeathTest, ADeclaredSizeBeyondMemoryIsRefusedBeforeReading) {
   ASSERT_LT(std::filesystem::file_size(path), 100000u);
   auto load = [&] {
     CapAddressSpace(std::size_t(1) << 30);
-    CWorkspace workspace;
+    Workspace workspace;
     const ImportResult r = ImportHdf5File(workspace, path, [](const auto& a) {
       return ParseArrayChoice("/big 1 2", a);
     });

@@ -8,8 +8,8 @@
 namespace torven {
 
 // The import's code, with made set to the first dataset added (null when none).
-inline int ImportInto(CWorkspace& workspace, std::string& name, const ColumnChooser& chooser,
-                      CDataset*& made, const ImportControl& control = {}) {
+inline int ImportInto(Workspace& workspace, std::string& name, const ColumnChooser& chooser,
+                      Dataset*& made, const ImportControl& control = {}) {
   const ImportResult r = ImportDataFile(workspace, name, chooser, control);
   made = r.made.empty() ? nullptr : r.made.front();
   return r.code;

@@ -36,8 +36,8 @@ class ExchangeServerTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(m_window->StartExchange(m_socket, &error)) << error;
   }
-  CPlotWindow& Window() { return m_window->Window(); }
-  CPlotState& Plot() { return Window().Plot(); }
+  PlotWindow& Window() { return m_window->Window(); }
+  PlotState& Plot() { return Window().Plot(); }
 
   // Runs partner in a child process while this one serves the window; its exit status.
   int Child(const std::function<int()>& partner) {
@@ -98,7 +98,7 @@ class ExchangeServerTest : public ::testing::Test {
   }
   std::vector<std::pair<float, float>> Points() {
     std::vector<std::pair<float, float>> points;
-    const CDataset* d = Plot().ActiveDataset();
+    const Dataset* d = Plot().ActiveDataset();
     for (int i = 0; d && i < d->GetPointCount(); ++i)
       points.emplace_back(d->GetPoints()[2 * i], d->GetPoints()[2 * i + 1]);
     return points;
@@ -152,14 +152,14 @@ TEST_F(ExchangeServerTest, ThePartnerClientDrivesTheWindow) {
   ASSERT_EQ(code, 0);
   EXPECT_EQ(Plot().ViewAt(1)->m_window, (std::array<float, 4>{0, 2, 1, 3}));
   int nx, ny;
-  Plot().Grid().GetTicks(nx, ny);
+  Plot().GetGrid().GetTicks(nx, ny);
   EXPECT_EQ(std::make_pair(nx, ny), std::make_pair(3, 4));
   RecordingSurface surface;  // the requested aspect shapes the next layout
-  Window().OnPaint(surface, RECT{0, 0, 800, 600});
+  Window().OnPaint(surface, Rect{0, 0, 800, 600});
   EXPECT_NEAR(Plot().CurrentAspect(), 2.0f, 0.02f);
-  const CDataset* import = Window().Workspace().GetAt(0);
+  const Dataset* import = Window().GetWorkspace().GetAt(0);
   EXPECT_EQ(import->GetPoints()[1], 11.0f);  // the expression ran on it
-  EXPECT_EQ(Window().Workspace().GetCount(), 2);  // and the file was opened
+  EXPECT_EQ(Window().GetWorkspace().GetCount(), 2);  // and the file was opened
   EXPECT_EQ(Plot().List().At(0)->m_color, Rgb(1, 2, 3));
 }
 
@@ -196,16 +196,16 @@ TEST_F(ExchangeServerTest, BlocksOfEveryShape) {
     TorvenPartner p;
     std::string error;
     if (!p.Connect(m_socket, 1 << 20, &error)) return 1;
-    std::unique_ptr<CDataset> d = p.Get(&error);
+    std::unique_ptr<Dataset> d = p.Get(&error);
     return d && d->GetHeader() == std::string(128, 'h') && d->GetPointCount() == 70000 - 65536 ? 0 : 3;
   }), 0);
 }
 
 TEST_F(ExchangeServerTest, AComplexDatasetGoesWithThreeValues) {
-  auto complex = std::make_unique<C2D_Complex>(2, "C", "");
+  auto complex = std::make_unique<ComplexDataset>(2, "C", "");
   complex->GetPoints()[1] = 5;
   complex->ComputeExtrema();
-  Plot().AddPlot(Window().Workspace().Add(std::move(complex)));
+  Plot().AddPlot(Window().GetWorkspace().Add(std::move(complex)));
   ASSERT_EQ(Child([&] {
     TorvenPartner p;
     std::string error;
@@ -214,7 +214,7 @@ TEST_F(ExchangeServerTest, AComplexDatasetGoesWithThreeValues) {
     // Posted back, three values per row make no dataset.
     return p.Command(ID_EXCHANGE_RECEIVE, 0, &error) ? 0 : 3;
   }), 0);
-  EXPECT_EQ(Window().Workspace().GetCount(), 1);
+  EXPECT_EQ(Window().GetWorkspace().GetCount(), 1);
 }
 
 TEST_F(ExchangeServerTest, HostilePeersChangeNothing) {
@@ -255,7 +255,7 @@ TEST_F(ExchangeServerTest, HostilePeersChangeNothing) {
 
   // A block smaller than the command needs, and one cut after attachment.
   EXPECT_EQ(Post(256, [](std::uint8_t* b) { Rows(b, 3, 2, EXCHANGE_F32); }, ID_EXCHANGE_RECEIVE), 0);
-  EXPECT_EQ(Window().Workspace().GetCount(), 1);
+  EXPECT_EQ(Window().GetWorkspace().GetCount(), 1);
   EXPECT_EQ(Child([&] {
     TorvenPartner p;
     std::string error;
@@ -269,7 +269,7 @@ TEST_F(ExchangeServerTest, HostilePeersChangeNothing) {
                ? 0
                : 3;
   }), 0);
-  EXPECT_EQ(Window().Workspace().GetCount(), 1);
+  EXPECT_EQ(Window().GetWorkspace().GetCount(), 1);
   EXPECT_EQ(Plot().ViewCount(), views);
 }
 

@@ -150,18 +150,18 @@ TEST(MainWindow, DroppedFilesOpen) {
   QApplication::sendEvent(&w, &enter);
   QDropEvent drop(QPointF(100, 100), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(&w, &drop);
-  EXPECT_EQ(w.Window().Workspace().GetCount(), 2);
+  EXPECT_EQ(w.Window().GetWorkspace().GetCount(), 2);
   EXPECT_EQ(w.Window().Plot().List().Count(), 2);
   delete data;
 }
 
 TEST(MainWindow, TheInputDialogIsBuiltFromItsTemplate) {
   MainWindow w({});
-  AnswerNextDialog(IDC_INPUT_ANSWER, "3 1", IDOK);
+  AnswerNextDialog(kInputAnswer, "3 1", kDialogOk);
   std::optional<std::string> answer = AskInput(w, "File contains  4 columns\nSelect columns to load:");
   ASSERT_TRUE(answer.has_value());
   EXPECT_EQ(*answer, "3 1");
-  AnswerNextDialog(IDC_INPUT_ANSWER, "ignored", IDCANCEL);
+  AnswerNextDialog(kInputAnswer, "ignored", kDialogCancel);
   EXPECT_FALSE(AskInput(w, "Enter x1, x2, dx:").has_value());
 }
 
@@ -169,14 +169,14 @@ TEST(MainWindow, ZoomDragWithTheMouseAndTheHistoryKeys) {
   TempDir dir;
   MainWindow w({dir.Write("z.dat", "0 0\n10 10\n")});
   ASSERT_TRUE(Shown(w));
-  CPlotState& plot = w.Window().Plot();
-  const RECT r = plot.CurrentView()->m_rect;
+  PlotState& plot = w.Window().Plot();
+  const Rect r = plot.CurrentView()->m_rect;
   const QPoint from(r.left + 150, r.top + 120), to(r.left + 40, r.top + 30);  // up and left
   QTest::mouseMove(w.Area(), from);
   QTest::mousePress(w.Area(), Qt::LeftButton, {}, from);
   ASSERT_TRUE(w.Window().Dragging());
   QTest::mouseMove(w.Area(), to);
-  EXPECT_EQ(w.Area()->RubberBand(), (RECT{to.x(), to.y(), from.x(), from.y()}));
+  EXPECT_EQ(w.Area()->RubberBand(), (Rect{to.x(), to.y(), from.x(), from.y()}));
   QTest::keyClick(&w, Qt::Key_E);  // lost during the drag: no dialog
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   QTest::mouseRelease(w.Area(), Qt::LeftButton, {}, to);
@@ -214,7 +214,7 @@ TEST(MainWindow, ThePlotKeepsTheKeysAndTheVerifyQuestionHasADefault) {
   EXPECT_EQ(w.Window().Plot().List().Active()->m_symbol, SYMBOL_POINT);
 
   // Enter in the Verify question answers its default button, No.
-  CVerifyDialog verify("Save only data in window domain?");
+  VerifyDialog verify("Save only data in window domain?");
   QTimer::singleShot(0, [] {
     QWidget* modal = nullptr;
     for (int i = 0; i < 200 && !(modal = QApplication::activeModalWidget()); ++i) QTest::qWait(10);
@@ -223,7 +223,7 @@ TEST(MainWindow, ThePlotKeepsTheKeysAndTheVerifyQuestionHasADefault) {
     QTest::keyClick(modal, Qt::Key_Return);
     if (QApplication::activeModalWidget() == modal) modal->close();
   });
-  EXPECT_EQ(w.RunDialog(verify), IDNO);
+  EXPECT_EQ(w.RunDialog(verify), kVerifyNo);
 }
 
 TEST(MainWindow, ReadoutPanesHoldTheirWholeText) {
@@ -279,7 +279,7 @@ TEST(MainWindow, SettingsAreRememberedBetweenRuns) {
   ASSERT_FALSE(recent->actions().isEmpty());
   EXPECT_TRUE(recent->actions()[0]->text().endsWith("r.dat"));
   recent->actions()[0]->trigger();
-  EXPECT_EQ(again.Window().Workspace().GetCount(), 1);
+  EXPECT_EQ(again.Window().GetWorkspace().GetCount(), 1);
   // File New keeps the choices of look.
   again.Window().OnCommand(ID_FILE_NEW);
   EXPECT_EQ(again.Window().Plot().GetTickStyle(), TickStyle::Rounded);

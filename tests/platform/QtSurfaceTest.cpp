@@ -75,13 +75,13 @@ TEST(QtSurface, CourierNewMeasuresLikeLiberationMono) {
   EXPECT_EQ(QFontInfo(s.QtFont(courier)).family(), "Liberation Mono");
   s.SelectFont(courier);
   TextMetrics tm = s.GetTextMetrics();
-  EXPECT_EQ(tm.tmHeight, 15);
-  EXPECT_EQ(tm.tmAveCharWidth, 8);
+  EXPECT_EQ(tm.height, 15);
+  EXPECT_EQ(tm.averageCharWidth, 8);
 }
 
 TEST(PlotImage, AReferencePlotRendersAsItDid) {
-  auto line = std::make_unique<C2D_Real>(101, "SINE", "");
-  auto dots = std::make_unique<C2D_Real>(21, "DOTS", "");
+  auto line = std::make_unique<RealDataset>(101, "SINE", "");
+  auto dots = std::make_unique<RealDataset>(21, "DOTS", "");
   for (int i = 0; i <= 100; ++i) {
     line->GetPoints()[2 * i] = i * 0.1f;
     line->GetPoints()[2 * i + 1] = std::sin(i * 0.1f);
@@ -94,7 +94,7 @@ TEST(PlotImage, AReferencePlotRendersAsItDid) {
   dots->ComputeExtrema();
   TempDir dir;
   for (bool polar : {false, true}) {
-    CPlotState state;
+    PlotState state;
     state.AddPlot(line.get());
     state.AddPlotWithSymbol(dots.get(), 'p');
     state.FitHome();
@@ -122,15 +122,15 @@ struct SmallPlot {
     state.AddPlot(&dataset);
     state.FitHome();
   }
-  C2D_Real dataset{3, "D", ""};
-  CPlotState state;
+  RealDataset dataset{3, "D", ""};
+  PlotState state;
 };
 
 }  // namespace
 
 TEST(PlotImage, SvgAndPdfAndUnwritablePaths) {
   SmallPlot plot;
-  CPlotState& state = plot.state;
+  PlotState& state = plot.state;
   TempDir dir;
   ASSERT_EQ(RenderPlotToFile(state, dir / "p.svg", {400, 300, 96}).error, "");
   EXPECT_NE(ReadFile(dir / "p.svg").find("<svg"), std::string::npos);
@@ -168,7 +168,7 @@ TEST(PlotImage, FewColoursGoToAPaletteWithTheSamePixels) {
 
 TEST(PlotImage, AHigherResolutionScalesTheWholePicture) {
   SmallPlot plot;
-  CPlotState& state = plot.state;
+  PlotState& state = plot.state;
   TempDir dir;
   // The frame's left edge on the middle row: where it starts and how thick it is.
   auto frame = [&](const ImageSize& size) {
@@ -204,7 +204,7 @@ TEST(QtSurface, ColumnsDrawExactlyThePixelsOfEveryPoint) {
     const bool large = round % 10 == 0;
     const int n = large ? 200000 + std::rand() % 200000 : 2000 + std::rand() % 30000;
     const double keep = large ? 0.999 : 0.3;
-    C2D_Real d(n, "D", "");
+    RealDataset d(n, "D", "");
     float* p = d.GetPoints();
     double x = uniform() * 10 - 5, y = uniform();
     const double levels = 5 + std::rand() % 40;
@@ -222,7 +222,7 @@ TEST(QtSurface, ColumnsDrawExactlyThePixelsOfEveryPoint) {
     }
     d.ComputeExtrema();
     ASSERT_TRUE(d.IsSortedByX());
-    CPlotState state;
+    PlotState state;
     state.AddPlot(&d);
     if (round % 4 == 3) state.SetLogAxes(false, true);
     state.SetActiveSymbol(round % 6 < 2   ? SYMBOL_LINE
@@ -246,7 +246,7 @@ TEST(QtSurface, ColumnsDrawExactlyThePixelsOfEveryPoint) {
     const int width = 300 + std::rand() % 200, height = 200 + std::rand() % 100;
     QImage images[2];
     for (int spans = 0; spans < 2; ++spans) {
-      state.List().At(0)->m_bColumnSpans = spans == 1;
+      state.List().At(0)->m_columnSpans = spans == 1;
       images[spans] = Blank(width, height);
       QPainter painter(&images[spans]);
       QtSurface surface(painter, images[spans].width());

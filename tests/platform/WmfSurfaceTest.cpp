@@ -62,12 +62,12 @@ std::vector<Record> Records(const std::vector<std::uint8_t>& bytes, std::uint16_
 
 TEST(WmfSurface, RecordsOfASmallDrawing) {
   RecordingSurface screen;
-  WmfSurface wmf(screen, RECT{0, 0, 200, 100}, 96);
-  wmf.SelectPen(Pen{PS_DOT, 1, Rgb(255, 0, 0)});
+  WmfSurface wmf(screen, Rect{0, 0, 200, 100}, 96);
+  wmf.SelectPen(Pen{PenStyle::Dot, 1, Rgb(255, 0, 0)});
   wmf.MoveTo(1, 2);
   wmf.LineTo(30, -4);
   wmf.SetPixel(5, 6, Rgb(1, 2, 3));
-  wmf.IntersectClipRect(RECT{10, 20, 110, 90});
+  wmf.IntersectClipRect(Rect{10, 20, 110, 90});
   wmf.SelectFont(Font{120, "Liberation Mono"});
   wmf.TextOut(7, 8, "abc");
   wmf.RemoveClip();
@@ -115,9 +115,9 @@ TEST(WmfSurface, RecordsOfASmallDrawing) {
 
 TEST(WmfSurface, ObjectsReplacedWhileClippedGoAfterTheClip) {
   RecordingSurface screen;
-  WmfSurface wmf(screen, RECT{0, 0, 10, 10}, 96);
-  wmf.IntersectClipRect(RECT{0, 0, 5, 5});
-  wmf.SelectPen(Pen{PS_SOLID, 1, Rgb(0, 0, 255)});
+  WmfSurface wmf(screen, Rect{0, 0, 10, 10}, 96);
+  wmf.IntersectClipRect(Rect{0, 0, 5, 5});
+  wmf.SelectPen(Pen{PenStyle::Solid, 1, Rgb(0, 0, 255)});
   wmf.RemoveClip();
   std::uint16_t objects = 0;
   const std::vector<Record> got = Records(wmf.Finish(), &objects);
@@ -137,34 +137,34 @@ struct ZoomedLine {
     state.AddPlot(&data);
     state.PushView(VIEW_CARTESIAN, {499.995f, 500.005f, 499.995f, 500.005f});
   }
-  C2D_Real data;
-  CPlotState state;
+  RealDataset data;
+  PlotState state;
 };
 }  // namespace
 
 TEST(WmfSurface, ZoomedPlotsStayInsideThePictureAndRunTheRightWay) {
   ZoomedLine zoomed;
-  const RECT box{0, 0, 640, 480};
+  const Rect box{0, 0, 640, 480};
   auto metafile = NewScreenMetafile(box);
   zoomed.state.Layout(box, &metafile->Drawing());  // as File Save lays it out
   zoomed.state.Draw(metafile->Drawing());
-  const RECT plot = zoomed.state.CurrentView()->m_rect;
+  const Rect plot = zoomed.state.CurrentView()->m_rect;
   std::uint16_t objects;
   const auto records = Records(metafile->Finish(), &objects);
   auto s16 = [](std::uint16_t w) { return static_cast<int>(static_cast<std::int16_t>(w)); };
   int lines = 0, texts = 0, pixels = 0;
-  POINT at{};
+  Point at{};
   bool inItems = false;  // after the clip to the plot rectangle
   for (const Record& r : records) {
     if (r.function == 0x0416) inItems = true;
     if (r.function == 0x041F) ++pixels;
     if (r.function == 0x0214) at = {s16(r.params[1]), s16(r.params[0])};
     if (r.function == 0x0213) {
-      const POINT to{s16(r.params[1]), s16(r.params[0])};
+      const Point to{s16(r.params[1]), s16(r.params[0])};
       EXPECT_TRUE(to.x >= -16 && to.x <= 656 && to.y >= -16 && to.y <= 496) << to.x << "," << to.y;
       if (inItems) {
         ++lines;
-        EXPECT_TRUE(PtInRect({plot.left, plot.top, plot.right + 1, plot.bottom + 1}, to));
+        EXPECT_TRUE(InRect({plot.left, plot.top, plot.right + 1, plot.bottom + 1}, to));
         EXPECT_GT(to.x, at.x);  // y = x runs up and to the right
         EXPECT_LT(to.y, at.y);
       }
@@ -187,7 +187,7 @@ TEST(PlotImage, SvgIsClippedToThePlotAndSmall) {
   zoomed.state.PushView(VIEW_CARTESIAN, {400, 600, 400, 450});  // the line leaves at the top
   TempDir dir;
   ASSERT_EQ(RenderPlotToFile(zoomed.state, dir / "z.svg", {400, 300, 96}).error, "");
-  const RECT plot = zoomed.state.CurrentView()->m_rect;
+  const Rect plot = zoomed.state.CurrentView()->m_rect;
   QSvgRenderer svg(QString::fromStdString(dir / "z.svg"));
   QImage image(400, 300, QImage::Format_RGB32);
   image.fill(Qt::white);

@@ -16,13 +16,13 @@ namespace {
 
 class GridTest : public ::testing::Test {
  protected:
-  void View(std::array<float, 4> window, RECT rect, bool polar = false) {
-    m_view = polar ? std::unique_ptr<C2D_Transform>(new C2D_PolarTransform) : std::make_unique<C2D_Transform>();
+  void View(std::array<float, 4> window, Rect rect, bool polar = false) {
+    m_view = polar ? std::unique_ptr<CartesianTransform>(new PolarTransform) : std::make_unique<CartesianTransform>();
     m_view->SetWindow(window);
     m_view->m_rect = rect;
     m_context = std::make_unique<DrawContext>(*m_view);
   }
-  std::unique_ptr<C2D_Transform> m_view;
+  std::unique_ptr<CartesianTransform> m_view;
   std::unique_ptr<DrawContext> m_context;
   RecordingSurface m_surface{{16, 7}};
 };
@@ -31,7 +31,7 @@ class GridTest : public ::testing::Test {
 
 TEST_F(GridTest, FrameTicksAndMarks) {
   View({-1, 1, -1, 1}, {100, 50, 500, 450});
-  CGridFrame frame(10, 10);
+  GridFrame frame(10, 10);
   frame.Draw(m_surface, *m_context);
   for (int i = 0; i <= 10; ++i) {
     EXPECT_EQ(m_context->xTickPos[i], 100 + 40 * i);
@@ -52,7 +52,7 @@ TEST_F(GridTest, FrameTicksAndMarks) {
   EXPECT_EQ(calls.back(), "SelectPen 0 1 000000");  // the previous pen back
 
   View({0, 1, 0, 1}, {0, 0, 401, 30});
-  CGridFrame three(3, -1);
+  GridFrame three(3, -1);
   EXPECT_EQ(three.YTicks(), 10);  // a negative count is the default
   m_surface.Clear();
   three.Draw(m_surface, *m_context);
@@ -60,16 +60,16 @@ TEST_F(GridTest, FrameTicksAndMarks) {
   EXPECT_EQ(m_context->xTickPos[2], 267);
   EXPECT_EQ(m_context->xTickPos[3], 401);
   EXPECT_EQ(m_surface.Calls("MoveTo 0 ").size(), 10u - 1 + 1);  // length-0 marks on short edges
-  CGridFrame big(500, 150);
+  GridFrame big(500, 150);
   EXPECT_EQ(big.XTicks(), TICKS_MAX);
   EXPECT_EQ(big.YTicks(), TICKS_MAX);
 }
 
 TEST_F(GridTest, GridLinesAreDotsOnOddCoordinates) {
   View({-1, 1, -1, 1}, {100, 50, 500, 450});
-  CGridFrame(10, 10).Draw(m_surface, *m_context);
+  GridFrame(10, 10).Draw(m_surface, *m_context);
   m_surface.Clear();
-  CGridLines lines;
+  GridLines lines;
   lines.Draw(m_surface, *m_context);
   auto dots = m_surface.Calls("SetPixel 140 ");
   ASSERT_EQ(dots.size(), 200u);
@@ -80,7 +80,7 @@ TEST_F(GridTest, GridLinesAreDotsOnOddCoordinates) {
   EXPECT_EQ(m_surface.Calls().size(), 9u * 200 + 9u * 200);
 
   View({-1, 1, -1, 1}, {-7, -7, 3, 3});
-  CGridFrame(2, 1).Draw(m_surface, *m_context);
+  GridFrame(2, 1).Draw(m_surface, *m_context);
   m_surface.Clear();
   lines.Draw(m_surface, *m_context);
   EXPECT_EQ(m_surface.Calls("SetPixel -2 -7").size(), 1u);  // -7 is odd
@@ -100,7 +100,7 @@ TEST_F(GridTest, AxesOnlyWhereZeroIsStrictlyInside) {
   for (const Case& c : cases) {
     View(c.window, {100, 50, 500, 450});
     m_surface.Clear();
-    CAxes().Draw(m_surface, *m_context);
+    Axes().Draw(m_surface, *m_context);
     EXPECT_EQ(m_surface.Calls(), c.calls);
   }
 }
@@ -126,7 +126,7 @@ TEST(LabelFormat, RangeAndLabelTables) {
 
 TEST_F(GridTest, LabelsStandUnderAndBesideTheirTicks) {
   View({-1, 1, -1, 1}, {100, 50, 500, 450});
-  CCartesianGrid grid;
+  CartesianGrid grid;
   grid.Draw(m_surface, *m_context);
   m_surface.Clear();
   EXPECT_TRUE(grid.DrawLabels(m_surface, *m_context));
@@ -154,7 +154,7 @@ TEST_F(GridTest, LabelsStandUnderAndBesideTheirTicks) {
 
 TEST_F(GridTest, OneIntervalLabelsBothEndsAndAMissingFontIsReported) {
   View({0, 10, 0, 10}, {100, 50, 500, 450});
-  CCartesianGrid grid;
+  CartesianGrid grid;
   grid.SetTicks(1, 1);
   grid.Draw(m_surface, *m_context);
   m_surface.Clear();
@@ -174,7 +174,7 @@ TEST_F(GridTest, OneIntervalLabelsBothEndsAndAMissingFontIsReported) {
 }
 
 TEST_F(GridTest, TicksAndLinesSettings) {
-  CCartesianGrid grid;
+  CartesianGrid grid;
   int nx, ny;
   grid.SetTicks(0, 5);
   grid.GetTicks(nx, ny);
@@ -193,7 +193,7 @@ TEST_F(GridTest, TicksAndLinesSettings) {
 
 TEST_F(GridTest, PolarCirclesLargestFirstAndRadialLines) {
   View({-2, 2, -2, 2}, {100, 50, 500, 450}, true);
-  CPolarGrid grid;
+  PolarGrid grid;
   int nx, ny;
   grid.GetTicks(nx, ny);
   EXPECT_EQ(nx, 8);
@@ -231,7 +231,7 @@ TEST_F(GridTest, LabelsShowTheirWholeNumberAndNoSignOnZero) {
   for (const Case& c : cases) {
     View(c.window, {100, 50, 900, 450});
     m_surface.Clear();
-    CCartesianGrid grid;
+    CartesianGrid grid;
     grid.Draw(m_surface, *m_context);
     grid.DrawLabels(m_surface, *m_context);
     std::vector<std::string> x;
@@ -276,7 +276,7 @@ TEST(RoundedTicks, StepsOfOneTwoOrFiveAndTheShortestLabels) {
 
 TEST_F(GridTest, RoundedTicksPlaceMarksLinesAndLabelsAtRoundValues) {
   View({0, 1.26f, -1, 1}, {100, 50, 500, 450});
-  CRoundedGrid grid;
+  RoundedGrid grid;
   grid.Draw(m_surface, *m_context);
   grid.DrawLabels(m_surface, *m_context);
   // x = 0.2 lies 0.2 / 1.26 of the way across: device 163; its mark on the top edge.

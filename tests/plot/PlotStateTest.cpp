@@ -13,44 +13,44 @@ using namespace torven;
 
 namespace {
 
-std::unique_ptr<CDataset> Data(std::vector<float> xy) {
-  auto d = std::make_unique<C2D_Real>(static_cast<int>(xy.size() / 2), "D", "");
+std::unique_ptr<Dataset> Data(std::vector<float> xy) {
+  auto d = std::make_unique<RealDataset>(static_cast<int>(xy.size() / 2), "D", "");
   std::copy(xy.begin(), xy.end(), d->GetPoints());
   d->ComputeExtrema();
   return d;
 }
 
 // A dataset whose extrema are the given window.
-std::unique_ptr<CDataset> Spanning(std::array<float, 4> w) { return Data({w[0], w[2], w[1], w[3]}); }
+std::unique_ptr<Dataset> Spanning(std::array<float, 4> w) { return Data({w[0], w[2], w[1], w[3]}); }
 
 }  // namespace
 
 TEST(PlotList, ColoursInOrderAndAfterARemoval) {
-  CPlotList list;
+  PlotList list;
   auto d = Data({0, 0});
   const Color expected[] = {Rgb(0, 0, 255), Rgb(255, 0, 0), Rgb(0, 255, 128), Rgb(128, 0, 255),
                             Rgb(128, 255, 0), Rgb(0, 0, 0), Rgb(0, 0, 255), Rgb(0, 0, 255)};
   for (Color c : expected) {
-    list.Add(std::make_unique<CTorven>(d.get()));
+    list.Add(std::make_unique<DatasetPlot>(d.get()));
     EXPECT_EQ(list.Active()->m_color, c) << list.Count();
   }
   list.Remove(list.At(1));  // the red one
-  list.Add(std::make_unique<CTorven>(d.get()));
+  list.Add(std::make_unique<DatasetPlot>(d.get()));
   EXPECT_EQ(list.Active()->m_color, Rgb(255, 0, 0));
 }
 
 TEST(PlotList, SelectionsAndPackedCircles) {
-  CPlotList list;
+  PlotList list;
   auto d = Data({0, 0});
-  list.Add(std::make_unique<CTorven>(d.get()));
-  CTorven* a = list.At(0);
+  list.Add(std::make_unique<DatasetPlot>(d.get()));
+  DatasetPlot* a = list.At(0);
   EXPECT_EQ(list.Active(), a);
   EXPECT_EQ(list.Second(), a);
-  EXPECT_EQ(list.RegionAt(0).box, (RECT{0, 0, 15, 15}));
-  list.Add(std::make_unique<CTorven>(d.get()));
-  list.Add(std::make_unique<CTorven>(d.get()));
-  CTorven *b = list.At(1), *c = list.At(2);
-  EXPECT_EQ(list.RegionAt(1).box, (RECT{15, 0, 30, 15}));
+  EXPECT_EQ(list.RegionAt(0).box, (Rect{0, 0, 15, 15}));
+  list.Add(std::make_unique<DatasetPlot>(d.get()));
+  list.Add(std::make_unique<DatasetPlot>(d.get()));
+  DatasetPlot *b = list.At(1), *c = list.At(2);
+  EXPECT_EQ(list.RegionAt(1).box, (Rect{15, 0, 30, 15}));
   EXPECT_EQ(list.Active(), c);
   EXPECT_EQ(list.Second(), a);
   EXPECT_EQ(list.HitTest(20, 7), b);
@@ -61,16 +61,16 @@ TEST(PlotList, SelectionsAndPackedCircles) {
   list.Remove(a);
   EXPECT_EQ(list.Active(), b);  // no previous item: the next one
   EXPECT_EQ(list.Second(), b);
-  EXPECT_EQ(list.RegionAt(0).box, (RECT{0, 0, 15, 15}));
-  EXPECT_EQ(list.RegionAt(1).box, (RECT{15, 0, 30, 15}));
-  CTorven stranger(d.get());
+  EXPECT_EQ(list.RegionAt(0).box, (Rect{0, 0, 15, 15}));
+  EXPECT_EQ(list.RegionAt(1).box, (Rect{15, 0, 30, 15}));
+  DatasetPlot stranger(d.get());
   EXPECT_FALSE(list.SetActive(&stranger));
   EXPECT_EQ(list.Remove(&stranger), nullptr);
   EXPECT_EQ(list.Active(), b);
 
   RecordingSurface surface;
   list.SetSecond(c);
-  list.Add(std::make_unique<CTorven>(d.get()));
+  list.Add(std::make_unique<DatasetPlot>(d.get()));
   list.SetActive(b);
   list.PaintSelectors(surface);
   auto regions = surface.Calls("PaintRegion");
@@ -81,19 +81,19 @@ TEST(PlotList, SelectionsAndPackedCircles) {
 }
 
 TEST(PlotList, ExtremaOverEveryItem) {
-  CPlotList list;
+  PlotList list;
   EXPECT_EQ(list.Extrema(), (std::array<float, 4>{-1, 1, -1, 1}));
   auto a = Spanning({0, 10, -1, 1}), b = Spanning({5, 20, -3, 0.5f});
-  list.Add(std::make_unique<CTorven>(a.get()));
-  list.Add(std::make_unique<CTorven>(b.get()));
+  list.Add(std::make_unique<DatasetPlot>(a.get()));
+  list.Add(std::make_unique<DatasetPlot>(b.get()));
   EXPECT_EQ(list.Extrema(), (std::array<float, 4>{0, 20, -3, 1}));
 }
 
 TEST(PlotState, NewStateAndHistory) {
-  CPlotState s;
+  PlotState s;
   EXPECT_EQ(s.ViewCount(), 1);
   EXPECT_EQ(s.CurrentWindow(), (std::array<float, 4>{-1, 1, -1, 1}));
-  EXPECT_FALSE(s.Grid().IsPolar());
+  EXPECT_FALSE(s.GetGrid().IsPolar());
   EXPECT_EQ(s.XReadoutFormat(), "%6.3f");
   EXPECT_EQ(s.YReadoutFormat(), "%6.3f");
   s.Back();
@@ -125,7 +125,7 @@ TEST(PlotState, NewStateAndHistory) {
 }
 
 TEST(PlotState, FitHomeSwitchesAndTheGridFollowsTheView) {
-  CPlotState s;
+  PlotState s;
   auto a = Spanning({0, 10, -1, 1}), b = Spanning({5, 20, -3, 0.5f});
   s.AddPlot(a.get());
   s.AddPlot(b.get());
@@ -134,44 +134,44 @@ TEST(PlotState, FitHomeSwitchesAndTheGridFollowsTheView) {
   EXPECT_EQ(s.ViewAt(0)->m_window, (std::array<float, 4>{0, 20, -3, 1}));
   EXPECT_EQ(s.CurrentWindow(), (std::array<float, 4>{2, 3, 0, 1}));  // a zoom stays
 
-  CPlotState p;
+  PlotState p;
   p.PushView(VIEW_CARTESIAN, {0, 10, -5, 2});
   auto none = Spanning({0, 10, -5, 2});
   p.AddPlot(none.get());
   p.SwitchToPolar();
   EXPECT_EQ(p.CurrentWindow(), (std::array<float, 4>{-5, 5, -5, 5}));
-  EXPECT_TRUE(p.Grid().IsPolar());
-  p.Grid().SetTicks(3, 4);
+  EXPECT_TRUE(p.GetGrid().IsPolar());
+  p.GetGrid().SetTicks(3, 4);
   p.Back();  // a Cartesian view again: a Cartesian grid with default ticks
-  EXPECT_FALSE(p.Grid().IsPolar());
+  EXPECT_FALSE(p.GetGrid().IsPolar());
   int nx, ny;
-  p.Grid().GetTicks(nx, ny);
+  p.GetGrid().GetTicks(nx, ny);
   EXPECT_EQ(nx, 10);
-  p.Grid().SetTicks(4, 4);
+  p.GetGrid().SetTicks(4, 4);
   p.Back();  // still Cartesian: the settings stay
-  p.Grid().GetTicks(nx, ny);
+  p.GetGrid().GetTicks(nx, ny);
   EXPECT_EQ(nx, 4);
 
-  CPlotState q;
+  PlotState q;
   auto q1 = Spanning({0, 10, -1, 3});
   q.AddPlot(q1.get());
   q.SwitchToPolar();
   EXPECT_EQ(q.CurrentWindow(), (std::array<float, 4>{-3, 3, -3, 3}));
 
-  CPlotState flat;  // every value equal: widened, never a zero extent
+  PlotState flat;  // every value equal: widened, never a zero extent
   auto one = Data({0, 0});
   flat.AddPlot(one.get());
   flat.FitHome();
   EXPECT_EQ(flat.ViewAt(0)->m_window, (std::array<float, 4>{-1, 1, -1, 1}));
   auto five = Data({5, -20});
-  CPlotState flat2;
+  PlotState flat2;
   flat2.AddPlot(five.get());
   flat2.FitHome();
   EXPECT_EQ(flat2.ViewAt(0)->m_window, (std::array<float, 4>{4.5f, 5.5f, -22, -18}));
 }
 
 TEST(PlotState, SymbolsColoursAndRemovals) {
-  CPlotState s;
+  PlotState s;
   auto d = Data({0, 0, 1, 1});
   s.AddPlotWithSymbol(d.get(), 'x');
   EXPECT_EQ(s.List().Active()->m_symbol, SYMBOL_LINE);
@@ -194,11 +194,11 @@ TEST(PlotState, SymbolsColoursAndRemovals) {
 }
 
 TEST(PlotState, AspectReadoutAndDrawing) {
-  CPlotState s;
+  PlotState s;
   RecordingSurface surface({16, 7});
   s.SetAspect(2);
   s.Layout({0, 0, 640, 480}, &surface);
-  EXPECT_EQ(s.CurrentView()->m_rect, (RECT{84, 171, 605, 432}));
+  EXPECT_EQ(s.CurrentView()->m_rect, (Rect{84, 171, 605, 432}));
   EXPECT_FLOAT_EQ(s.CurrentAspect(), 521.0f / 261.0f);
   s.SetAspect(0.5f);
   s.Layout({0, 0, 640, 480}, &surface);
@@ -224,7 +224,7 @@ TEST(PlotState, AspectReadoutAndDrawing) {
 }
 
 TEST(PlotState, ItemsDrawMarkersLinesAndSticks) {
-  CPlotState s;
+  PlotState s;
   std::vector<float> xy;
   for (int i = 0; i < 10; ++i) xy.push_back(i), xy.push_back(i);
   auto d = Data(xy);
@@ -239,9 +239,9 @@ TEST(PlotState, ItemsDrawMarkersLinesAndSticks) {
   s.SetActiveSymbol(SYMBOL_LINE);
   surface.Clear();
   s.List().DrawAll(surface, context);
-  POINT p2 = s.CurrentView()->WorldToDevice(xy.data() + 4);
+  Point p2 = s.CurrentView()->WorldToDevice(xy.data() + 4);
   EXPECT_EQ(surface.Calls("MoveTo")[0], "MoveTo " + std::to_string(p2.x) + " " + std::to_string(p2.y));
-  POINT p7 = s.CurrentView()->WorldToDevice(xy.data() + 14);
+  Point p7 = s.CurrentView()->WorldToDevice(xy.data() + 14);
   EXPECT_EQ(surface.Calls("LineTo").back(), "LineTo " + std::to_string(p7.x) + " " + std::to_string(p7.y));
 
   for (int width : {1024, 800, 640, 4800, 100}) {
@@ -253,7 +253,7 @@ TEST(PlotState, ItemsDrawMarkersLinesAndSticks) {
   }
 
   auto flat = Data({0, 5, 1, 5, 2, 5});  // every point on one pixel
-  CPlotState f;
+  PlotState f;
   f.PushView(VIEW_CARTESIAN, {0, 1000, 0, 10});
   f.CurrentView()->m_rect = {0, 0, 100, 100};
   DrawContext flatContext(*f.CurrentView());
@@ -271,11 +271,11 @@ TEST(PlotState, ItemsDrawMarkersLinesAndSticks) {
 
 namespace {
 // The device points of the LineTo calls (and the MoveTo before each run) as drawn.
-std::vector<std::pair<POINT, POINT>> Segments(const RecordingSurface& surface) {
-  std::vector<std::pair<POINT, POINT>> segments;
-  POINT at{};
+std::vector<std::pair<Point, Point>> Segments(const RecordingSurface& surface) {
+  std::vector<std::pair<Point, Point>> segments;
+  Point at{};
   for (const std::string& call : surface.Calls()) {
-    POINT p{};
+    Point p{};
     if (std::sscanf(call.c_str(), "MoveTo %d %d", &p.x, &p.y) == 2) at = p;
     if (std::sscanf(call.c_str(), "LineTo %d %d", &p.x, &p.y) == 2) {
       segments.push_back({at, p});
@@ -294,8 +294,8 @@ struct DrawnPlot {
     DrawContext context(*state.CurrentView());
     state.List().DrawAll(surface, context);
   }
-  std::unique_ptr<CDataset> data;
-  CPlotState state;
+  std::unique_ptr<Dataset> data;
+  PlotState state;
   RecordingSurface surface;
 };
 }  // namespace
@@ -321,7 +321,7 @@ TEST(PlotState, SegmentsToFarPointsKeepTheirSlope) {
   DrawnPlot far({0, 0, 1e6f, 1e6f}, {-0.0001f, 0.001f, -0.0001f, 0.001f});
   const auto segments = Segments(far.surface);
   ASSERT_EQ(segments.size(), 1u);
-  const POINT a = segments[0].first, b = segments[0].second;
+  const Point a = segments[0].first, b = segments[0].second;
   const DPOINT origin = far.state.CurrentView()->WorldToDeviceExact(std::array<float, 2>{0, 0}.data());
   EXPECT_NEAR(a.x, origin.x, 1);
   EXPECT_NEAR(a.y, origin.y, 1);
@@ -343,7 +343,7 @@ TEST(PlotState, MissingValuesAreGaps) {
   DrawnPlot lines({0, 0, 1, 1, 2, nan, 3, 3, 4, 4, nan, 5, 6, 6}, {0, 6, 0, 6});
   const auto segments = Segments(lines.surface);
   ASSERT_EQ(segments.size(), 2u);  // 0-1 and 3-4; nothing to or from 2, 5 or 6
-  const POINT p3 = lines.state.CurrentView()->WorldToDevice(std::array<float, 2>{3, 3}.data());
+  const Point p3 = lines.state.CurrentView()->WorldToDevice(std::array<float, 2>{3, 3}.data());
   EXPECT_EQ(segments[1].first, p3);
   for (const auto& s : segments) EXPECT_GT(s.second.y, 0) << "a spike to the top edge";
 
@@ -353,11 +353,11 @@ TEST(PlotState, MissingValuesAreGaps) {
 }
 
 TEST(PlotState, PolarViewsHaveEqualUnitsOnAWideRectangle) {
-  CPlotState s;
+  PlotState s;
   s.SwitchToPolar();
   RecordingSurface surface;
   s.Layout({0, 0, 1600, 500}, &surface);
-  const RECT r = s.CurrentView()->m_rect;
+  const Rect r = s.CurrentView()->m_rect;
   ASSERT_GT(r.Width(), r.Height());
   const float east[2] = {0, 1}, north[2] = {1.5707964f, 1}, centre[2] = {0, 0};
   const DPOINT c = s.CurrentView()->WorldToDeviceExact(centre);
@@ -371,11 +371,11 @@ TEST(PlotState, PolarViewsHaveEqualUnitsOnAWideRectangle) {
 TEST(PlotState, TwoPlotStatesDrawSideBySide) {
   // Laid out one after the other, then drawn in the other order: each draws its own view and
   // its own ticks, nothing of the other's.
-  CPlotState a, b;
+  PlotState a, b;
   a.PushView(VIEW_CARTESIAN, {1, 2, 1, 2});  // no zero inside: no axes
   b.PushView(VIEW_CARTESIAN, {0, 100, 0, 100});
-  a.Grid().SetTicks(3, 3);
-  b.Grid().SetTicks(5, 5);
+  a.GetGrid().SetTicks(3, 3);
+  b.GetGrid().SetTicks(5, 5);
   RecordingSurface sa, sb;
   a.Layout({0, 0, 640, 480}, &sa);
   b.Layout({0, 0, 800, 600}, &sb);
@@ -385,7 +385,7 @@ TEST(PlotState, TwoPlotStatesDrawSideBySide) {
   auto marks = [](const RecordingSurface& s) { return s.Calls("LineTo").size() - 4; };
   EXPECT_EQ(marks(sa), 2u * (2 + 2));
   EXPECT_EQ(marks(sb), 2u * (4 + 4));
-  const RECT ra = a.CurrentView()->m_rect, rb = b.CurrentView()->m_rect;
+  const Rect ra = a.CurrentView()->m_rect, rb = b.CurrentView()->m_rect;
   for (const std::string& call : sa.Calls("LineTo")) {
     int x, y;
     ASSERT_EQ(std::sscanf(call.c_str(), "LineTo %d %d", &x, &y), 2);
@@ -395,21 +395,21 @@ TEST(PlotState, TwoPlotStatesDrawSideBySide) {
 }
 
 TEST(PlotState, LogAxesStartAtTheSmallestPositiveValue) {
-  auto d = std::make_unique<C2D_Real>(4, "D", "");
+  auto d = std::make_unique<RealDataset>(4, "D", "");
   const float xy[] = {-1, 0, 0.5f, 0.01f, 2, 1, 100, 5};
   std::copy(std::begin(xy), std::end(xy), d->GetPoints());
   d->ComputeExtrema();
-  CPlotState plot;
+  PlotState plot;
   plot.AddPlot(d.get());
   plot.SetLogAxes(true, true);
   plot.FitHome();
   plot.GoHome();
   EXPECT_EQ(plot.CurrentWindow(), (std::array<float, 4>{0.5f, 100, 0.01f, 5}));
-  EXPECT_NE(dynamic_cast<CRoundedGrid*>(&plot.Grid()), nullptr);
+  EXPECT_NE(dynamic_cast<RoundedGrid*>(&plot.GetGrid()), nullptr);
   // A typed window reaching below zero keeps its top and starts at the smallest value.
   plot.PushView(VIEW_CARTESIAN, {-3, 10, -1, 2});
   EXPECT_EQ(plot.CurrentWindow(), (std::array<float, 4>{0.5f, 10, 0.01f, 2}));
   plot.SetLogAxes(false, false);
-  EXPECT_EQ(dynamic_cast<CRoundedGrid*>(&plot.Grid()), nullptr);
+  EXPECT_EQ(dynamic_cast<RoundedGrid*>(&plot.GetGrid()), nullptr);
   EXPECT_FALSE(plot.CurrentView()->m_logX);
 }

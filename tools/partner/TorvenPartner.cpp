@@ -120,7 +120,7 @@ bool TorvenPartner::Expression(const std::string& text, std::string* error) {
   return PutText(text, error) && Command(61, 1, error);
 }
 
-bool TorvenPartner::Send(const CDataset& dataset, std::string* error) {
+bool TorvenPartner::Send(const Dataset& dataset, std::string* error) {
   if (dataset.GetDimension() != 2) return Fail(error, "Only real datasets travel to the window");
   const std::size_t n = static_cast<std::size_t>(dataset.GetPointCount());
   if (n == 0 || n > 0xFFFF) return Fail(error, "A block carries 1 to 65535 rows");
@@ -135,7 +135,7 @@ bool TorvenPartner::Send(const CDataset& dataset, std::string* error) {
   return Command(151, 0, error) && Command(42, 0, error);
 }
 
-std::unique_ptr<CDataset> TorvenPartner::Get(std::string* error) {
+std::unique_ptr<Dataset> TorvenPartner::Get(std::string* error) {
   // A row count the window never writes tells that nothing came.
   StoreLe32(m_block + EXCHANGE_ROWS, 0xFFFFFFFF);
   if (!Command(152, 0, error)) return nullptr;
@@ -149,9 +149,9 @@ std::unique_ptr<CDataset> TorvenPartner::Get(std::string* error) {
   }
   const char* text = reinterpret_cast<const char*>(m_block);
   const std::string header(text, strnlen(text, EXCHANGE_TEXT_SIZE));
-  std::unique_ptr<CDataset> d;
-  if (k == 2) d = std::make_unique<C2D_Real>(static_cast<int>(rows), "Export", header);
-  else d = std::make_unique<C2D_Complex>(static_cast<int>(rows), "Export", header);
+  std::unique_ptr<Dataset> d;
+  if (k == 2) d = std::make_unique<RealDataset>(static_cast<int>(rows), "Export", header);
+  else d = std::make_unique<ComplexDataset>(static_cast<int>(rows), "Export", header);
   std::memcpy(d->GetPoints(), m_block + EXCHANGE_VALUES, static_cast<std::size_t>(rows) * k * 4);
   d->ComputeExtrema();
   return d;

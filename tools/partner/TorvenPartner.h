@@ -36,10 +36,10 @@ class TorvenPartner {
   bool Expression(const std::string& text, std::string* error);  // at most 255 bytes
   // The dataset as a block of 32-bit floats (two values per row, at most 65535 rows), then
   // command 151 (the window plots it as "Import") and a Redraw.
-  bool Send(const CDataset& dataset, std::string* error);
+  bool Send(const Dataset& dataset, std::string* error);
   // Command 152: the window's active dataset; null with *error set when none came (no
   // active dataset, or one larger than the block).
-  std::unique_ptr<CDataset> Get(std::string* error);
+  std::unique_ptr<Dataset> Get(std::string* error);
 
   std::uint8_t* Block() { return m_block; }
   std::size_t BlockSize() const { return m_size; }

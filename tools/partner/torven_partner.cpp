@@ -135,12 +135,12 @@ int main(int argc, char** argv) {
     bool ok = false;
     if (command == "send") {
       std::vector<std::string> v = take(1);
-      CWorkspace workspace;
+      Workspace workspace;
       std::string name = v.empty() ? "" : v[0];
       ImportResult r;
       if (!v.empty())
         r = ImportDataFile(workspace, name, [](int) { return std::vector<int>{0, 1}; });
-      CDataset* made = r.made.empty() ? nullptr : r.made.front();
+      Dataset* made = r.made.empty() ? nullptr : r.made.front();
       if (!made)
         error = v.empty() ? "send needs a FILE"
                           : "Cannot read a dataset from " + name + " (" + std::to_string(r.code) +
@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
       ok = made && partner.Send(*made, &error);
     } else if (command == "get") {
       if (auto d = partner.Get(&error)) {
-        const std::string text = FormatDataFile(CSaveOptions{}, *d);
+        const std::string text = FormatDataFile(SaveOptions{}, *d);
         ok = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
       }
     } else if (command == "extrema") {
