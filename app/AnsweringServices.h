@@ -27,6 +27,15 @@ class AnsweringServices : public WindowServices {
   void RunScript(const std::function<void()>& work, const std::function<void()>& stop);
   bool Scripted() const { return m_scripted; }
   void QueueAnswer(std::string answer) { m_answers.push_back(std::move(answer)); }
+  // The next queued answer, taken (none while the queue is empty); PutBackAnswer returns one
+  // not used to the front.
+  std::optional<std::string> TakeAnswer() {
+    if (m_answers.empty()) return std::nullopt;
+    std::string answer = std::move(m_answers.front());
+    m_answers.pop_front();
+    return answer;
+  }
+  void PutBackAnswer(std::string answer) { m_answers.push_front(std::move(answer)); }
   // What happened since the last call: a question left without an answer, a refused dialog,
   // a message box. Reading clears them.
   struct Notes {

@@ -1,90 +1,97 @@
-// The plot window's dataset commands: Header, Delete, Duplicate, Template, the four
-// arithmetic commands, Swap x,y and Smooth.
-#include <cstdio>
+// The Data menu's dataset commands and the ones that make or change datasets from the plot.
+#include "app/DatasetCommands.h"
 
+#include <cstdio>
+#include <sstream>
+
+#include "analysis/AnalysisResult.h"
 #include "app/CommandTable.h"
-#include "app/PlotWindow.h"
+#include "app/Dialog.h"
 #include "data/DatasetOperations.h"
+#include "data/Workspace.h"
+#include "expr/Expression.h"
+#include "forth/ForthVm.h"
 #include "io/ParseLine.h"
+#include "plot/PlotState.h"
 
 namespace torven {
 
-void PlotWindow::OnDataHeader() {
-  Dataset* d = m_plot->ActiveDataset();
-  if (!d) return;
+std::optional<HeaderCommand::Params> HeaderCommand::Ask(CommandContext& context) {
+  const Dataset* d = context.Plot().ActiveDataset();
+  if (!d) return std::nullopt;
   HeaderDialog dialog;
   dialog.m_name = d->GetName();
   dialog.SetHeaderText(d->GetHeader());
-  if (m_services.RunDialog(dialog) != kDialogOk) return;
+  if (context.Services().RunDialog(dialog) != kDialogOk) return std::nullopt;
   // Only the boxes the user changed are written back.
-  if (dialog.m_nameModified) d->SetName(dialog.GetName());
-  if (dialog.m_textModified) d->SetHeader(dialog.GetHeaderText());
-  // A new name shows at once in the title bar and the legend.
-  m_services.SetTitle(Title());
-  m_services.Invalidate();
+  Params params;
+  if (dialog.m_nameModified) params.name = dialog.GetName();
+  if (dialog.m_textModified) params.header = dialog.GetHeaderText();
+  return params;
 }
 
-void PlotWindow::OnDataDelete() {
-  Dataset* d = m_plot->ActiveDataset();
-  if (!d) return;
+CommandOutcome HeaderCommand::Run(CommandContext& context, const Params& params) {
+  Dataset* d = context.Plot().ActiveDataset();
+  if (!d) return Cancelled();
+  if (params.name) d->SetName(*params.name);
+  if (params.header) d->SetHeader(*params.header);
+  // A new name shows at once in the title bar and the legend.
+  context.Services().SetTitle(context.Title());
+  context.Plot().Touch();
+  return Done();
+}
+
+CommandOutcome DeleteCommand::Run(CommandContext& context, NoParams) {
+  Dataset* d = context.Plot().ActiveDataset();
+  if (!d) return Cancelled();
   char status[320];
   std::snprintf(status, sizeof status, "Dataset %s deleted from workspace", d->GetName().c_str());
-  DropDataset(d);
-  m_services.SetPaneText(0, status);
+  context.DropDataset(d);
+  return Done(status);
 }
 
-void PlotWindow::DropDataset(Dataset* d) {
-  if (!m_recording && m_history.Size() > 0) {
-    // A removal no step records (a script's): the steps could not tell this dataset from
-    // one made later in its place, so they go.
-    m_history.Clear();
-    for (auto& dropped : m_history.TakeDropped()) Discard(std::move(dropped));
-  }
-  std::unique_ptr<Dataset> removed = m_workspace->Remove(d);
-  m_plot->RemoveDataset(d);
-  Discard(std::move(removed));
-  m_plot->FitHome();
-  m_services.Invalidate();
-}
-
-void PlotWindow::OnDataDuplicate() {
-  Dataset* d = m_plot->ActiveDataset();
-  if (!d) return;
+CommandOutcome DuplicateCommand::Run(CommandContext& context, NoParams) {
+  const Dataset* d = context.Plot().ActiveDataset();
+  if (!d) return Cancelled();
   std::unique_ptr<Dataset> copy = CanHoldPoints(d->GetPointCount(), d->GetDimension())
-                                       ? d->Clone()
-                                       : nullptr;
-  if (!copy) {
-    m_services.MessageBox("Dataset Duplication Failed!");
-    return;
-  }
-  m_plot->AddPlot(m_workspace->Add(std::move(copy)));
-  m_services.Invalidate();
+                                      ? d->Clone()
+                                      : nullptr;
+  if (!copy) return Failure("Dataset Duplication Failed!");
+  context.Plot().AddPlot(context.Data().Add(std::move(copy)));
+  return Done();
 }
 
-void PlotWindow::OnTemplate() {
-  // The defaults come from the view as it is before the answer is read.
-  const auto w = m_plot->CurrentWindow();
-  float slots[3] = {w[0], w[1], static_cast<float>((w[1] - w[0]) / 100.0)};
-  std::optional<std::string> answer = AskInput(m_services, "Enter x1, x2, dx:");
-  if (!answer) return;
+Question TemplateCommand::Ask(CommandContext&) { return {"Enter x1, x2, dx:", ""}; }
+
+Parsed<TemplateCommand::Params> TemplateCommand::Parse(std::string_view text) {
   float values[PARSE_MAX_VALUES];
   bool filled[PARSE_MAX_VALUES];
-  const int n = ParseLine(*answer, values, filled);
-  for (int i = 0; i < 3 && i < n; ++i)
-    if (filled[i]) slots[i] = values[i];
+  const int n = ParseLine(std::string(text), values, filled);
+  Params params;
+  for (int i = 0; i < 3 && i < n; ++i) {
+    params.given[i] = filled[i];
+    params.values[i] = values[i];
+  }
+  return params;
+}
+
+CommandOutcome TemplateCommand::Run(CommandContext& context, const Params& params) {
+  // The defaults come from the view as it is before the answer is read.
+  const auto w = context.Plot().CurrentWindow();
+  float slots[3] = {w[0], w[1], static_cast<float>((w[1] - w[0]) / 100.0)};
+  for (int i = 0; i < 3; ++i)
+    if (params.given[i]) slots[i] = params.values[i];
   float x1 = slots[0], x2 = slots[1];
   if (x1 > x2) std::swap(x1, x2);
   // A dx pointing away from x2 gives no point; so does a count no memory can hold.
   std::unique_ptr<Dataset> made = MakeTemplate(x1, slots[2], TemplatePointCount(x1, x2, slots[2]));
-  if (!made) {
-    m_services.MessageBox("Unable to create template data set.");
-    return;
-  }
-  m_plot->AddPlot(m_workspace->Add(std::move(made)));
-  ResetView();
+  if (!made) return Failure("Unable to create template data set.");
+  context.Plot().AddPlot(context.Data().Add(std::move(made)));
+  ResetView(context);
+  return Done();
 }
 
-void PlotWindow::OnArithmetic(int id) {
+CommandOutcome ArithmeticCommand::Run(CommandContext& context, NoParams) {
   static const struct {
     int id;
     Arithmetic op;
@@ -95,33 +102,48 @@ void PlotWindow::OnArithmetic(int id) {
                      {ID_ARITH_DIVIDE, Arithmetic::Quotient, "Quotient"}};
   const auto* operation = &kOperations[0];
   for (const auto& o : kOperations)
-    if (o.id == id) operation = &o;
-  Dataset* a = m_plot->ActiveDataset();
-  Dataset* b = m_plot->SecondDataset();
-  if (!a || !b) m_services.MessageBox("NULL Operand in PlotWindow::OnArithmetic()");
+    if (o.id == context.Call().id) operation = &o;
+  Dataset* a = context.Plot().ActiveDataset();
+  Dataset* b = context.Plot().SecondDataset();
+  if (!a || !b) context.Services().MessageBox("NULL Operand in PlotWindow::OnArithmetic()");
   std::unique_ptr<Dataset> result;
   bool stopped = false;
-  if (!RunOperation(operation->word, [&](const WorkControl& control) {
+  if (!RunOperation(context, operation->word, [&](const WorkControl& control) {
         result = CombineDatasets(a, b, operation->op, control);
         stopped = !result && control.Stopped();
       }))
-    return;
-  if (stopped) {
-    ShowFailure(operation->word, AnalysisCode::Stopped);
-    return;
-  }
-  if (!result) {
-    m_services.MessageBox("Data set arithmetic failed!");
-    return;
-  }
+    return Cancelled();
+  if (stopped) return FailureOf(operation->word, AnalysisCode::Stopped);
+  if (!result) return Failure("Data set arithmetic failed!");
   result->SetName(operation->word);
-  m_plot->AddPlot(m_workspace->Add(std::move(result)));
+  context.Plot().AddPlot(context.Data().Add(std::move(result)));
   char status[600];
   std::snprintf(status, sizeof status, "%s of %s and %s", operation->word, a->GetName().c_str(),
                 b->GetName().c_str());
-  m_services.SetPaneText(0, status);
-  m_plot->FitHome();
-  m_services.Invalidate();
+  context.Plot().FitHome();
+  return Done(status);
+}
+
+Question ExpressionCommand::Ask(CommandContext&) { return {EXPRESSION_PROMPT, ""}; }
+
+Parsed<std::string> ExpressionCommand::Parse(std::string_view text) {
+  if (text.empty()) return Parsed<std::string>::Nothing();
+  return std::string(text);
+}
+
+CommandOutcome ExpressionCommand::Run(CommandContext& context, const std::string& formula) {
+  ForthEngine& engine = context.Engine();
+  Dataset* active = context.Plot().ActiveDataset();
+  std::ostringstream unseen;  // the runs' output is never shown
+  ExpressionResult r;
+  engine.loopProgress.store(0);
+  context.RunStoppable([&] { r = ApplyExpression(engine, active, formula, unseen); },
+                       &engine.loopProgress);
+  if (r.compileCode != 0) return Failure(ExpressionFailureMessage(r, active, formula));
+  // Whatever the run returned: the extrema are new, so is the home view.
+  context.Plot().FitHome();
+  if (r.runCode != 0) return Failure(ExpressionFailureMessage(r, active, formula));
+  return Done();
 }
 
 }  // namespace torven

@@ -59,7 +59,9 @@ void ForthWindowWords::Bind(ForthEngine& engine) {
 
 int ForthWindowWords::Perform(ForthEngine& engine, int index, std::ostream&) {
   int r = FORTH_OK;
-  m_window.m_services.RunOnWindowThread([&] { r = PerformHere(engine, index); });
+  // What the word changed of the plot is repainted once, as after any command.
+  m_window.m_services.RunOnWindowThread(
+      [&] { m_window.Settled([&] { r = PerformHere(engine, index); }); });
   return r;
 }
 
@@ -108,9 +110,9 @@ int ForthWindowWords::PerformHere(ForthEngine& engine, int index) {
       else
         plot.AddPlot(d);
       if (index == kPlot)
-        w.ResetView();
+        ResetView(w);
       else
-        services.Invalidate();
+        plot.Touch();  // the new active item's selector
       return FORTH_OK;
     }
     case kDataset: {
@@ -158,7 +160,6 @@ int ForthWindowWords::PerformHere(ForthEngine& engine, int index) {
       stack.Drop(1);
       d->ComputeExtrema();
       plot.FitHome();
-      services.Invalidate();
       return FORTH_OK;
     case kRedraw:
       services.RepaintNow();
@@ -174,7 +175,6 @@ int ForthWindowWords::PerformHere(ForthEngine& engine, int index) {
       if (!(window[0] < window[1]) || !(window[2] < window[3])) return FORTH_BAD_VALUE;
       stack.Drop(8);
       plot.PushView(VIEW_CARTESIAN, window);
-      services.Invalidate();
       return FORTH_OK;
     }
     case kCommand: {
@@ -182,7 +182,13 @@ int ForthWindowWords::PerformHere(ForthEngine& engine, int index) {
       stack.Drop(1);
       if (!w.HasHandler(n)) return FORTH_REFUSED;
       services.TakeNotes();
-      w.OnCommand(n);
+      // A command that asks a typed question takes the script's next answer as its own,
+      // parsed and run; the others answer their dialogs from the queue.
+      if (std::optional<std::string> answer = services.TakeAnswer();
+          !answer || !w.OnCommandWithAnswer(n, *answer)) {
+        if (answer) services.PutBackAnswer(std::move(*answer));
+        w.OnCommand(n);
+      }
       const AnsweringServices::Notes notes = services.TakeNotes();
       if (notes.refused) return FORTH_REFUSED;
       return notes.unanswered ? int(FORTH_NO_ANSWER) : int(FORTH_OK);
@@ -198,7 +204,6 @@ int ForthWindowWords::PerformHere(ForthEngine& engine, int index) {
       std::ostringstream unseen;
       const ExpressionResult result = ApplyExpression(engine, plot.ActiveDataset(), text, unseen);
       plot.FitHome();
-      services.Invalidate();
       return stack.PushInt(result.compileCode != 0 ? result.compileCode : -result.runCode);
     }
     case kOpen:
@@ -207,7 +212,7 @@ int ForthWindowWords::PerformHere(ForthEngine& engine, int index) {
       if (text.empty()) return FORTH_BAD_VALUE;
       stack.Drop(2);
       services.TakeNotes();
-      const bool written = index == kSave ? w.SaveDataFile(text) == 1 : true;
+      const bool written = index == kSave ? w.SaveDataFile(text).Ok() : true;
       if (index == kOpen) w.OpenFile(text);
       const AnsweringServices::Notes notes = services.TakeNotes();
       if (notes.refused) return FORTH_REFUSED;

@@ -1,8 +1,6 @@
 // Printing, the clipboard copies and metafile files.
 #include "app/Output.h"
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,9 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "data/Text.h"
-#include "app/PlotWindow.h"
-#include "io/AtomicFile.h"
+#include "data/Workspace.h"
+#include "plot/PlotState.h"
 
 namespace torven {
 
@@ -62,95 +59,52 @@ std::vector<std::uint8_t> MetafileFile(const Rect& box, const std::vector<std::u
   return file;
 }
 
-void PlotWindow::OnFilePrint() {
-  std::unique_ptr<PrintJob> job = m_services.AskPrinter("Torven Output");
-  if (!job) return;
+CommandOutcome PrintCommand::Run(CommandContext& context, NoParams) {
+  WindowServices& services = context.Services();
+  std::unique_ptr<PrintJob> job = services.AskPrinter("Torven Output");
+  if (!job) return Cancelled();
   Surface* printer = job->PrinterSurface();
-  if (!printer) {
-    m_services.MessageBox("Unable to attach to printer DC!");
-    return;
-  }
-  const Rect plot = m_plot->CurrentView()->m_rect;  // of the last screen layout
-  const Rect r = PrintRectangle(plot.Width(), plot.Height(), job->PageWidth(), job->PageHeight());
-  m_plot->Layout(r, printer);
-  if (!job->StartDoc()) {
-    m_services.MessageBox("StartDoc error");
-    return;
-  }
-  if (!job->StartPage()) {
-    m_services.MessageBox("StartPage error");
-    return;
-  }
-  if (!m_plot->Draw(*printer)) m_services.MessageBox(FONT_NOT_AVAILABLE);
-  if (!job->EndPage()) {
-    m_services.MessageBox("EndPage error");
-    return;
-  }
-  if (!job->EndDoc()) {
-    m_services.MessageBox("EndDoc error");
-    return;
-  }
-  m_services.Invalidate();
+  if (!printer) return Failure("Unable to attach to printer DC!");
+  PlotState& plot = context.Plot();
+  const Rect screen = plot.CurrentView()->m_rect;  // of the last screen layout
+  const Rect r = PrintRectangle(screen.Width(), screen.Height(), job->PageWidth(), job->PageHeight());
+  plot.Layout(r, printer);
+  if (!job->StartDoc()) return Failure("StartDoc error");
+  if (!job->StartPage()) return Failure("StartPage error");
+  if (!plot.Draw(*printer)) services.MessageBox(FONT_NOT_AVAILABLE);
+  if (!job->EndPage()) return Failure("EndPage error");
+  if (!job->EndDoc()) return Failure("EndDoc error");
+  plot.Touch();  // laid out for the screen again
+  return Done();
 }
 
-void PlotWindow::OnCopyBitmap() {
-  const ClipboardOutcome r = m_services.CopyClientBitmap();
-  if (r.inUse) {
-    m_services.MessageBox("Clipboard in use by another application");
-    return;
-  }
-  if (r.captureFailed) m_services.MessageBox("Error creating bitmap");
-  if (r.refused)
-    m_services.MessageBox("Error copying to clipboard");
-  else
-    m_services.SetPaneText(0, "Plot copied to clipboard as a bitmap");
+CommandOutcome CopyBitmapCommand::Run(CommandContext& context, NoParams) {
+  WindowServices& services = context.Services();
+  const ClipboardOutcome r = services.CopyClientBitmap();
+  if (r.inUse) return Failure("Clipboard in use by another application");
+  if (r.captureFailed) services.MessageBox("Error creating bitmap");
+  if (r.refused) return Failure("Error copying to clipboard");
+  return Done("Plot copied to clipboard as a bitmap");
 }
 
-void PlotWindow::OnCopyMetafile() {
+CommandOutcome CopyMetafileCommand::Run(CommandContext& context, NoParams) {
+  WindowServices& services = context.Services();
   const Rect square{0, 0, 1000, 1000};
-  std::unique_ptr<MetafileRecorder> metafile = m_services.CreateMetafile(square);
-  if (!metafile) {
-    m_services.MessageBox("Metafile creation failed!");
-    return;
-  }
+  std::unique_ptr<MetafileRecorder> metafile = services.CreateMetafile(square);
+  if (!metafile) return Failure("Metafile creation failed!");
+  PlotState& plot = context.Plot();
   // Laid out with the margins the labels' font needs, as on the screen.
-  m_plot->Layout(square, &metafile->Drawing());
-  m_plot->Draw(metafile->Drawing());
+  plot.Layout(square, &metafile->Drawing());
+  plot.Draw(metafile->Drawing());
   // As a file with its placeable header, which is what programs here paste; and the same
   // picture as SVG: the same layout, drawn again.
-  const ClipboardOutcome r = m_services.CopyMetafile(
-      MetafileFile(square, metafile->Finish()), [this](Surface& s) { m_plot->Draw(s); }, square);
-  if (r.inUse)
-    m_services.MessageBox("Clipboard in use by another application");
-  else if (r.refused)
-    m_services.MessageBox("Error copying to clipboard");
-  else
-    m_services.SetPaneText(0, "Display copied to clipboard as a metafile");
-  m_services.Invalidate();  // lays the plot out for the screen again
+  const ClipboardOutcome r = services.CopyMetafile(
+      MetafileFile(square, metafile->Finish()), [&plot](Surface& s) { plot.Draw(s); }, square);
+  plot.Touch();  // laid out for the screen again
+  if (r.inUse) return Failure("Clipboard in use by another application");
+  if (r.refused) return Failure("Error copying to clipboard");
+  return Done("Display copied to clipboard as a metafile");
 }
-
-int PlotWindow::WriteMetafile(const std::string& path) {
-  const Rect client = m_services.ClientRect();
-  std::unique_ptr<MetafileRecorder> metafile = m_services.CreateMetafile(client);
-  if (!metafile) {
-    m_services.MessageBox("Metafile creation failed!");
-    return 0;
-  }
-  m_plot->Layout(client, &metafile->Drawing());
-  m_plot->Draw(metafile->Drawing());
-  const std::vector<std::uint8_t> bytes = MetafileFile(client, metafile->Finish());
-  const std::string_view file(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  // Encoded in memory and written beside the target, then renamed over it: no intermediate
-  // file is left anywhere, and a failed write keeps the old file.
-  if (const WriteResult written = WriteFileAtomically(path, file); !written.Written())
-    m_services.MessageBox("Error opening output file!\n" + written.error);
-  m_services.Invalidate();
-  return 1;
-}
-
-}  // namespace torven
-
-namespace torven {
 
 namespace {
 // A value as text that reads back to the same float ("nan", "inf" for the others).
@@ -163,13 +117,13 @@ std::string ValueText(float v) {
 }
 }  // namespace
 
-void PlotWindow::OnCopyData() {
-  const Dataset* d = m_plot->ActiveDataset();
-  if (!d) return;
+CommandOutcome CopyDataCommand::Run(CommandContext& context, NoParams) {
+  const Dataset* d = context.Plot().ActiveDataset();
+  if (!d) return Cancelled();
   // The text of a large dataset takes a while: made beside the window.
   std::string text;
   bool stopped = false;
-  const bool made = RunOperation("Copy", [&](const WorkControl& control) {
+  const bool made = RunOperation(context, "Copy", [&](const WorkControl& control) {
     const float* p = d->GetPoints();
     const int n = d->GetPointCount(), dimension = d->GetDimension();
     for (int i = 0; i < n && !stopped; ++i) {
@@ -179,51 +133,19 @@ void PlotWindow::OnCopyData() {
                 (k + 1 < dimension ? "\t" : "\n");
     }
   });
-  if (!made) return;
-  if (stopped) {
-    m_services.SetPaneText(0, "Copy stopped; the clipboard is as it was.");
-    return;
-  }
-  const ClipboardOutcome r = m_services.CopyText(text);
-  if (r.inUse || r.refused)
-    m_services.MessageBox("Error copying to clipboard");
-  else
-    m_services.SetPaneText(0, d->GetName() + " copied to clipboard as text");
+  if (!made) return Cancelled();
+  if (stopped) return StoppedWith("Copy stopped; the clipboard is as it was.");
+  const ClipboardOutcome r = context.Services().CopyText(text);
+  if (r.inUse || r.refused) return Failure("Error copying to clipboard");
+  return Done(d->GetName() + " copied to clipboard as text");
 }
 
-void PlotWindow::OnCopyFitReport() {
-  if (m_fitReport.empty()) {
-    m_services.SetPaneText(0, "No fit has been made yet.");
-    return;
-  }
-  const ClipboardOutcome r = m_services.CopyText(m_fitReport + "\n");
-  if (r.inUse || r.refused)
-    m_services.MessageBox("Error copying to clipboard");
-  else
-    m_services.SetPaneText(0, "Fit report copied to clipboard");
-}
-
-void PlotWindow::OnPaste() {
-  const std::optional<std::string> text = m_services.ClipboardText();
-  if (!text || Trimmed(*text).empty()) {
-    m_services.MessageBox("The clipboard holds no text to read.");
-    return;
-  }
-  // Read as a data file is, with the same rules: the text goes to a private file first.
-  std::string folder = std::filesystem::temp_directory_path().string();
-  std::string path = folder + "/torven-paste-XXXXXX";
-  const int fd = mkstemp(path.data());
-  if (fd < 0) {
-    m_services.MessageBox("Cannot read the clipboard: no temporary file in " + folder + ".");
-    return;
-  }
-  const bool written = write(fd, text->data(), text->size()) == static_cast<ssize_t>(text->size());
-  close(fd);
-  if (written)
-    ImportTextFile(path, "the clipboard", "Pasted");
-  else
-    m_services.MessageBox("Cannot read the clipboard: " + folder + " is full.");
-  std::remove(path.c_str());
+CommandOutcome CopyFitReportCommand::Run(CommandContext& context, NoParams) {
+  const std::string& report = context.FitReport();
+  if (report.empty()) return Done("No fit has been made yet.");
+  const ClipboardOutcome r = context.Services().CopyText(report + "\n");
+  if (r.inUse || r.refused) return Failure("Error copying to clipboard");
+  return Done("Fit report copied to clipboard");
 }
 
 }  // namespace torven

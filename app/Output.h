@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/Command.h"
 #include "plot/Surface.h"
 
 namespace torven {
@@ -19,5 +20,29 @@ constexpr std::size_t PLACEABLE_HEADER_SIZE = 22;
 std::array<std::uint8_t, PLACEABLE_HEADER_SIZE> PlaceableHeader(const Rect& box);
 // The placeable header followed by the metafile's bytes.
 std::vector<std::uint8_t> MetafileFile(const Rect& box, const std::vector<std::uint8_t>& metafile);
+
+// File > Print on the printer chosen, in the proportions of the screen's plot.
+struct PrintCommand {
+  using Params = NoParams;
+  static CommandOutcome Run(CommandContext& context, NoParams);
+};
+// Edit > Copy > Bitmap, Metafile, Data (the active dataset as tab-separated text) and Fit
+// report (the last fit's).
+struct CopyBitmapCommand {
+  using Params = NoParams;
+  static CommandOutcome Run(CommandContext& context, NoParams);
+};
+struct CopyMetafileCommand {
+  using Params = NoParams;
+  static CommandOutcome Run(CommandContext& context, NoParams);
+};
+struct CopyDataCommand {
+  using Params = NoParams;
+  static CommandOutcome Run(CommandContext& context, NoParams);
+};
+struct CopyFitReportCommand {
+  using Params = NoParams;
+  static CommandOutcome Run(CommandContext& context, NoParams);
+};
 
 }  // namespace torven

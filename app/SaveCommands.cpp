@@ -1,44 +1,27 @@
-// File Save, Save Workspace and Save Options.
+// File Save, Save Workspace, Export and Save Options.
+#include "app/SaveCommands.h"
+
 #include "app/ExportDialog.h"
-#include "app/PlotWindow.h"
+#include "app/Output.h"
+#include "data/Workspace.h"
 #include "io/AtomicFile.h"
 #include "io/DataExport.h"
 #include "io/FileName.h"
 #include "io/WorkspaceFile.h"
+#include "plot/PlotState.h"
 
 namespace torven {
 
-void PlotWindow::OnFileSave() {
-  if (m_workspace->GetCount() == 0) return;
-  std::optional<std::string> chosen = m_services.AskSaveFile(SAVE_FILTERS);
-  if (!chosen || chosen->empty()) return;
-  const std::string& path = *chosen;
-  const std::string ext = UpperExtension(path);
-  if (ext == "TVW") {
-    SaveWorkspaceFile(path);
-  } else if (ext == "WMF") {
-    WriteMetafile(path);
-  } else if (IsImagePath(path)) {
-    const WriteResult written = m_services.ExportImage(*m_plot, path, ImageSize{});
-    if (written.Written())
-      m_services.SetPaneText(0, "Plot written to " + path);
-    else
-      m_services.MessageBox(written.error);
-    m_services.Invalidate();  // the screen layout again
-  } else {
-    SaveDataFile(path);  // under exactly the name chosen
-  }
-}
-
-int PlotWindow::SaveDataFile(const std::string& path) {
-  const Dataset* d = m_plot->ActiveDataset();
-  if (!d) return 0;
-  const auto w = m_plot->CurrentWindow();
+CommandOutcome SaveDataFile(CommandContext& context, const std::string& path) {
+  PlotState& plot = context.Plot();
+  const Dataset* d = plot.ActiveDataset();
+  if (!d) return Cancelled();
+  const auto w = plot.CurrentWindow();
   const int n = d->GetPointCount();
   // What the plot shows: a polar view draws every point; a Cartesian one the points whose x
   // lies in the view, which for x in order are one run and otherwise any of them, kept in
   // their order.
-  const bool polar = m_plot->CurrentView()->IsPolar();
+  const bool polar = plot.CurrentView()->IsPolar();
   const bool sorted = d->IsSortedByX();
   int first = 0, last = n - 1;
   bool visible = true, whole = true;
@@ -51,112 +34,142 @@ int PlotWindow::SaveDataFile(const std::string& path) {
     visible = inView > 0;
     whole = inView == n;
   }
-  if (!visible) {
-    m_services.MessageBox("Active dataset not visible in plot window.");
-    return 0;
-  }
+  if (!visible) return Failure("Active dataset not visible in plot window.");
   bool part = false;
   if (!whole) {
     VerifyDialog verify("Save only data in window domain?");
-    const int answer = m_services.RunDialog(verify);
-    if (answer == kDialogOk) {
+    const int answer = context.Services().RunDialog(verify);
+    if (answer == kDialogOk)
       part = true;
-    } else if (answer != kVerifyNo) {
-      m_services.SetPaneText(0, "Save cancelled.");
-      return 0;
-    }
+    else if (answer != kVerifyNo)
+      return StoppedWith("Save cancelled.");
   }
-  const SaveOptions& options = m_workspace->GetSaveOptions();
+  const SaveOptions& options = context.Data().GetSaveOptions();
   // Beside the window: a large dataset takes a while to write as text.
   WriteResult r;
   // The old file stays as it was when the writing runs out of memory: its temporary file
   // goes as the work unwinds.
-  if (!RunOperation("Save", [&](const WorkControl& control) {
+  if (!RunOperation(context, "Save", [&](const WorkControl& control) {
         r = !part    ? WriteDataFile(options, d, 0, n - 1, path, control)
             : sorted ? WriteDataFile(options, d, first, last, path, control)
                      : WriteDataFileInRange(options, d, w[0], w[1], path, control);
       }))
-    return 0;
-  if (r.code == WriteCode::Failed) m_services.MessageBox(r.error);
-  if (r.code == WriteCode::Stopped)
-    m_services.SetPaneText(0, "Save stopped; " + path + " is as it was.");
-  if (r.Written() && !part) {
+    return Cancelled();
+  if (r.code == WriteCode::Failed) return Failure(r.error);
+  if (r.code == WriteCode::Stopped) return StoppedWith("Save stopped; " + path + " is as it was.");
+  if (!part) {
     // Every point is in the file now (a part leaves the dataset unsaved).
-    m_plot->ActiveDataset()->SetUnsaved(false);
-    m_plot->ActiveDataset()->SetFile(path);
+    plot.ActiveDataset()->SetUnsaved(false);
+    plot.ActiveDataset()->SetFile(path);
   }
-  return r.Written() ? 1 : 0;
+  return Done();
 }
 
-void PlotWindow::OnSaveWorkspace() {
-  if (m_workspace->GetCount() == 0) return;
-  std::optional<std::string> chosen = m_services.AskSaveFile("Workspace (.TVW)|*.tvw|");
-  if (chosen && !chosen->empty()) SaveWorkspaceFile(*chosen);
-}
-
-int PlotWindow::SaveWorkspaceFile(const std::string& path) {
+CommandOutcome SaveWorkspaceFile(CommandContext& context, const std::string& path) {
+  Workspace& ws = context.Data();
   std::vector<WorkspacePlot> plotted;
-  const PlotList& list = m_plot->List();
+  const PlotList& list = context.Plot().List();
   for (int i = 0; i < list.Count(); ++i)
     plotted.push_back({list.At(i)->m_dataset, LetterOfSymbol(list.At(i)->m_symbol)});
   WorkspaceFile image;
   bool cut = false;
   std::string error;
-  if (!MakeWorkspaceImage(*m_workspace, plotted, image, cut, error)) {
-    m_services.MessageBox(error);
-    return 0;
-  }
+  if (!MakeWorkspaceImage(ws, plotted, image, cut, error)) return Failure(error);
   const WriteResult written = WriteFileAtomically(path, EncodeWorkspaceFile(image));
-  if (!written.Written()) {
-    m_services.MessageBox(written.error);
-    return 0;
+  if (!written.Written()) return Failure(written.error);
+  for (int i = 0; i < ws.GetCount(); ++i) {
+    ws.GetAt(i)->SetUnsaved(false);
+    ws.GetAt(i)->SetFile(path);
   }
-  for (int i = 0; i < m_workspace->GetCount(); ++i) {
-    m_workspace->GetAt(i)->SetUnsaved(false);
-    m_workspace->GetAt(i)->SetFile(path);
-  }
-  m_services.SetPaneText(0, "Workspace saved to " + path + ": " +
-                                std::to_string(m_workspace->GetCount()) + " datasets" +
-                                (cut ? "; names cut to 24 bytes" : ""));
-  return 1;
+  return Done("Workspace saved to " + path + ": " + std::to_string(ws.GetCount()) + " datasets" +
+              (cut ? "; names cut to 24 bytes" : ""));
 }
 
-void PlotWindow::OnExport() {
-  std::optional<std::string> chosen = m_services.AskSaveFile(EXPORT_FILTERS);
-  if (!chosen || chosen->empty()) return;
-  const std::string& path = *chosen;
-  if (UpperExtension(path) == "WMF") {
-    WriteMetafile(path);
-    return;
+CommandOutcome WriteMetafile(CommandContext& context, const std::string& path) {
+  WindowServices& services = context.Services();
+  const Rect client = services.ClientRect();
+  std::unique_ptr<MetafileRecorder> metafile = services.CreateMetafile(client);
+  if (!metafile) return Failure("Metafile creation failed!");
+  PlotState& plot = context.Plot();
+  plot.Layout(client, &metafile->Drawing());
+  plot.Draw(metafile->Drawing());
+  const std::vector<std::uint8_t> bytes = MetafileFile(client, metafile->Finish());
+  const std::string_view file(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  plot.Touch();  // laid out for the screen again
+  // Encoded in memory and written beside the target, then renamed over it: no intermediate
+  // file is left anywhere, and a failed write keeps the old file.
+  if (const WriteResult written = WriteFileAtomically(path, file); !written.Written())
+    services.MessageBox("Error opening output file!\n" + written.error);
+  return Done();
+}
+
+std::optional<std::string> SaveCommand::Ask(CommandContext& context) {
+  if (context.Data().GetCount() == 0) return std::nullopt;
+  std::optional<std::string> chosen = context.Services().AskSaveFile(SAVE_FILTERS);
+  if (!chosen || chosen->empty()) return std::nullopt;
+  return chosen;
+}
+
+CommandOutcome SaveCommand::Run(CommandContext& context, const std::string& path) {
+  const std::string ext = UpperExtension(path);
+  if (ext == "TVW") return SaveWorkspaceFile(context, path);
+  if (ext == "WMF") return WriteMetafile(context, path);
+  if (IsImagePath(path)) {
+    const WriteResult written = context.Services().ExportImage(context.Plot(), path, ImageSize{});
+    context.Plot().Touch();  // the screen layout again
+    if (!written.Written()) return Failure(written.error);
+    return Done("Plot written to " + path);
   }
+  return SaveDataFile(context, path);  // under exactly the name chosen
+}
+
+std::optional<std::string> SaveWorkspaceCommand::Ask(CommandContext& context) {
+  if (context.Data().GetCount() == 0) return std::nullopt;
+  std::optional<std::string> chosen = context.Services().AskSaveFile(WORKSPACE_FILTER);
+  if (!chosen || chosen->empty()) return std::nullopt;
+  return chosen;
+}
+
+CommandOutcome SaveWorkspaceCommand::Run(CommandContext& context, const std::string& path) {
+  return SaveWorkspaceFile(context, path);
+}
+
+std::optional<ExportCommand::Params> ExportCommand::Ask(CommandContext& context) {
+  WindowServices& services = context.Services();
+  std::optional<std::string> chosen = services.AskSaveFile(EXPORT_FILTERS);
+  if (!chosen || chosen->empty()) return std::nullopt;
+  if (UpperExtension(*chosen) == "WMF") return Params{*chosen, {}};
   // The size asked starts from the last one chosen, or the window's own.
-  ImageSize initial = m_exportSize;
+  ImageSize initial = context.LastExportSize();
   if (initial.width == 0) {
-    const Rect client = m_services.ClientRect();
+    const Rect client = services.ClientRect();
     initial = {client.Width(), client.Height(), 96};
   }
   ExportDialog dialog(initial);
-  if (m_services.RunDialog(dialog) != kDialogOk) return;
+  if (services.RunDialog(dialog) != kDialogOk) return std::nullopt;
   if (!dialog.Error().empty()) {
-    m_services.MessageBox(dialog.Error());
-    return;
+    services.MessageBox(dialog.Error());
+    return std::nullopt;
   }
-  m_exportSize = dialog.Size();
-  const WriteResult written = m_services.ExportImage(*m_plot, path, m_exportSize);
-  if (written.Written())
-    m_services.SetPaneText(0, "Plot written to " + path + " (" +
-                                  std::to_string(m_exportSize.width) + " x " +
-                                  std::to_string(m_exportSize.height) + " pixels, " +
-                                  std::to_string(m_exportSize.dpi) + " dpi)");
-  else
-    m_services.MessageBox(written.error);
-  m_services.Invalidate();  // the screen layout again
+  context.LastExportSize() = dialog.Size();
+  return Params{*chosen, dialog.Size()};
 }
 
-void PlotWindow::OnSaveOptions() {
-  SaveOptions working = m_workspace->GetSaveOptions();
+CommandOutcome ExportCommand::Run(CommandContext& context, const Params& params) {
+  if (UpperExtension(params.path) == "WMF") return WriteMetafile(context, params.path);
+  const ImageSize& size = params.size;
+  const WriteResult written = context.Services().ExportImage(context.Plot(), params.path, size);
+  context.Plot().Touch();  // the screen layout again
+  if (!written.Written()) return Failure(written.error);
+  return Done("Plot written to " + params.path + " (" + std::to_string(size.width) + " x " +
+              std::to_string(size.height) + " pixels, " + std::to_string(size.dpi) + " dpi)");
+}
+
+CommandOutcome SaveOptionsCommand::Run(CommandContext& context, NoParams) {
+  SaveOptions working = context.Data().GetSaveOptions();
   SaveOptionsDialog dialog(&working);
-  if (m_services.RunDialog(dialog) == kDialogOk) m_workspace->GetSaveOptions() = working;
+  if (context.Services().RunDialog(dialog) == kDialogOk) context.Data().GetSaveOptions() = working;
+  return Done();
 }
 
 }  // namespace torven

@@ -4,6 +4,7 @@
 #include "app/CommandTable.h"
 #include "app/Dialog.h"
 #include "app/PlotWindow.h"
+#include "app/UndoCommands.h"
 
 namespace torven {
 
@@ -131,7 +132,7 @@ void PlotWindow::Discard(std::unique_ptr<Dataset> dataset) {
   if (m_recording)
     m_recording->held.push_back(std::move(dataset));
   else if (ScriptRunning())
-    m_retiredDatasets.push_back(std::move(dataset));
+    m_scripts.Retire(std::move(dataset));
 }
 
 bool PlotWindow::ApplyStep(UndoStep& step, bool undo) {
@@ -171,13 +172,19 @@ bool PlotWindow::ApplyStep(UndoStep& step, bool undo) {
   }
   // Datasets changed in place keep their plot entries; their extrema are theirs already.
   m_services.SetPaneText(0, (undo ? "Undone: " : "Redone: ") + step.label);
-  ResetView();
+  ResetView(*this);
   return true;
 }
 
-void PlotWindow::OnUndo() { StepHistory(true); }
+CommandOutcome UndoCommand::Run(CommandContext& context, NoParams) {
+  context.StepHistory(true);
+  return Done();
+}
 
-void PlotWindow::OnRedo() { StepHistory(false); }
+CommandOutcome RedoCommand::Run(CommandContext& context, NoParams) {
+  context.StepHistory(false);
+  return Done();
+}
 
 void PlotWindow::StepHistory(bool undo) {
   UndoStep* step = undo ? m_history.NextUndo() : m_history.NextRedo();

@@ -15,6 +15,7 @@
 
 #include "app/AnsweringServices.h"
 #include "app/CommandTable.h"
+#include "app/FileCommands.h"
 #include "app/PlotWindow.h"
 #include "io/DataExport.h"
 #include "io/FileName.h"
@@ -217,12 +218,12 @@ int RunBatch(const std::vector<std::string>& arguments) {
   WriteResult result;
   if (UpperExtension(out) == "TVW") {
     // Every dataset and the plot, as File > Save Workspace writes them (failures are boxes).
-    if (window.SaveWorkspaceFile(out) != 1) result.code = WriteCode::Failed;
+    if (!window.SaveWorkspaceFile(out).Ok()) result.code = WriteCode::Failed;
   } else if (IsImagePath(out)) {
     result = RenderPlotToFile(window.Plot(), out, {width, height, dpi});
   } else if (IsMetafilePath(out)) {
     // Through the window's own metafile writer: its failures are boxes on standard error.
-    if (window.WriteMetafile(out) != 1) result.code = WriteCode::Failed;
+    if (!window.WriteMetafile(out).Ok()) result.code = WriteCode::Failed;
   } else {
     const Dataset* d = window.Plot().ActiveDataset();
     result = WriteDataFile(window.GetWorkspace().GetSaveOptions(), d, 0,

@@ -36,6 +36,7 @@ void PlotState::MakeGrid(bool polar) {
 }
 
 void PlotState::SetLogAxes(bool x, bool y) {
+  Touch();
   m_logX = x;
   m_logY = y;
   for (auto& view : m_views) {
@@ -68,6 +69,7 @@ std::array<float, 4> PlotState::PositiveWindow(std::array<float, 4> w) const {
 }
 
 void PlotState::SetTickStyle(TickStyle style) {
+  Touch();
   m_tickStyle = style;
   RemakeCartesianGrid();
 }
@@ -99,6 +101,7 @@ void PlotState::PushView(int kind, std::array<float, 4> window) {
 }
 
 void PlotState::SetCurrentWindow(std::array<float, 4> window) {
+  Touch();
   window = WidenedWindow(window);
   if (!CurrentView()->IsPolar()) {
     CurrentView()->SetLogAxes(m_logX, m_logY);
@@ -188,27 +191,37 @@ void PlotState::DrawLegend(Surface& surface) {
 }
 
 void PlotState::FitHome() {
+  Touch();
   std::array<float, 4> w = WidenedWindow(m_list->Extrema());
   if (!m_views.front()->IsPolar()) w = PositiveWindow(w);
   m_views.front()->SetWindow(w);
 }
 
+void PlotState::ApplyGrid(const GridSettings& settings) {
+  Touch();
+  m_grid->Apply(settings);
+}
+
 void PlotState::GoHome() {
+  Touch();
   m_current = 0;
   MatchGridToView();
 }
 
 void PlotState::Back() {
+  Touch();
   m_current = m_current > 0 ? m_current - 1 : m_views.size() - 1;
   MatchGridToView();
 }
 
 void PlotState::Forward() {
+  Touch();
   m_current = m_current + 1 < m_views.size() ? m_current + 1 : 0;
   MatchGridToView();
 }
 
 void PlotState::RemoveCurrentView() {
+  Touch();
   if (m_current == 0) return;
   m_views.erase(m_views.begin() + m_current);
   --m_current;
@@ -242,6 +255,7 @@ std::pair<std::string, std::string> PlotState::TrackMouse(int x, int y) {
 void PlotState::AddPlot(Dataset* dataset) { AddPlotWithSymbol(dataset, 'l'); }
 
 void PlotState::AddPlotWithSymbol(Dataset* dataset, char letter) {
+  Touch();
   if (!dataset) return;
   auto item = std::make_unique<DatasetPlot>(dataset);
   item->m_symbol = SymbolOfLetter(letter);
@@ -249,10 +263,12 @@ void PlotState::AddPlotWithSymbol(Dataset* dataset, char letter) {
 }
 
 void PlotState::DropActivePlot() {
+  Touch();
   if (m_list->Active()) m_list->Remove(m_list->Active());
 }
 
 void PlotState::RemoveDataset(const Dataset* dataset) {
+  Touch();
   while (DatasetPlot* item = m_list->FindByDataset(dataset)) m_list->Remove(item);
 }
 
@@ -265,14 +281,17 @@ Dataset* PlotState::SecondDataset() const {
 }
 
 void PlotState::SetActiveColor(Color color) {
+  Touch();
   if (m_list->Active()) m_list->Active()->m_color = color;
 }
 
 void PlotState::SetActiveSymbol(int symbol) {
+  Touch();
   if (m_list->Active()) m_list->Active()->m_symbol = symbol;
 }
 
 void PlotState::ToggleActiveSymbol() {
+  Touch();
   if (DatasetPlot* a = m_list->Active())
     a->m_symbol = a->m_symbol == SYMBOL_LINE ? SYMBOL_POINT : SYMBOL_LINE;
 }

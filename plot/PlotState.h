@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -33,6 +34,13 @@ class PlotState {
   PlotState(const PlotState&) = delete;
   PlotState& operator=(const PlotState&) = delete;
 
+  // Each change of what the plot shows counts up its revision; the window compares it after
+  // every command and event and repaints once when it moved. Drawing and layout never count.
+  std::uint64_t Revision() const { return m_revision; }
+  // The picture must be made again though no setting changed: a dataset's points or name
+  // changed, or the plot was laid out for another surface (a printer, an image).
+  void Touch() { ++m_revision; }
+
   void PushView(int kind, std::array<float, 4> window);
   void Layout(const Rect& client, Surface* surface);
   // Grid, labels, then the items clipped to the plot rectangle. false when the label font
@@ -54,7 +62,10 @@ class PlotState {
   std::array<float, 4> CurrentWindow() const { return CurrentView()->m_window; }
   CartesianTransform* CurrentView() const { return m_views[m_current].get(); }
   float CurrentAspect() const;
-  void SetAspect(float ratio) { m_aspect = ratio; }
+  void SetAspect(float ratio) {
+    m_aspect = ratio;
+    Touch();
+  }
   // The x and y readout of a client point: in a polar view the angle and the radius.
   std::pair<std::string, std::string> TrackMouse(int x, int y);
 
@@ -71,9 +82,17 @@ class PlotState {
   // Settings of the look that outlive views (a new view's grid follows the tick style).
   void SetTickStyle(TickStyle style);
   TickStyle GetTickStyle() const { return m_tickStyle; }
-  void SetTitles(PlotTitles titles) { m_titles = std::move(titles); }
+  void SetTitles(PlotTitles titles) {
+    m_titles = std::move(titles);
+    Touch();
+  }
   const PlotTitles& Titles() const { return m_titles; }
-  void SetLegend(LegendCorner corner) { m_legend = corner; }
+  void SetLegend(LegendCorner corner) {
+    m_legend = corner;
+    Touch();
+  }
+  // The grid's lines and tick counts.
+  void ApplyGrid(const GridSettings& settings);
   // Logarithmic x and y axes for every Cartesian view (their ticks at decades); a window
   // reaching 0 or below starts at the smallest positive value plotted instead.
   void SetLogAxes(bool x, bool y);
@@ -82,6 +101,7 @@ class PlotState {
   LegendCorner Legend() const { return m_legend; }
 
   PlotList& List() { return *m_list; }
+  const PlotList& List() const { return *m_list; }
   Grid& GetGrid() { return *m_grid; }
   int ViewCount() const { return static_cast<int>(m_views.size()); }
   int CurrentIndex() const { return static_cast<int>(m_current); }
@@ -112,6 +132,7 @@ class PlotState {
   PlotTitles m_titles;
   LegendCorner m_legend = LegendCorner::None;
   bool m_logX = false, m_logY = false;
+  std::uint64_t m_revision = 0;
 };
 
 // A window whose width or height is zero, widened around its value (by 1 at zero, else by a

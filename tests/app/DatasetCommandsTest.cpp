@@ -94,7 +94,7 @@ class DatasetCommandsTest : public ::testing::Test {
     d->ComputeExtrema();
     Dataset* added = w.GetWorkspace().Add(std::move(d));
     w.Plot().AddPlot(added);
-    w.ResetView();
+    ResetView(w);
     return added;
   }
   Point SelectorCentre(PlotWindow& w, int item) {

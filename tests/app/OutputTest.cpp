@@ -233,7 +233,7 @@ TEST_F(OutputTest, ClipboardCopies) {
   m_services.boxes.clear();
   m_window->OnCommand(ID_COPY_METAFILE);
   EXPECT_EQ(m_services.boxes, (std::vector<std::string>{"Metafile creation failed!"}));
-  EXPECT_EQ(m_window->WriteMetafile(m_dir / "none.wmf"), 0);
+  EXPECT_EQ(m_window->WriteMetafile(m_dir / "none.wmf").code, CommandCode::Failed);
   EXPECT_FALSE(std::filesystem::exists(m_dir / "none.wmf"));
 }
 

@@ -10,6 +10,7 @@
 #include "Hdf5TestFile.h"
 #include "TempDir.h"
 #include "app/CommandTable.h"
+#include "app/FileCommands.h"
 #include "forth/ForthVm.h"
 #include "io/FileName.h"
 #include "plot/RecordingSurface.h"
@@ -124,7 +125,7 @@ TEST_F(PlotWindowTest, DataFilesNamesMessagesAndColumns) {
   EXPECT_EQ(w->Plot().ActiveDataset(), w->GetWorkspace().GetAt(2));
   EXPECT_EQ(w->Plot().ActiveDataset()->GetName(), UpperCase(four) + ": column 2");
   EXPECT_EQ(w->Plot().List().Count(), 4);
-  w->OnFileOpen(1);  // the partner's, before attachment: nothing
+  w->OnCommand(ID_FILE_OPEN, 1);  // the partner's, before attachment: nothing
   EXPECT_EQ(w->GetWorkspace().GetCount(), 4);
 }
 
@@ -298,7 +299,7 @@ TEST_F(PlotWindowTest, ExpressionCommandMessagesAndRefit) {
   EXPECT_EQ(w->Plot().ActiveDataset()->GetPoints()[1], 20.0f);  // changed before the stop
   std::size_t boxes = m_services.boxes.size();
   w->OnCommand(ID_MATH_EXPRESSION);      // Cancel
-  w->OnExpression(1);                    // the partner's, before attachment
+  w->OnCommand(ID_MATH_EXPRESSION, 1);   // the partner's, before attachment
   m_services.answers = {""};
   w->OnCommand(ID_MATH_EXPRESSION);      // empty
   EXPECT_EQ(m_services.boxes.size(), boxes);

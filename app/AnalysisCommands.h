@@ -1,0 +1,112 @@
+// The Math and Data menus' operations on datasets: the window's side of analysis/. Each makes
+// a new dataset, plots it and makes it active, except Sort, Swap x,y and Conjugate, which
+// change the active dataset in place.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "analysis/Histogram.h"
+#include "analysis/Reorder.h"
+#include "analysis/Smoothing.h"
+#include "app/Command.h"
+
+namespace torven {
+
+struct DerivCommand {
+  using Params = NoParams;
+  static CommandOutcome Run(CommandContext& context, NoParams);
+};
+struct AreaCommand {
+  using Params = NoParams;
+  static CommandOutcome Run(CommandContext& context, NoParams);
+};
+struct SortCommand {
+  using Params = NoParams;
+  static CommandOutcome Run(CommandContext& context, NoParams);
+};
+struct SwapCommand {
+  using Params = NoParams;
+  static CommandOutcome Run(CommandContext& context, NoParams);
+};
+// Forward, inverse, magnitude and power spectrum by the command's id; x not evenly spaced is
+// offered a resampling first.
+struct FftCommand {
+  using Params = NoParams;
+  static CommandOutcome Run(CommandContext& context, NoParams);
+};
+// Real, imaginary, magnitude, phase, conjugate, make complex, by the command's id.
+struct ComplexCommand {
+  using Params = NoParams;
+  static CommandOutcome Run(CommandContext& context, NoParams);
+};
+struct JoinCommand {
+  using Params = NoParams;
+  static CommandOutcome Run(CommandContext& context, NoParams);
+};
+
+// Math > Bin: "bins[,min,max]" or a bin width with a point.
+struct BinCommand {
+  static bool Ready(CommandContext& context) { return HasActiveDataset(context); }
+  using Params = BinRule;
+  static Question Ask(CommandContext& context);
+  static Parsed<Params> Parse(std::string_view text);
+  static CommandOutcome Run(CommandContext& context, const BinRule& rule);
+};
+
+// Math > Smooth: "window[,order]" (an order: Savitzky-Golay; none: moving average).
+struct SmoothCommand {
+  static bool Ready(CommandContext& context) { return HasActiveDataset(context); }
+  using Params = SmoothRule;
+  static Question Ask(CommandContext& context);
+  static Parsed<Params> Parse(std::string_view text);
+  static CommandOutcome Run(CommandContext& context, const SmoothRule& rule);
+};
+
+// Data > Prune: "n" (every n-th point), "visible" or "missing".
+struct PruneCommand {
+  static bool Ready(CommandContext& context) { return HasActiveDataset(context); }
+  using Params = PruneRule;
+  static Question Ask(CommandContext& context);
+  static Parsed<Params> Parse(std::string_view text);
+  static CommandOutcome Run(CommandContext& context, PruneRule rule);
+};
+
+// Math > Fit: the fitted curve as a new dataset, its report in a box and its header.
+struct FitLinearCommand {
+  using Params = NoParams;
+  static CommandOutcome Run(CommandContext& context, NoParams);
+};
+// "degree", 1 to 10.
+struct FitPolynomialCommand {
+  static bool Ready(CommandContext& context) { return HasActiveDataset(context); }
+  using Params = int;
+  static Question Ask(CommandContext& context);
+  static Parsed<int> Parse(std::string_view text);
+  static CommandOutcome Run(CommandContext& context, int degree);
+};
+// Exponential, power or Gaussian (by the command's id): "A,B[,C]" start values.
+struct FitCurveCommand {
+  static bool Ready(CommandContext& context) { return HasActiveDataset(context); }
+  using Params = std::vector<double>;
+  static Question Ask(CommandContext& context);
+  static Parsed<Params> Parse(std::string_view text);
+  static CommandOutcome Run(CommandContext& context, const std::vector<double>& start);
+};
+// One line, so that a partner's block and a batch answer carry it too: "Y=formula; start
+// values; options" (start values 1 each when none are given; options visible, weighted,
+// residuals, bands).
+struct FitFormulaCommand {
+  static bool Ready(CommandContext& context) { return HasActiveDataset(context); }
+  struct Params {
+    std::string formula;
+    std::vector<std::string> names;  // the parameters A, B, … in their order
+    std::vector<double> start;
+    bool visible = false, weighted = false, residuals = false, bands = false;
+  };
+  static Question Ask(CommandContext& context);
+  static Parsed<Params> Parse(std::string_view text);
+  static CommandOutcome Run(CommandContext& context, const Params& params);
+};
+
+}  // namespace torven

@@ -1,0 +1,203 @@
+// A command as a unit: Parse(text) → Params, one parser for every way an answer comes (the
+// Input dialog, a batch answer, a partner's block, a script's ANSWER), and Run(context,
+// Params) → Outcome. The runner finds the parameters, runs, and shows the outcome.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "app/PartnerParameters.h"
+#include "app/WindowServices.h"
+#include "data/CancelToken.h"
+#include "data/Outcome.h"
+#include "data/WorkControl.h"
+
+namespace torven {
+
+class Dataset;
+class Exchange;
+class ForthEngine;
+class PlotState;
+class Workspace;
+struct AnalysisResult;
+enum class AnalysisCode;
+
+// How a command ended. Ok: its message, if any, is the status text; Failed: its message is a
+// box; Stopped: its message is the status text; Cancelled: nothing more is said.
+enum class CommandCode { Ok, Cancelled, Failed, Stopped };
+using CommandOutcome = Outcome<CommandCode>;
+
+inline CommandOutcome Done(std::string status = "") { return {CommandCode::Ok, std::move(status)}; }
+inline CommandOutcome Failure(std::string box) { return {CommandCode::Failed, std::move(box)}; }
+inline CommandOutcome Cancelled() { return {CommandCode::Cancelled, ""}; }
+inline CommandOutcome StoppedWith(std::string status) {
+  return {CommandCode::Stopped, std::move(status)};
+}
+
+// What a typed answer comes to: the parameters, a message saying why not, or neither (an
+// empty answer: nothing to do, nothing said).
+template <class Params>
+struct Parsed {
+  Parsed(Params p) : params(std::move(p)) {}  // NOLINT: a value is a success
+  static Parsed Error(std::string why) { return Parsed(std::nullopt, std::move(why)); }
+  static Parsed Nothing() { return Parsed(std::nullopt, ""); }
+  std::optional<Params> params;
+  std::string error;
+
+ private:
+  Parsed(std::nullopt_t, std::string why) : error(std::move(why)) {}
+};
+
+// The question a text command asks in the Input dialog, with the answer offered.
+struct Question {
+  std::string prompt;
+  std::string initial;
+};
+
+// The parameters of a command that takes none.
+struct NoParams {};
+
+// Who gave the command: the user (menu, key, a script or a batch run, whose answers stand in
+// for the user's), or a partner program, whose parameters are in the exchange block.
+enum class CommandSource { User, Partner };
+
+struct CommandCall {
+  int id = 0;
+  CommandSource source = CommandSource::User;
+  std::int32_t value = 0;  // what the partner sent with the command (command 150's key half)
+};
+
+// What commands share between runs: the last fit's report, the last export size.
+struct ImageSize;
+
+// What a command may reach: the workspace, the plot, the services, the job's cancel token,
+// and the few things only the window does (undo-aware removal, opening files, File New).
+class CommandContext {
+ public:
+  virtual ~CommandContext() = default;
+  virtual const CommandCall& Call() const = 0;
+  virtual Workspace& Data() = 0;
+  virtual PlotState& Plot() = 0;
+  virtual WindowServices& Services() = 0;
+  // The partner's parameters in the exchange block (none while it is not attached).
+  virtual PartnerParameters Partner() const = 0;
+  // Runs work beside the window, stoppable (Esc, Cancel), showing progress; the work polls
+  // Cancel().
+  virtual void RunStoppable(const std::function<void()>& work,
+                            const std::atomic<double>* progress = nullptr) = 0;
+  virtual const CancelToken& Cancel() const = 0;
+  // The Forth engine formulas run in.
+  virtual ForthEngine& Engine() = 0;
+  // Takes the dataset out of the plot and the workspace (what undo keeps of it stays).
+  virtual void DropDataset(Dataset* dataset) = 0;
+  // File New's part: every dataset goes, the plot starts again with the user's look.
+  virtual void ClearWorkspace() = 0;
+  // Before unsaved datasets go: Save, Discard or Cancel; true when they may go.
+  virtual bool ConfirmDiscard() = 0;
+  virtual bool ScriptRunning() const = 0;
+  // Runs a Forth file as the window's script (its failures are shown).
+  virtual int RunForthFile(const std::string& path) = 0;
+  // Edit > Undo (true) or Redo.
+  virtual void StepHistory(bool undo) = 0;
+  virtual std::string Title() const = 0;
+  virtual std::string& FitReport() = 0;
+  // The partner exchange's key and block.
+  virtual Exchange& Partners() = 0;
+  virtual ImageSize& LastExportSize() = 0;
+};
+
+// The parts every operation shares, on any context.
+// Runs an operation's work beside the window; Esc or Cancel stop it through the control it is
+// given. False when the work ran out of memory: then it has said so ("<operation>: not enough
+// memory …"), and its caller must use nothing it made.
+[[nodiscard]] bool RunOperation(CommandContext& context, const std::string& operation,
+                                const std::function<void(const WorkControl&)>& work);
+// Why an operation made or changed nothing: a stop is status text, any other failure a box.
+CommandOutcome FailureOf(const std::string& operation, AnalysisCode code);
+// Plots what an operation made and says so ("Deriv of SINE: 64 points", with the points
+// skipped for missing values), or why nothing was made; symbol (unless −1) is its symbol and
+// more is added to the status text.
+CommandOutcome ShowMade(CommandContext& context, const std::string& operation,
+                        AnalysisResult result, int symbol = -1, const std::string& more = "");
+// Whether the plot has an active dataset (what most operations work on).
+bool HasActiveDataset(CommandContext& context);
+// The home view fitted to every plotted item, and shown.
+void ResetView(CommandContext& context);
+// The Input dialog's answer to a text command's question: from the partner's block for a
+// partner's command, else asked; nothing on Cancel.
+std::optional<std::string> AskText(CommandContext& context, const Question& question);
+// Shows how a command ended (a box, the status text or nothing).
+void Report(WindowServices& services, const CommandOutcome& outcome);
+
+// A text command's unit has Ask(context) → Question, Parse(text) → Parsed<Params> and Run;
+// others have Ask(context) → optional<Params> (a dialog), optionally FromPartner(context), and
+// Run; Params NoParams asks nothing.
+template <class Unit>
+concept TextCommand = requires(std::string_view text) {
+  { Unit::Parse(text) } -> std::same_as<Parsed<typename Unit::Params>>;
+};
+
+template <class Unit>
+void Invoke(CommandContext& context) {
+  using Params = typename Unit::Params;
+  std::optional<Params> params;
+  // A command that works on the active dataset asks nothing without one.
+  if constexpr (requires { Unit::Ready(context); }) {
+    if (!Unit::Ready(context)) return;
+  }
+  if constexpr (std::is_same_v<Params, NoParams>) {
+    params = NoParams{};
+  } else {
+    bool done = false;
+    // A partner's values come from the block, decoded as the unit says or as text.
+    if constexpr (requires { Unit::FromPartner(context); }) {
+      if (context.Call().source == CommandSource::Partner) {
+        params = Unit::FromPartner(context);
+        done = true;
+      }
+    }
+    if (!done) {
+      if constexpr (TextCommand<Unit>) {
+        const std::optional<std::string> text = AskText(context, Unit::Ask(context));
+        if (!text) return;
+        Parsed<Params> parsed = Unit::Parse(*text);
+        if (!parsed.params && !parsed.error.empty()) context.Services().MessageBox(parsed.error);
+        params = std::move(parsed.params);
+      } else {
+        params = Unit::Ask(context);
+      }
+    }
+  }
+  if (!params) return;
+  Report(context.Services(), Unit::Run(context, std::move(*params)));
+}
+
+// The same with a typed answer given (a script's queued ANSWER): its first line parsed and
+// run, as the Input dialog would have taken it, no question asked. False, the answer not
+// taken, for a command that asks no typed question or is not ready to.
+template <class Unit>
+bool InvokeWith(CommandContext& context, const std::string& answer) {
+  if constexpr (TextCommand<Unit>) {
+    if constexpr (requires { Unit::Ready(context); }) {
+      if (!Unit::Ready(context)) return false;
+    }
+    Parsed<typename Unit::Params> parsed = Unit::Parse(answer.substr(0, answer.find_first_of("\r\n")));
+    if (!parsed.params) {
+      if (!parsed.error.empty()) context.Services().MessageBox(parsed.error);
+      return true;
+    }
+    Report(context.Services(), Unit::Run(context, std::move(*parsed.params)));
+    return true;
+  } else {
+    return false;
+  }
+}
+
+}  // namespace torven

@@ -1,0 +1,137 @@
+// The Plot and View menus' commands: views, the look of the plot and the plotted items.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "app/Command.h"
+#include "plot/PlotState.h"
+
+namespace torven {
+
+// With a logarithmic axis: which, and how many plotted points it cannot draw; else empty.
+std::string LogAxesNote(const PlotState& plot);
+
+// Commands that only move through the views or change the look.
+struct RedrawCommand {
+  using Params = NoParams;
+  static CommandOutcome Run(CommandContext& context, NoParams);
+};
+struct BackCommand {
+  using Params = NoParams;
+  static CommandOutcome Run(CommandContext& context, NoParams);
+};
+struct ForwardCommand {
+  using Params = NoParams;
+  static CommandOutcome Run(CommandContext& context, NoParams);
+};
+struct UndoZoomCommand {
+  using Params = NoParams;
+  static CommandOutcome Run(CommandContext& context, NoParams);
+};
+// Home is a step of the view history: Back returns to the view it was pressed in.
+struct HomeCommand {
+  using Params = NoParams;
+  static CommandOutcome Run(CommandContext& context, NoParams);
+};
+struct CartesianCommand {
+  using Params = NoParams;
+  static CommandOutcome Run(CommandContext& context, NoParams);
+};
+struct PolarCommand {
+  using Params = NoParams;
+  static CommandOutcome Run(CommandContext& context, NoParams);
+};
+struct DropCommand {
+  using Params = NoParams;
+  static CommandOutcome Run(CommandContext& context, NoParams);
+};
+// Line, points, line and points or sticks, by the command's id; Toggle swaps line and points.
+struct SymbolCommand {
+  using Params = NoParams;
+  static CommandOutcome Run(CommandContext& context, NoParams);
+};
+struct SymbolToggleCommand {
+  using Params = NoParams;
+  static CommandOutcome Run(CommandContext& context, NoParams);
+};
+
+// Plot > Extrema: "xmin, ymin, xmax, ymax"; a field left out keeps the current view's value.
+struct ExtremaCommand {
+  struct Params {
+    std::array<float, 4> values{};  // xmin, ymin, xmax, ymax
+    std::array<bool, 4> given{};
+  };
+  static Question Ask(CommandContext& context);
+  static Parsed<Params> Parse(std::string_view text);
+  static std::optional<Params> FromPartner(CommandContext& context);
+  static CommandOutcome Run(CommandContext& context, const Params& params);
+};
+
+// View > Aspect: the plot rectangle's width over its height, 0.1 to 10.
+struct AspectCommand {
+  using Params = float;
+  static Question Ask(CommandContext& context);
+  static Parsed<Params> Parse(std::string_view text);
+  static std::optional<Params> FromPartner(CommandContext& context);
+  static CommandOutcome Run(CommandContext& context, float ratio);
+};
+
+// Plot > Pick: a dataset of the workspace chosen by name is plotted.
+struct PickCommand {
+  using Params = std::string;
+  static std::optional<Params> Ask(CommandContext& context);
+  static CommandOutcome Run(CommandContext& context, const std::string& name);
+};
+
+// Plot > Grid: lines on or off and the tick counts; a partner sends the counts only.
+struct GridCommand {
+  using Params = GridSettings;
+  static std::optional<Params> Ask(CommandContext& context);
+  static std::optional<Params> FromPartner(CommandContext& context);
+  static CommandOutcome Run(CommandContext& context, const GridSettings& settings);
+};
+
+// Plot > Ticks: "equal" (divisions of the view) or "rounded" (1, 2, 5 × 10^n).
+struct TicksCommand {
+  using Params = TickStyle;
+  static Question Ask(CommandContext& context);
+  static Parsed<Params> Parse(std::string_view text);
+  static CommandOutcome Run(CommandContext& context, TickStyle style);
+};
+
+// Plot > Scale: logarithmic "none", "x", "y" or "xy", then all data shown.
+struct ScaleCommand {
+  struct Params {
+    bool x = false, y = false;
+  };
+  static Question Ask(CommandContext& context);
+  static Parsed<Params> Parse(std::string_view text);
+  static CommandOutcome Run(CommandContext& context, const Params& axes);
+};
+
+// Plot > Titles: "title; x title; y title", each at most 120 characters.
+struct TitlesCommand {
+  using Params = PlotTitles;
+  static Question Ask(CommandContext& context);
+  static Parsed<Params> Parse(std::string_view text);
+  static CommandOutcome Run(CommandContext& context, const PlotTitles& titles);
+};
+
+// Plot > Legend: a corner ("top right" …) or "none".
+struct LegendCommand {
+  using Params = LegendCorner;
+  static Question Ask(CommandContext& context);
+  static Parsed<Params> Parse(std::string_view text);
+  static CommandOutcome Run(CommandContext& context, LegendCorner corner);
+};
+
+// Plot > Color: the active item's colour (black changes nothing).
+struct ColorCommand {
+  using Params = Color;
+  static std::optional<Params> Ask(CommandContext& context);
+  static std::optional<Params> FromPartner(CommandContext& context);
+  static CommandOutcome Run(CommandContext& context, Color color);
+};
+
+}  // namespace torven
