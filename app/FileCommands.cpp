@@ -73,27 +73,27 @@ std::optional<Hdf5Choice> ChooseArray(CommandContext& context, const std::string
 void ShowImport(CommandContext& context, const ImportResult& r, const std::string& name) {
   WindowServices& services = context.Services();
   // The long-standing box texts first, then which file and why.
-  const std::string why = "\n" + name + (r.reason.empty() ? "" : ": " + r.reason);
-  if (r.code == IMPORT_CANNOT_OPEN) {
+  const std::string why = "\n" + name + (r.message.empty() ? "" : ": " + r.message);
+  if (r.code == ImportCode::CannotOpen) {
     services.MessageBox("Cannot open input file." + why);
     return;
   }
-  if (r.code == IMPORT_NO_MEMORY) {
+  if (r.code == ImportCode::NoMemory) {
     services.MessageBox("Not enough memory to read " + name + "; nothing was kept.");
     return;
   }
-  if (r.code == IMPORT_CANCELLED) {
+  if (r.code == ImportCode::Cancelled) {
     services.SetPaneText(0, "Reading " + name + " was stopped; nothing was kept.");
     return;
   }
-  if (r.code <= 0 || r.made.empty()) {
+  if (!r.Ok() || r.made.empty()) {
     services.MessageBox("Cannot find first line of data in file." + why);
     return;
   }
   // Several datasets are named "FILE #2: column": the status names the file.
   std::string source = r.made.front()->GetName();
   if (r.made.size() > 1) source = source.substr(0, source.rfind(": "));
-  std::string status = std::to_string(r.code) + " points read from " + source;
+  std::string status = std::to_string(r.rows) + " points read from " + source;
   if (r.made.size() > 1) status += " into " + std::to_string(r.made.size()) + " datasets";
   if (r.missing > 0)
     status += "; " + std::to_string(r.missing) + (r.missing == 1 ? " value" : " values") +
@@ -143,9 +143,9 @@ void OpenHdf5File(CommandContext& context, const std::string& name, const std::s
       [&](const std::vector<Hdf5Array>& arrays) { return ChooseArray(context, name, arrays); },
       upper, control);
   // An HDF5 file has arrays, not lines: its refusals say so in their own words.
-  if (r.code == IMPORT_NO_FIRST_LINE || (r.code == 0 && r.made.empty())) {
+  if (r.code == ImportCode::NoFirstLine || r.code == ImportCode::NothingChosen) {
     context.Services().MessageBox("Nothing read from " + name +
-                                  (r.reason.empty() ? std::string(".") : ": " + r.reason));
+                                  (r.message.empty() ? std::string(".") : ": " + r.message));
     return;
   }
   ShowImport(context, r, name);

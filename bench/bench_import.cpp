@@ -24,11 +24,11 @@ int main(int argc, char** argv) {
   std::string name = argv[1];
   auto start = std::chrono::steady_clock::now();
   const ImportResult r = ImportDataFile(workspace, name, {});
-  const int rows = r.code;
+  const int rows = r.rows;
   Dataset* made = r.made.empty() ? nullptr : r.made.front();
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (rows <= 0 || !made) {
-    std::fprintf(stderr, "import failed: %d\n", rows);
+  if (!r.Ok() || !made) {
+    std::fprintf(stderr, "import failed: %s\n", r.message.c_str());
     return 1;
   }
   rusage usage;

@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     Dataset* d = nullptr;
     std::string n = name;
     const ImportResult r = ImportDataFile(workspace, n, {});
-    if (r.code <= 0 || r.made.empty()) return 1;
+    if (!r.Ok() || r.made.empty()) return 1;
     d = r.made.front();
     loadSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     PlotState state;

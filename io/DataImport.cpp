@@ -171,7 +171,7 @@ std::unique_ptr<Dataset> MakeDatasetFromRuns(std::vector<Run>& runs, int count, 
 // Reads the rows of one block of data from file into runs: false with code set when memory
 // cannot be had.
 bool ReadBlockRows(DataFile& file, int k, const std::vector<int>& columns, std::vector<Run>& runs,
-                   int& total, int rowsBefore, int& code, std::atomic<double>* progress) {
+                   int& total, int rowsBefore, ImportCode& code, std::atomic<double>* progress) {
   const std::size_t blockFloats = static_cast<std::size_t>(ROWS_PER_BLOCK) * k;
   std::shared_ptr<float[]> slab;
   int slabFree = 0;
@@ -179,7 +179,7 @@ bool ReadBlockRows(DataFile& file, int k, const std::vector<int>& columns, std::
   for (;;) {
     // The row count is an int: a file too long to count is treated as one too large to hold.
     if (total > INT_MAX - ROWS_PER_BLOCK || rowsBefore > INT_MAX - ROWS_PER_BLOCK - total) {
-      code = IMPORT_NO_MEMORY;
+      code = ImportCode::NoMemory;
       return false;
     }
     if (slabFree == 0) {
@@ -189,7 +189,7 @@ bool ReadBlockRows(DataFile& file, int k, const std::vector<int>& columns, std::
       // A source without end (a pipe, a device) must not take all the memory there is.
       if (slabFree * blockFloats * sizeof(float) > MemoryThatCanBeHad() ||
           !(slab = AllocateSlab(slabFree * blockFloats))) {
-        code = IMPORT_NO_MEMORY;
+        code = ImportCode::NoMemory;
         return false;
       }
     }
@@ -233,12 +233,12 @@ ImportResult ImportDataFile(Workspace& workspace, std::string& name, const Colum
     nColumns = file.CountColumns();
   });
   if (file.Cancelled()) {
-    result.code = IMPORT_CANCELLED;
+    result.code = ImportCode::Cancelled;
     return result;
   }
   if (!opened) {
-    result.code = IMPORT_CANNOT_OPEN;
-    result.reason = file.GetError();
+    result.code = ImportCode::CannotOpen;
+    result.message = file.GetError();
     return result;
   }
   if (nColumns >= 1 && control.layout) {
@@ -246,8 +246,8 @@ ImportResult ImportDataFile(Workspace& workspace, std::string& name, const Colum
     nColumns = file.GetColumnCount();
   }
   if (nColumns < 1) {
-    result.code = IMPORT_NO_FIRST_LINE;
-    result.reason = file.FirstLineProblem();
+    result.code = ImportCode::NoFirstLine;
+    result.message = file.FirstLineProblem();
     return result;
   }
 
@@ -268,8 +268,8 @@ ImportResult ImportDataFile(Workspace& workspace, std::string& name, const Colum
       return ImportDataFile(workspace, name, chooser, again);
     }
   }
-  result.reason = ColumnChoiceProblem(columns, nColumns, "it");
-  if (!result.reason.empty()) return result;
+  result.message = ColumnChoiceProblem(columns, nColumns, "it");
+  if (!result.message.empty()) return result;
   // The columns read into the blocks, and which of them is x.
   const bool rowNumberX = columns.size() == 1 || columns[0] < 0;
   if (columns[0] < 0) columns.erase(columns.begin());
@@ -294,7 +294,8 @@ ImportResult ImportDataFile(Workspace& workspace, std::string& name, const Colum
       // second part's rows follow it, exactly as one reader would have read them.
       DataFile second;
       std::vector<Run> secondRuns;
-      int secondTotal = 0, secondCode = 0;
+      int secondTotal = 0;
+      ImportCode secondCode = ImportCode::Ok;
       std::thread secondReader;
       const unsigned long long start = file.Position(), size = file.FileSize();
       // Not for a file with quotes at its start: a quoted field over several lines could hold
@@ -315,8 +316,8 @@ ImportResult ImportDataFile(Workspace& workspace, std::string& name, const Colum
       if (secondReader.joinable()) {
         secondReader.join();
         if (read && file.EndedAtEnd() && file.Position() == second.StartOffset()) {
-          if (secondCode != 0 || total > INT_MAX - secondTotal) {
-            result.code = secondCode != 0 ? secondCode : IMPORT_NO_MEMORY;
+          if (secondCode != ImportCode::Ok || total > INT_MAX - secondTotal) {
+            result.code = secondCode != ImportCode::Ok ? secondCode : ImportCode::NoMemory;
             return;
           }
           for (Run& run : secondRuns) runs.push_back(std::move(run));
@@ -328,7 +329,7 @@ ImportResult ImportDataFile(Workspace& workspace, std::string& name, const Colum
       }
       if (!read) return;
       if (file.Cancelled() || second.Cancelled()) {
-        result.code = IMPORT_CANCELLED;
+        result.code = ImportCode::Cancelled;
         return;
       }
       const std::string header = file.GetHeader();
@@ -337,7 +338,7 @@ ImportResult ImportDataFile(Workspace& workspace, std::string& name, const Colum
                                                BlockDatasetName(baseName, block, yName(j)), header,
                                                j == k - 1, control.parallelCopyFrom));
         if (!datasets.back()) {
-          result.code = IMPORT_NO_MEMORY;
+          result.code = ImportCode::NoMemory;
           return;
         }
       }
@@ -345,9 +346,10 @@ ImportResult ImportDataFile(Workspace& workspace, std::string& name, const Colum
       if (!file.NextBlock()) break;
     }
     file.Close();
-    result.code = rowsOverall;
+    result.rows = rowsOverall;
+    result.code = ImportCode::Ok;
   });
-  if (result.code <= 0) return result;
+  if (!result.Ok()) return result;
   result.missing = file.GetMissingCount();
   result.beyondFloat = file.GetBeyondFloatCount();
   // The workspace changes here, after the long part, beside nothing else.

@@ -10,16 +10,22 @@
 #include <vector>
 
 #include "data/Dataset.h"
+#include "data/Outcome.h"
 #include "data/Workspace.h"
 #include "io/ReadingRules.h"
 
 namespace torven {
 
-// Results of ImportDataFile besides a row count.
-constexpr int IMPORT_CANNOT_OPEN = -1;
-constexpr int IMPORT_NO_FIRST_LINE = -2;
-constexpr int IMPORT_NO_MEMORY = -3;
-constexpr int IMPORT_CANCELLED = -4;  // the cancel flag was set while reading
+// How reading a file ended.
+enum class ImportCode {
+  Ok,
+  NothingChosen,  // no columns were chosen, or the choice was refused
+  CannotOpen,
+  NoFirstLine,  // no line of numbers (or, in an HDF5 file, no array to read)
+  NoMemory,     // the rows would outgrow the memory that can be had, or a dataset cannot be
+                // made: nothing is kept
+  Cancelled,    // the cancel flag was set while reading
+};
 
 constexpr int CHOOSER_MAX_COLUMNS = 7;
 
@@ -90,18 +96,15 @@ struct ImportControl {
   std::string datasetName;
 };
 
-// What an import came to.
-struct ImportResult {
-  // The rows read over all blocks of data (> 0); IMPORT_CANNOT_OPEN, IMPORT_NO_FIRST_LINE,
-  // IMPORT_NO_MEMORY (the rows would outgrow the memory that can be had, or a dataset cannot
-  // be made: nothing is kept), IMPORT_CANCELLED; or 0 when no columns were chosen or the
-  // choice was refused.
-  int code = 0;
+// What an import came to: its code and why (the message: why the file could not be opened or
+// held no data), and what it read.
+struct ImportResult : Outcome<ImportCode> {
+  ImportResult() { code = ImportCode::NothingChosen; }
+  int rows = 0;  // the rows read over all blocks of data
   // The datasets added to the workspace, the first block's first first.
   std::vector<Dataset*> made;
   long long missing = 0;  // chosen values read as missing (NaN)
   long long beyondFloat = 0;  // chosen values too large for a float (read as infinities)
-  std::string reason;     // why the file could not be opened or held no data
   // From the names row, when there is one: the x column's name (none for the row number)
   // and the y column's (none when several were read).
   std::string xName, yName;

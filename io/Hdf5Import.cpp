@@ -132,24 +132,24 @@ ImportResult ImportHdf5File(Workspace& workspace, const std::string& path,
   ImportResult result;
   std::vector<Hdf5Array> arrays;
   if (access(path.c_str(), R_OK) != 0) {
-    result.code = IMPORT_CANNOT_OPEN;
-    result.reason = OpenFailureReason(path, errno);
+    result.code = ImportCode::CannotOpen;
+    result.message = OpenFailureReason(path, errno);
     return result;
   }
   // The library opens what it is given on this thread: a pipe would hold it.
   struct stat st;
   if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    result.code = IMPORT_CANNOT_OPEN;
-    result.reason = "an HDF5 file must be a regular file";
+    result.code = ImportCode::CannotOpen;
+    result.message = "an HDF5 file must be a regular file";
     return result;
   }
-  if (!ListHdf5Arrays(path, arrays, &result.reason)) {
-    result.code = IMPORT_NO_FIRST_LINE;
+  if (!ListHdf5Arrays(path, arrays, &result.message)) {
+    result.code = ImportCode::NoFirstLine;
     return result;
   }
   if (arrays.empty()) {
-    result.code = IMPORT_NO_FIRST_LINE;
-    result.reason = "it holds no numeric array of one or two dimensions";
+    result.code = ImportCode::NoFirstLine;
+    result.message = "it holds no numeric array of one or two dimensions";
     return result;
   }
   Hdf5Choice choice;
@@ -158,18 +158,18 @@ ImportResult ImportHdf5File(Workspace& workspace, const std::string& path,
   } else {
     std::optional<Hdf5Choice> chosen = chooser ? chooser(arrays) : std::nullopt;
     if (!chosen || chosen->array >= arrays.size() || chosen->columns.empty()) {
-      result.reason = "no array or columns were chosen";
+      result.message = "no array or columns were chosen";
       return result;
     }
     choice = *chosen;
   }
   const Hdf5Array& array = arrays[choice.array];
   std::vector<int>& columns = choice.columns;
-  result.reason = ColumnChoiceProblem(columns, array.columns, array.path);
-  if (!result.reason.empty()) return result;
+  result.message = ColumnChoiceProblem(columns, array.columns, array.path);
+  if (!result.message.empty()) return result;
   if (array.rows < 1) {
-    result.code = IMPORT_NO_FIRST_LINE;
-    result.reason = array.path + " holds no values";
+    result.code = ImportCode::NoFirstLine;
+    result.message = array.path + " holds no values";
     return result;
   }
   // Each column read is a float per row, each dataset two.
@@ -177,7 +177,7 @@ ImportResult ImportHdf5File(Workspace& workspace, const std::string& path,
   if (array.rows > INT_MAX ||
       static_cast<double>(array.rows) * sizeof(float) * (columns.size() + 2 * ys) >
           static_cast<double>(MemoryThatCanBeHad())) {
-    result.code = IMPORT_NO_MEMORY;
+    result.code = ImportCode::NoMemory;
     return result;
   }
   const bool rowNumberX = columns.size() == 1 || columns[0] < 0;
@@ -190,16 +190,16 @@ ImportResult ImportHdf5File(Workspace& workspace, const std::string& path,
     Handle file(H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose);
     Handle dataset(file.ok() ? H5Dopen2(file.get(), array.path.c_str(), H5P_DEFAULT) : -1, H5Dclose);
     if (!dataset.ok()) {
-      result.code = IMPORT_NO_FIRST_LINE;
-      result.reason = array.path + " cannot be read";
+      result.code = ImportCode::NoFirstLine;
+      result.message = array.path + " cannot be read";
       return;
     }
     std::vector<std::vector<float>> read;
     for (int c : columns) {
       read.push_back(ReadColumn(dataset.get(), array, c));
       if (read.back().size() != static_cast<std::size_t>(array.rows)) {
-        result.code = IMPORT_NO_FIRST_LINE;
-        result.reason = array.path + " cannot be read";
+        result.code = ImportCode::NoFirstLine;
+        result.message = array.path + " cannot be read";
         return;
       }
     }
@@ -210,7 +210,7 @@ ImportResult ImportHdf5File(Workspace& workspace, const std::string& path,
       if (read.size() - !rowNumberX > 1) name += " column " + std::to_string(columns[j] + 1);
       auto d = NewDataset<RealDataset>(rows, DatasetNameFor(name), array.path + "\n");
       if (!d) {
-        result.code = IMPORT_NO_MEMORY;
+        result.code = ImportCode::NoMemory;
         return;
       }
       float* p = d->GetPoints();
@@ -222,11 +222,12 @@ ImportResult ImportHdf5File(Workspace& workspace, const std::string& path,
       d->ComputeExtrema();
       made.push_back(std::move(d));
     }
-    result.code = rows;
+    result.rows = rows;
+    result.code = ImportCode::Ok;
   };
   if (control.runLong) control.runLong(readArray);
   else readArray();
-  if (result.code <= 0) return result;
+  if (!result.Ok()) return result;
   for (auto& d : made) result.made.push_back(workspace.Add(std::move(d)));
   return result;
 }

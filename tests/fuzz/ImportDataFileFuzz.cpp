@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int i = 0; i < (choice & 7); ++i) columns.push_back((choice >> 3) % (n + 2) - 1 + i);
     return columns;
   });
-  if (result.code > 0) {
+  if (result.Ok()) {
     // Every block's datasets hold its rows; together they hold every row read.
     if (result.made.empty() || workspace.GetCount() != static_cast<int>(result.made.size()))
       __builtin_trap();
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       int first, last;
       made->GetRange(made->GetExtrema()[0], made->GetExtrema()[1], first, last);
     }
-    if (points < result.code) __builtin_trap();
+    if (points < result.rows) __builtin_trap();
   } else if (workspace.GetCount() != 0 || !result.made.empty()) {
     __builtin_trap();
   }
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int i = 0; i < (choice & 7); ++i) columns.push_back((choice >> 3) % (n + 2) - 1 + i);
     return columns;
   }, parallel);
-  if (two.code != result.code || two.missing != result.missing ||
+  if (two.code != result.code || two.rows != result.rows || two.missing != result.missing ||
       two.made.size() != result.made.size())
     __builtin_trap();
   for (std::size_t i = 0; i < two.made.size(); ++i) {

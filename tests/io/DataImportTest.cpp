@@ -185,6 +185,7 @@ TEST_F(DataImport, TwoPartsReadAsOne) {
       const ImportResult b = ImportDataFile(other, name, {}, control);
       const std::string what = content.substr(0, 40) + (&control == &twoCopiers ? " (copied)" : "");
       ASSERT_EQ(a.code, b.code) << what;
+      ASSERT_EQ(a.rows, b.rows) << what;
       EXPECT_EQ(a.missing, b.missing);
       ASSERT_EQ(a.made.size(), b.made.size()) << what;
       for (std::size_t i = 0; i < a.made.size(); ++i) {
@@ -256,14 +257,14 @@ TEST_F(DataImport, NoFirstDataLineSaysWhy) {
   for (const Case& c : cases) {
     std::string name = m_dir.Write("t.dat", c.content);
     const ImportResult r = ImportDataFile(m_workspace, name, {});
-    EXPECT_EQ(r.code, IMPORT_NO_FIRST_LINE) << c.content.substr(0, 40);
-    EXPECT_EQ(r.reason, c.reason) << c.content.substr(0, 40);
+    EXPECT_EQ(r.code, ImportCode::NoFirstLine) << c.content.substr(0, 40);
+    EXPECT_EQ(r.message, c.reason) << c.content.substr(0, 40);
     EXPECT_TRUE(r.made.empty());
   }
   std::string lines;
   for (int i = 0; i < 10001; ++i) lines += "text\n";
   std::string name = m_dir.Write("t.dat", lines + "1 2\n");
-  EXPECT_EQ(ImportDataFile(m_workspace, name, {}).reason, "no line of numbers in its first 10000 lines");
+  EXPECT_EQ(ImportDataFile(m_workspace, name, {}).message, "no line of numbers in its first 10000 lines");
   EXPECT_EQ(m_workspace.GetCount(), 0);
 }
 
@@ -274,8 +275,8 @@ TEST_F(DataImport, FilesThatCannotBeOpened) {
                {m_dir.path().string() + "/.", "Is a directory"}};
   for (Case& c : cases) {
     const ImportResult r = ImportDataFile(m_workspace, c.name, {});
-    EXPECT_EQ(r.code, IMPORT_CANNOT_OPEN) << c.name;
-    EXPECT_EQ(r.reason, c.reason);
+    EXPECT_EQ(r.code, ImportCode::CannotOpen) << c.name;
+    EXPECT_EQ(r.message, c.reason);
     EXPECT_TRUE(r.made.empty());
   }
   EXPECT_EQ(m_workspace.GetCount(), 0);
@@ -349,7 +350,7 @@ TEST_F(DataImport, ColumnChoice) {
   // x and several y columns: one dataset each, named after its column.
   std::string name = m_dir.Write("four.dat", four);
   ImportResult several = ImportDataFile(m_workspace, name, Choose({0, 1, 3}));
-  EXPECT_EQ(several.code, 2);
+  EXPECT_EQ(several.rows, 2);
   ASSERT_EQ(several.made.size(), 2u);
   EXPECT_EQ(several.made[0]->GetName(), name + ": column 2");
   EXPECT_EQ(Points(several.made[0]), (std::vector<float>{1, 2, 5, 6}));
@@ -412,7 +413,7 @@ TEST_F(DataImport, EndlessSourcesCanBeCancelled) {
       cancel = true;
     });
     Dataset* made = nullptr;
-    EXPECT_EQ(ImportInto(m_workspace, name, {}, made, control), IMPORT_CANCELLED) << name;
+    EXPECT_EQ(ImportDataFile(m_workspace, name, {}, control).code, ImportCode::Cancelled) << name;
     esc.join();
     EXPECT_EQ(made, nullptr);
     EXPECT_EQ(longParts, 1) << name;  // stopped while looking for the first line
@@ -432,7 +433,7 @@ TEST_F(DataImport, EndlessSourcesCanBeCancelled) {
     cancel = true;
   });
   std::string name = pipe;
-  EXPECT_EQ(ImportDataFile(m_workspace, name, {}, control).code, IMPORT_CANCELLED);
+  EXPECT_EQ(ImportDataFile(m_workspace, name, {}, control).code, ImportCode::Cancelled);
   esc.join();
   close(feed);
   EXPECT_EQ(m_workspace.GetCount(), 0);
@@ -457,7 +458,7 @@ TEST_F(DataImport, SkippedLinesJoinTheHeaderAndTheDataStartsAfterThem) {
   control.skipLines = 2;
   Workspace given;
   ImportResult r = ImportDataFile(given, name, Choose({0, 2}), control);
-  ASSERT_EQ(r.code, 2);
+  ASSERT_EQ(r.rows, 2);
   EXPECT_EQ(Points(r.made[0]), (std::vector<float>{1, 100, 2, 200}));
 
   int asked = 0;
@@ -470,7 +471,7 @@ TEST_F(DataImport, SkippedLinesJoinTheHeaderAndTheDataStartsAfterThem) {
     asked = 2;
     return std::vector<int>{0, 1};
   }, control);
-  ASSERT_EQ(r.code, 2);
+  ASSERT_EQ(r.rows, 2);
   EXPECT_EQ(questions, 1);  // asked once, the columns kept
   EXPECT_EQ(Points(r.made[0]), (std::vector<float>{1, 10, 2, 20}));
   EXPECT_EQ(answered.GetCount(), 1);
@@ -479,6 +480,6 @@ TEST_F(DataImport, SkippedLinesJoinTheHeaderAndTheDataStartsAfterThem) {
   control.skipLines = 9;
   Workspace beyond;
   r = ImportDataFile(beyond, name, Choose({0, 1}), control);
-  EXPECT_EQ(r.code, IMPORT_NO_FIRST_LINE);
-  EXPECT_EQ(r.reason, "it has 4 lines, and 9 were to be skipped");
+  EXPECT_EQ(r.code, ImportCode::NoFirstLine);
+  EXPECT_EQ(r.message, "it has 4 lines, and 9 were to be skipped");
 }

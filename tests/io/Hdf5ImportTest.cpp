@@ -60,7 +60,7 @@ TEST(Hdf5Import, ChosenColumnsBecomeDatasets) {
     const ImportResult r = ImportHdf5File(workspace, path, [&](const std::vector<Hdf5Array>& a) {
       return ParseArrayChoice(c.answer, a);
     });
-    ASSERT_EQ(r.made.size(), c.datasets.size()) << c.answer << " " << r.reason;
+    ASSERT_EQ(r.made.size(), c.datasets.size()) << c.answer << " " << r.message;
     for (std::size_t i = 0; i < r.made.size(); ++i) {
       const std::vector<float> got = Points(r.made[i]);
       ASSERT_EQ(got.size(), c.datasets[i].size()) << c.answer;
@@ -95,21 +95,21 @@ TEST(Hdf5Import, RefusalsSayWhy) {
     const ImportResult r = ImportHdf5File(workspace, path, [&](const auto& a) {
       return ParseArrayChoice(c.answer, a);
     });
-    EXPECT_EQ(r.code, 0) << c.answer;
-    EXPECT_EQ(r.reason, c.reason) << c.answer;
+    EXPECT_EQ(r.code, ImportCode::NothingChosen) << c.answer;
+    EXPECT_EQ(r.message, c.reason) << c.answer;
   }
   const std::string text = dir.Write("fake.h5", "1 2\n3 4\n");
   ImportResult r = ImportHdf5File(workspace, text, {});
-  EXPECT_EQ(r.code, IMPORT_NO_FIRST_LINE);
-  EXPECT_EQ(r.reason, "it is no HDF5 file");
+  EXPECT_EQ(r.code, ImportCode::NoFirstLine);
+  EXPECT_EQ(r.message, "it is no HDF5 file");
   r = ImportHdf5File(workspace, dir / "missing.h5", {});
-  EXPECT_EQ(r.code, IMPORT_CANNOT_OPEN);
-  EXPECT_EQ(r.reason, "No such file or directory");
+  EXPECT_EQ(r.code, ImportCode::CannotOpen);
+  EXPECT_EQ(r.message, "No such file or directory");
   const std::string pipe = dir / "pipe.h5";  // refused at once, not waited for
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
   r = ImportHdf5File(workspace, pipe, {});
-  EXPECT_EQ(r.code, IMPORT_CANNOT_OPEN);
-  EXPECT_EQ(r.reason, "an HDF5 file must be a regular file");
+  EXPECT_EQ(r.code, ImportCode::CannotOpen);
+  EXPECT_EQ(r.message, "an HDF5 file must be a regular file");
   EXPECT_EQ(workspace.GetCount(), 0);
 }
 
@@ -135,7 +135,7 @@ TEST(Hdf5ImportDeathTest, ADeclaredSizeBeyondMemoryIsRefusedBeforeReading) {
     const ImportResult r = ImportHdf5File(workspace, path, [](const auto& a) {
       return ParseArrayChoice("/big 1 2", a);
     });
-    std::exit(r.code == IMPORT_NO_MEMORY && workspace.GetCount() == 0 ? 0 : 3);
+    std::exit(r.code == ImportCode::NoMemory && workspace.GetCount() == 0 ? 0 : 3);
   };
   EXPECT_EXIT(load(), ::testing::ExitedWithCode(0), "");
 }

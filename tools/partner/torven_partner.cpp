@@ -143,8 +143,8 @@ int main(int argc, char** argv) {
       Dataset* made = r.made.empty() ? nullptr : r.made.front();
       if (!made)
         error = v.empty() ? "send needs a FILE"
-                          : "Cannot read a dataset from " + name + " (" + std::to_string(r.code) +
-                                (r.reason.empty() ? "" : ": " + r.reason) + ")";
+                          : "Cannot read a dataset from " + name +
+                                (r.message.empty() ? "" : " (" + r.message + ")");
       ok = made && partner.Send(*made, &error);
     } else if (command == "get") {
       if (auto d = partner.Get(&error)) {
