@@ -35,8 +35,12 @@ class ModelWriter : public FormulaWriter {
     return EXPRESSION_OK;
   }
 
-  std::vector<FormulaModel::Step>
-      steps;  // a parameter named by its letter until Compile numbers it
+  struct Step {
+    std::uint8_t opcode;  // OP_FLOATLIT (value), OP_FETCH (parameter, or -1 for X), or a float op
+    double value;
+    int parameter;
+  };
+  std::vector<Step> steps;  // a parameter named by its letter until Compile numbers it
 
  private:
   bool m_usesY = false;
@@ -60,84 +64,42 @@ int FormulaModel::Compile(std::string_view text, FormulaError* error) {
     return EXPRESSION_NO_VARIABLE;
   }
   std::sort(m_parameters.begin(), m_parameters.end());
+  static const std::pair<std::uint8_t, FormulaStep::Kind> kBinary[] = {
+      {OP_FPLUS, FormulaStep::ADD},      {OP_FMINUS, FormulaStep::SUBTRACT},
+      {OP_FSTAR, FormulaStep::MULTIPLY}, {OP_FSLASH, FormulaStep::DIVIDE},
+      {OP_FPOW, FormulaStep::POWER},     {OP_FNEGATE, FormulaStep::NEGATE}};
   for (const auto& s : writer.steps) {
-    const int index = s.opcode == OP_FETCH && s.parameter != kX
-                          ? static_cast<int>(m_parameters.find(static_cast<char>(s.parameter)))
-                          : s.parameter;
-    m_steps.push_back({s.opcode, s.value, index});
+    FormulaStep step;
+    if (s.opcode == OP_FLOATLIT) {
+      step.kind = FormulaStep::LITERAL;
+      step.literal = s.value;
+    } else if (s.opcode == OP_FETCH && s.parameter == kX) {
+      step.kind = FormulaStep::LOAD_X;
+    } else if (s.opcode == OP_FETCH) {
+      step.kind = FormulaStep::PARAMETER;
+      step.parameter = static_cast<int>(m_parameters.find(static_cast<char>(s.parameter)));
+    } else {
+      step.kind = FormulaStep::FUNCTION;
+      step.function = s.opcode;
+      for (const auto& [opcode, kind] : kBinary)
+        if (opcode == s.opcode) step.kind = kind;
+    }
+    m_steps.push_back(step);
   }
+  m_depth = FormulaDepth(m_steps);
   return EXPRESSION_OK;
 }
 
 double FormulaModel::operator()(double x, const double* a) const {
   if (m_steps.empty()) return NAN;
   // A formula of at most EXPRESSION_MAX characters never holds more operands than that.
-  double stack[EXPRESSION_MAX + 1];
-  int top = -1;
-  for (const Step& s : m_steps) {
-    if (s.opcode == OP_FLOATLIT || s.opcode == OP_FETCH) {
-      stack[++top] = s.opcode == OP_FLOATLIT ? s.value : s.parameter == kX ? x : a[s.parameter];
-      continue;
-    }
-    const bool binary = s.opcode == OP_FPLUS || s.opcode == OP_FMINUS || s.opcode == OP_FSTAR ||
-                        s.opcode == OP_FSLASH || s.opcode == OP_FPOW;
-    const double g = binary ? stack[top--] : 0;
-    double& f = stack[top];
-    switch (s.opcode) {
-      case OP_FPLUS:
-        f += g;
-        break;
-      case OP_FMINUS:
-        f -= g;
-        break;
-      case OP_FSTAR:
-        f *= g;
-        break;
-      case OP_FSLASH:
-        f /= g;
-        break;
-      case OP_FPOW:
-        f = std::pow(f, g);
-        break;
-      case OP_FNEGATE:
-        f = -f;
-        break;
-      case OP_FSIN:
-        f = std::sin(f);
-        break;
-      case OP_FCOS:
-        f = std::cos(f);
-        break;
-      case OP_FTAN:
-        f = std::tan(f);
-        break;
-      case OP_FASIN:
-        f = std::asin(f);
-        break;
-      case OP_FACOS:
-        f = std::acos(f);
-        break;
-      case OP_FATAN:
-        f = std::atan(f);
-        break;
-      case OP_FEXP:
-        f = std::exp(f);
-        break;
-      case OP_FLN:
-        f = std::log(f);
-        break;
-      case OP_FLOG:
-        f = std::log10(f);
-        break;
-      case OP_FSQRT:
-        f = std::sqrt(f);
-        break;
-      case OP_FABS:
-        f = std::fabs(f);
-        break;
-    }
-  }
-  return stack[0];
+  double rows[EXPRESSION_MAX + 1];
+  FormulaValue stack[EXPRESSION_MAX + 1];
+  int count = 1;
+  const FormulaInputs inputs{&x, nullptr, /*narrow=*/false, a};
+  const FormulaValue result = EvaluateFormulaSteps<false>(m_steps.data(), m_steps.size(), inputs,
+                                                          count, rows, 1, stack);
+  return result.scalar ? result.value : result.v[0];
 }
 
 }  // namespace torven

@@ -1,5 +1,5 @@
-// A formula in X with parameters, evaluated in double precision: the model a user fits to
-// a dataset ("Y=A*exp(-B*X)+C").
+// A formula in X with parameters, evaluated in double precision by the formula evaluator the
+// point loop runs: the model a user fits to a dataset ("Y=A*exp(-B*X)+C").
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "expr/FormulaParser.h"
+#include "forth/FormulaSteps.h"
 
 namespace torven {
 
@@ -22,14 +23,10 @@ class FormulaModel {
   // The formula at x with the parameters a (NaN where the mathematics gives none).
   double operator()(double x, const double* a) const;
 
-  struct Step {
-    std::uint8_t opcode;  // OP_FLOATLIT (value), OP_FETCH (parameter, or -1 for X), or a float op
-    double value;
-    int parameter;
-  };
-
  private:
-  std::vector<Step> m_steps;
+  // The formula's steps, as the native point loop runs them (one evaluator for both).
+  std::vector<FormulaStep> m_steps;
+  int m_depth = 0;
   std::string m_parameters;
 };
 

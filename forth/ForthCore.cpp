@@ -1197,29 +1197,6 @@ L_TOR_TOR : {
   ++ip;
   NEXT;
 }
-// The float at the point address on top of the return stack, plus an offset.
-#define POINT_LOAD(offset, length)                                                         \
-  {                                                                                        \
-    if (rsp > e.rsFloor - 1 || sp < 1 || e.returnTags[rsp + 1] != FORTH_TAG_ADDRESS)       \
-      goto L_RFETCH;                                                                       \
-    std::uint32_t a =                                                                      \
-        static_cast<std::uint32_t>(Wrap(std::int64_t(e.returnCells[rsp + 1]) + (offset))); \
-    FLUSH;                                                                                 \
-    std::uint8_t* p = e.memory.Data(a, 4);                                                 \
-    if (!p) goto L_RFETCH;                                                                 \
-    float f;                                                                               \
-    std::memcpy(&f, p, 4);                                                                 \
-    sp -= 2;                                                                               \
-    PUT_TOP_FLOAT(f);                                                                      \
-    ip += (length)-1;                                                                      \
-    NEXT;                                                                                  \
-  }
-L_POINT_X : POINT_LOAD(0, 2)
-L_POINT_Y : {
-  std::int32_t offset;
-  std::memcpy(&offset, ip + 2, 4);
-  POINT_LOAD(offset, 8)
-}
 #define FLIT_BINARY(expr)                        \
   {                                              \
     if (sp < 1 || sp > DS0 - 2) goto L_FLOATLIT; \
@@ -1239,43 +1216,6 @@ L_FLIT_SLASH : {
   std::memcpy(&g, ip + 1, 8);
   if (g == 0.0) goto L_FLOATLIT;
   FLIT_BINARY(f / g)
-}
-// ( f -- addr' stride ) R: ( addr stride start limit index -- … ): stores f at the point
-// address plus an offset, advances the address by the stride, and loops.
-#define STORE_LOOP(offset, length)                                                                \
-  {                                                                                               \
-    if (sp < 2 || sp > DS0 - 2 || rsp > e.rsFloor - 5 ||                                          \
-        e.returnTags[rsp + 1] != FORTH_TAG_ADDRESS || e.returnTags[rsp + 3] != FORTH_TAG_ADDRESS) \
-      goto L_RFROM;                                                                               \
-    std::int32_t address = e.returnCells[rsp + 1];                                                \
-    FLUSH;                                                                                        \
-    std::uint8_t* p =                                                                             \
-        e.memory.Data(static_cast<std::uint32_t>(Wrap(std::int64_t(address) + (offset))), 4);     \
-    if (!p) goto L_RFROM;                                                                         \
-    float f = static_cast<float>(TOP_FLOAT());                                                    \
-    std::memcpy(p, &f, 4);                                                                        \
-    T(1) = Wrap(std::int64_t(address) + e.returnCells[rsp + 2]);                                  \
-    TG(1) = FORTH_TAG_ADDRESS;                                                                    \
-    tos = e.returnCells[rsp + 2];                                                                 \
-    TG(0) = e.returnTags[rsp + 2];                                                                \
-    rsp += 2;                                                                                     \
-    std::int32_t index = Wrap(std::int64_t(e.returnCells[rsp + 3]) + 1);                          \
-    if (index == e.returnCells[rsp + 2]) {                                                        \
-      rsp += 3;                                                                                   \
-      ip += (length)-1;                                                                           \
-      NEXT;                                                                                       \
-    }                                                                                             \
-    ip += (length)-1; /* a stop leaves IP on the LOOP, as the plain steps would */                \
-    CHECK_INTERRUPT;                                                                              \
-    e.returnCells[rsp + 3] = index;                                                               \
-    JUMP_TO(static_cast<std::uint32_t>(e.returnCells[rsp + 1]));                                  \
-    DISPATCH;                                                                                     \
-  }
-L_STORE_X_LOOP : STORE_LOOP(0, 9)
-L_STORE_AT_LOOP : {
-  std::int32_t offset;
-  std::memcpy(&offset, ip + 5, 4);
-  STORE_LOOP(offset, 15)
 }
 L_POINT_LOOP : {
   FLUSH;  // the loop reads its operands from the stack's memory

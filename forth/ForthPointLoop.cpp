@@ -85,21 +85,6 @@ class Reader {
   std::size_t m_pos = 0;
 };
 
-// x squared as pow gives it: the product, when it is exact (at most 26 significant bits and
-// far from overflow and underflow), since pow returns an exactly representable result
-// exactly; pow itself otherwise.
-double Power(double f, double g) {
-  if (g == 2.0) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &f, 8);
-    int exponent = static_cast<int>((bits >> 52) & 0x7FF);
-    if ((bits & ((std::uint64_t(1) << 27) - 1)) == 0 && exponent > 1023 - 400 &&
-        exponent < 1023 + 400)
-      return f * f;
-  }
-  return std::pow(f, g);
-}
-
 }  // namespace
 
 void EmitPointLoopHead(ForthCode& code) {
@@ -123,14 +108,14 @@ bool ParseForthPointLoop(const std::uint8_t* code, std::size_t size, ForthPointL
   if (!r.Take(kPassStart)) return false;
   int depth = 0;
   for (;;) {
-    ForthPointLoop::Step step{ForthPointLoop::LITERAL};
+    FormulaStep step;
     Reader load = r;
     if (load.Take(kLoadX)) {
-      step.kind = ForthPointLoop::LOAD_X;
+      step.kind = FormulaStep::LOAD_X;
       r = load;
       ++depth;
     } else if (load = r; load.Take(kLoadY)) {
-      step.kind = ForthPointLoop::LOAD_Y;
+      step.kind = FormulaStep::LOAD_Y;
       loop.readsY = true;
       r = load;
       ++depth;
@@ -140,18 +125,18 @@ bool ParseForthPointLoop(const std::uint8_t* code, std::size_t size, ForthPointL
       ++depth;
     } else if (r.At(OP_FNEGATE)) {
       r.Take(OP_FNEGATE);
-      step.kind = ForthPointLoop::NEGATE;
+      step.kind = FormulaStep::NEGATE;
       if (depth < 1) return false;
     } else if (!r.AtEnd() && IsVectorFunction(r.Peek())) {
-      step.kind = ForthPointLoop::FUNCTION;
+      step.kind = FormulaStep::FUNCTION;
       step.function = r.Peek();
       r.Take(step.function);
       if (depth < 1) return false;
     } else {
-      static const std::pair<std::uint8_t, ForthPointLoop::Kind> kBinary[] = {
-          {OP_FPLUS, ForthPointLoop::ADD},      {OP_FMINUS, ForthPointLoop::SUBTRACT},
-          {OP_FSTAR, ForthPointLoop::MULTIPLY}, {OP_FSLASH, ForthPointLoop::DIVIDE},
-          {OP_FPOW, ForthPointLoop::POWER}};
+      static const std::pair<std::uint8_t, FormulaStep::Kind> kBinary[] = {
+          {OP_FPLUS, FormulaStep::ADD},      {OP_FMINUS, FormulaStep::SUBTRACT},
+          {OP_FSTAR, FormulaStep::MULTIPLY}, {OP_FSLASH, FormulaStep::DIVIDE},
+          {OP_FPOW, FormulaStep::POWER}};
       bool found = false;
       for (auto [opcode, kind] : kBinary) {
         if (r.At(opcode)) {
@@ -180,48 +165,7 @@ bool ParseForthPointLoop(const std::uint8_t* code, std::size_t size, ForthPointL
 
 namespace {
 
-// One value of the body for every point of a block: a vector, or one number for all (a
-// literal, or what literals make). A narrow vector holds values read from the points,
-// floats widened, whose squares are exact.
-struct Operand {
-  bool scalar = false;
-  bool narrow = false;
-  double value = 0;
-  double* v = nullptr;
-};
-
 #define TORVEN_INLINE [[gnu::always_inline]] inline
-
-// A function of a value that is the same for every point (of literals): as the plain core.
-double ScalarFunction(std::uint8_t opcode, double f) {
-  switch (opcode) {
-    case OP_FSIN: return std::sin(f);
-    case OP_FCOS: return std::cos(f);
-    case OP_FTAN: return std::tan(f);
-    case OP_FASIN: return std::asin(f);
-    case OP_FACOS: return std::acos(f);
-    case OP_FATAN: return std::atan(f);
-    case OP_FEXP: return std::exp(f);
-    case OP_FLN: return std::log(f);
-    case OP_FLOG: return std::log10(f);
-    case OP_FSQRT: return std::sqrt(f);
-    case OP_FABS: return std::fabs(f);
-    default: return f;
-  }
-}
-
-template <class F>
-TORVEN_INLINE Operand Binary(const Operand& a, const Operand& b, double* out, int count, F f) {
-  if (a.scalar && b.scalar) return Operand{true, false, f(a.value, b.value), nullptr};
-  if (a.scalar) {
-    for (int j = 0; j < count; ++j) out[j] = f(a.value, b.v[j]);
-  } else if (b.scalar) {
-    for (int j = 0; j < count; ++j) out[j] = f(a.v[j], b.value);
-  } else {
-    for (int j = 0; j < count; ++j) out[j] = f(a.v[j], b.v[j]);
-  }
-  return Operand{false, false, 0, out};
-}
 
 // Value offset / 4 of count points stride bytes apart from p (floats, as the dataset lent
 // holds), widened to doubles. Points of two floats have a loop of their own, with a stride
@@ -242,7 +186,7 @@ TORVEN_INLINE void LoadWidened(const std::uint8_t* p, std::size_t offset, std::s
 
 // The result narrowed to floats, into count points stride bytes apart from p; for points
 // of two floats, again with a stride the compiler knows.
-TORVEN_INLINE void StoreNarrowed(const Operand& result, std::uint8_t* p, std::size_t stride,
+TORVEN_INLINE void StoreNarrowed(const FormulaValue& result, std::uint8_t* p, std::size_t stride,
                                  int count) {
   if (stride == 8 && !result.scalar) {
     float* f = reinterpret_cast<float*>(p);
@@ -259,95 +203,24 @@ TORVEN_INLINE int RunBlocks(const ForthPointLoop& loop, std::uint8_t* base, std:
                             int first, int n, const std::atomic<bool>& interrupt,
                             std::atomic<double>* progress, const PointsStored* stored) {
   const std::size_t depth = static_cast<std::size_t>(loop.maxDepth) + 1;
-  std::vector<double> storage(depth * kBlock);
-  std::vector<Operand> stack;
-  stack.reserve(depth);
+  // A row for X, one for Y, then one for each stack level.
+  std::vector<double> storage((depth + 2) * kBlock);
+  std::vector<FormulaValue> stack(depth);
+  double* x = storage.data();
+  double* y = x + kBlock;
+  const FormulaInputs inputs{x, y, /*narrow=*/true, nullptr};
+  const bool readsX = std::any_of(loop.steps.begin(), loop.steps.end(),
+                                  [](const FormulaStep& s) { return s.kind == FormulaStep::LOAD_X; });
   for (int start = first; start < n; start += kBlock) {
     if (interrupt.load(std::memory_order_relaxed)) return start;
     if (progress) progress->store(static_cast<double>(start) / n, std::memory_order_relaxed);
     int count = std::min(kBlock, n - start);
     std::uint8_t* points = base + static_cast<std::size_t>(start) * stride;
-    stack.clear();
-    // Each stack level has its own row of storage, so that a result can replace its left
-    // operand in place.
-    auto row = [&](std::size_t level) { return storage.data() + level * kBlock; };
-    for (const ForthPointLoop::Step& step : loop.steps) {
-      const std::size_t level = stack.size();
-      switch (step.kind) {
-        case ForthPointLoop::LOAD_X:
-        case ForthPointLoop::LOAD_Y: {
-          double* to = row(level);
-          const std::size_t offset = step.kind == ForthPointLoop::LOAD_Y ? 4 : 0;
-          LoadWidened(points, offset, stride, count, to);
-          stack.push_back(Operand{false, true, 0, to});
-          break;
-        }
-        case ForthPointLoop::LITERAL: stack.push_back(Operand{true, false, step.literal, nullptr}); break;
-        case ForthPointLoop::NEGATE: {
-          Operand& a = stack.back();
-          if (a.scalar) {
-            a.value = -a.value;
-          } else {
-            double* to = row(level - 1);
-            for (int j = 0; j < count; ++j) to[j] = -a.v[j];
-            a = Operand{false, a.narrow, 0, to};  // a sign keeps the square exact
-          }
-          break;
-        }
-        case ForthPointLoop::FUNCTION: {
-          Operand& a = stack.back();
-          if (a.scalar) {
-            a.value = ScalarFunction(step.function, a.value);
-          } else {
-            double* to = row(level - 1);
-            // abs and sqrt are single instructions, in this loop's own vector width (sqrt
-            // rounds correctly, as the C library's); the others are SLEEF's.
-            if (step.function == OP_FABS) {
-              for (int j = 0; j < count; ++j) to[j] = std::fabs(a.v[j]);
-            } else if (step.function == OP_FSQRT) {
-              for (int j = 0; j < count; ++j) to[j] = std::sqrt(a.v[j]);
-            } else {
-              ApplyVectorFunction(step.function, a.v, to, count);
-            }
-            a = Operand{false, false, 0, to};
-          }
-          break;
-        }
-        default: {
-          Operand b = stack.back();
-          stack.pop_back();
-          Operand a = stack.back();
-          double* out = row(level - 2);
-          switch (step.kind) {
-            case ForthPointLoop::ADD: a = Binary(a, b, out, count, [](double x, double y) { return x + y; }); break;
-            case ForthPointLoop::SUBTRACT: a = Binary(a, b, out, count, [](double x, double y) { return x - y; }); break;
-            case ForthPointLoop::MULTIPLY: a = Binary(a, b, out, count, [](double x, double y) { return x * y; }); break;
-            case ForthPointLoop::POWER:
-              if (!a.scalar && a.narrow && b.scalar && b.value == 2.0) {
-                // A widened float has at most 24 significant bits: its square is exact.
-                for (int j = 0; j < count; ++j) out[j] = a.v[j] * a.v[j];
-                a = Operand{false, false, 0, out};
-              } else {
-                a = Binary(a, b, out, count, Power);
-              }
-              break;
-            case ForthPointLoop::DIVIDE: {
-              // A point whose divisor is 0 stops the loop there: the points before it are
-              // finished, and it is left for the plain steps, which fail on it.
-              int zero = b.scalar ? (b.value == 0.0 ? 0 : count)
-                                  : static_cast<int>(std::find(b.v, b.v + count, 0.0) - b.v);
-              count = zero;
-              a = Binary(a, b, out, count, [](double x, double y) { return x / y; });
-              break;
-            }
-            default: break;
-          }
-          stack.back() = a;
-          break;
-        }
-      }
-    }
-    const Operand& result = stack.back();
+    if (readsX) LoadWidened(points, 0, stride, count, x);
+    if (loop.readsY) LoadWidened(points, 4, stride, count, y);
+    const FormulaValue result =
+        EvaluateFormulaSteps<true>(loop.steps.data(), loop.steps.size(), inputs, count,
+                                   y + kBlock, kBlock, stack.data());
     const std::size_t offset = loop.storeY ? 4 : 0;
     StoreNarrowed(result, points + offset, stride, count);
     if (stored && count > 0) (*stored)(points, count);

@@ -9,6 +9,8 @@
 #include <functional>
 #include <vector>
 
+#include "forth/FormulaSteps.h"
+
 namespace torven {
 
 class ForthCode;
@@ -19,15 +21,7 @@ class ForthCode;
 //              FCOS FTAN FASIN FACOS FATAN FEXP FLN FLOG FSQRT FABS, leaving one float
 //   epilogue   R> DUP 2SWAP ROT [4 +] SF! R@ + R> LOOP 2DROP
 struct ForthPointLoop {
-  enum Kind : std::uint8_t {
-    LOAD_X, LOAD_Y, LITERAL, ADD, SUBTRACT, MULTIPLY, DIVIDE, POWER, NEGATE, FUNCTION
-  };
-  struct Step {
-    Kind kind;
-    double literal = 0;
-    std::uint8_t function = 0;  // the opcode of a FUNCTION
-  };
-  std::vector<Step> steps;
+  std::vector<FormulaStep> steps;  // the body, as the formula evaluator runs it
   bool storeY = false;       // the result goes to Y (else X)
   bool readsY = false;
   int maxDepth = 0;          // floats on the stack at the body's deepest
@@ -48,9 +42,9 @@ void EmitPointLoopTail(ForthCode& code, bool storeY);
 bool ParseForthPointLoop(const std::uint8_t* code, std::size_t size, ForthPointLoop& loop);
 
 // Runs the body over points first … n − 1 at base (stride bytes apart; X at +0, Y at +4),
-// storing each result narrowed to a float. The arithmetic gives the plain steps' bits; the
-// functions are SLEEF's (within 1.0 ulp of the double result, so that a stored float is the
-// plain steps' one or its neighbour). Stops before a point whose division would fail,
+// storing each result narrowed to a float, through the formula evaluator (FormulaSteps.h).
+// The arithmetic gives the plain steps' bits; the functions are SLEEF's (within 1.0 ulp of
+// the double result, so that a stored float is the plain steps' one or its neighbour). Stops before a point whose division would fail,
 // or when interrupt is set between blocks; returns the first point not done. progress, when
 // given, is set to the share of the points done before each block; stored, when given, is
 // called after each block is stored, with its first point and its count.

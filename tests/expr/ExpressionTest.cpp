@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <sstream>
 
 #include "../forth/ForthTestSupport.h"
@@ -184,13 +185,15 @@ TEST_F(Expression, TheProgramItEmits) {
             "42 PLUS\n43 RFROM\n44 LOOP\n45 TWODROP\n46 EXIT\n");
 }
 
-TEST_F(Expression, PlacedForRunningTheProgramRunsInFusedSteps) {
+// Placed, the program's head enters the native loop; the body stays the plain steps that take
+// over at a point the native loop leaves to them.
+TEST_F(Expression, PlacedForRunningTheProgramEntersTheNativeLoop) {
   ForthCode code;
   ASSERT_EQ(CompileExpression(code, "Y=2*X+Y"), 0);
   ForthStorage placed = ForthPlaceCode(E(), code.Data(), code.Size());
   std::string listing = ForthDisassemble(placed.Data(), placed.Size());
-  for (const char* step : {"16 TOR_TOR", "27 POINT_X", "29 FSTAR", "30 POINT_Y", "38 FPLUS",
-                           "39 STORE_AT_LOOP"})
+  for (const char* step : {"0 POINT_LOOP", "16 TOR_TOR", "27 RFETCH", "28 SFFETCH", "29 FSTAR",
+                           "37 SFFETCH", "38 FPLUS", "49 SFSTORE", "53 LOOP"})
     EXPECT_NE(listing.find(std::string(step) + "\n"), std::string::npos) << step << "\n" << listing;
 }
 
@@ -445,4 +448,104 @@ TEST(FormulaModel, ParametersValuesAndRefusals) {
     if (c.code == EXPRESSION_OK) EXPECT_DOUBLE_EQ(model(c.x, a), c.value) << c.text;
     if (c.code != EXPRESSION_OK) EXPECT_TRUE(std::isnan(model(1, a))) << c.text;
   }
+}
+
+namespace {
+
+// A random formula in X and the parameters A, B, C, with its value in long double: sums,
+// products, quotients by a positive denominator, squares and the functions, on values that
+// stay moderate (no difference of near values), so that double precision holds 12 digits.
+struct RandomFormula {
+  std::string text;
+  std::function<long double(long double x, const std::map<char, long double>& a)> value;
+};
+
+RandomFormula MakeFormula(std::mt19937& random, int depth, bool parameters) {
+  std::uniform_int_distribution<int> pick(0, depth > 0 ? 9 : 2);
+  std::uniform_real_distribution<double> number(0.5, 2.0);
+  const int kind = pick(random);
+  if (kind == 0) return {"X", [](long double x, const auto&) { return x; }};
+  if (kind == 1 && parameters) {
+    const char letter = "ABC"[std::uniform_int_distribution<int>(0, 2)(random)];
+    return {std::string(1, letter), [letter](long double, const auto& a) { return a.at(letter); }};
+  }
+  if (kind <= 2) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3g", number(random));
+    const long double v = std::strtold(text, nullptr);
+    return {text, [v](long double, const auto&) { return v; }};
+  }
+  RandomFormula l = MakeFormula(random, depth - 1, parameters);
+  RandomFormula r = MakeFormula(random, depth - 1, parameters);
+  auto lf = l.value, rf = r.value;
+  switch (kind) {
+    case 3:
+      return {"(" + l.text + "+" + r.text + ")",
+              [=](long double x, const auto& a) { return lf(x, a) + rf(x, a); }};
+    case 4:
+      return {"(" + l.text + "*" + r.text + ")",
+              [=](long double x, const auto& a) { return lf(x, a) * rf(x, a); }};
+    case 5:
+      return {"(" + l.text + "/(1+abs(" + r.text + ")))",
+              [=](long double x, const auto& a) { return lf(x, a) / (1 + std::fabs(rf(x, a))); }};
+    case 6:
+      return {"(" + l.text + ")^2", [=](long double x, const auto& a) {
+                const long double v = lf(x, a);
+                return v * v;
+              }};
+    case 7:
+      return {"sin(" + l.text + ")", [=](long double x, const auto& a) { return std::sin(lf(x, a)); }};
+    case 8:
+      return {"exp(cos(" + l.text + "))",
+              [=](long double x, const auto& a) { return std::exp(std::cos(lf(x, a))); }};
+    default:
+      return {"sqrt(1+ln(1+abs(" + l.text + ")))", [=](long double x, const auto& a) {
+                return std::sqrt(1 + std::log(1 + std::fabs(lf(x, a))));
+              }};
+  }
+}
+
+}  // namespace
+
+// The fit model and the point loop run the same steps through one evaluator: a random formula
+// fitted with parameters gives, narrowed to a float, the bits the expression with the
+// parameters written as numbers stores; in double it is the formula's value to 1e-12.
+TEST_F(Expression, TheFitModelAndThePointLoopEvaluateFormulasAlike) {
+  std::mt19937 random(20261217);
+  std::uniform_real_distribution<float> xs(0.5f, 2.0f);
+  std::vector<float> x(1000);
+  for (float& v : x) v = xs(random);
+  const std::map<char, long double> values = {{'A', 0.75L}, {'B', 1.25L}, {'C', 1.5L}};
+  int checked = 0;
+  for (int formula = 0; formula < 300; ++formula) {
+    const RandomFormula f = MakeFormula(random, 4, true);
+    std::string written = f.text;
+    for (const auto& [letter, v] : values)
+      for (std::size_t at; (at = written.find(letter)) != std::string::npos;)
+        written.replace(at, 1, std::to_string(static_cast<double>(v)));
+    FormulaModel model;
+    if (f.text.size() + 2 > 255 || written.size() + 2 > 255 ||
+        model.Compile("Y=" + f.text) != EXPRESSION_OK)
+      continue;  // too long for a formula, or without a parameter
+    std::vector<double> a;
+    for (char letter : model.Parameters()) a.push_back(static_cast<double>(values.at(letter)));
+
+    std::vector<float> xy(2 * x.size());
+    for (std::size_t i = 0; i < x.size(); ++i) xy[2 * i] = x[i];
+    std::unique_ptr<Dataset> d = Points(xy);
+    const ExpressionResult r = Apply(d.get(), "Y=" + written);
+    ASSERT_EQ(r.compileCode, 0) << written;
+    ASSERT_EQ(r.runCode, 0) << written;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      const double modelled = model(x[i], a.data());
+      const float narrowed = static_cast<float>(modelled), stored = d->GetPoints()[2 * i + 1];
+      ASSERT_EQ(std::memcmp(&narrowed, &stored, 4), 0)
+          << f.text << " at x = " << x[i] << ": " << narrowed << " and " << stored;
+      const long double exact = f.value(x[i], values);
+      ASSERT_LE(std::fabs(modelled - exact), 1e-12L * std::fabs(exact) + 1e-300L)
+          << f.text << " at x = " << x[i];
+    }
+    ++checked;
+  }
+  EXPECT_GT(checked, 100);  // most random formulas are fitted, not skipped
 }
