@@ -136,9 +136,9 @@ CommandOutcome ExpressionCommand::Run(CommandContext& context, const std::string
   Dataset* active = context.Plot().ActiveDataset();
   std::ostringstream unseen;  // the runs' output is never shown
   ExpressionResult r;
-  engine.loopProgress.store(0);
+  ForthResetLoopProgress(engine);
   context.RunStoppable([&] { r = ApplyExpression(engine, active, formula, unseen); },
-                       &engine.loopProgress);
+                       &ForthLoopProgress(engine));
   if (r.compileCode != 0) return Failure(ExpressionFailureMessage(r, active, formula));
   // Whatever the run returned: the extrema are new, so is the home view.
   context.Plot().FitHome();

@@ -124,8 +124,7 @@ int ForthWindowWords::PerformHere(ForthEngine& engine, int index) {
       auto lent = m_lent.find(d);
       if (lent == m_lent.end()) {
         const std::uint32_t address =
-            engine.memory.Map(reinterpret_cast<std::uint8_t*>(d->GetPoints()),
-                              static_cast<std::uint32_t>(bytes), ForthBlockKind::Data);
+            ForthLend(engine, d->GetPoints(), static_cast<std::uint32_t>(bytes));
         if (!address) return FORTH_OUT_OF_MEMORY;
         lent = m_lent.emplace(d, address).first;
         d->Lend();
@@ -225,7 +224,7 @@ int ForthWindowWords::PerformHere(ForthEngine& engine, int index) {
 
 void ForthWindowWords::EndRun(ForthEngine& engine) {
   for (const auto& [dataset, address] : m_lent) {
-    engine.memory.Unmap(address);
+    ForthTakeBack(engine, address);
     dataset->GiveBack();
   }
   m_lent.clear();

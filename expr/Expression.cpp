@@ -52,18 +52,16 @@ class LoopWriter : public FormulaWriter {
 // Lends the dataset's values to the engine for one run.
 class LentBlock {
  public:
-  LentBlock(ForthMemory& memory, float* values, std::size_t count)
-      : m_memory(memory),
-        m_address(memory.Map(reinterpret_cast<std::uint8_t*>(values),
-                             static_cast<std::uint32_t>(count * sizeof(float)),
-                             ForthBlockKind::Data)) {}
+  LentBlock(ForthEngine& engine, float* values, std::size_t count)
+      : m_engine(engine),
+        m_address(ForthLend(engine, values, static_cast<std::uint32_t>(count * sizeof(float)))) {}
   ~LentBlock() {
-    if (m_address) m_memory.Unmap(m_address);
+    if (m_address) ForthTakeBack(m_engine, m_address);
   }
   std::uint32_t Address() const { return m_address; }
 
  private:
-  ForthMemory& m_memory;
+  ForthEngine& m_engine;
   std::uint32_t m_address;
 };
 
@@ -88,7 +86,7 @@ ExpressionResult ApplyExpression(ForthEngine& engine, Dataset* dataset, std::str
     result.runCode = FORTH_OUT_OF_MEMORY;
     return result;
   }
-  LentBlock block(engine.memory, dataset->GetPoints(), static_cast<std::size_t>(n) * k);
+  LentBlock block(engine, dataset->GetPoints(), static_cast<std::size_t>(n) * k);
   result.ran = true;
   // Points of two values: their extrema are folded as the native loop writes them, while they
   // are in the cache, instead of in a pass of their own after it. Anything else (the plain
@@ -96,10 +94,10 @@ ExpressionResult ApplyExpression(ForthEngine& engine, Dataset* dataset, std::str
   ExtremaFold fold(dataset->GetPoints(), k == 2 ? n : 0);
   if (k == 2) {
     const auto* first = reinterpret_cast<const std::uint8_t*>(dataset->GetPoints());
-    engine.pointsStored = [&fold, first, n](const std::uint8_t* at, int count) {
+    ForthOnPointsStored(engine, [&fold, first, n](const std::uint8_t* at, int count) {
       const std::ptrdiff_t bytes = at - first;
       fold.Fold(bytes >= 0 && bytes % 8 == 0 && bytes / 8 < n ? bytes / 8 : -1, count);
-    };
+    });
   }
   if (!block.Address()) {
     result.runCode = FORTH_OUT_OF_MEMORY;
@@ -113,20 +111,13 @@ ExpressionResult ApplyExpression(ForthEngine& engine, Dataset* dataset, std::str
     result.runCode = ForthRun(engine, loader, out);
     // A loader that could not push its three cells leaves nothing for the program to use.
     if (result.runCode == 0) {
-      // The loop's return cells are its index, its count, its start, the step and the address
-      // of the point it works on: where a failed run stopped.
-      const int floor = engine.runDepth == 0 ? forth_engine::RS0 : engine.rsp;
-      result.runCode = ForthRun(engine, program, out);
-      const std::int64_t at =
-          floor >= 4 ? std::int64_t(std::uint32_t(engine.returnCells[floor - 4])) - block.Address()
-                     : -1;
-      const std::int64_t stride = std::int64_t(k) * sizeof(float);
-      if (result.runCode != 0 && result.runCode != FORTH_INTERRUPTED && at >= 0 &&
-          at % stride == 0 && at / stride < n)
-        result.failedPoint = static_cast<int>(at / stride);
+      std::int64_t failed = -1;
+      result.runCode = ForthRunOverPoints(engine, program, out, block.Address(),
+                                          std::int64_t(k) * sizeof(float), n, &failed);
+      result.failedPoint = static_cast<int>(failed);
     }
   }
-  engine.pointsStored = nullptr;
+  ForthOnPointsStored(engine, nullptr);
   if (!dataset->TakeExtrema(fold)) dataset->ComputeExtrema();
   return result;
 }

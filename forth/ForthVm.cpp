@@ -192,6 +192,37 @@ void ForthBindHost(ForthEngine& engine, ForthHost& host,
   }
 }
 
+std::uint32_t ForthLend(ForthEngine& engine, void* data, std::uint32_t size) {
+  return engine.memory.Map(static_cast<std::uint8_t*>(data), size, ForthBlockKind::Data);
+}
+
+void ForthTakeBack(ForthEngine& engine, std::uint32_t address) { engine.memory.Unmap(address); }
+
+const std::atomic<double>& ForthLoopProgress(const ForthEngine& engine) {
+  return engine.loopProgress;
+}
+
+void ForthResetLoopProgress(ForthEngine& engine) { engine.loopProgress.store(0); }
+
+void ForthOnPointsStored(ForthEngine& engine, PointsStored told) {
+  engine.pointsStored = std::move(told);
+}
+
+int ForthRunOverPoints(ForthEngine& engine, const ForthCode& program, std::ostream& out,
+                       std::uint32_t blockAddress, std::int64_t stride, std::int64_t count,
+                       std::int64_t* failedPoint) {
+  *failedPoint = -1;
+  // The loop's return cells are its index, its count, its start, the step and the address of
+  // the point it works on: where a failed run stopped.
+  const int floor = engine.runDepth == 0 ? FORTH_RETURN_CELLS - 1 : engine.rsp;
+  const int code = ForthRun(engine, program, out);
+  const std::int64_t at =
+      floor >= 4 ? std::int64_t(std::uint32_t(engine.returnCells[floor - 4])) - blockAddress : -1;
+  if (code != 0 && code != FORTH_INTERRUPTED && at >= 0 && at % stride == 0 && at / stride < count)
+    *failedPoint = at / stride;
+  return code;
+}
+
 const char* ForthCodeMeaning(const ForthEngine& engine, int code) {
   if (code < FORTH_HOST_CODE_FIRST) return ForthVmMeaning(code);
   return engine.host ? engine.host->Meaning(code) : "";

@@ -183,6 +183,27 @@ class ForthEngine {
   ForthFailurePlace lastFailure;  // where the last run that failed stopped
 };
 
+// What a host (the plot window, the formula runner) uses of an engine; the fields above are
+// the engine's own.
+//
+// Lends size bytes at data for scripts to read and write, checked as every block is: their
+// engine address, or 0 when no address range is free. ForthTakeBack ends the loan.
+std::uint32_t ForthLend(ForthEngine& engine, void* data, std::uint32_t size);
+void ForthTakeBack(ForthEngine& engine, std::uint32_t address);
+// How far the point loop being run natively has come (0 … 1), for a progress bar; reset to 0
+// before a run.
+const std::atomic<double>& ForthLoopProgress(const ForthEngine& engine);
+void ForthResetLoopProgress(ForthEngine& engine);
+// Told of each stretch of points the native point loop stores, for the runs until it is set
+// again (nothing: told of none).
+void ForthOnPointsStored(ForthEngine& engine, PointsStored told);
+// Runs a program that loops over the points of a block lent at blockAddress, stride bytes a
+// point: its code, and in *failedPoint the point a failed run stopped at (−1 when it did not
+// stop at a point).
+int ForthRunOverPoints(ForthEngine& engine, const ForthCode& program, std::ostream& out,
+                       std::uint32_t blockAddress, std::int64_t stride, std::int64_t count,
+                       std::int64_t* failedPoint);
+
 // Gives the engine a host and adds its words to the dictionary (as built-ins are: a later
 // definition of the same name hides one). The host must outlive the engine's runs.
 void ForthBindHost(ForthEngine& engine, ForthHost& host,
