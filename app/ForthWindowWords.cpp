@@ -60,7 +60,7 @@ void ForthWindowWords::Bind(ForthEngine& engine) {
 int ForthWindowWords::Perform(ForthEngine& engine, int index, std::ostream&) {
   int r = FORTH_OK;
   // What the word changed of the plot is repainted once, as after any command.
-  m_window.m_services.RunOnWindowThread(
+  m_answering.RunOnWindowThread(
       [&] { m_window.Settled([&] { r = PerformHere(engine, index); }); });
   return r;
 }
@@ -78,7 +78,7 @@ int ForthWindowWords::PerformHere(ForthEngine& engine, int index) {
   ForthHostStack stack(engine);
   PlotWindow& w = m_window;
   PlotState& plot = w.Plot();
-  AnsweringServices& services = w.m_answering;
+  AnsweringServices& services = m_answering;
   std::int32_t n = 0;
   std::string text;
   // The words that take a dataset number find it first.

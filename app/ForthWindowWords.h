@@ -12,6 +12,7 @@
 namespace torven {
 
 class Dataset;
+class AnsweringServices;
 class PlotWindow;
 
 // Every word, once: X(enumerator, name, takes a name, stack effect as the README lists it).
@@ -60,7 +61,9 @@ const char* ForthWindowCodeMeaning(int code);
 
 class ForthWindowWords : public ForthHost {
  public:
-  explicit ForthWindowWords(PlotWindow& window) : m_window(window) {}
+  // The words work on window; their questions are answered, their boxes noted, by answering.
+  ForthWindowWords(PlotWindow& window, AnsweringServices& answering)
+      : m_window(window), m_answering(answering) {}
   // Adds the words to the engine's dictionary.
   void Bind(ForthEngine& engine);
   int Perform(ForthEngine& engine, int index, std::ostream& out) override;
@@ -76,6 +79,7 @@ class ForthWindowWords : public ForthHost {
   std::int32_t NumberOf(const Dataset* dataset) const;
 
   PlotWindow& m_window;
+  AnsweringServices& m_answering;
   std::map<Dataset*, std::uint32_t> m_lent;  // address of each dataset lent this run
 };
 

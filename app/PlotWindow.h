@@ -87,6 +87,9 @@ class PlotWindow : public CommandContext {
   bool ScriptRunning() const override { return m_scripts.Running(); }
   // Takes the dataset out of the plot and the workspace.
   void DropDataset(Dataset* dataset) override;
+  // Runs work (an event's, a script word's), then repaints once if the plot changed (and the
+  // readout follows a view that moved under the pointer).
+  void Settled(const std::function<void()>& work);
 
   Workspace& GetWorkspace() { return *m_workspace; }
   const Workspace& GetWorkspace() const { return *m_workspace; }
@@ -103,8 +106,6 @@ class PlotWindow : public CommandContext {
   void SetExchangeSocket(std::string path) { m_exchange.socketPath = std::move(path); }
 
  private:
-  friend class ForthWindowWords;
-
   // What commands reach of the window.
   const CommandCall& Call() const override { return m_call; }
   Workspace& Data() override { return *m_workspace; }
@@ -123,9 +124,6 @@ class PlotWindow : public CommandContext {
   // Runs a command as the call given, recorded for undo, then repaints once if the plot
   // changed.
   void Dispatch(const CommandCall& call, const std::function<void()>& run);
-  // Runs an event's work, then repaints once if the plot changed (and the readout follows a
-  // view that moved under the pointer).
-  void Settled(const std::function<void()>& work);
   // Runs a command, recording what it does to the workspace when it is one that changes
   // datasets (and no other is being recorded).
   void RunRecorded(int id, const std::function<void()>& command);

@@ -11,7 +11,7 @@ ScriptHost::ScriptHost(PlotWindow& window, AnsweringServices& answering, CancelT
     : m_answering(answering),
       m_cancel(cancel),
       m_engine(std::make_unique<ForthEngine>()),
-      m_words(window) {
+      m_words(window, answering) {
   m_words.Bind(*m_engine);
 }
 

@@ -23,8 +23,8 @@ std::string_view CutText(std::string_view text, std::size_t max) {
   return text.substr(0, n);
 }
 
-Dataset::Dataset(int nPoints, int nDim, std::string_view name, std::string_view header)
-    : m_pointCount(nPoints > 0 ? nPoints : 0), m_dimension(nDim) {
+Dataset::Dataset(int pointCount, int dimension, std::string_view name, std::string_view header)
+    : m_pointCount(pointCount > 0 ? pointCount : 0), m_dimension(dimension) {
   // What the machine can actually give (an address-space limit included) decides, not the
   // size of its memory: a refusal leaves an empty dataset that says so.
   m_points = PointBuffer(static_cast<std::size_t>(m_pointCount) * m_dimension);

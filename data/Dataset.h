@@ -114,7 +114,7 @@ class Dataset {
   void SetColumnsAt(const float* x, const float* other, int first, int last);
 
  protected:
-  Dataset(int nPoints, int nDim, std::string_view name, std::string_view header);
+  Dataset(int pointCount, int dimension, std::string_view name, std::string_view header);
 
  private:
   // Moves this one's points to a new file and the spilled one's into memory.
@@ -142,25 +142,25 @@ class Dataset {
 
 class RealDataset : public Dataset {
  public:
-  RealDataset(int nPoints, std::string_view name, std::string_view header)
-      : Dataset(nPoints, 2, name, header) {}
+  RealDataset(int pointCount, std::string_view name, std::string_view header)
+      : Dataset(pointCount, 2, name, header) {}
   std::unique_ptr<Dataset> Clone() const override;
   std::unique_ptr<Dataset> SpilledClone() const override;
 };
 
 class ComplexDataset : public Dataset {
  public:
-  ComplexDataset(int nPoints, std::string_view name, std::string_view header)
-      : Dataset(nPoints, 3, name, header) {}
+  ComplexDataset(int pointCount, std::string_view name, std::string_view header)
+      : Dataset(pointCount, 3, name, header) {}
   std::unique_ptr<Dataset> Clone() const override;
   std::unique_ptr<Dataset> SpilledClone() const override;
 };
 
-// A new dataset of the kind with nPoints zeroed points, or null when the memory for them
+// A new dataset of the kind with pointCount zeroed points, or null when the memory for them
 // cannot be had (the program goes on; the caller reports it).
 template <class Kind>
-std::unique_ptr<Dataset> NewDataset(int nPoints, std::string_view name, std::string_view header) {
-  std::unique_ptr<Kind> d(new (std::nothrow) Kind(nPoints, name, header));
+std::unique_ptr<Dataset> NewDataset(int pointCount, std::string_view name, std::string_view header) {
+  std::unique_ptr<Kind> d(new (std::nothrow) Kind(pointCount, name, header));
   if (!d || d->LacksMemory()) return nullptr;
   return d;
 }

@@ -223,14 +223,14 @@ ImportResult ImportDataFile(Workspace& workspace, std::string& name, const Colum
   DataFile file;
   file.SetCancelFlag(control.cancel);
   // A pipe's writer and the first line may be long in coming (a pipe, an endless line).
-  int nColumns = 0;
+  int columnCount = 0;
   bool opened = false;
   runLong([&] {
     file.OpenRead(name);
     opened = !file.TakeFailed();
     if (!opened) return;
     file.FindFirstLine(control.skipLines);
-    nColumns = file.CountColumns();
+    columnCount = file.CountColumns();
   });
   if (file.Cancelled()) {
     result.code = ImportCode::Cancelled;
@@ -241,11 +241,11 @@ ImportResult ImportDataFile(Workspace& workspace, std::string& name, const Colum
     result.message = file.GetError();
     return result;
   }
-  if (nColumns >= 1 && control.layout) {
+  if (columnCount >= 1 && control.layout) {
     file.SetLayout(*control.layout);
-    nColumns = file.GetColumnCount();
+    columnCount = file.GetColumnCount();
   }
-  if (nColumns < 1) {
+  if (columnCount < 1) {
     result.code = ImportCode::NoFirstLine;
     result.message = file.FirstLineProblem();
     return result;
@@ -254,10 +254,10 @@ ImportResult ImportDataFile(Workspace& workspace, std::string& name, const Colum
   std::vector<int> columns;
   if (control.columns) {
     columns = *control.columns;
-  } else if (nColumns <= 2) {
-    for (int c = 0; c < nColumns; ++c) columns.push_back(c);
+  } else if (columnCount <= 2) {
+    for (int c = 0; c < columnCount; ++c) columns.push_back(c);
   } else if (chooser) {
-    columns = chooser(nColumns);
+    columns = chooser(columnCount);
     // The answer said where the data starts: read again from the top, the columns kept.
     if (control.askedSkip && *control.askedSkip > 0 && control.skipLines == 0) {
       ImportControl again = control;
@@ -268,7 +268,7 @@ ImportResult ImportDataFile(Workspace& workspace, std::string& name, const Colum
       return ImportDataFile(workspace, name, chooser, again);
     }
   }
-  result.message = ColumnChoiceProblem(columns, nColumns, "it");
+  result.message = ColumnChoiceProblem(columns, columnCount, "it");
   if (!result.message.empty()) return result;
   // The columns read into the blocks, and which of them is x.
   const bool rowNumberX = columns.size() == 1 || columns[0] < 0;
@@ -382,14 +382,14 @@ bool PreviewDataFile(const std::string& path, int maxLines, DataFilePreview& pre
   return true;
 }
 
-std::string ColumnChoiceProblem(const std::vector<int>& columns, long long nColumns,
+std::string ColumnChoiceProblem(const std::vector<int>& columns, long long columnCount,
                                 const std::string& source) {
   if (columns.empty()) return "no columns were chosen";
   if (columns.size() > CHOOSER_MAX_COLUMNS)
     return "more than " + std::to_string(CHOOSER_MAX_COLUMNS) + " columns were chosen";
   for (std::size_t i = 0; i < columns.size(); ++i)
-    if (columns[i] < (i == 0 && columns.size() > 1 ? -1 : 0) || columns[i] >= nColumns)
-      return source + " has columns 1 to " + std::to_string(nColumns) +
+    if (columns[i] < (i == 0 && columns.size() > 1 ? -1 : 0) || columns[i] >= columnCount)
+      return source + " has columns 1 to " + std::to_string(columnCount) +
              " (0 first for the row number as x)";
   return {};
 }

@@ -32,7 +32,7 @@ constexpr int CHOOSER_MAX_COLUMNS = 7;
 // Asked for files of three or more columns: given the column count, returns the 0-based
 // column indexes chosen, in order (the first becomes x, -1 for the row number); empty when
 // none were chosen.
-using ColumnChooser = std::function<std::vector<int>(int nColumns)>;
+using ColumnChooser = std::function<std::vector<int>(int columnCount)>;
 
 // The start of a text data file, for a preview before reading it: the first data line and
 // the rows after it (comment lines left out), and what the reading rules found.
@@ -53,10 +53,10 @@ struct DataFilePreview {
 bool PreviewDataFile(const std::string& path, int maxLines, DataFilePreview& preview,
                      int skip = 0);
 
-// Why columns (as a chooser gives them) cannot be read from source's nColumns columns: none
+// Why columns (as a chooser gives them) cannot be read from source's columnCount columns: none
 // chosen, more than CHOOSER_MAX_COLUMNS, or one outside them ("it has columns 1 to 4 …");
 // empty when they can.
-std::string ColumnChoiceProblem(const std::vector<int>& columns, long long nColumns,
+std::string ColumnChoiceProblem(const std::vector<int>& columns, long long columnCount,
                                 const std::string& source);
 
 // The columns typed in answer to the column question, for a chooser: from 1 (0 first: the row

@@ -268,9 +268,9 @@ bool IsDataLine(std::string_view line) {
   return restValues && 2 * numbers > fields.size();
 }
 
-bool IsNamesRow(std::string_view line, const FileLayout& layout, int nColumns) {
+bool IsNamesRow(std::string_view line, const FileLayout& layout, int columnCount) {
   const std::vector<std::string> fields = SplitFields(line, layout, PARSE_MAX_VALUES);
-  if (static_cast<int>(fields.size()) != nColumns) return false;
+  if (static_cast<int>(fields.size()) != columnCount) return false;
   for (const std::string& f : fields)
     if (HoldsNumber(f, layout.decimalComma)) return false;
   return true;

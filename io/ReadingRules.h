@@ -62,8 +62,8 @@ bool LooksLikeTime(std::string_view field);
 // more values alone. A line of a description that mixes words and numbers is none.
 bool IsDataLine(std::string_view line);
 
-// Whether a line is a row of names for a file whose first data line has nColumns fields:
+// Whether a line is a row of names for a file whose first data line has columnCount fields:
 // no field holds a number, and it has as many fields.
-bool IsNamesRow(std::string_view line, const FileLayout& layout, int nColumns);
+bool IsNamesRow(std::string_view line, const FileLayout& layout, int columnCount);
 
 }  // namespace torven

@@ -17,8 +17,8 @@ void GridFrame::Draw(Surface& surface, DrawContext& context) {
   const Rect& r = context.view.m_rect;
   const int L = r.left, T = r.top, R = r.right, B = r.bottom;
   const int nx = m_nx, ny = m_ny;
-  context.nXTicks = nx;
-  context.nYTicks = ny;
+  context.xTickCount = nx;
+  context.yTickCount = ny;
   auto& xs = context.xTickPos;
   auto& ys = context.yTickPos;
   if (nx > 0)
@@ -57,9 +57,9 @@ void GridFrame::DrawAt(Surface& surface, const Rect& r, const std::vector<int>& 
 
 void GridLines::Draw(Surface& surface, DrawContext& context) {
   const Rect& r = context.view.m_rect;
-  for (int i = 1; i < context.nXTicks; ++i)
+  for (int i = 1; i < context.xTickCount; ++i)
     surface.DottedLine(context.xTickPos[i], r.top, r.bottom - r.top, true, m_color);
-  for (int j = 1; j < context.nYTicks; ++j)
+  for (int j = 1; j < context.yTickCount; ++j)
     surface.DottedLine(r.left, context.yTickPos[j], r.right - r.left, false, m_color);
 }
 

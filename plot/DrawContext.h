@@ -16,8 +16,8 @@ struct DrawContext {
   explicit DrawContext(const CartesianTransform& v) : view(v) {}
   const CartesianTransform& view;
   // Set by the frame: the counts, entry 0 the left (top) edge, entry n the right (bottom).
-  int nXTicks = 0;
-  int nYTicks = 0;
+  int xTickCount = 0;
+  int yTickCount = 0;
   std::array<int, TICK_TABLE_SIZE> xTickPos{};
   std::array<int, TICK_TABLE_SIZE> yTickPos{};
 };

@@ -77,7 +77,7 @@ bool CartesianGrid::DrawLabels(Surface& surface, DrawContext& context) {
   const Rect& r = context.view.m_rect;
   const int L = r.left, T = r.top, R = r.right, B = r.bottom;
   const auto& w = context.view.m_window;
-  const int nx = context.nXTicks, ny = context.nYTicks;
+  const int nx = context.xTickCount, ny = context.yTickCount;
   // In double: the window's extent may overflow a float.
   const double dx = (double(w[1]) - w[0]) / nx, dy = (double(w[3]) - w[2]) / ny;
   std::vector<double> xs, ys;
