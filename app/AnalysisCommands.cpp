@@ -42,6 +42,20 @@ std::vector<double> ParseValues(std::string_view text) {
   return values;
 }
 
+// An operation's work on the active dataset, beside the window: its result, or nothing when
+// there is no active dataset or the work ran out of memory (which is said).
+template <class Result, class Work>
+std::optional<Result> WorkOnActive(CommandContext& context, const std::string& operation,
+                                   Work work) {
+  const Dataset* d = context.Plot().ActiveDataset();
+  if (!d) return std::nullopt;
+  Result r;
+  if (!RunOperation(context, operation,
+                    [&](const WorkControl& control) { r = work(*d, control); }))
+    return std::nullopt;
+  return r;
+}
+
 // Sort, Swap x,y, Conjugate: an operation on the active dataset in place, run as any
 // operation's work.
 CommandOutcome RunInPlace(CommandContext& context, const std::string& operation,
@@ -92,13 +106,8 @@ CommandOutcome ShowFit(CommandContext& context, FitReport report) {
 }  // namespace
 
 CommandOutcome DerivCommand::Run(CommandContext& context, NoParams) {
-  const Dataset* d = context.Plot().ActiveDataset();
-  if (!d) return Cancelled();
-  AnalysisResult r;
-  if (!RunOperation(context, "Deriv",
-                    [&](const WorkControl& control) { r = Derivative(*d, control); }))
-    return Cancelled();
-  return ShowMade(context, "Deriv", std::move(r));
+  std::optional<AnalysisResult> r = WorkOnActive<AnalysisResult>(context, "Deriv", Derivative);
+  return r ? ShowMade(context, "Deriv", std::move(*r)) : Cancelled();
 }
 
 CommandOutcome AreaCommand::Run(CommandContext& context, NoParams) {
@@ -129,13 +138,9 @@ Parsed<BinRule> BinCommand::Parse(std::string_view text) {
 }
 
 CommandOutcome BinCommand::Run(CommandContext& context, const BinRule& rule) {
-  const Dataset* d = context.Plot().ActiveDataset();
-  if (!d) return Cancelled();
-  AnalysisResult r;
-  if (!RunOperation(context, "Bin",
-                    [&](const WorkControl& control) { r = Bin(*d, rule, control); }))
-    return Cancelled();
-  return ShowMade(context, "Bin", std::move(r), SYMBOL_STICK);
+  std::optional<AnalysisResult> r = WorkOnActive<AnalysisResult>(
+      context, "Bin", [&](const Dataset& d, const WorkControl& control) { return Bin(d, rule, control); });
+  return r ? ShowMade(context, "Bin", std::move(*r), SYMBOL_STICK) : Cancelled();
 }
 
 CommandOutcome SortCommand::Run(CommandContext& context, NoParams) {
@@ -161,13 +166,10 @@ Parsed<SmoothRule> SmoothCommand::Parse(std::string_view text) {
 }
 
 CommandOutcome SmoothCommand::Run(CommandContext& context, const SmoothRule& rule) {
-  const Dataset* d = context.Plot().ActiveDataset();
-  if (!d) return Cancelled();
-  AnalysisResult r;
-  if (!RunOperation(context, "Smooth",
-                    [&](const WorkControl& control) { r = Smooth(*d, rule, control); }))
-    return Cancelled();
-  return ShowMade(context, "Smooth", std::move(r));
+  std::optional<AnalysisResult> r = WorkOnActive<AnalysisResult>(
+      context, "Smooth",
+      [&](const Dataset& d, const WorkControl& control) { return Smooth(d, rule, control); });
+  return r ? ShowMade(context, "Smooth", std::move(*r)) : Cancelled();
 }
 
 CommandOutcome FftCommand::Run(CommandContext& context, NoParams) {
@@ -275,14 +277,10 @@ Parsed<int> FitPolynomialCommand::Parse(std::string_view text) {
 }
 
 CommandOutcome FitPolynomialCommand::Run(CommandContext& context, int degree) {
-  const Dataset* d = context.Plot().ActiveDataset();
-  if (!d) return Cancelled();
-  FitReport report;
-  if (!RunOperation(context, "Fit", [&](const WorkControl& control) {
-        report = FitPolynomial(*d, degree, control);
-      }))
-    return Cancelled();
-  return ShowFit(context, std::move(report));
+  std::optional<FitReport> report = WorkOnActive<FitReport>(
+      context, "Fit",
+      [&](const Dataset& d, const WorkControl& control) { return FitPolynomial(d, degree, control); });
+  return report ? ShowFit(context, std::move(*report)) : Cancelled();
 }
 
 namespace {
@@ -316,14 +314,11 @@ Parsed<std::vector<double>> FitCurveCommand::Parse(std::string_view text) {
 }
 
 CommandOutcome FitCurveCommand::Run(CommandContext& context, const std::vector<double>& start) {
-  const Dataset* d = context.Plot().ActiveDataset();
-  if (!d) return Cancelled();
-  FitReport report;
-  if (!RunOperation(context, "Fit", [&](const WorkControl& control) {
-        report = FitCurve(*d, CurveModel(context.Call().id), start, control);
-      }))
-    return Cancelled();
-  return ShowFit(context, std::move(report));
+  const FitModel model = CurveModel(context.Call().id);
+  std::optional<FitReport> report = WorkOnActive<FitReport>(
+      context, "Fit",
+      [&](const Dataset& d, const WorkControl& control) { return FitCurve(d, model, start, control); });
+  return report ? ShowFit(context, std::move(*report)) : Cancelled();
 }
 
 Question FitFormulaCommand::Ask(CommandContext&) {
@@ -407,13 +402,12 @@ CommandOutcome FitFormulaCommand::Run(CommandContext& context, const Params& par
     for (int i = 0; i < weights->GetPointCount(); ++i)
       options.sigma.push_back(weights->GetPoints()[2 * i + 1]);
   }
-  FitReport report;
-  if (!RunOperation(context, "Fit", [&](const WorkControl& control) {
-        report = FitFormula(*d, std::cref(model), params.formula, params.names, params.start,
-                            control, options);
-      }))
-    return Cancelled();
-  return ShowFit(context, std::move(report));
+  std::optional<FitReport> report =
+      WorkOnActive<FitReport>(context, "Fit", [&](const Dataset& d, const WorkControl& control) {
+        return FitFormula(d, std::cref(model), params.formula, params.names, params.start,
+                          control, options);
+      });
+  return report ? ShowFit(context, std::move(*report)) : Cancelled();
 }
 
 }  // namespace torven

@@ -13,37 +13,16 @@
 
 namespace torven {
 
-struct DerivCommand {
-  using Params = NoParams;
-  static CommandOutcome Run(CommandContext& context, NoParams);
-};
-struct AreaCommand {
-  using Params = NoParams;
-  static CommandOutcome Run(CommandContext& context, NoParams);
-};
-struct SortCommand {
-  using Params = NoParams;
-  static CommandOutcome Run(CommandContext& context, NoParams);
-};
-struct SwapCommand {
-  using Params = NoParams;
-  static CommandOutcome Run(CommandContext& context, NoParams);
-};
+TORVEN_PLAIN_COMMAND(DerivCommand);
+TORVEN_PLAIN_COMMAND(AreaCommand);
+TORVEN_PLAIN_COMMAND(SortCommand);
+TORVEN_PLAIN_COMMAND(SwapCommand);
 // Forward, inverse, magnitude and power spectrum by the command's id; x not evenly spaced is
 // offered a resampling first.
-struct FftCommand {
-  using Params = NoParams;
-  static CommandOutcome Run(CommandContext& context, NoParams);
-};
+TORVEN_PLAIN_COMMAND(FftCommand);
 // Real, imaginary, magnitude, phase, conjugate, make complex, by the command's id.
-struct ComplexCommand {
-  using Params = NoParams;
-  static CommandOutcome Run(CommandContext& context, NoParams);
-};
-struct JoinCommand {
-  using Params = NoParams;
-  static CommandOutcome Run(CommandContext& context, NoParams);
-};
+TORVEN_PLAIN_COMMAND(ComplexCommand);
+TORVEN_PLAIN_COMMAND(JoinCommand);
 
 // Math > Bin: "bins[,min,max]" or a bin width with a point.
 struct BinCommand {
@@ -73,10 +52,7 @@ struct PruneCommand {
 };
 
 // Math > Fit: the fitted curve as a new dataset, its report in a box and its header.
-struct FitLinearCommand {
-  using Params = NoParams;
-  static CommandOutcome Run(CommandContext& context, NoParams);
-};
+TORVEN_PLAIN_COMMAND(FitLinearCommand);
 // "degree", 1 to 10.
 struct FitPolynomialCommand {
   static bool Ready(CommandContext& context) { return HasActiveDataset(context); }

@@ -7,6 +7,7 @@
 #include "analysis/AnalysisResult.h"
 #include "data/Workspace.h"
 #include "io/ExchangeBlock.h"
+#include "io/ParseLine.h"
 #include "plot/PlotState.h"
 
 namespace torven {
@@ -74,6 +75,16 @@ CommandOutcome ShowMade(CommandContext& context, const std::string& operation,
   if (r.skipped > 0) status += "; " + std::to_string(r.skipped) + " with missing values left out";
   ResetView(context);
   return Done(status + more);
+}
+
+void ParseTypedValues(std::string_view text, float* values, bool* given, int n) {
+  float read[PARSE_MAX_VALUES];
+  bool filled[PARSE_MAX_VALUES];
+  const int count = ParseLine(std::string(text), read, filled);
+  for (int i = 0; i < n; ++i) {
+    given[i] = i < count && filled[i];
+    values[i] = given[i] ? read[i] : 0;
+  }
 }
 
 bool HasActiveDataset(CommandContext& context) {

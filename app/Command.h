@@ -3,6 +3,7 @@
 // Params) → Outcome. The runner finds the parameters, runs, and shows the outcome.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -63,6 +64,34 @@ struct Question {
 
 // The parameters of a command that takes none.
 struct NoParams {};
+
+// Numbers typed in fields ("x1, x2, dx"): a field left out or empty keeps its default.
+template <int N>
+struct TypedValues {
+  std::array<float, N> values{};
+  std::array<bool, N> given{};
+  // The defaults with the values given put in their place.
+  std::array<float, N> Over(std::array<float, N> defaults) const {
+    for (int i = 0; i < N; ++i)
+      if (given[i]) defaults[i] = values[i];
+    return defaults;
+  }
+};
+// The first n fields of text, read as a data line is.
+void ParseTypedValues(std::string_view text, float* values, bool* given, int n);
+template <int N>
+TypedValues<N> ParseTypedValues(std::string_view text) {
+  TypedValues<N> typed;
+  ParseTypedValues(text, typed.values.data(), typed.given.data(), N);
+  return typed;
+}
+
+// A command that asks nothing: its unit is its Run alone.
+#define TORVEN_PLAIN_COMMAND(Name)                                \
+  struct Name {                                                   \
+    using Params = NoParams;                                      \
+    static CommandOutcome Run(CommandContext& context, NoParams); \
+  }
 
 // Who gave the command: the user (menu, key, a script or a batch run, whose answers stand in
 // for the user's), or a partner program, whose parameters are in the exchange block.

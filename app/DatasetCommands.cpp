@@ -64,23 +64,14 @@ CommandOutcome DuplicateCommand::Run(CommandContext& context, NoParams) {
 Question TemplateCommand::Ask(CommandContext&) { return {"Enter x1, x2, dx:", ""}; }
 
 Parsed<TemplateCommand::Params> TemplateCommand::Parse(std::string_view text) {
-  float values[PARSE_MAX_VALUES];
-  bool filled[PARSE_MAX_VALUES];
-  const int n = ParseLine(std::string(text), values, filled);
-  Params params;
-  for (int i = 0; i < 3 && i < n; ++i) {
-    params.given[i] = filled[i];
-    params.values[i] = values[i];
-  }
-  return params;
+  return ParseTypedValues<3>(text);
 }
 
 CommandOutcome TemplateCommand::Run(CommandContext& context, const Params& params) {
   // The defaults come from the view as it is before the answer is read.
   const auto w = context.Plot().CurrentWindow();
-  float slots[3] = {w[0], w[1], static_cast<float>((w[1] - w[0]) / 100.0)};
-  for (int i = 0; i < 3; ++i)
-    if (params.given[i]) slots[i] = params.values[i];
+  const std::array<float, 3> slots =
+      params.Over({w[0], w[1], static_cast<float>((w[1] - w[0]) / 100.0)});
   float x1 = slots[0], x2 = slots[1];
   if (x1 > x2) std::swap(x1, x2);
   // A dx pointing away from x2 gives no point; so does a count no memory can hold.
@@ -105,7 +96,7 @@ CommandOutcome ArithmeticCommand::Run(CommandContext& context, NoParams) {
     if (o.id == context.Call().id) operation = &o;
   Dataset* a = context.Plot().ActiveDataset();
   Dataset* b = context.Plot().SecondDataset();
-  if (!a || !b) context.Services().MessageBox("NULL Operand in PlotWindow::OnArithmetic()");
+  if (!a || !b) context.Services().MessageBox("NULL Operand in CPlotWindow::OnArithmetic()");
   std::unique_ptr<Dataset> result;
   bool stopped = false;
   if (!RunOperation(context, operation->word, [&](const WorkControl& control) {

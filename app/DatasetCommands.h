@@ -25,33 +25,21 @@ struct HeaderCommand {
   static CommandOutcome Run(CommandContext& context, const Params& params);
 };
 
-struct DeleteCommand {
-  using Params = NoParams;
-  static CommandOutcome Run(CommandContext& context, NoParams);
-};
+TORVEN_PLAIN_COMMAND(DeleteCommand);
 
-struct DuplicateCommand {
-  using Params = NoParams;
-  static CommandOutcome Run(CommandContext& context, NoParams);
-};
+TORVEN_PLAIN_COMMAND(DuplicateCommand);
 
 // Math > Template: "x1, x2, dx"; a field left out takes the view's x range, dx a hundredth
 // of it.
 struct TemplateCommand {
-  struct Params {
-    std::array<float, 3> values{};
-    std::array<bool, 3> given{};
-  };
+  using Params = TypedValues<3>;
   static Question Ask(CommandContext& context);
   static Parsed<Params> Parse(std::string_view text);
   static CommandOutcome Run(CommandContext& context, const Params& params);
 };
 
 // Add, Subtract, Multiply, Divide (by the command's id): the active and the second dataset.
-struct ArithmeticCommand {
-  using Params = NoParams;
-  static CommandOutcome Run(CommandContext& context, NoParams);
-};
+TORVEN_PLAIN_COMMAND(ArithmeticCommand);
 
 // Math > Expression: a formula applied to the active dataset's points.
 struct ExpressionCommand {

@@ -39,22 +39,10 @@ class Exchange {
   Opener m_open = OpenSharedBlock;
 };
 
-struct ExchangeAttachCommand {
-  using Params = NoParams;
-  static CommandOutcome Run(CommandContext& context, NoParams);
-};
+TORVEN_PLAIN_COMMAND(ExchangeAttachCommand);
 // A dataset from the block, plotted; no repaint of its own (the partner asks for Redraw).
-struct ExchangeReceiveCommand {
-  using Params = NoParams;
-  static CommandOutcome Run(CommandContext& context, NoParams);
-};
-struct ExchangeSendCommand {
-  using Params = NoParams;
-  static CommandOutcome Run(CommandContext& context, NoParams);
-};
-struct AboutCommand {
-  using Params = NoParams;
-  static CommandOutcome Run(CommandContext& context, NoParams);
-};
+TORVEN_PLAIN_COMMAND(ExchangeReceiveCommand);
+TORVEN_PLAIN_COMMAND(ExchangeSendCommand);
+TORVEN_PLAIN_COMMAND(AboutCommand);
 
 }  // namespace torven

@@ -31,10 +31,7 @@ std::vector<std::string> SplitCommandLine(const std::vector<std::string>& argume
 
 // File New: from the menu or a key (no partner value, no script running) it asks first when
 // datasets were never saved and the window asks before discarding.
-struct NewCommand {
-  using Params = NoParams;
-  static CommandOutcome Run(CommandContext& context, NoParams);
-};
+TORVEN_PLAIN_COMMAND(NewCommand);
 
 // File Open: the file chosen in the dialog, or the partner's name from the block.
 struct OpenCommand {
@@ -45,9 +42,6 @@ struct OpenCommand {
 };
 
 // Edit > Paste: numbers on the clipboard as text, read as a data file is.
-struct PasteCommand {
-  using Params = NoParams;
-  static CommandOutcome Run(CommandContext& context, NoParams);
-};
+TORVEN_PLAIN_COMMAND(PasteCommand);
 
 }  // namespace torven

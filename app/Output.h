@@ -22,27 +22,12 @@ std::array<std::uint8_t, PLACEABLE_HEADER_SIZE> PlaceableHeader(const Rect& box)
 std::vector<std::uint8_t> MetafileFile(const Rect& box, const std::vector<std::uint8_t>& metafile);
 
 // File > Print on the printer chosen, in the proportions of the screen's plot.
-struct PrintCommand {
-  using Params = NoParams;
-  static CommandOutcome Run(CommandContext& context, NoParams);
-};
+TORVEN_PLAIN_COMMAND(PrintCommand);
 // Edit > Copy > Bitmap, Metafile, Data (the active dataset as tab-separated text) and Fit
 // report (the last fit's).
-struct CopyBitmapCommand {
-  using Params = NoParams;
-  static CommandOutcome Run(CommandContext& context, NoParams);
-};
-struct CopyMetafileCommand {
-  using Params = NoParams;
-  static CommandOutcome Run(CommandContext& context, NoParams);
-};
-struct CopyDataCommand {
-  using Params = NoParams;
-  static CommandOutcome Run(CommandContext& context, NoParams);
-};
-struct CopyFitReportCommand {
-  using Params = NoParams;
-  static CommandOutcome Run(CommandContext& context, NoParams);
-};
+TORVEN_PLAIN_COMMAND(CopyBitmapCommand);
+TORVEN_PLAIN_COMMAND(CopyMetafileCommand);
+TORVEN_PLAIN_COMMAND(CopyDataCommand);
+TORVEN_PLAIN_COMMAND(CopyFitReportCommand);
 
 }  // namespace torven

@@ -55,7 +55,7 @@ CommandOutcome SaveDataFile(CommandContext& context, const std::string& path) {
                      : WriteDataFileInRange(options, d, w[0], w[1], path, control);
       }))
     return Cancelled();
-  if (r.code == WriteCode::Failed) return Failure(r.error);
+  if (r.code == WriteCode::Failed) return Failure(r.message);
   if (r.code == WriteCode::Stopped) return StoppedWith("Save stopped; " + path + " is as it was.");
   if (!part) {
     // Every point is in the file now (a part leaves the dataset unsaved).
@@ -76,7 +76,7 @@ CommandOutcome SaveWorkspaceFile(CommandContext& context, const std::string& pat
   std::string error;
   if (!MakeWorkspaceImage(ws, plotted, image, cut, error)) return Failure(error);
   const WriteResult written = WriteFileAtomically(path, EncodeWorkspaceFile(image));
-  if (!written.Written()) return Failure(written.error);
+  if (!written.Ok()) return Failure(written.message);
   for (int i = 0; i < ws.GetCount(); ++i) {
     ws.GetAt(i)->SetUnsaved(false);
     ws.GetAt(i)->SetFile(path);
@@ -98,16 +98,23 @@ CommandOutcome WriteMetafile(CommandContext& context, const std::string& path) {
   plot.Touch();  // laid out for the screen again
   // Encoded in memory and written beside the target, then renamed over it: no intermediate
   // file is left anywhere, and a failed write keeps the old file.
-  if (const WriteResult written = WriteFileAtomically(path, file); !written.Written())
-    services.MessageBox("Error opening output file!\n" + written.error);
+  if (const WriteResult written = WriteFileAtomically(path, file); !written.Ok())
+    services.MessageBox("Error opening output file!\n" + written.message);
   return Done();
 }
 
-std::optional<std::string> SaveCommand::Ask(CommandContext& context) {
+namespace {
+// The file a save goes to, chosen in the save-file dialog; nothing without datasets.
+std::optional<std::string> AskSavePath(CommandContext& context, const char* filters) {
   if (context.Data().GetCount() == 0) return std::nullopt;
-  std::optional<std::string> chosen = context.Services().AskSaveFile(SAVE_FILTERS);
+  std::optional<std::string> chosen = context.Services().AskSaveFile(filters);
   if (!chosen || chosen->empty()) return std::nullopt;
   return chosen;
+}
+}  // namespace
+
+std::optional<std::string> SaveCommand::Ask(CommandContext& context) {
+  return AskSavePath(context, SAVE_FILTERS);
 }
 
 CommandOutcome SaveCommand::Run(CommandContext& context, const std::string& path) {
@@ -117,17 +124,14 @@ CommandOutcome SaveCommand::Run(CommandContext& context, const std::string& path
   if (IsImagePath(path)) {
     const WriteResult written = context.Services().ExportImage(context.Plot(), path, ImageSize{});
     context.Plot().Touch();  // the screen layout again
-    if (!written.Written()) return Failure(written.error);
+    if (!written.Ok()) return Failure(written.message);
     return Done("Plot written to " + path);
   }
   return SaveDataFile(context, path);  // under exactly the name chosen
 }
 
 std::optional<std::string> SaveWorkspaceCommand::Ask(CommandContext& context) {
-  if (context.Data().GetCount() == 0) return std::nullopt;
-  std::optional<std::string> chosen = context.Services().AskSaveFile(WORKSPACE_FILTER);
-  if (!chosen || chosen->empty()) return std::nullopt;
-  return chosen;
+  return AskSavePath(context, WORKSPACE_FILTER);
 }
 
 CommandOutcome SaveWorkspaceCommand::Run(CommandContext& context, const std::string& path) {
@@ -160,7 +164,7 @@ CommandOutcome ExportCommand::Run(CommandContext& context, const Params& params)
   const ImageSize& size = params.size;
   const WriteResult written = context.Services().ExportImage(context.Plot(), params.path, size);
   context.Plot().Touch();  // the screen layout again
-  if (!written.Written()) return Failure(written.error);
+  if (!written.Ok()) return Failure(written.message);
   return Done("Plot written to " + params.path + " (" + std::to_string(size.width) + " x " +
               std::to_string(size.height) + " pixels, " + std::to_string(size.dpi) + " dpi)");
 }

@@ -54,9 +54,6 @@ struct ExportCommand {
   static CommandOutcome Run(CommandContext& context, const Params& params);
 };
 
-struct SaveOptionsCommand {
-  using Params = NoParams;
-  static CommandOutcome Run(CommandContext& context, NoParams);
-};
+TORVEN_PLAIN_COMMAND(SaveOptionsCommand);
 
 }  // namespace torven

@@ -5,13 +5,7 @@
 
 namespace torven {
 
-struct UndoCommand {
-  using Params = NoParams;
-  static CommandOutcome Run(CommandContext& context, NoParams);
-};
-struct RedoCommand {
-  using Params = NoParams;
-  static CommandOutcome Run(CommandContext& context, NoParams);
-};
+TORVEN_PLAIN_COMMAND(UndoCommand);
+TORVEN_PLAIN_COMMAND(RedoCommand);
 
 }  // namespace torven

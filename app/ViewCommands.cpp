@@ -121,16 +121,8 @@ Question ExtremaCommand::Ask(CommandContext& context) {
 
 Parsed<ExtremaCommand::Params> ExtremaCommand::Parse(std::string_view text) {
   if (text.empty()) return Parsed<Params>::Nothing();
-  float values[PARSE_MAX_VALUES];
-  bool filled[PARSE_MAX_VALUES];
-  const int n = ParseLine(std::string(text), values, filled);
   // A slot that the answer does not fill (also an empty field) keeps the view's value.
-  Params params;
-  for (int i = 0; i < 4 && i < n; ++i) {
-    params.given[i] = filled[i];
-    params.values[i] = values[i];
-  }
-  return params;
+  return ParseTypedValues<4>(text);
 }
 
 std::optional<ExtremaCommand::Params> ExtremaCommand::FromPartner(CommandContext& context) {
@@ -141,9 +133,7 @@ std::optional<ExtremaCommand::Params> ExtremaCommand::FromPartner(CommandContext
 
 CommandOutcome ExtremaCommand::Run(CommandContext& context, const Params& params) {
   const auto w = context.Plot().CurrentWindow();
-  std::array<float, 4> slots{w[0], w[2], w[1], w[3]};
-  for (int i = 0; i < 4; ++i)
-    if (params.given[i]) slots[i] = params.values[i];
+  const std::array<float, 4> slots = params.Over({w[0], w[2], w[1], w[3]});
   // A view needs finite limits (a partner's NaN, or a double beyond a float's range, is none).
   for (float s : slots)
     if (!std::isfinite(s)) return Cancelled();

@@ -13,55 +13,22 @@ namespace torven {
 std::string LogAxesNote(const PlotState& plot);
 
 // Commands that only move through the views or change the look.
-struct RedrawCommand {
-  using Params = NoParams;
-  static CommandOutcome Run(CommandContext& context, NoParams);
-};
-struct BackCommand {
-  using Params = NoParams;
-  static CommandOutcome Run(CommandContext& context, NoParams);
-};
-struct ForwardCommand {
-  using Params = NoParams;
-  static CommandOutcome Run(CommandContext& context, NoParams);
-};
-struct UndoZoomCommand {
-  using Params = NoParams;
-  static CommandOutcome Run(CommandContext& context, NoParams);
-};
+TORVEN_PLAIN_COMMAND(RedrawCommand);
+TORVEN_PLAIN_COMMAND(BackCommand);
+TORVEN_PLAIN_COMMAND(ForwardCommand);
+TORVEN_PLAIN_COMMAND(UndoZoomCommand);
 // Home is a step of the view history: Back returns to the view it was pressed in.
-struct HomeCommand {
-  using Params = NoParams;
-  static CommandOutcome Run(CommandContext& context, NoParams);
-};
-struct CartesianCommand {
-  using Params = NoParams;
-  static CommandOutcome Run(CommandContext& context, NoParams);
-};
-struct PolarCommand {
-  using Params = NoParams;
-  static CommandOutcome Run(CommandContext& context, NoParams);
-};
-struct DropCommand {
-  using Params = NoParams;
-  static CommandOutcome Run(CommandContext& context, NoParams);
-};
+TORVEN_PLAIN_COMMAND(HomeCommand);
+TORVEN_PLAIN_COMMAND(CartesianCommand);
+TORVEN_PLAIN_COMMAND(PolarCommand);
+TORVEN_PLAIN_COMMAND(DropCommand);
 // Line, points, line and points or sticks, by the command's id; Toggle swaps line and points.
-struct SymbolCommand {
-  using Params = NoParams;
-  static CommandOutcome Run(CommandContext& context, NoParams);
-};
-struct SymbolToggleCommand {
-  using Params = NoParams;
-  static CommandOutcome Run(CommandContext& context, NoParams);
-};
+TORVEN_PLAIN_COMMAND(SymbolCommand);
+TORVEN_PLAIN_COMMAND(SymbolToggleCommand);
 
 // Plot > Extrema: "xmin, ymin, xmax, ymax"; a field left out keeps the current view's value.
 struct ExtremaCommand {
-  struct Params {
-    std::array<float, 4> values{};  // xmin, ymin, xmax, ymax
-    std::array<bool, 4> given{};
-  };
+  using Params = TypedValues<4>;  // xmin, ymin, xmax, ymax
   static Question Ask(CommandContext& context);
   static Parsed<Params> Parse(std::string_view text);
   static std::optional<Params> FromPartner(CommandContext& context);

@@ -68,8 +68,8 @@ int main(int argc, char** argv) {
     state.AddPlot(d);
     state.FitHome();
     if (const WriteResult written = RenderPlotToFile(state, argv[2], {1000, 800, 96});
-        !written.Written()) {
-      std::fprintf(stderr, "%s\n", written.error.c_str());
+        !written.Ok()) {
+      std::fprintf(stderr, "%s\n", written.message.c_str());
       return 1;
     }
     endToEnd = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -13,7 +13,7 @@ enum ForthVmCode {
   FORTH_DIVISION_BY_ZERO = 4,
   FORTH_BAD_RETURN = 5,         // EXIT, LOOP or LEAVE found no "A" tag on the return stack
   FORTH_UNKNOWN_OPCODE = 6,     // neither a core routine nor a host meaning
-  FORTH_HOST_UNDERFLOW = 7,     // a host word found too few cells ("\stackCount underflow. ")
+  FORTH_HOST_UNDERFLOW = 7,     // a host word found too few cells ("\nStack underflow. ")
   FORTH_HAS_STORAGE = 8,        // ALLOT on a word that already has storage, or no word
   FORTH_DATA_UNDERFLOW = 9,     // a core word found too few cells on the data stack
   FORTH_DATA_OVERFLOW = 10,     // the data stack is full (16384 cells)

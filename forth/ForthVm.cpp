@@ -177,7 +177,7 @@ int ForthRun(ForthEngine& e, const ForthCode& code, std::ostream& out) {
   }
   if (e.runDepth > 0) e.rsp = savedRsp;
   e.rsFloor = savedFloor;
-  if (r == FORTH_HOST_UNDERFLOW) Write(out, "\stackCount underflow. ");
+  if (r == FORTH_HOST_UNDERFLOW) Write(out, "\nStack underflow. ");
   return r;
 }
 

@@ -305,7 +305,7 @@ bool AtomicFile::Commit() {
 WriteResult WriteFileAtomically(const std::string& path, std::string_view bytes) {
   AtomicFile file(path);
   if (file.Open() && file.Write(bytes) && file.Commit()) return {};
-  return WriteResult::Failure(file.Error());
+  return WriteFailure(file.Error());
 }
 
 }  // namespace torven

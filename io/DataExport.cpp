@@ -24,7 +24,7 @@ WriteResult WriteFile(const SaveOptions& options, const Dataset& dataset,
     }
   }
   if (file.Close()) return {};
-  return WriteResult::Failure(file.GetError());
+  return WriteFailure(file.GetError());
 }
 
 }  // namespace

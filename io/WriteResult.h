@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "data/Outcome.h"
+
 namespace torven {
 
 enum class WriteCode {
@@ -14,12 +16,10 @@ enum class WriteCode {
   Stopped,         // the user stopped the writing; the old file is untouched
 };
 
-struct WriteResult {
-  WriteCode code = WriteCode::Written;
-  std::string error;  // when Failed: names the file and the reason
-
-  static WriteResult Failure(std::string error) { return {WriteCode::Failed, std::move(error)}; }
-  bool Written() const { return code == WriteCode::Written; }
-};
+// Ok when Written; when Failed, the message names the file and the reason.
+using WriteResult = Outcome<WriteCode>;
+inline WriteResult WriteFailure(std::string message) {
+  return {WriteCode::Failed, std::move(message)};
+}
 
 }  // namespace torven

@@ -229,12 +229,12 @@ int RunBatch(const std::vector<std::string>& arguments) {
     result = WriteDataFile(window.GetWorkspace().GetSaveOptions(), d, 0,
                            d ? d->GetPointCount() - 1 : 0, out);
     if (result.code == WriteCode::NothingToWrite)
-      result = WriteResult::Failure("No active dataset to write to " + out);
+      result = WriteFailure("No active dataset to write to " + out);
   }
   // Failures of the workspace and metafile writers were told as boxes already.
-  if (!result.Written() && !result.error.empty())
-    std::fprintf(stderr, "torven: %s\n", result.error.c_str());
-  return !result.Written() || failed || services.BoxShown() ? 1 : 0;
+  if (!result.Ok() && !result.message.empty())
+    std::fprintf(stderr, "torven: %s\n", result.message.c_str());
+  return !result.Ok() || failed || services.BoxShown() ? 1 : 0;
 }
 
 }  // namespace torven

@@ -140,7 +140,7 @@ WriteResult RenderPlotToFile(PlotState& state, const std::string& path, const Im
   QByteArray bytes;
   std::string error;
   if (!RenderPlot(state, UpperExtension(path), size, bytes, error))
-    return WriteResult::Failure("Cannot write " + path + ": " + error);
+    return WriteFailure("Cannot write " + path + ": " + error);
   return WriteFileAtomically(path, std::string_view(bytes.constData(), bytes.size()));
 }
 

@@ -36,8 +36,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (const WriteResult written = WriteFileAtomically(argv[2], EncodeWorkspaceFile(description));
-      !written.Written()) {
-    std::fprintf(stderr, "torven-mkworkspace: %s\n", written.error.c_str());
+      !written.Ok()) {
+    std::fprintf(stderr, "torven-mkworkspace: %s\n", written.message.c_str());
     return 1;
   }
   return 0;

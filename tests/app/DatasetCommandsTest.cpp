@@ -218,7 +218,7 @@ TEST_F(DatasetCommandsTest, ArithmeticFailures) {
   auto w = Start();
   w->OnCommand(ID_ARITH_ADD);  // nothing plotted
   EXPECT_EQ(m_services.boxes,
-            (std::vector<std::string>{"NULL Operand in PlotWindow::OnArithmetic()",
+            (std::vector<std::string>{"NULL Operand in CPlotWindow::OnArithmetic()",
                                       "Data set arithmetic failed!"}));
   m_services.boxes.clear();
   auto complex = std::make_unique<ComplexDataset>(2, "C", "");

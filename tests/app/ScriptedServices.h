@@ -143,7 +143,7 @@ class ScriptedServices : public WindowServices {
   WriteResult ExportImage(PlotState&, const std::string& path, const ImageSize& size) override {
     exported.push_back(path);
     exportedSize = size;
-    return exportWorks ? WriteResult{} : WriteResult::Failure("Cannot write " + path);
+    return exportWorks ? WriteResult{} : WriteFailure("Cannot write " + path);
   }
   std::optional<std::string> ClipboardText() override { return clipboardText; }
   ClipboardOutcome CopyText(const std::string& text) override {

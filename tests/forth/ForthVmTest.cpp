@@ -252,8 +252,8 @@ TEST_F(ForthTest, HostWordsWriteTheirExactFormats) {
       {"1 2 .S", "\n\t\t2\n\t\t1\n", 0},
       {"VARIABLE V V .S DROP", "\n\taddr\t", 0},
       {".\" Hello\" \" xy\" COUNT TYPE", "Helloxy", 0},
-      {".", "\stackCount underflow. ", FORTH_HOST_UNDERFLOW},
-      {"1E0 DROP F.", "\stackCount underflow. ", FORTH_HOST_UNDERFLOW},
+      {".", "\nStack underflow. ", FORTH_HOST_UNDERFLOW},
+      {"1E0 DROP F.", "\nStack underflow. ", FORTH_HOST_UNDERFLOW},
       {"5 5 TYPE", "", FORTH_WRONG_TAG},
   };
   for (const Case& c : cases) {
@@ -271,7 +271,7 @@ TEST_F(ForthTest, HostWordsWriteTheirExactFormats) {
     return std::string(text);
   }());
   SetUp();
-  EXPECT_EQ(Run(".").output, "\stackCount underflow. ");
+  EXPECT_EQ(Run(".").output, "\nStack underflow. ");
   EXPECT_EQ(ForthDepth(E()), 0);
 }
 

@@ -37,7 +37,7 @@ class QuietServices : public WindowServices {
     return {.refused = true};
   }
   WriteResult ExportImage(PlotState&, const std::string& path, const ImageSize&) override {
-    return WriteResult::Failure("no images here: " + path);
+    return WriteFailure("no images here: " + path);
   }
   std::ostream& ScriptOutput() override { return m_output; }
   void RunStoppable(const std::function<void()>& work, const std::function<void()>& stop,

@@ -53,8 +53,8 @@ TEST(AtomicFile, TargetsThatAreNoRegularFileOrNotWritableAreRefused) {
   const std::string pipe = dir / "pipe.dat";
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
   const WriteResult r = WriteFileAtomically(pipe, "1 2\n");
-  EXPECT_FALSE(r.Written());
-  EXPECT_EQ(r.error, "Cannot write " + pipe + ": not a regular file (a pipe or a device is not replaced)");
+  EXPECT_FALSE(r.Ok());
+  EXPECT_EQ(r.message, "Cannot write " + pipe + ": not a regular file (a pipe or a device is not replaced)");
   EXPECT_TRUE(S_ISFIFO(Stat(pipe).st_mode));
 
   // A write-protected file, written by its owner (nobody, when the tests run as root: root
@@ -63,7 +63,7 @@ TEST(AtomicFile, TargetsThatAreNoRegularFileOrNotWritableAreRefused) {
   const std::string prot = dir.Write("prot.dat", "old\n");
   if (geteuid() == 0) ASSERT_EQ(chown(prot.c_str(), kNobody, kNobody), 0);
   ASSERT_EQ(chmod(prot.c_str(), 0444), 0);
-  EXPECT_EQ(SaveAsNobody([&] { return WriteFileAtomically(prot, "new\n").Written(); }), 1);
+  EXPECT_EQ(SaveAsNobody([&] { return WriteFileAtomically(prot, "new\n").Ok(); }), 1);
   EXPECT_EQ(ReadFile(prot), "old\n");
   EXPECT_EQ(FilesIn(dir), 2);
 
@@ -73,7 +73,7 @@ TEST(AtomicFile, TargetsThatAreNoRegularFileOrNotWritableAreRefused) {
   ASSERT_EQ(chmod(closed.c_str(), 0555), 0);
   const std::string inside = closed + "/x.dat";
   EXPECT_EQ(SaveAsNobody([&] {
-              return WriteFileAtomically(inside, "1 2\n").error ==
+              return WriteFileAtomically(inside, "1 2\n").message ==
                      "Cannot write " + inside + ": no file can be made in the folder " + closed +
                          "/ (Permission denied)";
             }),
@@ -86,7 +86,7 @@ TEST(AtomicFile, HardLinksOwnerAndGroupAreKept) {
   const std::string b = dir / "b.dat";
   ASSERT_EQ(link(a.c_str(), b.c_str()), 0);
   const ino_t inode = Stat(a).st_ino;
-  ASSERT_TRUE(WriteFileAtomically(a, "new\n").Written());
+  ASSERT_TRUE(WriteFileAtomically(a, "new\n").Ok());
   EXPECT_EQ(ReadFile(b), "new\n");
   EXPECT_EQ(Stat(a).st_ino, inode);
   EXPECT_EQ(Stat(a).st_nlink, 2u);
@@ -94,7 +94,7 @@ TEST(AtomicFile, HardLinksOwnerAndGroupAreKept) {
   // A file of one link and this user's own is replaced by a rename (a new inode).
   const std::string own = dir.Write("own.dat", "old\n");
   const ino_t ownInode = Stat(own).st_ino;
-  ASSERT_TRUE(WriteFileAtomically(own, "a longer new content\n").Written());
+  ASSERT_TRUE(WriteFileAtomically(own, "a longer new content\n").Ok());
   EXPECT_EQ(ReadFile(own), "a longer new content\n");
   EXPECT_NE(Stat(own).st_ino, ownInode);
 
@@ -102,7 +102,7 @@ TEST(AtomicFile, HardLinksOwnerAndGroupAreKept) {
   const std::string theirs = dir.Write("theirs.dat", "old\n");
   ASSERT_EQ(chown(theirs.c_str(), kNobody, kNobody), 0);
   ASSERT_EQ(chmod(theirs.c_str(), 0600), 0);
-  ASSERT_TRUE(WriteFileAtomically(theirs, "saved by root, a longer content\n").Written());
+  ASSERT_TRUE(WriteFileAtomically(theirs, "saved by root, a longer content\n").Ok());
   EXPECT_EQ(ReadFile(theirs), "saved by root, a longer content\n");
   EXPECT_EQ(Stat(theirs).st_uid, kNobody);
   EXPECT_EQ(Stat(theirs).st_gid, kNobody);
@@ -114,7 +114,7 @@ TEST(AtomicFile, LinksAreFollowedAsTheKernelWouldForAnOpen) {
   // A dangling link of one's own: the file it names is made, the link stays.
   const std::string dangling = dir / "dangling.dat";
   ASSERT_EQ(symlink("made.dat", dangling.c_str()), 0);
-  ASSERT_TRUE(WriteFileAtomically(dangling, "1 2\n").Written());
+  ASSERT_TRUE(WriteFileAtomically(dangling, "1 2\n").Ok());
   EXPECT_EQ(ReadFile(dir / "made.dat"), "1 2\n");
   EXPECT_TRUE(std::filesystem::is_symlink(dangling));
 
@@ -129,14 +129,14 @@ TEST(AtomicFile, LinksAreFollowedAsTheKernelWouldForAnOpen) {
   ASSERT_EQ(symlink(victim.c_str(), planted.c_str()), 0);
   ASSERT_EQ(lchown(planted.c_str(), kNobody, kNobody), 0);
   const WriteResult r = WriteFileAtomically(planted, "overwritten\n");
-  EXPECT_FALSE(r.Written());
-  EXPECT_EQ(r.error, "Cannot write " + planted +
+  EXPECT_FALSE(r.Ok());
+  EXPECT_EQ(r.message, "Cannot write " + planted +
                        ": a symbolic link of another user in a shared folder is not followed");
   EXPECT_EQ(ReadFile(victim), "secret\n");
   // One's own link there is followed.
   const std::string mine = shared + "/mine.dat";
   ASSERT_EQ(symlink(victim.c_str(), mine.c_str()), 0);
-  EXPECT_TRUE(WriteFileAtomically(mine, "mine\n").Written());
+  EXPECT_TRUE(WriteFileAtomically(mine, "mine\n").Ok());
   EXPECT_EQ(ReadFile(victim), "mine\n");
 }
 
@@ -188,7 +188,7 @@ TEST(AtomicFile, AKilledInPlaceSaveLeavesTheOldContentNamed) {
                                                left[0].backup + ".");
   EXPECT_TRUE(TakeLeftoverSaves().empty());  // told once
   // A save that ends leaves neither a copy nor a note.
-  ASSERT_TRUE(WriteFileAtomically(path, "new\n").Written());
+  ASSERT_TRUE(WriteFileAtomically(path, "new\n").Ok());
   EXPECT_EQ(ReadFile(dir / "h2.dat"), "new\n");
   EXPECT_EQ(FilesIn(dir), 3);  // h.dat, h2.dat and the first save's copy
   EXPECT_TRUE(std::filesystem::is_empty(state + "/Torven/saves"));

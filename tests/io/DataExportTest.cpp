@@ -170,10 +170,10 @@ TEST(WriteDataFile, AFileThatCannotBeWrittenIsReported) {
   std::string path = dir / "no/such/folder.dat";
   WriteResult r = WriteDataFile(SaveOptions{}, d.get(), 0, 0, path);
   EXPECT_EQ(r.code, WriteCode::Failed);
-  EXPECT_EQ(r.error, "Cannot write " + path + ": No such file or directory");
+  EXPECT_EQ(r.message, "Cannot write " + path + ": No such file or directory");
   r = WriteDataFile(SaveOptions{}, d.get(), 0, 0, dir.path().string());
   EXPECT_EQ(r.code, WriteCode::Failed);
-  EXPECT_EQ(r.error, "Cannot write " + dir.path().string() + ": Is a directory");
+  EXPECT_EQ(r.message, "Cannot write " + dir.path().string() + ": Is a directory");
 }
 
 TEST(WriteDataFile, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
@@ -191,7 +191,7 @@ TEST(WriteDataFile, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
   setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, oldHandler);
   EXPECT_EQ(result.code, WriteCode::Failed);
-  EXPECT_EQ(result.error, "Cannot write " + path + ": File too large");
+  EXPECT_EQ(result.message, "Cannot write " + path + ": File too large");
   EXPECT_EQ(ReadFile(path), "old contents\n");
   int files = 0;
   for (auto& entry : std::filesystem::directory_iterator(dir.path())) files += entry.is_regular_file();

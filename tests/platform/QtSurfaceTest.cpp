@@ -100,7 +100,7 @@ TEST(PlotImage, AReferencePlotRendersAsItDid) {
     state.FitHome();
     if (polar) state.SwitchToPolar();
     std::string out = dir / "plot.png";
-      ASSERT_EQ(RenderPlotToFile(state, out, {480, 360, 96}).error, "");
+      ASSERT_EQ(RenderPlotToFile(state, out, {480, 360, 96}).message, "");
     std::string reference = std::string(TORVEN_SOURCE_DIR) + "/tests/data/reference/" +
                             (polar ? "plot_polar_reference.png" : "plot_reference.png");
     if (std::getenv("TORVEN_UPDATE_REFERENCE")) QImage(QString::fromStdString(out)).save(QString::fromStdString(reference));
@@ -132,13 +132,13 @@ TEST(PlotImage, SvgAndPdfAndUnwritablePaths) {
   SmallPlot plot;
   PlotState& state = plot.state;
   TempDir dir;
-  ASSERT_EQ(RenderPlotToFile(state, dir / "p.svg", {400, 300, 96}).error, "");
+  ASSERT_EQ(RenderPlotToFile(state, dir / "p.svg", {400, 300, 96}).message, "");
   EXPECT_NE(ReadFile(dir / "p.svg").find("<svg"), std::string::npos);
-  ASSERT_EQ(RenderPlotToFile(state, dir / "p.pdf", {400, 300, 96}).error, "");
+  ASSERT_EQ(RenderPlotToFile(state, dir / "p.pdf", {400, 300, 96}).message, "");
   EXPECT_EQ(ReadFile(dir / "p.pdf").substr(0, 5), "%PDF-");
   const WriteResult failed = RenderPlotToFile(state, dir / "no/such/p.png", {400, 300, 96});
-  EXPECT_FALSE(failed.Written());
-  EXPECT_EQ(failed.error, "Cannot write " + (dir / "no/such/p.png") + ": No such file or directory");
+  EXPECT_FALSE(failed.Ok());
+  EXPECT_EQ(failed.message, "Cannot write " + (dir / "no/such/p.png") + ": No such file or directory");
 }
 
 TEST(PlotImage, FewColoursGoToAPaletteWithTheSamePixels) {
@@ -173,7 +173,7 @@ TEST(PlotImage, AHigherResolutionScalesTheWholePicture) {
   // The frame's left edge on the middle row: where it starts and how thick it is.
   auto frame = [&](const ImageSize& size) {
     const std::string out = dir / "s.png";
-    EXPECT_EQ(RenderPlotToFile(state, out, size).error, "");
+    EXPECT_EQ(RenderPlotToFile(state, out, size).message, "");
     const QImage image(QString::fromStdString(out));
     EXPECT_EQ(image.size(), QSize(size.width, size.height));
     EXPECT_NEAR(image.dotsPerMeterX() * 0.0254, size.dpi, 0.5);

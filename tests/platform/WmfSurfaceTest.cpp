@@ -186,7 +186,7 @@ TEST(PlotImage, SvgIsClippedToThePlotAndSmall) {
   ZoomedLine zoomed;
   zoomed.state.PushView(VIEW_CARTESIAN, {400, 600, 400, 450});  // the line leaves at the top
   TempDir dir;
-  ASSERT_EQ(RenderPlotToFile(zoomed.state, dir / "z.svg", {400, 300, 96}).error, "");
+  ASSERT_EQ(RenderPlotToFile(zoomed.state, dir / "z.svg", {400, 300, 96}).message, "");
   const Rect plot = zoomed.state.CurrentView()->m_rect;
   QSvgRenderer svg(QString::fromStdString(dir / "z.svg"));
   QImage image(400, 300, QImage::Format_RGB32);
