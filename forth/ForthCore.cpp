@@ -256,20 +256,17 @@ int Core(ForthEngine& e, const ForthBlock* block, const std::uint8_t* ip) {
 
   DISPATCH;
 
-L_FETCH : {
-  NEED(1);
-  TOP_ADDRESS(p, 4);
-  std::memcpy(&tos, p, 4);
-  TG(0) = FORTH_TAG_INT;
-  NEXT;
-}
-L_AFETCH : {
-  NEED(1);
-  TOP_ADDRESS(p, 4);
-  std::memcpy(&tos, p, 4);
-  TG(0) = FORTH_TAG_ADDRESS;
-  NEXT;
-}
+// @ and A@: the cell at the address, which it replaces, with the tag the word gives it.
+#define FETCH_CELL(tag)      \
+  {                          \
+    NEED(1);                 \
+    TOP_ADDRESS(p, 4);       \
+    std::memcpy(&tos, p, 4); \
+    TG(0) = (tag);           \
+    NEXT;                    \
+  }
+L_FETCH : FETCH_CELL(FORTH_TAG_INT)
+L_AFETCH : FETCH_CELL(FORTH_TAG_ADDRESS)
 // A store may reach the cell that becomes the top: POP reads it back.
 L_STORE : {
   NEED(2);
@@ -309,17 +306,20 @@ L_WSTORE : {
   POP(1);
   NEXT;
 }
-L_FFETCH : {
-  NEED(1);
-  ROOM(1);
-  POP_ADDRESS(p, 8);
-  double d;
-  std::memcpy(&d, p, 8);
-  FLUSH;
-  sp -= 2;
-  PUT_TOP_FLOAT(d);
-  NEXT;
-}
+// F@ and SF@: the float of that type at the address, widened, in place of the address.
+#define FETCH_FLOAT(type)                  \
+  {                                        \
+    NEED(1);                               \
+    ROOM(1);                               \
+    POP_ADDRESS(p, sizeof(type));          \
+    type value;                            \
+    std::memcpy(&value, p, sizeof(type));  \
+    FLUSH;                                 \
+    sp -= 2;                               \
+    PUT_TOP_FLOAT(value);                  \
+    NEXT;                                  \
+  }
+L_FFETCH : FETCH_FLOAT(double)
 L_FSTORE : {
   NEED(3);
   POP_ADDRESS(p, 8);
@@ -327,17 +327,7 @@ L_FSTORE : {
   POP(2);
   NEXT;
 }
-L_SFFETCH : {
-  NEED(1);
-  ROOM(1);
-  POP_ADDRESS(p, 4);
-  float f;
-  std::memcpy(&f, p, 4);
-  FLUSH;
-  sp -= 2;
-  PUT_TOP_FLOAT(f);
-  NEXT;
-}
+L_SFFETCH : FETCH_FLOAT(float)
 L_SFSTORE : {
   NEED(3);
   POP_ADDRESS(p, 4);
@@ -802,11 +792,13 @@ L_LIT_MOD : {
 }
 // A literal address may name a stack cell: the stack's memory is made current before it
 // is read or written, and the top read back after a store.
+#define LITERAL_ADDRESS(p, bytes) \
+  std::uint32_t a;                \
+  OPERAND32(a);                   \
+  FLUSH;                          \
+  std::uint8_t* p = e.memory.Data(a, (bytes))
 L_LIT_FETCH : {
-  std::uint32_t a;
-  OPERAND32(a);
-  FLUSH;
-  std::uint8_t* p = e.memory.Data(a, 4);
+  LITERAL_ADDRESS(p, 4);
   if (sp < 0 || !p) goto L_ADDRLIT;
   std::int32_t v;
   std::memcpy(&v, p, 4);
@@ -815,10 +807,7 @@ L_LIT_FETCH : {
   NEXT;
 }
 L_LIT_STORE : {
-  std::uint32_t a;
-  OPERAND32(a);
-  FLUSH;
-  std::uint8_t* p = e.memory.Data(a, 4);
+  LITERAL_ADDRESS(p, 4);
   if (sp < 0 || sp > DS0 - 1 || !p) goto L_ADDRLIT;
   std::memcpy(p, &tos, 4);
   POP(1);
@@ -826,20 +815,14 @@ L_LIT_STORE : {
   NEXT;
 }
 L_LIT_CFETCH : {
-  std::uint32_t a;
-  OPERAND32(a);
-  FLUSH;
-  std::uint8_t* p = e.memory.Data(a, 1);
+  LITERAL_ADDRESS(p, 1);
   if (sp < 0 || !p) goto L_ADDRLIT;
   PUSH(*p, FORTH_TAG_INT);
   ip += 5;
   NEXT;
 }
 L_LIT_CSTORE : {
-  std::uint32_t a;
-  OPERAND32(a);
-  FLUSH;
-  std::uint8_t* p = e.memory.Data(a, 1);
+  LITERAL_ADDRESS(p, 1);
   if (sp < 0 || sp > DS0 - 1 || !p) goto L_ADDRLIT;
   *p = static_cast<std::uint8_t>(tos);
   POP(1);
@@ -847,10 +830,7 @@ L_LIT_CSTORE : {
   NEXT;
 }
 L_LIT_PLUSSTORE : {
-  std::uint32_t a;
-  OPERAND32(a);
-  FLUSH;
-  std::uint8_t* p = e.memory.Data(a, 4);
+  LITERAL_ADDRESS(p, 4);
   if (sp < 0 || sp > DS0 - 1 || !p) goto L_ADDRLIT;
   std::int32_t v;
   std::memcpy(&v, p, 4);
