@@ -96,7 +96,7 @@ double FormulaModel::operator()(double x, const double* a) const {
   double rows[EXPRESSION_MAX + 1];
   FormulaValue stack[EXPRESSION_MAX + 1];
   int count = 1;
-  const FormulaInputs inputs{&x, nullptr, /*narrow=*/false, a};
+  const FormulaInputs inputs{&x, nullptr, /*narrow=*/false, a, /*libraryFunctions=*/true};
   const FormulaValue result = EvaluateFormulaSteps<false>(m_steps.data(), m_steps.size(), inputs,
                                                           count, rows, 1, stack);
   return result.scalar ? result.value : result.v[0];

@@ -69,12 +69,15 @@ inline double FormulaScalarFunction(std::uint8_t opcode, double f) {
 }
 
 // What the evaluator reads: X (and Y) of count points as doubles, narrow when they are floats
-// widened, and the parameters.
+// widened, and the parameters. With libraryFunctions every function is the C library's (a fit's
+// differences of nearby values want its half-ulp results); else values that differ by point
+// go through SLEEF's vector functions, within one ulp of them.
 struct FormulaInputs {
   const double* x = nullptr;
   const double* y = nullptr;
   bool narrow = false;
   const double* parameters = nullptr;
+  bool libraryFunctions = false;
 };
 
 template <class F>
@@ -95,8 +98,8 @@ template <class F>
 // Evaluates steps (n of them, a well-formed formula leaving one value) for count points. rows
 // holds a row of rowLength (>= count) doubles for each stack level the steps reach, stack a
 // value for each. The arithmetic is IEEE double, in the order the steps give; the functions of
-// values that differ by point are SLEEF's (VectorMath.h), those of one value for all the C
-// library's. With kStopAtZero a division by 0 ends the points there: count becomes the points
+// values that differ by point are SLEEF's (VectorMath.h) unless the inputs ask for the C
+// library's, those of one value for all the C library's. With kStopAtZero a division by 0 ends the points there: count becomes the points
 // before the first point whose divisor is 0, which the caller leaves to the plain steps;
 // without it the division gives IEEE's infinity or NaN. Inlined into each caller, so that
 // each is built for its own instruction set.
@@ -141,7 +144,9 @@ template <bool kStopAtZero>
           double* to = row(depth - 1);
           // abs and sqrt are single instructions, in the caller's own vector width (sqrt
           // rounds correctly, as the C library's); the others are SLEEF's.
-          if (step.function == OP_FABS) {
+          if (in.libraryFunctions) {
+            for (int j = 0; j < count; ++j) to[j] = FormulaScalarFunction(step.function, a.v[j]);
+          } else if (step.function == OP_FABS) {
             for (int j = 0; j < count; ++j) to[j] = std::fabs(a.v[j]);
           } else if (step.function == OP_FSQRT) {
             for (int j = 0; j < count; ++j) to[j] = std::sqrt(a.v[j]);

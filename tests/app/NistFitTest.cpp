@@ -1,7 +1,8 @@
 // The NIST Statistical Reference Datasets for nonlinear regression, fitted through the
 // window's own command (Math > Fit > User formula with its answer) from both of NIST's
-// starting points: every parameter to at least four correct digits (the log relative error,
-// LRE), the standard deviations to two and the residual sum of squares to four.
+// starting points: every parameter to at least six correct digits (the log relative error,
+// LRE; the fewest measured is 6.5), the standard deviations to two and the residual sum of
+// squares to four.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -118,7 +119,7 @@ TEST(NistFit, EveryParameterToFourDigitsFromBothStarts) {
       std::printf("| %s | %d | %.1f | %.1f | %.1f |\n", set.file, startPoint, fewest,
                   fewestDeviation, Lre(rss, c.residualSumOfSquares));
       for (std::size_t i = 0; i < values.size(); ++i) {
-        EXPECT_GE(Lre(values[i], c.values[i]), 4) << "b" << i + 1 << " = " << values[i];
+        EXPECT_GE(Lre(values[i], c.values[i]), 6) << "b" << i + 1 << " = " << values[i];
         EXPECT_GE(Lre(deviations[i], c.deviations[i]), 2) << "sd(b" << i + 1 << ") = " << deviations[i];
       }
       EXPECT_GE(Lre(rss, c.residualSumOfSquares), 4) << "residual sum of squares " << rss;
