@@ -25,8 +25,7 @@ TORVEN_PLAIN_COMMAND(ComplexCommand);
 TORVEN_PLAIN_COMMAND(JoinCommand);
 
 // Math > Bin: "bins[,min,max]" or a bin width with a point.
-struct BinCommand {
-  static bool Ready(CommandContext& context) { return HasActiveDataset(context); }
+struct BinCommand : NeedsActiveDataset {
   using Params = BinRule;
   static Question Ask(CommandContext& context);
   static Parsed<Params> Parse(std::string_view text);
@@ -34,8 +33,7 @@ struct BinCommand {
 };
 
 // Math > Smooth: "window[,order]" (an order: Savitzky-Golay; none: moving average).
-struct SmoothCommand {
-  static bool Ready(CommandContext& context) { return HasActiveDataset(context); }
+struct SmoothCommand : NeedsActiveDataset {
   using Params = SmoothRule;
   static Question Ask(CommandContext& context);
   static Parsed<Params> Parse(std::string_view text);
@@ -43,8 +41,7 @@ struct SmoothCommand {
 };
 
 // Data > Prune: "n" (every n-th point), "visible" or "missing".
-struct PruneCommand {
-  static bool Ready(CommandContext& context) { return HasActiveDataset(context); }
+struct PruneCommand : NeedsActiveDataset {
   using Params = PruneRule;
   static Question Ask(CommandContext& context);
   static Parsed<Params> Parse(std::string_view text);
@@ -54,16 +51,14 @@ struct PruneCommand {
 // Math > Fit: the fitted curve as a new dataset, its report in a box and its header.
 TORVEN_PLAIN_COMMAND(FitLinearCommand);
 // "degree", 1 to 10.
-struct FitPolynomialCommand {
-  static bool Ready(CommandContext& context) { return HasActiveDataset(context); }
+struct FitPolynomialCommand : NeedsActiveDataset {
   using Params = int;
   static Question Ask(CommandContext& context);
   static Parsed<int> Parse(std::string_view text);
   static CommandOutcome Run(CommandContext& context, int degree);
 };
 // Exponential, power or Gaussian (by the command's id): "A,B[,C]" start values.
-struct FitCurveCommand {
-  static bool Ready(CommandContext& context) { return HasActiveDataset(context); }
+struct FitCurveCommand : NeedsActiveDataset {
   using Params = std::vector<double>;
   static Question Ask(CommandContext& context);
   static Parsed<Params> Parse(std::string_view text);
@@ -72,8 +67,7 @@ struct FitCurveCommand {
 // One line, so that a partner's block and a batch answer carry it too: "Y=formula; start
 // values; options" (start values 1 each when none are given; options visible, weighted,
 // residuals, bands).
-struct FitFormulaCommand {
-  static bool Ready(CommandContext& context) { return HasActiveDataset(context); }
+struct FitFormulaCommand : NeedsActiveDataset {
   struct Params {
     std::string formula;
     std::vector<std::string> names;  // the parameters A, B, … in their order

@@ -103,9 +103,6 @@ struct CommandCall {
   std::int32_t value = 0;  // what the partner sent with the command (command 150's key half)
 };
 
-// What commands share between runs: the last fit's report, the last export size.
-struct ImageSize;
-
 // What a command may reach: the workspace, the plot, the services, the job's cancel token,
 // and the few things only the window does (undo-aware removal, opening files, File New).
 class CommandContext {
@@ -157,6 +154,10 @@ CommandOutcome ShowMade(CommandContext& context, const std::string& operation,
                         AnalysisResult result, int symbol = -1, const std::string& more = "");
 // Whether the plot has an active dataset (what most operations work on).
 bool HasActiveDataset(CommandContext& context);
+// The base of a unit that needs an active dataset before it asks anything.
+struct NeedsActiveDataset {
+  static bool Ready(CommandContext& context) { return HasActiveDataset(context); }
+};
 // The home view fitted to every plotted item, and shown.
 void ResetView(CommandContext& context);
 // The Input dialog's answer to a text command's question: from the partner's block for a
@@ -173,39 +174,49 @@ concept TextCommand = requires(std::string_view text) {
   { Unit::Parse(text) } -> std::same_as<Parsed<typename Unit::Params>>;
 };
 
+// The parameters a typed answer gives; a refusal says why in a box (an empty answer says
+// nothing).
+template <class Unit>
+std::optional<typename Unit::Params> ParseOrSay(CommandContext& context, std::string_view text) {
+  Parsed<typename Unit::Params> parsed = Unit::Parse(text);
+  if (!parsed.params && !parsed.error.empty()) context.Services().MessageBox(parsed.error);
+  return std::move(parsed.params);
+}
+
+// A command's parameters: none; a partner's values decoded from the block (FromPartner);
+// the text question's answer, parsed; or the unit's own dialog. Nothing on Cancel or refusal.
+template <class Unit>
+std::optional<typename Unit::Params> FindParams(CommandContext& context) {
+  if constexpr (std::is_same_v<typename Unit::Params, NoParams>) {
+    return NoParams{};
+  } else {
+    if constexpr (requires { Unit::FromPartner(context); }) {
+      if (context.Call().source == CommandSource::Partner) return Unit::FromPartner(context);
+    }
+    if constexpr (TextCommand<Unit>) {
+      const std::optional<std::string> text = AskText(context, Unit::Ask(context));
+      if (!text) return std::nullopt;
+      return ParseOrSay<Unit>(context, *text);
+    } else {
+      return Unit::Ask(context);
+    }
+  }
+}
+
+// A command that works on the active dataset (Ready) asks nothing without one.
+template <class Unit>
+bool IsReady(CommandContext& context) {
+  if constexpr (requires { Unit::Ready(context); })
+    return Unit::Ready(context);
+  else
+    return true;
+}
+
 template <class Unit>
 void Invoke(CommandContext& context) {
-  using Params = typename Unit::Params;
-  std::optional<Params> params;
-  // A command that works on the active dataset asks nothing without one.
-  if constexpr (requires { Unit::Ready(context); }) {
-    if (!Unit::Ready(context)) return;
-  }
-  if constexpr (std::is_same_v<Params, NoParams>) {
-    params = NoParams{};
-  } else {
-    bool done = false;
-    // A partner's values come from the block, decoded as the unit says or as text.
-    if constexpr (requires { Unit::FromPartner(context); }) {
-      if (context.Call().source == CommandSource::Partner) {
-        params = Unit::FromPartner(context);
-        done = true;
-      }
-    }
-    if (!done) {
-      if constexpr (TextCommand<Unit>) {
-        const std::optional<std::string> text = AskText(context, Unit::Ask(context));
-        if (!text) return;
-        Parsed<Params> parsed = Unit::Parse(*text);
-        if (!parsed.params && !parsed.error.empty()) context.Services().MessageBox(parsed.error);
-        params = std::move(parsed.params);
-      } else {
-        params = Unit::Ask(context);
-      }
-    }
-  }
-  if (!params) return;
-  Report(context.Services(), Unit::Run(context, std::move(*params)));
+  if (!IsReady<Unit>(context)) return;
+  if (std::optional<typename Unit::Params> params = FindParams<Unit>(context))
+    Report(context.Services(), Unit::Run(context, std::move(*params)));
 }
 
 // The same with a typed answer given (a script's queued ANSWER): its first line parsed and
@@ -214,15 +225,11 @@ void Invoke(CommandContext& context) {
 template <class Unit>
 bool InvokeWith(CommandContext& context, const std::string& answer) {
   if constexpr (TextCommand<Unit>) {
-    if constexpr (requires { Unit::Ready(context); }) {
-      if (!Unit::Ready(context)) return false;
-    }
-    Parsed<typename Unit::Params> parsed = Unit::Parse(answer.substr(0, answer.find_first_of("\r\n")));
-    if (!parsed.params) {
-      if (!parsed.error.empty()) context.Services().MessageBox(parsed.error);
-      return true;
-    }
-    Report(context.Services(), Unit::Run(context, std::move(*parsed.params)));
+    if (!IsReady<Unit>(context)) return false;
+    const std::string_view firstLine =
+        std::string_view(answer).substr(0, answer.find_first_of("\r\n"));
+    if (std::optional<typename Unit::Params> params = ParseOrSay<Unit>(context, firstLine))
+      Report(context.Services(), Unit::Run(context, std::move(*params)));
     return true;
   } else {
     return false;

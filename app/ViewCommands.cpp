@@ -9,7 +9,6 @@
 #include "app/Dialog.h"
 #include "data/Text.h"
 #include "data/Workspace.h"
-#include "io/ExchangeBlock.h"
 #include "io/ParseLine.h"
 
 namespace torven {

@@ -11,8 +11,8 @@ namespace torven {
 
 namespace {
 
-constexpr int kX = -1;
-
+// Writes the formula's steps as the evaluator takes them; a parameter carries its letter until
+// Compile numbers it.
 class ModelWriter : public FormulaWriter {
  public:
   bool Accepts(char letter) const override { return letter >= 'A' && letter <= 'Z'; }
@@ -20,10 +20,28 @@ class ModelWriter : public FormulaWriter {
   std::string Refusal() const override { return "Y is the result, not a name in the model"; }
   void Letter(char letter) override {
     if (letter == 'Y') m_usesY = true;
-    steps.push_back({OP_FETCH, 0, letter == 'X' ? kX : letter});
+    FormulaStep step;
+    step.kind = letter == 'X' ? FormulaStep::LOAD_X : FormulaStep::PARAMETER;
+    step.parameter = letter;
+    steps.push_back(step);
   }
-  void Number(double value) override { steps.push_back({OP_FLOATLIT, value, 0}); }
-  void Operation(std::uint8_t opcode) override { steps.push_back({opcode, 0, 0}); }
+  void Number(double value) override {
+    FormulaStep step;
+    step.literal = value;  // a LITERAL
+    steps.push_back(step);
+  }
+  void Operation(std::uint8_t opcode) override {
+    static const std::pair<std::uint8_t, FormulaStep::Kind> kArithmetic[] = {
+        {OP_FPLUS, FormulaStep::ADD},      {OP_FMINUS, FormulaStep::SUBTRACT},
+        {OP_FSTAR, FormulaStep::MULTIPLY}, {OP_FSLASH, FormulaStep::DIVIDE},
+        {OP_FPOW, FormulaStep::POWER},     {OP_FNEGATE, FormulaStep::NEGATE}};
+    FormulaStep step;
+    step.kind = FormulaStep::FUNCTION;
+    step.function = opcode;
+    for (const auto& [op, kind] : kArithmetic)
+      if (op == opcode) step.kind = kind;
+    steps.push_back(step);
+  }
   void Restart() override {
     steps.clear();
     m_usesY = false;
@@ -35,12 +53,7 @@ class ModelWriter : public FormulaWriter {
     return EXPRESSION_OK;
   }
 
-  struct Step {
-    std::uint8_t opcode;  // OP_FLOATLIT (value), OP_FETCH (parameter, or -1 for X), or a float op
-    double value;
-    int parameter;
-  };
-  std::vector<Step> steps;  // a parameter named by its letter until Compile numbers it
+  std::vector<FormulaStep> steps;
 
  private:
   bool m_usesY = false;
@@ -55,38 +68,20 @@ int FormulaModel::Compile(std::string_view text, FormulaError* error) {
   ModelWriter writer;
   const int code = ParseFormula(text, writer, error);
   if (code != EXPRESSION_OK) return code;
-  for (const auto& s : writer.steps)
-    if (s.opcode == OP_FETCH && s.parameter != kX &&
+  for (const FormulaStep& s : writer.steps)
+    if (s.kind == FormulaStep::PARAMETER &&
         m_parameters.find(static_cast<char>(s.parameter)) == std::string::npos)
       m_parameters += static_cast<char>(s.parameter);
   if (m_parameters.empty()) {
     if (error) *error = {0, "the formula names no parameter"};
     return EXPRESSION_NO_VARIABLE;
   }
+  // The parameters are numbered in alphabetical order: a[i] is Parameters()[i].
   std::sort(m_parameters.begin(), m_parameters.end());
-  static const std::pair<std::uint8_t, FormulaStep::Kind> kBinary[] = {
-      {OP_FPLUS, FormulaStep::ADD},      {OP_FMINUS, FormulaStep::SUBTRACT},
-      {OP_FSTAR, FormulaStep::MULTIPLY}, {OP_FSLASH, FormulaStep::DIVIDE},
-      {OP_FPOW, FormulaStep::POWER},     {OP_FNEGATE, FormulaStep::NEGATE}};
-  for (const auto& s : writer.steps) {
-    FormulaStep step;
-    if (s.opcode == OP_FLOATLIT) {
-      step.kind = FormulaStep::LITERAL;
-      step.literal = s.value;
-    } else if (s.opcode == OP_FETCH && s.parameter == kX) {
-      step.kind = FormulaStep::LOAD_X;
-    } else if (s.opcode == OP_FETCH) {
-      step.kind = FormulaStep::PARAMETER;
-      step.parameter = static_cast<int>(m_parameters.find(static_cast<char>(s.parameter)));
-    } else {
-      step.kind = FormulaStep::FUNCTION;
-      step.function = s.opcode;
-      for (const auto& [opcode, kind] : kBinary)
-        if (opcode == s.opcode) step.kind = kind;
-    }
-    m_steps.push_back(step);
-  }
-  m_depth = FormulaDepth(m_steps);
+  m_steps = std::move(writer.steps);
+  for (FormulaStep& s : m_steps)
+    if (s.kind == FormulaStep::PARAMETER)
+      s.parameter = static_cast<int>(m_parameters.find(static_cast<char>(s.parameter)));
   return EXPRESSION_OK;
 }
 

@@ -26,7 +26,6 @@ class FormulaModel {
  private:
   // The formula's steps, as the native point loop runs them (one evaluator for both).
   std::vector<FormulaStep> m_steps;
-  int m_depth = 0;
   std::string m_parameters;
 };
 

@@ -201,7 +201,4 @@ template <bool kStopAtZero>
   return stack[0];
 }
 
-// The deepest stack the steps reach (0 for none).
-int FormulaDepth(const std::vector<FormulaStep>& steps);
-
 }  // namespace torven
