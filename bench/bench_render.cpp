@@ -31,13 +31,17 @@ double Best(int runs, F f) {
   return best;
 }
 
-double Repaint(PlotState& state, int runs) {
-  QImage image(1000, 800, QImage::Format_RGB32);
+// A plot of width × height layout pixels drawn on an image dpi / 96 times finer, as an
+// export at that resolution draws it.
+double Repaint(PlotState& state, int runs, int width = 1000, int height = 800, int dpi = 96) {
+  const double scale = dpi / 96.0;
+  QImage image(static_cast<int>(width * scale), static_cast<int>(height * scale), QImage::Format_RGB32);
   return Best(runs, [&] {
     image.fill(Qt::white);
     QPainter painter(&image);
-    QtSurface surface(painter, 1000);
-    state.Layout({0, 0, 1000, 800}, &surface);
+    painter.scale(scale, scale);
+    QtSurface surface(painter, width, 96, scale);
+    state.Layout({0, 0, width, height}, &surface);
     state.Draw(surface);
   });
 }
@@ -99,11 +103,21 @@ int main(int argc, char** argv) {
     pan = std::max(pan, Repaint(state, 1));
   }
   state.GoHome();
+  // A PNG of 3000 × 2250 pixels at 96 and at 300 dpi (encoding included; the 300-dpi one
+  // lays out a 960 × 720 plot and draws the datasets in the image's own pixels), and the
+  // drawing alone.
+  QByteArray bytes;
+  std::string error;
+  const double png96 = Best(runs, [&] { RenderPlot(state, "PNG", {3000, 2250, 96}, bytes, error); });
+  const double png300 = Best(runs, [&] { RenderPlot(state, "PNG", {3000, 2250, 300}, bytes, error); });
+  const double draw96 = Repaint(state, runs, 3000, 2250, 96);
+  const double draw300 = Repaint(state, runs, 960, 720, 300);
   state.SetActiveSymbol(SYMBOL_POINT);
   double points = Repaint(state, runs);
   std::printf("points %d load+render %.3f s (load %.3f s) | repaint line %.1f ms, zoomed 1%% %.1f ms, points %.1f ms"
-              " | wheel step %.1f ms, pan step %.1f ms (slowest of 10)\n",
+              " | wheel step %.1f ms, pan step %.1f ms (slowest of 10)"
+              " | PNG 3000x2250 at 96 dpi %.1f ms, at 300 dpi %.1f ms (%.2fx); drawing alone %.1f and %.1f ms\n",
               d->GetPointCount(), endToEnd, loadSeconds, full * 1e3, zoomed * 1e3, points * 1e3, wheel * 1e3,
-              pan * 1e3);
+              pan * 1e3, png96 * 1e3, png300 * 1e3, png300 / png96, draw96 * 1e3, draw300 * 1e3);
   return 0;
 }

@@ -23,15 +23,21 @@ namespace torven {
 
 namespace {
 
+// On vector output (SVG, PDF) datasets are drawn on a grid this much finer than the 96-dpi
+// layout: 384 per inch, so that a line through many points is smooth when zoomed in.
+constexpr double kVectorPixelScale = 4;
+
 // The plot laid out on a client area of width × height at 96 dpi, drawn through a painter
 // scaled by dpi / 96: fonts, lines, markers and margins keep their size on paper and the
-// picture looks like the screen's, only sharper.
-void Paint(PlotState& state, QPainter& painter, double width, double height, int dpi) {
+// picture looks like the screen's, only sharper. The datasets are drawn in the device's
+// own pixels (pixelScale of them to a layout pixel; by default the image's).
+void Paint(PlotState& state, QPainter& painter, double width, double height, int dpi,
+           double pixelScale = 0) {
   const double scale = dpi / 96.0;
   painter.scale(scale, scale);
   const int w = static_cast<int>(std::lround(width / scale));
   const int h = static_cast<int>(std::lround(height / scale));
-  QtSurface surface(painter, w, 96);
+  QtSurface surface(painter, w, 96, pixelScale > 0 ? pixelScale : scale);
   state.Layout(Rect{0, 0, w, h}, &surface);
   state.Draw(surface);
 }
@@ -94,7 +100,7 @@ bool RenderPlot(PlotState& state, const std::string& ext, const ImageSize& size,
     svg.setTitle("Torven plot");
     QPainter painter(&svg);
     painter.fillRect(QRect(0, 0, w, h), Qt::white);
-    Paint(state, painter, w, h, 96);
+    Paint(state, painter, w, h, 96, kVectorPixelScale);
   } else if (ext == "PDF") {
     // A page of width × height pixels at dpi (in points: × 72 / dpi), drawn at 96 dpi.
     QPdfWriter pdf(&buffer);
@@ -104,7 +110,8 @@ bool RenderPlot(PlotState& state, const std::string& ext, const ImageSize& size,
     pdf.setTitle("Torven plot");
     QPainter painter(&pdf);
     painter.fillRect(QRect(0, 0, pdf.width(), pdf.height()), Qt::white);
-    Paint(state, painter, pdf.width(), pdf.height(), 96);
+    // Laid out on the size asked for, as an image of it is: the page has whole points.
+    Paint(state, painter, width * 96.0 / dpi, height * 96.0 / dpi, 96, kVectorPixelScale);
   } else {
     const QByteArray format = QByteArray::fromStdString(ext).toLower();
     if (!QImageWriter::supportedImageFormats().contains(format)) {

@@ -15,7 +15,7 @@ Surface* QtPrintJob::PrinterSurface() {
     if (!m_painter.begin(m_printer.get())) return nullptr;
     const double scale = m_printer->resolution() / 96.0;
     m_painter.scale(scale, scale);
-    m_surface = std::make_unique<QtSurface>(m_painter, PageWidth(), 96);
+    m_surface = std::make_unique<QtSurface>(m_painter, PageWidth(), 96, scale);
   }
   return m_surface.get();
 }

@@ -34,14 +34,15 @@ QRectF Box(int left, int top, int right, int bottom) {
 
 QColor ToQColor(Color color) { return QColor(RedOf(color), GreenOf(color), BlueOf(color)); }
 
-QtSurface::QtSurface(QPainter& painter, int deviceWidth, int dpi)
-    : m_painter(painter), m_deviceWidth(deviceWidth), m_dpi(dpi) {
+QtSurface::QtSurface(QPainter& painter, int deviceWidth, int dpi, double pixelScale)
+    : m_painter(painter), m_deviceWidth(deviceWidth), m_dpi(dpi), m_pixelScale(pixelScale) {
   if (auto* image = dynamic_cast<QImage*>(painter.device());
-      image && painter.worldTransform().isIdentity() &&
-      (image->format() == QImage::Format_RGB32 || image->format() == QImage::Format_ARGB32 ||
-       image->format() == QImage::Format_ARGB32_Premultiplied)) {
+      image && (image->format() == QImage::Format_RGB32 ||
+                image->format() == QImage::Format_ARGB32 ||
+                image->format() == QImage::Format_ARGB32_Premultiplied)) {
     // constBits does not detach: the painter draws into this same memory.
-    m_direct = true;
+    m_rasterImage = true;
+    m_direct = painter.worldTransform().isIdentity();
     m_bits = const_cast<std::uint8_t*>(image->constBits());
     m_stride = image->bytesPerLine();
     m_image = m_clip = image->rect();
@@ -64,7 +65,43 @@ QFont QtSurface::QtFont(const Font& font) const {
   return f;
 }
 
+void QtSurface::BeginDevicePixels(const Rect& clip) {
+  Flush();
+  m_layout = {m_painter.worldTransform(), m_direct, m_clip, m_hasUserClip, m_userClip};
+  m_inDevicePixels = true;
+  QTransform device = QTransform::fromScale(1 / m_pixelScale, 1 / m_pixelScale) * m_layout.transform;
+  // An image scaled by its own pixel scale: its pixels themselves, exactly.
+  if (std::abs(device.m11() - 1) < 1e-9 && std::abs(device.m22() - 1) < 1e-9 && !device.isRotating() &&
+      device.dx() == 0 && device.dy() == 0)
+    device = QTransform();
+  m_painter.setWorldTransform(device);
+  const QRect rect(clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top);
+  m_userClip = rect;
+  m_hasUserClip = true;
+  m_painter.setClipRect(rect, Qt::ReplaceClip);
+  m_direct = m_rasterImage && device.isIdentity();
+  m_clip = m_image & rect;
+  ApplyPen();
+}
+
+void QtSurface::EndDevicePixels() {
+  if (!m_inDevicePixels) return;
+  Flush();
+  m_inDevicePixels = false;
+  m_painter.setWorldTransform(m_layout.transform);
+  m_direct = m_layout.direct;
+  m_clip = m_layout.clip;
+  m_hasUserClip = m_layout.hasUserClip;
+  m_userClip = m_layout.userClip;
+  if (m_hasUserClip)
+    m_painter.setClipRect(m_userClip, Qt::ReplaceClip);
+  else
+    m_painter.setClipping(false);
+  ApplyPen();
+}
+
 void QtSurface::ApplyPen() {
+  m_stamp = std::max(1, m_pen.width);
   QPen pen(ToQColor(m_pen.color));
   pen.setWidth(std::max(1, m_pen.width));
   pen.setCapStyle(Qt::FlatCap);  // a line leaves out its end point
@@ -123,7 +160,7 @@ void QtSurface::MoveTo(int x, int y) { m_position = QPoint(x, y); }
 
 void QtSurface::LineTo(int x, int y) {
   QPoint to(x, y);
-  if (m_direct && m_pen.style == PenStyle::Solid && m_pen.width <= 1) {
+  if (Rasters()) {
     RasterLine(m_position.x(), m_position.y(), x, y);
   } else if (to != m_position) {
     if (!m_pixels.isEmpty()) Flush();
@@ -155,8 +192,12 @@ void QtSurface::FillPixels(const Rect& rect, Color color) {
     return;
   }
   FlushSpan();
-  QRect r = QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top) & m_clip;
-  const std::uint32_t argb = 0xFF000000u | ToQColor(color).rgb();
+  FillArgb(QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top),
+           0xFF000000u | ToQColor(color).rgb());
+}
+
+void QtSurface::FillArgb(QRect r, std::uint32_t argb) {
+  r &= m_clip;
   for (int y = r.top(); y <= r.bottom(); ++y) {
     auto* row = reinterpret_cast<std::uint32_t*>(m_bits + static_cast<std::ptrdiff_t>(y) * m_stride);
     std::fill(row + r.left(), row + r.right() + 1, argb);
@@ -166,11 +207,10 @@ void QtSurface::FillPixels(const Rect& rect, Color color) {
 void QtSurface::FlushSpan() {
   if (!m_spanOpen) return;
   m_spanOpen = false;
-  if (m_spanX < m_clip.left() || m_spanX > m_clip.right()) return;
-  const std::uint32_t argb = 0xFF000000u | ToQColor(m_pen.color).rgb();
-  int top = std::max(m_spanTop, m_clip.top()), bottom = std::min(m_spanBottom, m_clip.bottom());
-  for (int y = top; y <= bottom; ++y)
-    reinterpret_cast<std::uint32_t*>(m_bits + static_cast<std::ptrdiff_t>(y) * m_stride)[m_spanX] = argb;
+  const int before = (m_stamp - 1) / 2;
+  FillArgb(QRect(m_spanX - before, m_spanTop - before, m_stamp,
+                 m_spanBottom - m_spanTop + m_stamp),
+           0xFF000000u | ToQColor(m_pen.color).rgb());
 }
 
 void QtSurface::RasterLine(int x0, int y0, int x1, int y1) {
@@ -192,7 +232,7 @@ void QtSurface::RasterLine(int x0, int y0, int x1, int y1) {
   FlushSpan();
   // A line far outside is first cut to the clip (with a margin), so that no loop runs over
   // pixels that cannot be drawn.
-  const QRect box = m_clip.adjusted(-2, -2, 2, 2);
+  const QRect box = m_clip.adjusted(-2 - m_stamp, -2 - m_stamp, 2 + m_stamp, 2 + m_stamp);
   bool keepEnd = false;  // whether (x1, y1) is the line's own end, left out
   if (!box.contains(x0, y0) || !box.contains(x1, y1)) {
     DPOINT a{double(x0), double(y0)}, b{double(x1), double(y1)};
@@ -209,10 +249,10 @@ void QtSurface::RasterLine(int x0, int y0, int x1, int y1) {
   int error = dx + dy;
   for (;;) {
     if (x0 == x1 && y0 == y1) {
-      if (keepEnd) Plot(x0, y0, argb);
+      if (keepEnd) Stamp(x0, y0, argb);
       break;
     }
-    Plot(x0, y0, argb);
+    Stamp(x0, y0, argb);
     int e2 = 2 * error;
     if (e2 >= dy) error += dy, x0 += sx;
     if (e2 <= dx) error += dx, y0 += sy;

@@ -2,12 +2,15 @@
 // and the right and bottom edges of an ellipse left out, as the plot engine expects.
 #pragma once
 
+#include <algorithm>
+
 #include <QColor>
 #include <QFont>
 #include <QLine>
 #include <QLineF>
 #include <QPainter>
 #include <QPoint>
+#include <QTransform>
 #include <QVector>
 
 #include "plot/Surface.h"
@@ -16,8 +19,10 @@ namespace torven {
 
 class QtSurface : public Surface {
  public:
-  // deviceWidth is the surface's width in pixels; dpi gives point sizes their pixels.
-  QtSurface(QPainter& painter, int deviceWidth, int dpi = 96);
+  // deviceWidth is the surface's width in layout pixels; dpi gives point sizes their pixels;
+  // pixelScale is how many device pixels a layout pixel spans (the painter's own scale on an
+  // image, or a finer grid on a vector device).
+  QtSurface(QPainter& painter, int deviceWidth, int dpi = 96, double pixelScale = 1);
   ~QtSurface() override;
 
   Pen SelectPen(const Pen& pen) override;
@@ -26,6 +31,9 @@ class QtSurface : public Surface {
   bool CanCreateFont(const Font& font) override;
   TextMetrics GetTextMetrics() override;
   int DeviceWidth() override { return m_deviceWidth; }
+  double PixelScale() override { return m_pixelScale; }
+  void BeginDevicePixels(const Rect& clip) override;
+  void EndDevicePixels() override;
   void MoveTo(int x, int y) override;
   void LineTo(int x, int y) override;
   void SetPixel(int x, int y, Color color) override;
@@ -55,12 +63,29 @@ class QtSurface : public Surface {
     if (m_clip.contains(x, y))
       reinterpret_cast<std::uint32_t*>(m_bits + static_cast<std::ptrdiff_t>(y) * m_stride)[x] = argb;
   }
+  // The pixels a pen of m_stamp pixels covers around (x, y): a square, so that the pixels of
+  // a wide line are those of the thin line widened, whatever order its parts come in.
+  void Stamp(int x, int y, std::uint32_t argb) {
+    if (m_stamp == 1) return Plot(x, y, argb);
+    const int left = x - (m_stamp - 1) / 2, top = y - (m_stamp - 1) / 2;
+    if (left < m_clip.left() || top < m_clip.top() || left + m_stamp - 1 > m_clip.right() ||
+        top + m_stamp - 1 > m_clip.bottom())
+      return FillArgb(QRect(left, top, m_stamp, m_stamp), argb);
+    auto* row = reinterpret_cast<std::uint32_t*>(m_bits + static_cast<std::ptrdiff_t>(top) * m_stride) + left;
+    for (int j = 0; j < m_stamp; ++j, row += m_stride / 4) std::fill(row, row + m_stamp, argb);
+  }
+  void FillArgb(QRect r, std::uint32_t argb);
+  // Whether lines in the selected pen are drawn into the image's memory.
+  bool Rasters() const {
+    return m_direct && m_pen.style == PenStyle::Solid && (m_pen.width <= 1 || m_inDevicePixels);
+  }
   void FlushSpan();
   void RasterLine(int x0, int y0, int x1, int y1);
 
   QPainter& m_painter;
   int m_deviceWidth;
   int m_dpi;
+  double m_pixelScale;
   Pen m_pen;
   Brush m_brush;
   Font m_font;
@@ -74,6 +99,8 @@ class QtSurface : public Surface {
   // drawing calls otherwise. Vertical runs in one column are merged first: a line through
   // many points that fall in one column draws each pixel of the column once.
   bool m_direct = false;
+  bool m_rasterImage = false;  // the device is an image whose memory can be written
+  int m_stamp = 1;             // the pen's width in pixels, when rastered
   std::uint8_t* m_bits = nullptr;
   std::ptrdiff_t m_stride = 0;
   QRect m_image;
@@ -82,6 +109,15 @@ class QtSurface : public Surface {
   // geometry already cut to it: not every reader honours a clip path.
   bool m_hasUserClip = false;
   QRect m_userClip;
+  // Between BeginDevicePixels and EndDevicePixels: what the layout's drawing had.
+  bool m_inDevicePixels = false;
+  struct LayoutState {
+    QTransform transform;
+    bool direct;
+    QRect clip;
+    bool hasUserClip;
+    QRect userClip;
+  } m_layout{};
   bool m_spanOpen = false;
   int m_spanX = 0, m_spanTop = 0, m_spanBottom = 0;  // pixels m_spanTop … m_spanBottom
 };

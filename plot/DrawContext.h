@@ -15,6 +15,9 @@ constexpr int TICKS_MAX = TICK_TABLE_SIZE - 1;  // larger counts are limited to 
 struct DrawContext {
   explicit DrawContext(const CartesianTransform& v) : view(v) {}
   const CartesianTransform& view;
+  // Device pixels per layout pixel of view's coordinates: pens and markers, given in layout
+  // pixels, are this much wider.
+  double pixelScale = 1;
   // Set by the frame: the counts, entry 0 the left (top) edge, entry n the right (bottom).
   int xTickCount = 0;
   int yTickCount = 0;

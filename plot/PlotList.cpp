@@ -50,8 +50,13 @@ DBOX GuardBox(const Rect& r) {
   return {r.left - g, r.top - g, r.right + g, r.bottom + g};
 }
 
-// Draws a → b as a line whose visible part lies where the mathematics puts it; pen is the
-// surface's current position, kept up to date.
+// r widened by reach pixels on every side.
+Rect Widened(const Rect& r, int reach) {
+  return {r.left - reach, r.top - reach, r.right + reach, r.bottom + reach};
+}
+
+// Draws a → b as a line whose visible part lies where the mathematics puts it (r: where a
+// pixel of it can show); pen is the surface's current position, kept up to date.
 void DrawSegment(Surface& surface, const Rect& r, const DBOX& guard, DPOINT a, DPOINT b,
                  Point& pen) {
   Point pa = Rounded(a), pb = Rounded(b);
@@ -73,20 +78,24 @@ void DrawSegment(Surface& surface, const Rect& r, const DBOX& guard, DPOINT a, D
 
 void DatasetPlot::Draw(Surface& surface, DrawContext& context) {
   const CartesianTransform& view = context.view;
-  Pen previous = surface.SelectPen(MakePen());
+  Pen pen = MakePen();
+  pen.width = std::max(1, static_cast<int>(std::lround(pen.width * context.pixelScale)));
+  // A segment outside the rectangle is left out only when its widest pen cannot reach in.
+  const int reach = context.pixelScale != 1 ? pen.width : 0;
+  Pen previous = surface.SelectPen(pen);
   switch (m_symbol) {
     case SYMBOL_POINT:
-      DrawPoints(surface, view);
+      DrawPoints(surface, context);
       break;
     case SYMBOL_LINE_POINT:
-      DrawPoints(surface, view);
-      DrawLines(surface, view);
+      DrawPoints(surface, context);
+      DrawLines(surface, view, reach);
       break;
     case SYMBOL_STICK:
-      DrawSticks(surface, view);
+      DrawSticks(surface, view, reach);
       break;
     default:
-      DrawLines(surface, view);
+      DrawLines(surface, view, reach);
       break;
   }
   surface.SelectPen(previous);
@@ -150,13 +159,21 @@ class ColumnCover {
 
 }  // namespace
 
-void DatasetPlot::DrawPoints(Surface& surface, const CartesianTransform& view) {
-  int first, last;
-  if (!VisibleRange(view, first, last)) return;
+int DatasetPlot::MarkerHalf(Surface& surface, double pixelScale) const {
   int size = surface.DeviceWidth() / m_markerDivisor;
   if (size % 2 == 0) ++size;
   int half = size / 2;
   if (half == 0) half = 1;
+  // On a finer device the marker keeps its size in layout pixels.
+  if (pixelScale != 1) half = std::max(1, static_cast<int>(std::lround((2 * half + 1) * pixelScale)) / 2);
+  return half;
+}
+
+void DatasetPlot::DrawPoints(Surface& surface, const DrawContext& context) {
+  const CartesianTransform& view = context.view;
+  int first, last;
+  if (!VisibleRange(view, first, last)) return;
+  const int half = MarkerHalf(surface, context.pixelScale);
   const Rect& r = view.m_rect;
   const float* points = m_dataset->GetPoints();
   const std::size_t d = m_dataset->GetDimension();
@@ -210,13 +227,14 @@ void DatasetPlot::DrawPoints(Surface& surface, const CartesianTransform& view) {
   }
 }
 
-void DatasetPlot::DrawLines(Surface& surface, const CartesianTransform& view) {
+void DatasetPlot::DrawLines(Surface& surface, const CartesianTransform& view, int reach) {
   int first, last;
   if (!VisibleRange(view, first, last)) return;
   // Lines run on to the points just outside the window.
   if (first > 0) --first;
   if (last < m_dataset->GetPointCount() - 1) ++last;
   const Rect& r = view.m_rect;
+  const Rect shown = Widened(r, reach);
   const DBOX guard = GuardBox(r);
   const float* points = m_dataset->GetPoints();
   const std::size_t d = m_dataset->GetDimension();
@@ -247,7 +265,7 @@ void DatasetPlot::DrawLines(Surface& surface, const CartesianTransform& view) {
       }
     } else {
       if (p == prev) continue;
-      DrawSegment(surface, r, guard, prevExact, e, pen);
+      DrawSegment(surface, shown, guard, prevExact, e, pen);
     }
     prev = p;
     prevExact = e;
@@ -290,7 +308,7 @@ void DatasetPlot::DrawLines(Surface& surface, const CartesianTransform& view) {
   }
 }
 
-void DatasetPlot::DrawSticks(Surface& surface, const CartesianTransform& view) {
+void DatasetPlot::DrawSticks(Surface& surface, const CartesianTransform& view, int reach) {
   int first, last;
   if (!VisibleRange(view, first, last)) return;
   const Rect& r = view.m_rect;
@@ -301,7 +319,7 @@ void DatasetPlot::DrawSticks(Surface& surface, const CartesianTransform& view) {
   for (int k = first; k <= last; ++k) {
     // A log axis has no 0: sticks stand on the bottom of the view there.
     const float base[2] = {points[k * d], view.m_logY ? view.m_window[2] : 0.0f};
-    DrawSegment(surface, r, guard, view.WorldToDeviceExact(base),
+    DrawSegment(surface, Widened(r, reach), guard, view.WorldToDeviceExact(base),
                 view.WorldToDeviceExact(points + k * d), pen);
   }
 }

@@ -42,9 +42,13 @@ class DatasetPlot : public PlotItem {
  private:
   // The points that take part in drawing the view: first … last; false when none.
   bool VisibleRange(const CartesianTransform& view, int& first, int& last) const;
-  void DrawPoints(Surface& surface, const CartesianTransform& view);
-  void DrawLines(Surface& surface, const CartesianTransform& view);
-  void DrawSticks(Surface& surface, const CartesianTransform& view);
+  // Half the side of a marker square, in the context's pixels: the device's width (in layout
+  // pixels) over m_markerDivisor, made odd.
+  int MarkerHalf(Surface& surface, double pixelScale) const;
+  void DrawPoints(Surface& surface, const DrawContext& context);
+  // reach: how far outside the view's rectangle a pixel of a line can still show.
+  void DrawLines(Surface& surface, const CartesianTransform& view, int reach);
+  void DrawSticks(Surface& surface, const CartesianTransform& view, int reach);
 };
 
 class PlotList {

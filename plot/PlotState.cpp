@@ -124,7 +124,7 @@ bool PlotState::Draw(Surface& surface) {
   m_grid->Draw(surface, context);
   bool fontMade = m_grid->DrawLabels(surface, context);
   surface.IntersectClipRect(r);
-  m_list->DrawAll(surface, context);
+  DrawItems(surface, *CurrentView());
   surface.RemoveClip();
   if (!m_titles.Empty() || m_legend != LegendCorner::None) {
     const LabelFont font(surface, m_grid->LabelFontDescription());
@@ -132,6 +132,21 @@ bool PlotState::Draw(Surface& surface) {
     if (m_legend != LegendCorner::None && !CurrentView()->IsPolar()) DrawLegend(surface);
   }
   return fontMade;
+}
+
+void PlotState::DrawItems(Surface& surface, const CartesianTransform& view) {
+  const double scale = surface.PixelScale();
+  if (scale == 1) {
+    DrawContext context(view);
+    m_list->DrawAll(surface, context);
+    return;
+  }
+  const std::unique_ptr<CartesianTransform> device = view.ScaledToDevice(scale);
+  DrawContext context(*device);
+  context.pixelScale = scale;
+  surface.BeginDevicePixels(device->m_rect);
+  m_list->DrawAll(surface, context);
+  surface.EndDevicePixels();
 }
 
 void PlotState::DrawTitles(Surface& surface) {

@@ -114,6 +114,8 @@ class PlotState {
   void MakeGrid(bool polar);
   // The current Cartesian grid made again for the tick style and axes, its settings kept.
   void RemakeCartesianGrid();
+  // The datasets in view's rectangle (clipped to it), in the surface's device pixels.
+  void DrawItems(Surface& surface, const CartesianTransform& view);
   void DrawTitles(Surface& surface);
   // window with its log axes' ranges made positive.
   std::array<float, 4> PositiveWindow(std::array<float, 4> window) const;

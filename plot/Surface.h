@@ -86,6 +86,16 @@ class Surface {
   // The surface's width in pixels (HORZRES).
   virtual int DeviceWidth() = 0;
 
+  // How many device pixels one layout pixel spans: 1 on a screen, dpi / 96 on an image of a
+  // higher resolution, a fine grid on vector output. The plot is laid out in layout pixels;
+  // datasets are drawn in device pixels, so that a line through many points keeps its shape
+  // at any resolution.
+  virtual double PixelScale() { return 1; }
+  // Until EndDevicePixels, coordinates are device pixels (layout pixels × PixelScale) and
+  // drawing is clipped to clip, in device pixels. Only called when PixelScale is not 1.
+  virtual void BeginDevicePixels(const Rect& clip) { IntersectClipRect(clip); }
+  virtual void EndDevicePixels() {}
+
   // A line with the selected pen up to, not including, its end point; the current position
   // moves there and survives between calls.
   virtual void MoveTo(int x, int y) = 0;

@@ -11,7 +11,24 @@ double Extent(const std::vector<double>& extent, std::size_t i) {
   return i < extent.size() ? extent[i] : 0.0;
 }
 
+Rect ScaledRect(const Rect& r, double scale) {
+  auto edge = [scale](int v) { return static_cast<int>(std::lround(v * scale)); };
+  return {edge(r.left), edge(r.top), edge(r.right), edge(r.bottom)};
+}
+
 }  // namespace
+
+std::unique_ptr<CartesianTransform> CartesianTransform::ScaledToDevice(double scale) const {
+  auto view = std::make_unique<CartesianTransform>(*this);
+  view->m_rect = ScaledRect(m_rect, scale);
+  return view;
+}
+
+std::unique_ptr<CartesianTransform> PolarTransform::ScaledToDevice(double scale) const {
+  auto view = std::make_unique<PolarTransform>(*this);
+  view->m_rect = ScaledRect(m_rect, scale);
+  return view;
+}
 
 double CartesianTransform::Scaled(int axis, double v) const {
   if (!(axis == 0 ? m_logX : m_logY)) return v;

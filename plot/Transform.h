@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "plot/Clip.h"
@@ -45,6 +46,8 @@ class CartesianTransform : public Transform {
   std::array<float, 4> RectToWindow(int left, int top, int right, int bottom) const;
   void SetWindow(std::array<float, 4> window);
   virtual bool IsPolar() const { return false; }
+  // The same view on a device scale times finer: its rectangle's edges times scale.
+  virtual std::unique_ptr<CartesianTransform> ScaledToDevice(double scale) const;
 
   // After the layout set m_rect: a view that keeps equal units on both axes (polar) widens
   // the window it was given about its centre to the rectangle's proportions.
@@ -82,6 +85,7 @@ class PolarTransform : public CartesianTransform {
   void FitToRect() override;
   void DeviceToWorld(int x, int y, float* out) const override;
   bool IsPolar() const override { return true; }
+  std::unique_ptr<CartesianTransform> ScaledToDevice(double scale) const override;
 };
 
 // The plot rectangle within the client rectangle: margins for the labels from the surface's

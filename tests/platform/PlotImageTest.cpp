@@ -1,0 +1,253 @@
+// Plots render to PNG, SVG and PDF: reference pictures, resolutions, palettes, failures.
+#include "platform/PlotImage.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+#include "TempDir.h"
+#include "platform/QtSurface.h"
+#include "plot/PlotState.h"
+
+using namespace torven;
+
+TEST(PlotImage, AReferencePlotRendersAsItDid) {
+  auto line = std::make_unique<RealDataset>(101, "SINE", "");
+  auto dots = std::make_unique<RealDataset>(21, "DOTS", "");
+  for (int i = 0; i <= 100; ++i) {
+    line->GetPoints()[2 * i] = i * 0.1f;
+    line->GetPoints()[2 * i + 1] = std::sin(i * 0.1f);
+  }
+  for (int i = 0; i <= 20; ++i) {
+    dots->GetPoints()[2 * i] = i * 0.5f;
+    dots->GetPoints()[2 * i + 1] = std::cos(i * 0.5f) * 0.5f;
+  }
+  line->ComputeExtrema();
+  dots->ComputeExtrema();
+  TempDir dir;
+  for (bool polar : {false, true}) {
+    PlotState state;
+    state.AddPlot(line.get());
+    state.AddPlotWithSymbol(dots.get(), 'p');
+    state.FitHome();
+    if (polar) state.SwitchToPolar();
+    std::string out = dir / "plot.png";
+      ASSERT_EQ(RenderPlotToFile(state, out, {480, 360, 96}).message, "");
+    std::string reference = std::string(TORVEN_SOURCE_DIR) + "/tests/data/reference/" +
+                            (polar ? "plot_polar_reference.png" : "plot_reference.png");
+    if (std::getenv("TORVEN_UPDATE_REFERENCE")) QImage(QString::fromStdString(out)).save(QString::fromStdString(reference));
+    QImage got(QString::fromStdString(out)), expected(QString::fromStdString(reference));
+    ASSERT_FALSE(expected.isNull()) << reference;
+    EXPECT_EQ(got.convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32))
+        << "differs from " << reference << " (TORVEN_UPDATE_REFERENCE=1 rewrites it)";
+  }
+}
+
+namespace {
+
+// A plot of three points, all in view.
+struct SmallPlot {
+  SmallPlot() {
+    const float xy[] = {0, 0, 1, 2, 2, 1};
+    std::copy(std::begin(xy), std::end(xy), dataset.GetPoints());
+    dataset.ComputeExtrema();
+    state.AddPlot(&dataset);
+    state.FitHome();
+  }
+  RealDataset dataset{3, "D", ""};
+  PlotState state;
+};
+
+}  // namespace
+
+TEST(PlotImage, SvgAndPdfAndUnwritablePaths) {
+  SmallPlot plot;
+  PlotState& state = plot.state;
+  TempDir dir;
+  ASSERT_EQ(RenderPlotToFile(state, dir / "p.svg", {400, 300, 96}).message, "");
+  EXPECT_NE(ReadFile(dir / "p.svg").find("<svg"), std::string::npos);
+  ASSERT_EQ(RenderPlotToFile(state, dir / "p.pdf", {400, 300, 96}).message, "");
+  EXPECT_EQ(ReadFile(dir / "p.pdf").substr(0, 5), "%PDF-");
+  const WriteResult failed = RenderPlotToFile(state, dir / "no/such/p.png", {400, 300, 96});
+  EXPECT_FALSE(failed.Ok());
+  EXPECT_EQ(failed.message, "Cannot write " + (dir / "no/such/p.png") + ": No such file or directory");
+}
+
+TEST(PlotImage, FewColoursGoToAPaletteWithTheSamePixels) {
+  // count colours, in runs of three on even rows and changing every pixel on odd rows: up to
+  // 256 fit a palette, one more does not.
+  for (int count : {1, 2, 256, 257}) {
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.setDotsPerMeterX(11811);
+    image.setDotsPerMeterY(3780);
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const int k = y * image.width() + x, i = (y % 2 ? k : k / 3) % count;
+        image.setPixel(x, y, qRgb(i % 256, i / 256, 9));
+      }
+    const QImage indexed = PaletteImage(image);
+    if (count > 256) {
+      EXPECT_TRUE(indexed.isNull());
+      continue;
+    }
+    ASSERT_FALSE(indexed.isNull()) << count;
+    EXPECT_EQ(indexed.colorCount(), count);
+    EXPECT_EQ(indexed.convertToFormat(QImage::Format_RGB32), image) << count;
+    EXPECT_EQ(indexed.dotsPerMeterX(), 11811);
+    EXPECT_EQ(indexed.dotsPerMeterY(), 3780);
+  }
+}
+
+TEST(PlotImage, AHigherResolutionScalesTheWholePicture) {
+  SmallPlot plot;
+  PlotState& state = plot.state;
+  TempDir dir;
+  // The frame's left edge on the middle row: where it starts and how thick it is.
+  auto frame = [&](const ImageSize& size) {
+    const std::string out = dir / "s.png";
+    EXPECT_EQ(RenderPlotToFile(state, out, size).message, "");
+    const QImage image(QString::fromStdString(out));
+    EXPECT_EQ(image.size(), QSize(size.width, size.height));
+    EXPECT_NEAR(image.dotsPerMeterX() * 0.0254, size.dpi, 0.5);
+    const int y = image.height() / 2;
+    int x = 0;
+    while (x < image.width() && image.pixel(x, y) != qRgb(0, 0, 0)) ++x;
+    int width = 0;
+    while (x + width < image.width() && image.pixel(x + width, y) == qRgb(0, 0, 0)) ++width;
+    return std::pair{x, width};
+  };
+  const auto [x96, w96] = frame({400, 300, 96});
+  const auto [x300, w300] = frame({1250, 938, 300});  // the same plot, 300 / 96 times finer
+  EXPECT_EQ(w96, 1);
+  EXPECT_NEAR(w300, 300.0 / 96, 1);  // a line of 3.125 pixels covers 3 or 4
+  EXPECT_NEAR(x300, x96 * 300.0 / 96, 4);
+}
+
+
+namespace {
+
+// The pixels of an image in a colour's hue: its dataset's line, antialiased or not.
+std::vector<QPoint> InkOf(const QImage& image, QRgb colour) {
+  std::vector<QPoint> ink;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      const int r = qRed(colour), g = qGreen(colour), b = qBlue(colour);
+      // Nearer the colour than white and than black.
+      const auto d = [&](int R, int G, int B) {
+        return (c.red() - R) * (c.red() - R) + (c.green() - G) * (c.green() - G) +
+               (c.blue() - B) * (c.blue() - B);
+      };
+      if (d(r, g, b) < d(255, 255, 255) && d(r, g, b) < d(0, 0, 0)) ink.push_back({x, y});
+    }
+  return ink;
+}
+
+// How far the farthest ink pixel of a lies from any ink pixel of b (up to limit + 1).
+int Farthest(const std::vector<QPoint>& a, const std::vector<QPoint>& b, QSize size, int limit) {
+  std::vector<char> inB(static_cast<std::size_t>(size.width()) * size.height());
+  for (const QPoint& p : b) inB[static_cast<std::size_t>(p.y()) * size.width() + p.x()] = 1;
+  int farthest = 0;
+  for (const QPoint& p : a) {
+    int found = limit + 1;
+    for (int dy = -limit; dy <= limit; ++dy)
+      for (int dx = -limit; dx <= limit; ++dx) {
+        const int x = p.x() + dx, y = p.y() + dy;
+        if (x < 0 || y < 0 || x >= size.width() || y >= size.height()) continue;
+        if (inB[static_cast<std::size_t>(y) * size.width() + x])
+          found = std::min(found, std::max(std::abs(dx), std::abs(dy)));
+      }
+    farthest = std::max(farthest, found);
+  }
+  return farthest;
+}
+
+// The larger of both ways' farthest distance.
+int Distance(const QImage& a, const QImage& b, QRgb colour, int limit) {
+  const std::vector<QPoint> inkA = InkOf(a, colour), inkB = InkOf(b, colour);
+  if (inkA.empty() || inkB.empty()) return limit + 1;
+  return std::max(Farthest(inkA, inkB, a.size(), limit), Farthest(inkB, inkA, a.size(), limit));
+}
+
+// The farthest apart, over the columns first … last, the middles of a colour's rows in a
+// and in b (columns without it in either are left out).
+double ColumnMiddlesApart(const QImage& a, const QImage& b, QRgb colour, int first, int last) {
+  const auto middles = [&](const QImage& image) {
+    std::vector<double> middle(image.width(), NAN);
+    std::vector<int> top(image.width(), INT_MAX), bottom(image.width(), -1);
+    for (const QPoint& p : InkOf(image, colour)) {
+      top[p.x()] = std::min(top[p.x()], p.y());
+      bottom[p.x()] = std::max(bottom[p.x()], p.y());
+    }
+    for (int x = 0; x < image.width(); ++x)
+      if (bottom[x] >= 0) middle[x] = (top[x] + bottom[x]) / 2.0;
+    return middle;
+  };
+  const std::vector<double> ma = middles(a), mb = middles(b);
+  double apart = 0;
+  for (int x = first; x <= last; ++x)
+    if (std::isfinite(ma[x]) && std::isfinite(mb[x])) apart = std::max(apart, std::abs(ma[x] - mb[x]));
+  return apart;
+}
+
+}  // namespace
+
+TEST(PlotImage, ALineThroughManyPointsKeepsItsShapeAtTheOutputsResolution) {
+  // 10000 points of three sine periods at 300 dpi: the line is drawn in the image's own
+  // pixels, so it lies where the points' polyline lies, to the pixel; a 96-dpi drawing
+  // scaled up would be a staircase of 3-pixel steps. The PDF, rasterised at the same
+  // resolution, draws the same line within antialiasing.
+  constexpr int n = 10000;
+  RealDataset sine(n, "SINE", "");
+  for (int i = 0; i < n; ++i) {
+    sine.GetPoints()[2 * i] = static_cast<float>(i * 6 * M_PI / n);
+    sine.GetPoints()[2 * i + 1] = static_cast<float>(std::sin(i * 6 * M_PI / n));
+  }
+  sine.ComputeExtrema();
+  PlotState state;
+  state.AddPlot(&sine);
+  state.FitHome();
+  TempDir dir;
+  const ImageSize size{1890, 1181, 300};
+  ASSERT_EQ(RenderPlotToFile(state, dir / "sine.png", size).message, "");
+  const QImage png = QImage(QString::fromStdString(dir / "sine.png")).convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(png.size(), QSize(1890, 1181));
+
+  // The polyline of the points in double through the plot rectangle the export laid out,
+  // one pixel wide: in each pixel column the middle of the line's rows lies within a few
+  // pixels of the polyline's (where a column holds a long run, its ends follow the rounding
+  // of the points); the staircase of a 96-dpi drawing scaled up is 20 off where it is steep.
+  const double scale = 300.0 / 96;
+  const CartesianTransform& view = *state.CurrentView();
+  QImage polyline(png.size(), QImage::Format_RGB32);
+  polyline.fill(Qt::white);
+  {
+    QPainter painter(&polyline);
+    painter.setPen(QPen(QColor(0, 0, 255), 0));
+    QPolygonF line;
+    for (int i = 0; i < n; ++i) {
+      const DPOINT p = view.WorldToDeviceExact(sine.GetPoints() + 2 * i);
+      line << QPointF(p.x * scale, p.y * scale);
+    }
+    painter.drawPolyline(line);
+  }
+  const Rect& r = view.m_rect;
+  EXPECT_LE(ColumnMiddlesApart(png, polyline, qRgb(0, 0, 255),
+                               static_cast<int>(r.left * scale) + 4,
+                               static_cast<int>(r.right * scale) - 4),
+            4.0);
+
+  ASSERT_EQ(RenderPlotToFile(state, dir / "sine.pdf", size).message, "");
+  ASSERT_EQ(std::system(("pdftoppm -r 300 -png -singlefile '" + (dir / "sine.pdf") + "' '" +
+                         (dir / "pdf") + "'").c_str()),
+            0);
+  QImage pdf = QImage(QString::fromStdString(dir / "pdf.png")).convertToFormat(QImage::Format_RGB32);
+  ASSERT_FALSE(pdf.isNull());
+  pdf = pdf.copy(0, 0, png.width(), png.height());  // poppler rounds the page up
+  EXPECT_LE(Distance(pdf, png, qRgb(0, 0, 255), 4), 2);
+}
