@@ -90,6 +90,7 @@ class AnsweringServices : public WindowServices {
     return !m_scripted && m_platform.OffersImportDialog();
   }
   std::ostream& ScriptOutput() override { return m_platform.ScriptOutput(); }
+  std::vector<std::string> FontFamilies() override { return m_platform.FontFamilies(); }
   // Inside a script the work runs at once: the script's own run is the stoppable one.
   void RunStoppable(const std::function<void()>& work, const std::function<void()>& stop,
                     const std::atomic<double>* progress = nullptr) override;

@@ -178,6 +178,7 @@ void PlotWindow::ClearWorkspace() {
   // The user's choices of look stay; the titles belonged to the data that goes.
   const TickStyle ticks = m_plot ? m_plot->GetTickStyle() : TickStyle::Equal;
   const LegendCorner legend = m_plot ? m_plot->Legend() : LegendCorner::None;
+  const PlotStyle style = m_plot ? m_plot->Style() : PlotStyle{};
   const bool logX = m_plot && m_plot->LogX(), logY = m_plot && m_plot->LogY();
   m_plot.reset();  // it refers to the datasets that go next
   // The datasets go through Discard: a recorded File New can be undone.
@@ -188,6 +189,7 @@ void PlotWindow::ClearWorkspace() {
   m_shownRevision = ~std::uint64_t(0);  // a new plot: shown afresh
   m_plot->SetTickStyle(ticks);
   m_plot->SetLegend(legend);
+  m_plot->SetStyle(style);
   m_plot->SetLogAxes(logX, logY);
   ResetView(*this);
 }

@@ -1,6 +1,7 @@
 // The Plot and View menus' commands: views, the look of the plot and the plotted items.
 #include "app/ViewCommands.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -281,6 +282,67 @@ Parsed<LegendCorner> LegendCommand::Parse(std::string_view text) {
 
 CommandOutcome LegendCommand::Run(CommandContext& context, LegendCorner corner) {
   context.Plot().SetLegend(corner);
+  return Done();
+}
+
+std::string StyleAnswer(const PlotStyle& style) {
+  const int tenths = style.pointSize;
+  std::string size = std::to_string(tenths / 10);
+  if (tenths % 10) size += "." + std::to_string(tenths % 10);
+  return style.face + "; " + size + "; " + std::to_string(style.lineWidth) + "; " +
+         (style.markerSize > 0 ? std::to_string(style.markerSize) : "auto");
+}
+
+Question StyleCommand::Ask(CommandContext& context) {
+  // The faces offered: the one in use by default, then the sans faces installed.
+  std::string offered = "Courier New";
+  int shown = 0;
+  for (const std::string& face : context.Services().FontFamilies())
+    if (face != offered && face.find("Sans") != std::string::npos && shown++ < 4)
+      offered += ", " + face;
+  return {"Font (" + offered + ", ...); size in points; line width; marker size (auto or pixels):",
+          StyleAnswer(context.Plot().Style())};
+}
+
+Parsed<PlotStyle> StyleCommand::Parse(std::string_view text) {
+  std::vector<std::string> fields;
+  for (std::size_t start = 0; start <= text.size();) {
+    const std::size_t end = std::min(text.find(';', start), text.size());
+    fields.emplace_back(Trimmed(text.substr(start, end - start)));
+    start = end + 1;
+  }
+  const auto refused = [] {
+    return Parsed<PlotStyle>::Error(
+        "Style takes a font; a size of 4 to 72 points; a line width of 1 to 10; a marker size of "
+        "1 to 30 or auto");
+  };
+  PlotStyle style;
+  if (fields.size() != 4 || fields[0].empty() || fields[0].size() > 60) return refused();
+  style.face = fields[0];
+  double points = 0;
+  const auto number = [](const std::string& field, auto& value) {
+    const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), value);
+    return ec == std::errc() && end == field.data() + field.size();
+  };
+  if (!number(fields[1], points) || !(points >= 4 && points <= 72)) return refused();
+  style.pointSize = static_cast<int>(std::lround(points * 10));
+  if (!number(fields[2], style.lineWidth) || style.lineWidth < 1 || style.lineWidth > 10)
+    return refused();
+  if (Keyword(fields[3]) == "auto") {
+    style.markerSize = 0;
+  } else if (!number(fields[3], style.markerSize) || style.markerSize < 1 || style.markerSize > 30) {
+    return refused();
+  }
+  return style;
+}
+
+CommandOutcome StyleCommand::Run(CommandContext& context, const PlotStyle& style) {
+  const std::vector<std::string> installed = context.Services().FontFamilies();
+  // "Courier New" is the default's name, which the system maps to a face of its metrics.
+  if (!installed.empty() && style.face != PlotStyle{}.face &&
+      std::find(installed.begin(), installed.end(), style.face) == installed.end())
+    return Failure("The font " + style.face + " is not installed");
+  context.Plot().SetStyle(style);
   return Done();
 }
 

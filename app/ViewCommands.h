@@ -93,6 +93,18 @@ struct LegendCommand {
   static CommandOutcome Run(CommandContext& context, LegendCorner corner);
 };
 
+// Plot > Style: "font; size in points; line width; marker size" (marker "auto" or pixels),
+// e.g. "DejaVu Sans; 11; 2; auto": the text of labels, titles and legend and the datasets'
+// look.
+struct StyleCommand {
+  using Params = PlotStyle;
+  static Question Ask(CommandContext& context);
+  static Parsed<Params> Parse(std::string_view text);
+  static CommandOutcome Run(CommandContext& context, const PlotStyle& style);
+};
+// The style as its answer reads.
+std::string StyleAnswer(const PlotStyle& style);
+
 // Plot > Color: the active item's colour (black changes nothing).
 struct ColorCommand {
   using Params = Color;

@@ -113,6 +113,9 @@ class WindowServices {
   // Whether text data files that ask for a closer look (three or more columns, a names row,
   // decimal commas) are shown in the import dialog; otherwise the typed column question asks.
   virtual bool OffersImportDialog() const { return false; }
+  // The font families installed here (sans faces first), for the style question to offer
+  // and check; empty when the platform cannot tell, and then any face is taken.
+  virtual std::vector<std::string> FontFamilies() { return {}; }
   // Where Forth scripts write.
   virtual std::ostream& ScriptOutput() = 0;
   // Runs work that may take long (a script, an expression over many points, reading a file)

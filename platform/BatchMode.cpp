@@ -20,6 +20,7 @@
 #include "io/DataExport.h"
 #include "io/FileName.h"
 #include "platform/PlotImage.h"
+#include "platform/QtSurface.h"
 
 namespace torven {
 
@@ -76,6 +77,7 @@ class BatchServices : public WindowServices {
     return RenderPlotToFile(plot, path, size.width > 0 ? size : ImageSize{m_width, m_height, m_dpi});
   }
   std::ostream& ScriptOutput() override { return std::cout; }
+  std::vector<std::string> FontFamilies() override { return InstalledFontFamilies(); }
   // Nothing stops a batch run but a signal, which ends the process. Work that tells its
   // progress and lasts more than a second shows it on standard error, when that is a terminal.
   void RunStoppable(const std::function<void()>& work, const std::function<void()>&,

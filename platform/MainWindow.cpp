@@ -48,6 +48,7 @@
 
 #include "app/CommandTable.h"
 #include "app/ExportDialog.h"
+#include "app/ViewCommands.h"
 #include "forth/ConsoleHistory.h"
 #include "platform/Icon.h"
 #include "platform/ExchangeServer.h"
@@ -483,6 +484,10 @@ void MainWindow::LoadSettings() {
     m_window->Plot().SetTickStyle(TickStyle::Rounded);
   const QString log = settings.value("plot/log").toString();
   m_window->Plot().SetLogAxes(log.contains('x'), log.contains('y'));
+  if (settings.contains("plot/style"))
+    if (const auto style = StyleCommand::Parse(settings.value("plot/style").toString().toStdString());
+        style.params)
+      m_window->Plot().SetStyle(*style.params);
   const int legend = settings.value("plot/legend", 0).toInt();
   if (legend >= 0 && legend <= static_cast<int>(LegendCorner::BottomLeft))
     m_window->Plot().SetLegend(static_cast<LegendCorner>(legend));
@@ -504,6 +509,7 @@ void MainWindow::SaveSettings() {
   settings.setValue("plot/ticks",
                     m_window->Plot().GetTickStyle() == TickStyle::Rounded ? "rounded" : "equal");
   settings.setValue("plot/legend", static_cast<int>(m_window->Plot().Legend()));
+  settings.setValue("plot/style", QString::fromStdString(StyleAnswer(m_window->Plot().Style())));
   settings.setValue("plot/log", QString(m_window->Plot().LogX() ? "x" : "") +
                                     (m_window->Plot().LogY() ? "y" : ""));
   const ImageSize& size = m_window->ExportSize();
@@ -815,6 +821,8 @@ WriteResult MainWindow::ExportImage(PlotState& plot, const std::string& path,
   if (size.width > 0) return RenderPlotToFile(plot, path, size);
   return RenderPlotToFile(plot, path, {m_area->width(), m_area->height(), 96});
 }
+
+std::vector<std::string> MainWindow::FontFamilies() { return InstalledFontFamilies(); }
 
 std::ostream& MainWindow::ScriptOutput() { return *m_scriptOutput; }
 

@@ -59,6 +59,7 @@ class MainWindow : public QMainWindow, public WindowServices {
   void SetToolTip(const std::string& tip) override;
   bool AsksBeforeDiscarding() const override { return !s_quitting; }
   std::ostream& ScriptOutput() override;
+  std::vector<std::string> FontFamilies() override;
   void RunStoppable(const std::function<void()>& work, const std::function<void()>& stop,
                     const std::atomic<double>* progress = nullptr) override;
   void RunOnWindowThread(const std::function<void()>& work) override;

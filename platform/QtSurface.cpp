@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainterPath>
@@ -31,6 +32,14 @@ QRectF Box(int left, int top, int right, int bottom) {
                 std::abs(right - left) - 1, std::abs(bottom - top) - 1);
 }
 }  // namespace
+
+std::vector<std::string> InstalledFontFamilies() {
+  std::vector<std::string> sans, others;
+  for (const QString& family : QFontDatabase::families())
+    (family.contains("Sans") ? sans : others).push_back(family.toStdString());
+  sans.insert(sans.end(), others.begin(), others.end());
+  return sans;
+}
 
 QColor ToQColor(Color color) { return QColor(RedOf(color), GreenOf(color), BlueOf(color)); }
 
@@ -269,8 +278,17 @@ void QtSurface::TextOut(int x, int y, std::string_view text) {
   QFontMetrics metrics(m_painter.font(), m_painter.device());
   QPen saved = m_painter.pen();
   m_painter.setPen(Qt::black);
-  m_painter.drawText(QPoint(x, y + metrics.ascent()),
-                     QString::fromUtf8(text.data(), static_cast<int>(text.size())));
+  const QString shown = QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+  if (m_font.angle != 0) {
+    // Turned about its top-left corner (Qt turns clockwise, the font's angle the other way).
+    m_painter.save();
+    m_painter.translate(x, y);
+    m_painter.rotate(-m_font.angle / 10.0);
+    m_painter.drawText(QPoint(0, metrics.ascent()), shown);
+    m_painter.restore();
+  } else {
+    m_painter.drawText(QPoint(x, y + metrics.ascent()), shown);
+  }
   m_painter.setPen(saved);
 }
 

@@ -13,6 +13,9 @@
 #include <QTransform>
 #include <QVector>
 
+#include <string>
+#include <vector>
+
 #include "plot/Surface.h"
 
 namespace torven {
@@ -77,7 +80,7 @@ class QtSurface : public Surface {
   void FillArgb(QRect r, std::uint32_t argb);
   // Whether lines in the selected pen are drawn into the image's memory.
   bool Rasters() const {
-    return m_direct && m_pen.style == PenStyle::Solid && (m_pen.width <= 1 || m_inDevicePixels);
+    return m_direct && m_pen.style == PenStyle::Solid;
   }
   void FlushSpan();
   void RasterLine(int x0, int y0, int x1, int y1);
@@ -123,5 +126,8 @@ class QtSurface : public Surface {
 };
 
 QColor ToQColor(Color color);
+
+// The font families installed, sans faces first.
+std::vector<std::string> InstalledFontFamilies();
 
 }  // namespace torven

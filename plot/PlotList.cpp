@@ -15,7 +15,9 @@ const Color g_plotColors[32] = {Rgb(0, 0, 255), Rgb(255, 0, 0), Rgb(0, 255, 128)
                                 Rgb(128, 255, 0)};  // the rest black
 
 namespace {
-EllipticRegion SelectorRegion(int k) { return {{15 * k, 0, 15 * k + 15, 15}}; }
+EllipticRegion SelectorRegion(int k) {
+  return {{kSelectorHeight * k, 0, kSelectorHeight * k + kSelectorHeight, kSelectorHeight}};
+}
 }  // namespace
 
 bool DatasetPlot::VisibleRange(const CartesianTransform& view, int& first, int& last) const {
@@ -81,7 +83,7 @@ void DatasetPlot::Draw(Surface& surface, DrawContext& context) {
   Pen pen = MakePen();
   pen.width = std::max(1, static_cast<int>(std::lround(pen.width * context.pixelScale)));
   // A segment outside the rectangle is left out only when its widest pen cannot reach in.
-  const int reach = context.pixelScale != 1 ? pen.width : 0;
+  const int reach = pen.width > 1 ? pen.width : 0;
   Pen previous = surface.SelectPen(pen);
   switch (m_symbol) {
     case SYMBOL_POINT:
@@ -160,7 +162,7 @@ class ColumnCover {
 }  // namespace
 
 int DatasetPlot::MarkerHalf(Surface& surface, double pixelScale) const {
-  int size = surface.DeviceWidth() / m_markerDivisor;
+  int size = m_markerSize > 0 ? m_markerSize : surface.DeviceWidth() / m_markerDivisor;
   if (size % 2 == 0) ++size;
   int half = size / 2;
   if (half == 0) half = 1;

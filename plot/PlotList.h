@@ -23,6 +23,10 @@ char LetterOfSymbol(int symbol);
 
 extern const Color g_plotColors[32];
 
+// The selector circles sit in a row at the top left of the client area, this many pixels
+// across and high.
+constexpr int kSelectorHeight = 15;
+
 class PlotItem : public PlotObject {
  public:
   explicit PlotItem(Dataset* dataset) : m_dataset(dataset) {}
@@ -38,12 +42,13 @@ class DatasetPlot : public PlotItem {
   bool m_columnSpans = true;
   void Draw(Surface& surface, DrawContext& context) override;
   int m_markerDivisor = 200;
+  int m_markerSize = 0;  // in layout pixels; 0: the device's width over m_markerDivisor
 
  private:
   // The points that take part in drawing the view: first … last; false when none.
   bool VisibleRange(const CartesianTransform& view, int& first, int& last) const;
-  // Half the side of a marker square, in the context's pixels: the device's width (in layout
-  // pixels) over m_markerDivisor, made odd.
+  // Half the side of a marker square, in the context's pixels: m_markerSize or the device's
+  // width (in layout pixels) over m_markerDivisor, made odd.
   int MarkerHalf(Surface& surface, double pixelScale) const;
   void DrawPoints(Surface& surface, const DrawContext& context);
   // reach: how far outside the view's rectangle a pixel of a line can still show.

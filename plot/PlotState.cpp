@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "data/NumberText.h"
 #include "plot/LabelFormat.h"
@@ -33,6 +34,21 @@ void PlotState::MakeGrid(bool polar) {
     m_grid = std::make_unique<RoundedGrid>();  // equal divisions mean nothing on a log axis
   else
     m_grid = std::make_unique<CartesianGrid>();
+  m_grid->m_fontFace = m_style.face;
+  m_grid->m_fontSize = m_style.pointSize;
+}
+
+void PlotState::SetStyle(const PlotStyle& style) {
+  Touch();
+  m_style = style;
+  m_grid->m_fontFace = style.face;
+  m_grid->m_fontSize = style.pointSize;
+  for (int i = 0; i < m_list->Count(); ++i) ApplyStyle(*m_list->At(i));
+}
+
+void PlotState::ApplyStyle(DatasetPlot& item) const {
+  item.m_penWidth = m_style.lineWidth;
+  item.m_markerSize = m_style.markerSize;
 }
 
 void PlotState::SetLogAxes(bool x, bool y) {
@@ -113,7 +129,21 @@ void PlotState::SetCurrentWindow(std::array<float, 4> window) {
 }
 
 void PlotState::Layout(const Rect& client, Surface* surface) {
-  CurrentView()->m_rect = ComputePlotRect(client, surface, m_aspect);
+  ExtraMargins extra;
+  // The default font lays out by the surface's own metrics, as it always has; a chosen font
+  // by its own.
+  std::optional<LabelFont> font;
+  const PlotStyle plain;
+  if (surface && (m_style.face != plain.face || m_style.pointSize != plain.pointSize))
+    font.emplace(*surface, m_style.TextFont());
+  if (surface) {
+    const TextMetrics tm = surface->GetTextMetrics();
+    // A y title turned along the axis left of the labels; a title on a line of its own
+    // below the dataset circles.
+    if (!m_titles.y.empty()) extra.left = tm.height + tm.averageCharWidth / 2;
+    if (!m_titles.title.empty()) extra.top = kSelectorHeight + 2 + tm.height + tm.height / 2 + 2;
+  }
+  CurrentView()->m_rect = ComputePlotRect(client, surface, m_aspect, extra);
   CurrentView()->FitToRect();
 }
 
@@ -153,13 +183,22 @@ void PlotState::DrawTitles(Surface& surface) {
   const TextMetrics tm = surface.GetTextMetrics();
   const int h = tm.height, c = tm.averageCharWidth;
   const Rect& r = CurrentView()->m_rect;
-  // The plot's title centred above it, the y axis's at the left above its labels (both on
-  // the free line over the top label), the x axis's centred under the x labels.
+  // The plot's title centred above it on the free line over the top label (the layout keeps
+  // it below the dataset circles), the y axis's turned along the axis left of its labels,
+  // the x axis's centred under the x labels.
   const int above = std::max(0, r.top - h / 2 - h - 2);
   if (!m_titles.title.empty())
     surface.TextOut((r.left + r.right - surface.TextWidth(m_titles.title)) / 2, above,
                     m_titles.title);
-  if (!m_titles.y.empty()) surface.TextOut(std::max(0, r.left - 11 * c), above, m_titles.y);
+  if (!m_titles.y.empty()) {
+    const int width = surface.TextWidth(m_titles.y);
+    Font turned = m_style.TextFont();
+    turned.angle = 900;
+    const Font previous = surface.SelectFont(turned);
+    surface.TextOut(std::max(0, r.left - 12 * c - h),
+                    std::min((r.top + r.bottom + width) / 2, r.bottom), m_titles.y);
+    surface.SelectFont(previous);
+  }
   if (!m_titles.x.empty())
     surface.TextOut((r.left + r.right - surface.TextWidth(m_titles.x)) / 2,
                     r.bottom + h / 2 + h + 2, m_titles.x);
@@ -274,7 +313,9 @@ void PlotState::AddPlotWithSymbol(Dataset* dataset, char letter) {
   if (!dataset) return;
   auto item = std::make_unique<DatasetPlot>(dataset);
   item->m_symbol = SymbolOfLetter(letter);
+  DatasetPlot& added = *item;
   m_list->Add(std::move(item));
+  ApplyStyle(added);
 }
 
 void PlotState::DropActivePlot() {

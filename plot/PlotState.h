@@ -27,6 +27,17 @@ struct PlotTitles {
   bool Empty() const { return title.empty() && x.empty() && y.empty(); }
 };
 
+// The look the user chooses: the font of labels, titles and legend, and the datasets' line
+// width and marker size in layout pixels (a marker size of 0: the device's width over 200).
+struct PlotStyle {
+  std::string face = "Courier New";
+  int pointSize = 100;  // tenths of a point
+  int lineWidth = 1;
+  int markerSize = 0;
+  bool operator==(const PlotStyle&) const = default;
+  Font TextFont() const { return Font{pointSize, face}; }
+};
+
 class PlotState {
  public:
   PlotState();
@@ -99,6 +110,9 @@ class PlotState {
   bool LogX() const { return m_logX; }
   bool LogY() const { return m_logY; }
   LegendCorner Legend() const { return m_legend; }
+  // Every item, and the grid's labels, take the style at once; new items take it too.
+  void SetStyle(const PlotStyle& style);
+  const PlotStyle& Style() const { return m_style; }
 
   PlotList& List() { return *m_list; }
   const PlotList& List() const { return *m_list; }
@@ -112,6 +126,7 @@ class PlotState {
 
  private:
   void MakeGrid(bool polar);
+  void ApplyStyle(DatasetPlot& item) const;
   // The current Cartesian grid made again for the tick style and axes, its settings kept.
   void RemakeCartesianGrid();
   // The datasets in view's rectangle (clipped to it), in the surface's device pixels.
@@ -132,6 +147,7 @@ class PlotState {
   std::string m_yReadoutFormat;
   TickStyle m_tickStyle = TickStyle::Equal;
   PlotTitles m_titles;
+  PlotStyle m_style;
   LegendCorner m_legend = LegendCorner::None;
   bool m_logX = false, m_logY = false;
   std::uint64_t m_revision = 0;

@@ -37,7 +37,8 @@ Brush RecordingSurface::SelectBrush(const Brush& brush) {
 }
 
 Font RecordingSurface::SelectFont(const Font& font) {
-  Record(Numbers("SelectFont", {font.pointSize}) + " " + font.face);
+  Record(Numbers("SelectFont", {font.pointSize}) + " " + font.face +
+         (font.angle ? " angle " + std::to_string(font.angle) : ""));
   Font previous = m_font;
   m_font = font;
   return previous;

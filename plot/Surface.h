@@ -53,10 +53,12 @@ struct Brush {
 };
 
 // A font by size in tenths of a point and face name; the default (0, "") is the surface's
-// own font.
+// own font. A text in a font with an angle (tenths of a degree, counter-clockwise) turns
+// about its top-left corner: at 900 it reads upwards and its top faces left.
 struct Font {
   int pointSize = 0;
   std::string face;
+  int angle = 0;
   bool operator==(const Font&) const = default;
 };
 

@@ -130,17 +130,17 @@ void PolarTransform::DeviceToWorld(int x, int y, float* out) const {
   out[1] = static_cast<float>(std::sqrt(double(uv[0]) * uv[0] + double(uv[1]) * uv[1]));
 }
 
-Rect ComputePlotRect(const Rect& client, Surface* surface, double aspect) {
+Rect ComputePlotRect(const Rect& client, Surface* surface, double aspect, ExtraMargins extra) {
   if (!surface) return client;
   TextMetrics tm = surface->GetTextMetrics();
   const int h = tm.height, c = tm.averageCharWidth;
   Rect r = client;
-  r.left += 12 * c;
+  r.left += 12 * c + extra.left;
   r.right -= 5 * c;
   r.bottom -= 3 * h;
   double top = aspect > 0 ? r.bottom - (r.right - r.left) / aspect : r.bottom;
   r.top = ToDevice(top);
-  if (r.top < 2 * h) r.top = 2 * h;
+  if (r.top < std::max(2 * h, extra.top)) r.top = std::max(2 * h, extra.top);
   return r;
 }
 

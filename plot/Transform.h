@@ -88,9 +88,16 @@ class PolarTransform : public CartesianTransform {
   std::unique_ptr<CartesianTransform> ScaledToDevice(double scale) const override;
 };
 
+// Room the layout leaves beyond the labels' margins: on the left (a y title), and the least
+// room above the plot (a title clear of what sits at the top of the client area).
+struct ExtraMargins {
+  int left = 0;
+  int top = 0;
+};
+
 // The plot rectangle within the client rectangle: margins for the labels from the surface's
 // font metrics, the aspect ratio, two free text lines at the top. With no surface, the
 // client rectangle itself.
-Rect ComputePlotRect(const Rect& client, Surface* surface, double aspect);
+Rect ComputePlotRect(const Rect& client, Surface* surface, double aspect, ExtraMargins extra = {});
 
 }  // namespace torven

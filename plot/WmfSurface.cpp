@@ -120,7 +120,7 @@ std::vector<std::uint16_t> WmfSurface::FontParams(const Font& font) const {
   // Height, width, escapement, orientation, weight (normal), then the bytes italic,
   // underline, strike-out, charset (ANSI), out precision, clip precision, quality and
   // pitch and family, then the face name ended by a NUL (at most 32 bytes).
-  std::vector<std::uint16_t> p = {W(height), 0, 0, 0, 400, 0, 0, 0, 0};
+  std::vector<std::uint16_t> p = {W(height), 0, W(font.angle), W(font.angle), 400, 0, 0, 0, 0};
   std::string face = font.face.empty() ? kDefaultFace : font.face;
   face.resize(std::min<std::size_t>(face.size(), 31));
   face.push_back('\0');

@@ -558,6 +558,61 @@ TEST_F(PlotWindowTest, TicksTitlesAndLegendStayForEveryView) {
   EXPECT_EQ(w->Plot().Titles().title, "Sine");
 }
 
+TEST_F(PlotWindowTest, StyleSetsTheTextAndTheDatasetsLookOfTheWholePlot) {
+  auto w = Start({m_dir.Write("s.dat", "0 -1\n1.26 1\n")});
+  m_services.fonts = {"DejaVu Sans", "Liberation Sans", "Noto Serif"};
+  for (const char* bad : {"DejaVu Sans; 11; 2", "; 11; 2; auto", "DejaVu Sans; 3; 2; auto",
+                          "DejaVu Sans; 11; 0; auto", "DejaVu Sans; 11; 2; 31", "DejaVu Sans; 1x; 2; 4"}) {
+    m_services.answers = {bad};
+    w->OnCommand(ID_PLOT_STYLE);
+    EXPECT_EQ(m_services.boxes.back(),
+              "Style takes a font; a size of 4 to 72 points; a line width of 1 to 10; a marker "
+              "size of 1 to 30 or auto")
+        << bad;
+  }
+  m_services.answers = {"Nosuch Mono; 10; 1; auto"};
+  w->OnCommand(ID_PLOT_STYLE);
+  EXPECT_EQ(m_services.boxes.back(), "The font Nosuch Mono is not installed");
+  EXPECT_EQ(w->Plot().Style(), PlotStyle{});
+  EXPECT_EQ(m_services.prompts.back(),
+            "Font (Courier New, DejaVu Sans, Liberation Sans, ...); size in points; line width; "
+            "marker size (auto or pixels):");
+  EXPECT_EQ(m_services.offered.back(), "Courier New; 10; 1; auto");
+
+  m_services.answers = {"DejaVu Sans; 11.5; 2; 5", "Sine; time (s); volts"};
+  w->OnCommand(ID_PLOT_STYLE);
+  w->OnCommand(ID_PLOT_TITLES);
+  EXPECT_EQ(w->Plot().Style(), (PlotStyle{"DejaVu Sans", 115, 2, 5}));
+  m_services.answers = {"y.dat"};
+  w->OpenFile(m_dir.Write("y.dat", "0 0\n1 1\n"));  // a dataset plotted later takes it too
+  for (int i = 0; i < w->Plot().List().Count(); ++i) {
+    EXPECT_EQ(w->Plot().List().At(i)->m_penWidth, 2);
+    EXPECT_EQ(w->Plot().List().At(i)->m_markerSize, 5);
+  }
+  RecordingSurface screen;
+  w->OnPaint(screen, {0, 0, 640, 480});
+  const auto calls = screen.Calls();
+  // The y title turned along the axis, left of the labels; the title clear of the circles.
+  const auto turned = std::find(calls.begin(), calls.end(), "SelectFont 115 DejaVu Sans angle 900");
+  ASSERT_NE(turned, calls.end());
+  ASSERT_TRUE(turned + 1 != calls.end() && (turned + 1)->starts_with("TextOut"));
+  EXPECT_TRUE((turned + 1)->ends_with(" volts")) << *(turned + 1);
+  const Rect r = w->Plot().CurrentView()->m_rect;
+  int x = 0, y = 0;
+  std::sscanf((turned + 1)->c_str(), "TextOut %d %d", &x, &y);
+  EXPECT_LT(x, r.left - 10 * 7);
+  EXPECT_GT(y, r.top);
+  EXPECT_LE(y, r.bottom);
+  for (const std::string& call : screen.Calls("TextOut"))
+    if (call.ends_with(" Sine")) {
+      std::sscanf(call.c_str(), "TextOut %d %d", &x, &y);
+      EXPECT_GE(y, kSelectorHeight);
+    }
+  EXPECT_FALSE(screen.Calls("SelectFont 115 DejaVu Sans").empty());
+  w->OnCommand(ID_FILE_NEW, 1);
+  EXPECT_EQ(w->Plot().Style().face, "DejaVu Sans");  // a choice of look outlives the data
+}
+
 TEST_F(PlotWindowTest, ScaleMakesAxesLogarithmicAndWheelZoomsInTheirScale) {
   auto w = Start({m_dir.Write("e.dat", "1 1\n10 100\n100 10000\n")});
   m_services.answers = {"XY"};

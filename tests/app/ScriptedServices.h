@@ -170,6 +170,8 @@ class ScriptedServices : public WindowServices {
   std::function<void(const std::function<void()>&)> aroundWork;  // runs the work when set
   std::optional<std::string> clipboardText;
   std::deque<std::string> answers;
+  std::vector<std::string> fonts;  // the families installed; empty: any face is taken
+  std::vector<std::string> FontFamilies() override { return fonts; }
   std::deque<std::function<int(FakeControls&)>> actions;
   std::deque<std::string> files;
   std::deque<std::string> saveFiles;
