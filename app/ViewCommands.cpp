@@ -21,7 +21,9 @@ const std::pair<const char*, LegendCorner> kCorners[] = {
     {"top right", LegendCorner::TopRight},
     {"top left", LegendCorner::TopLeft},
     {"bottom right", LegendCorner::BottomRight},
-    {"bottom left", LegendCorner::BottomLeft}};
+    {"bottom left", LegendCorner::BottomLeft},
+    {"outside right", LegendCorner::OutsideRight},
+    {"best", LegendCorner::Best}};
 
 }  // namespace
 
@@ -267,17 +269,19 @@ CommandOutcome TitlesCommand::Run(CommandContext& context, const PlotTitles& tit
 }
 
 Question LegendCommand::Ask(CommandContext& context) {
-  const char* now = "top right";
+  const char* now = "best";  // a new legend goes where it hides the least
   for (const auto& [name, corner] : kCorners)
     if (corner == context.Plot().Legend() && corner != LegendCorner::None) now = name;
-  return {"Legend corner (top right, top left, bottom right, bottom left or none):", now};
+  return {"Legend corner (best, top right, top left, bottom right, bottom left, outside right or "
+          "none):",
+          now};
 }
 
 Parsed<LegendCorner> LegendCommand::Parse(std::string_view text) {
   for (const auto& [name, corner] : kCorners)
     if (Keyword(text) == name) return corner;
   return Parsed<LegendCorner>::Error(
-      "Legend takes top right, top left, bottom right, bottom left or none");
+      "Legend takes best, top right, top left, bottom right, bottom left, outside right or none");
 }
 
 CommandOutcome LegendCommand::Run(CommandContext& context, LegendCorner corner) {

@@ -489,7 +489,7 @@ void MainWindow::LoadSettings() {
         style.params)
       m_window->Plot().SetStyle(*style.params);
   const int legend = settings.value("plot/legend", 0).toInt();
-  if (legend >= 0 && legend <= static_cast<int>(LegendCorner::BottomLeft))
+  if (legend >= 0 && legend <= static_cast<int>(LegendCorner::Best))
     m_window->Plot().SetLegend(static_cast<LegendCorner>(legend));
   const ImageSize size{settings.value("export/width", 0).toInt(),
                        settings.value("export/height", 0).toInt(),

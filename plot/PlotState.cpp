@@ -142,6 +142,12 @@ void PlotState::Layout(const Rect& client, Surface* surface) {
     // below the dataset circles.
     if (!m_titles.y.empty()) extra.left = tm.height + tm.averageCharWidth / 2;
     if (!m_titles.title.empty()) extra.top = kSelectorHeight + 2 + tm.height + tm.height / 2 + 2;
+    // A legend outside on the right: room for its box, measured in the text's font.
+    if (m_legend == LegendCorner::OutsideRight && m_list->Count() > 0) {
+      const LabelFont legendFont(*surface, m_style.TextFont());
+      extra.right = LegendSize(*surface, LegendNames()).first +
+                    surface->GetTextMetrics().averageCharWidth;
+    }
   }
   CurrentView()->m_rect = ComputePlotRect(client, surface, m_aspect, extra);
   CurrentView()->FitToRect();
@@ -204,24 +210,75 @@ void PlotState::DrawTitles(Surface& surface) {
                     r.bottom + h / 2 + h + 2, m_titles.x);
 }
 
+std::vector<std::string> PlotState::LegendNames() const {
+  std::vector<std::string> names;
+  for (int i = 0; i < m_list->Count(); ++i)
+    names.push_back(m_list->At(i)->m_dataset->GetName().substr(0, 40));
+  return names;
+}
+
+std::pair<int, int> PlotState::LegendSize(Surface& surface,
+                                          const std::vector<std::string>& names) const {
+  const TextMetrics tm = surface.GetTextMetrics();
+  int widest = 0;
+  for (const std::string& name : names) widest = std::max(widest, surface.TextWidth(name));
+  return {widest + 5 * tm.averageCharWidth, static_cast<int>(names.size()) * tm.height + tm.height / 2};
+}
+
+LegendCorner PlotState::LeastCoveredCorner(int width, int height) const {
+  const CartesianTransform& view = *CurrentView();
+  const Rect& r = view.m_rect;
+  constexpr LegendCorner kOrder[] = {LegendCorner::TopRight, LegendCorner::TopLeft,
+                                     LegendCorner::BottomRight, LegendCorner::BottomLeft};
+  long long covered[4] = {};
+  // Each dataset's points in view, at most about 20000 of them evenly spread: enough to
+  // tell a crowded corner from an empty one at any size.
+  for (int i = 0; i < m_list->Count(); ++i) {
+    const Dataset& d = *m_list->At(i)->m_dataset;
+    const float* p = d.GetPoints();
+    const std::size_t k = d.GetDimension();
+    const long long n = d.GetPointCount();
+    const long long stride = std::max(1LL, n / 20000);
+    for (long long j = 0; p && j < n; j += stride) {
+      const DPOINT e = view.WorldToDeviceExact(p + j * k);
+      if (!(e.x >= r.left && e.x < r.right && e.y >= r.top && e.y < r.bottom)) continue;
+      const bool left = e.x < r.left + width, right = e.x >= r.right - width;
+      const bool top = e.y < r.top + height, bottom = e.y >= r.bottom - height;
+      covered[0] += right && top;
+      covered[1] += left && top;
+      covered[2] += right && bottom;
+      covered[3] += left && bottom;
+    }
+  }
+  return kOrder[std::min_element(std::begin(covered), std::end(covered)) - std::begin(covered)];
+}
+
+Rect PlotState::LegendBox(Surface& surface) const {
+  const TextMetrics tm = surface.GetTextMetrics();
+  const int h = tm.height, c = tm.averageCharWidth;
+  const Rect& r = CurrentView()->m_rect;
+  const auto [width, height] = LegendSize(surface, LegendNames());
+  LegendCorner place = m_legend;
+  if (place == LegendCorner::Best) place = LeastCoveredCorner(width + c, height + h / 2);
+  const bool left = place == LegendCorner::TopLeft || place == LegendCorner::BottomLeft;
+  const bool top = place != LegendCorner::BottomLeft && place != LegendCorner::BottomRight;
+  const int x0 = place == LegendCorner::OutsideRight ? r.right + c
+                 : left                               ? r.left + c
+                                                      : r.right - c - width;
+  const int y0 = top ? r.top + h / 2 : r.bottom - h / 2 - height;
+  return {x0, y0, x0 + width, y0 + height};
+}
+
 void PlotState::DrawLegend(Surface& surface) {
   const int n = m_list->Count();
   if (n == 0) return;
   const TextMetrics tm = surface.GetTextMetrics();
   const int h = tm.height, c = tm.averageCharWidth;
   const Rect& r = CurrentView()->m_rect;
-  std::vector<std::string> names;
-  int widest = 0;
-  for (int i = 0; i < n; ++i) {
-    names.push_back(m_list->At(i)->m_dataset->GetName().substr(0, 40));
-    widest = std::max(widest, surface.TextWidth(names.back()));
-  }
+  const std::vector<std::string> names = LegendNames();
   // A white box with a frame: per line a sample of the item's look, then its name.
-  const int width = widest + 5 * c, height = n * h + h / 2;
-  const bool left = m_legend == LegendCorner::TopLeft || m_legend == LegendCorner::BottomLeft;
-  const bool top = m_legend == LegendCorner::TopLeft || m_legend == LegendCorner::TopRight;
-  const int x0 = left ? r.left + c : r.right - c - width;
-  const int y0 = top ? r.top + h / 2 : r.bottom - h / 2 - height;
+  const Rect box = LegendBox(surface);
+  const int x0 = box.left, y0 = box.top, width = box.Width(), height = box.Height();
   surface.FillPixels(Rect{x0, y0, x0 + width, y0 + height}, Rgb(255, 255, 255));
   Pen previous = surface.SelectPen(Pen{PenStyle::Solid, 1, Rgb(0, 0, 0)});
   surface.MoveTo(x0, y0);

@@ -20,7 +20,9 @@ constexpr int VIEW_POLAR = 1;
 
 // Where the ticks of a Cartesian view go: equal divisions of the view, or round values.
 enum class TickStyle { Equal, Rounded };
-enum class LegendCorner { None, TopRight, TopLeft, BottomRight, BottomLeft };
+// Where the legend goes: a corner inside the plot, outside it on the right, or the corner
+// whose box covers the fewest drawn points.
+enum class LegendCorner { None, TopRight, TopLeft, BottomRight, BottomLeft, OutsideRight, Best };
 // Texts around the plot: above it, under the x labels, above the y labels.
 struct PlotTitles {
   std::string title, x, y;
@@ -110,6 +112,8 @@ class PlotState {
   bool LogX() const { return m_logX; }
   bool LogY() const { return m_logY; }
   LegendCorner Legend() const { return m_legend; }
+  // Where the legend's box goes in the current layout, measured in the surface's font.
+  Rect LegendBox(Surface& surface) const;
   // Every item, and the grid's labels, take the style at once; new items take it too.
   void SetStyle(const PlotStyle& style);
   const PlotStyle& Style() const { return m_style; }
@@ -135,6 +139,11 @@ class PlotState {
   // window with its log axes' ranges made positive.
   std::array<float, 4> PositiveWindow(std::array<float, 4> window) const;
   void DrawLegend(Surface& surface);
+  // The legend's names (at most 40 characters each) and its box's size in the selected font.
+  std::vector<std::string> LegendNames() const;
+  std::pair<int, int> LegendSize(Surface& surface, const std::vector<std::string>& names) const;
+  // The corner of the plot rectangle whose box of that size covers the fewest points drawn.
+  LegendCorner LeastCoveredCorner(int width, int height) const;
   // After the current view changed: a grid of the view's kind (settings kept when it is).
   void MatchGridToView();
 

@@ -136,7 +136,7 @@ Rect ComputePlotRect(const Rect& client, Surface* surface, double aspect, ExtraM
   const int h = tm.height, c = tm.averageCharWidth;
   Rect r = client;
   r.left += 12 * c + extra.left;
-  r.right -= 5 * c;
+  r.right -= 5 * c + extra.right;
   r.bottom -= 3 * h;
   double top = aspect > 0 ? r.bottom - (r.right - r.left) / aspect : r.bottom;
   r.top = ToDevice(top);

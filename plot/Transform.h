@@ -88,11 +88,13 @@ class PolarTransform : public CartesianTransform {
   std::unique_ptr<CartesianTransform> ScaledToDevice(double scale) const override;
 };
 
-// Room the layout leaves beyond the labels' margins: on the left (a y title), and the least
+// Room the layout leaves beyond the labels' margins: on the left (a y title), on the right,
+// and the least
 // room above the plot (a title clear of what sits at the top of the client area).
 struct ExtraMargins {
   int left = 0;
   int top = 0;
+  int right = 0;  // a legend outside the plot
 };
 
 // The plot rectangle within the client rectangle: margins for the labels from the surface's

@@ -551,7 +551,7 @@ TEST_F(PlotWindowTest, TicksTitlesAndLegendStayForEveryView) {
             "Ticks takes equal (divisions of the view) or rounded (1, 2, 5 x 10^n)");
   w->OnCommand(ID_PLOT_LEGEND);
   EXPECT_EQ(m_services.boxes.back(),
-            "Legend takes top right, top left, bottom right, bottom left or none");
+            "Legend takes best, top right, top left, bottom right, bottom left, outside right or none");
   EXPECT_EQ(w->Plot().Legend(), LegendCorner::BottomLeft);
   w->OnCommand(ID_PLOT_TITLES);  // no answer left: Cancel
   EXPECT_EQ(m_services.prompts.back(), "Title; x axis title; y axis title:");

@@ -413,3 +413,42 @@ TEST(PlotState, LogAxesStartAtTheSmallestPositiveValue) {
   EXPECT_EQ(dynamic_cast<RoundedGrid*>(&plot.GetGrid()), nullptr);
   EXPECT_FALSE(plot.CurrentView()->m_logX);
 }
+
+TEST(PlotState, ALegendGoesInACornerOutsideOrWhereItHidesTheFewestPoints) {
+  // Points rising from the bottom left to the top right, and a few more at the top left:
+  // the bottom right is the one empty corner.
+  std::vector<float> xy;
+  for (int i = 0; i <= 100; ++i) xy.push_back(i), xy.push_back(i);
+  for (int i = 0; i < 10; ++i) xy.push_back(i), xy.push_back(95);
+  auto d = Data(xy);
+  PlotState s;
+  s.AddPlot(d.get());
+  s.FitHome();
+  RecordingSurface surface({16, 7});
+  const Rect client{0, 0, 640, 480};
+  struct Case {
+    LegendCorner corner;
+    bool right, bottom;
+  };
+  for (const Case& c : {Case{LegendCorner::TopRight, true, false}, Case{LegendCorner::BottomLeft, false, true},
+                        Case{LegendCorner::Best, true, true}}) {
+    s.SetLegend(c.corner);
+    s.Layout(client, &surface);
+    const Rect r = s.CurrentView()->m_rect;
+    const Rect box = s.LegendBox(surface);
+    EXPECT_TRUE(box.left > r.left && box.right < r.right && box.top > r.top && box.bottom < r.bottom);
+    EXPECT_EQ(box.left > (r.left + r.right) / 2, c.right) << static_cast<int>(c.corner);
+    EXPECT_EQ(box.top > (r.top + r.bottom) / 2, c.bottom) << static_cast<int>(c.corner);
+  }
+  // Outside: the plot gives up room on the right for the box, which stays on the client.
+  s.SetLegend(LegendCorner::TopRight);
+  s.Layout(client, &surface);
+  const int inside = s.CurrentView()->m_rect.right;
+  s.SetLegend(LegendCorner::OutsideRight);
+  s.Layout(client, &surface);
+  const Rect r = s.CurrentView()->m_rect;
+  const Rect box = s.LegendBox(surface);
+  EXPECT_LT(r.right, inside - box.Width());
+  EXPECT_GT(box.left, r.right);
+  EXPECT_LE(box.right, client.right);
+}
