@@ -7,6 +7,7 @@
 
 #include "data/NumberText.h"
 #include "plot/LabelFormat.h"
+#include "plot/RichText.h"
 
 namespace torven {
 
@@ -193,21 +194,22 @@ void PlotState::DrawTitles(Surface& surface) {
   // it below the dataset circles), the y axis's turned along the axis left of its labels,
   // the x axis's centred under the x labels.
   const int above = std::max(0, r.top - h / 2 - h - 2);
-  if (!m_titles.title.empty())
-    surface.TextOut((r.left + r.right - surface.TextWidth(m_titles.title)) / 2, above,
-                    m_titles.title);
+  const Font font = m_style.TextFont();
+  const auto centred = [&](const std::string& text, int y) {
+    DrawRichText(surface, font, (r.left + r.right - RichTextWidth(surface, font, text)) / 2, y,
+                 text);
+  };
+  if (!m_titles.title.empty()) centred(m_titles.title, above);
   if (!m_titles.y.empty()) {
-    const int width = surface.TextWidth(m_titles.y);
-    Font turned = m_style.TextFont();
+    const int width = RichTextWidth(surface, font, m_titles.y);
+    Font turned = font;
     turned.angle = 900;
     const Font previous = surface.SelectFont(turned);
-    surface.TextOut(std::max(0, r.left - 12 * c - h),
-                    std::min((r.top + r.bottom + width) / 2, r.bottom), m_titles.y);
+    DrawRichText(surface, turned, std::max(0, r.left - 12 * c - h),
+                 std::min((r.top + r.bottom + width) / 2, r.bottom), m_titles.y);
     surface.SelectFont(previous);
   }
-  if (!m_titles.x.empty())
-    surface.TextOut((r.left + r.right - surface.TextWidth(m_titles.x)) / 2,
-                    r.bottom + h / 2 + h + 2, m_titles.x);
+  if (!m_titles.x.empty()) centred(m_titles.x, r.bottom + h / 2 + h + 2);
 }
 
 std::vector<std::string> PlotState::LegendNames() const {
@@ -221,7 +223,8 @@ std::pair<int, int> PlotState::LegendSize(Surface& surface,
                                           const std::vector<std::string>& names) const {
   const TextMetrics tm = surface.GetTextMetrics();
   int widest = 0;
-  for (const std::string& name : names) widest = std::max(widest, surface.TextWidth(name));
+  for (const std::string& name : names)
+    widest = std::max(widest, RichTextWidth(surface, m_style.TextFont(), name));
   return {widest + 5 * tm.averageCharWidth, static_cast<int>(names.size()) * tm.height + tm.height / 2};
 }
 
@@ -296,7 +299,7 @@ void PlotState::DrawLegend(Surface& surface) {
       surface.MoveTo(x0 + c, mid);
       surface.LineTo(x0 + 3 * c, mid);
     }
-    surface.TextOut(x0 + 4 * c, y, names[i]);
+    DrawRichText(surface, m_style.TextFont(), x0 + 4 * c, y, names[i]);
   }
   surface.SelectPen(previous);
 }

@@ -114,6 +114,9 @@ class Surface {
   virtual void Ellipse(int left, int top, int right, int bottom) = 0;
   // The text's top-left corner at (x, y), in the selected font.
   virtual void TextOut(int x, int y, std::string_view text) = 0;
+  // Whether text can be drawn raised and lowered in smaller fonts (superscripts); a surface
+  // that cannot is given one line of the nearest plain text.
+  virtual bool RaisesText() { return true; }
   // The width of text in the selected font, in pixels.
   virtual int TextWidth(std::string_view text) {
     return static_cast<int>(text.size()) * GetTextMetrics().averageCharWidth;

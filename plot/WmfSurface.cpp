@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace torven {
 
@@ -203,10 +204,34 @@ void WmfSurface::Ellipse(int left, int top, int right, int bottom) {
   Record(META_ELLIPSE, {W(bottom), W(right), W(top), W(left)});
 }
 
-void WmfSurface::TextOut(int x, int y, std::string_view text) {
+namespace {
+// A record's text is in the font's character set, ANSI (Latin-1 here): UTF-8 characters
+// beyond it become '?'.
+std::string Latin1(std::string_view utf8) {
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const unsigned char b = utf8[i];
+    if (b < 0x80) {
+      out += static_cast<char>(b);
+      ++i;
+    } else if ((b == 0xC2 || b == 0xC3) && i + 1 < utf8.size()) {
+      out += static_cast<char>(((b & 0x03) << 6) | (utf8[i + 1] & 0x3F));
+      i += 2;
+    } else {
+      out += '?';
+      ++i;
+      while (i < utf8.size() && (static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) ++i;
+    }
+  }
+  return out;
+}
+}  // namespace
+
+void WmfSurface::TextOut(int x, int y, std::string_view utf8) {
   // Without a font of its own the text takes the surface's default one, as on screen.
   if (m_selected[FONT] < 0) Replace(FONT, META_CREATEFONTINDIRECT, FontParams(m_font));
-  text = text.substr(0, 0x7FFF);
+  const std::string latin1 = Latin1(utf8);
+  std::string_view text = std::string_view(latin1).substr(0, 0x7FFF);
   std::vector<std::uint16_t> p = {W(static_cast<int>(text.size()))};
   AppendBytes(p, text);
   p.push_back(W(y));

@@ -30,6 +30,8 @@ class WmfSurface : public Surface {
   void Ellipse(int left, int top, int right, int bottom) override;
   void TextOut(int x, int y, std::string_view text) override;
   int TextWidth(std::string_view text) override { return m_attribute.TextWidth(text); }
+  // Records keep one line of text in one font: scripts become the nearest plain text.
+  bool RaisesText() override { return false; }
   // A line with a dotted pen of the colour.
   void DottedLine(int x, int y, int length, bool vertical, Color color) override;
   void IntersectClipRect(const Rect& rect) override;
