@@ -61,6 +61,8 @@ constexpr MenuEntry kMenuBar[] = {
     {1, "&Titles", ID_PLOT_TITLES},
     {1, "&Legend", ID_PLOT_LEGEND},
     {1, "St&yle", ID_PLOT_STYLE},
+    {1, "A&xes", ID_PLOT_AXES},
+    {1, "Pa&nels", ID_PLOT_PANELS},
     {1, "&Color", ID_PLOT_COLOR},
     {1, "&Symbol", 0},
     {2, "&Line", ID_SYMBOL_LINE},

@@ -248,12 +248,13 @@ CommandOutcome ScaleCommand::Run(CommandContext& context, const Params& axes) {
 
 Question TitlesCommand::Ask(CommandContext& context) {
   const PlotTitles& now = context.Plot().Titles();
-  return {"Title; x axis title; y axis title:", now.title + "; " + now.x + "; " + now.y};
+  return {"Title; x axis title; y axis title; right y axis title:",
+          now.title + "; " + now.x + "; " + now.y + (now.right.empty() ? "" : "; " + now.right)};
 }
 
 Parsed<PlotTitles> TitlesCommand::Parse(std::string_view text) {
   PlotTitles titles;
-  std::string* fields[] = {&titles.title, &titles.x, &titles.y};
+  std::string* fields[] = {&titles.title, &titles.x, &titles.y, &titles.right};
   std::size_t start = 0;
   for (std::string* field : fields) {
     const std::size_t end = std::min(text.find(';', start), text.size());
@@ -286,6 +287,62 @@ Parsed<LegendCorner> LegendCommand::Parse(std::string_view text) {
 
 CommandOutcome LegendCommand::Run(CommandContext& context, LegendCorner corner) {
   context.Plot().SetLegend(corner);
+  return Done();
+}
+
+Question AxesCommand::Ask(CommandContext& context) {
+  const DatasetPlot* active = context.Plot().List().Active();
+  return {"Y axis of the active dataset (left or right):",
+          active && active->m_rightAxis ? "right" : "left"};
+}
+
+Parsed<bool> AxesCommand::Parse(std::string_view text) {
+  const std::string side = Keyword(text);
+  if (side != "left" && side != "right") return Parsed<bool>::Error("Axes takes left or right");
+  return side == "right";
+}
+
+CommandOutcome AxesCommand::Run(CommandContext& context, bool right) {
+  PlotState& plot = context.Plot();
+  plot.PlaceActive(plot.List().Active()->m_panel, right);
+  ResetView(context);
+  return Done();
+}
+
+Question PanelsCommand::Ask(CommandContext& context) {
+  const PlotState& plot = context.Plot();
+  const DatasetPlot* active = plot.List().Active();
+  return {"Panels (1 to 4); panel of the active dataset (1 the top one):",
+          std::to_string(plot.Panels()) + "; " + std::to_string(active ? active->m_panel + 1 : 1)};
+}
+
+Parsed<PanelsCommand::Params> PanelsCommand::Parse(std::string_view text) {
+  Params params;
+  const auto refused = [] {
+    return Parsed<Params>::Error("Panels takes a count of 1 to 4 and a panel from 1 to the count");
+  };
+  const std::size_t semicolon = text.find(';');
+  const std::string_view count = Trimmed(text.substr(0, semicolon));
+  auto [end, ec] = std::from_chars(count.data(), count.data() + count.size(), params.count);
+  if (ec != std::errc() || end != count.data() + count.size() || params.count < 1 ||
+      params.count > kMaxPanels)
+    return refused();
+  if (semicolon != std::string_view::npos) {
+    const std::string_view panel = Trimmed(text.substr(semicolon + 1));
+    auto [pend, pec] = std::from_chars(panel.data(), panel.data() + panel.size(), params.panel);
+    if (pec != std::errc() || pend != panel.data() + panel.size() || params.panel < 1 ||
+        params.panel > params.count)
+      return refused();
+  }
+  return params;
+}
+
+CommandOutcome PanelsCommand::Run(CommandContext& context, const Params& params) {
+  PlotState& plot = context.Plot();
+  plot.SetPanels(params.count);
+  if (params.panel > 0 && plot.List().Active())
+    plot.PlaceActive(params.panel - 1, plot.List().Active()->m_rightAxis);
+  ResetView(context);
   return Done();
 }
 

@@ -77,7 +77,8 @@ struct ScaleCommand {
   static CommandOutcome Run(CommandContext& context, const Params& axes);
 };
 
-// Plot > Titles: "title; x title; y title", each at most 120 characters.
+// Plot > Titles: "title; x title; y title" and, for a right y axis, "; right title", each
+// at most 120 characters.
 struct TitlesCommand {
   using Params = PlotTitles;
   static Question Ask(CommandContext& context);
@@ -104,6 +105,27 @@ struct StyleCommand {
 };
 // The style as its answer reads.
 std::string StyleAnswer(const PlotStyle& style);
+
+// Plot > Axes: the active dataset on the "left" or "right" y axis of its panel, the right
+// one with a range of its own.
+struct AxesCommand : NeedsActiveDataset {
+  using Params = bool;  // right
+  static Question Ask(CommandContext& context);
+  static Parsed<Params> Parse(std::string_view text);
+  static CommandOutcome Run(CommandContext& context, bool right);
+};
+
+// Plot > Panels: "count" (1 to 4 stacked panels sharing the x axis) or "count; panel", the
+// active dataset moved to that panel (1 the top one); then all data shown.
+struct PanelsCommand {
+  struct Params {
+    int count = 1;
+    int panel = 0;  // 0: the active dataset stays where it is
+  };
+  static Question Ask(CommandContext& context);
+  static Parsed<Params> Parse(std::string_view text);
+  static CommandOutcome Run(CommandContext& context, const Params& params);
+};
 
 // Plot > Color: the active item's colour (black changes nothing).
 struct ColorCommand {

@@ -31,14 +31,31 @@ void ViewGestures::OnMouseMove(int x, int y) {
                            : "");
   if (m_dragging) services.SetRubberBand(RubberBand());
   if (m_panning) {
-    GestureView(PannedWindow(*plot.CurrentView(), x - m_panLast.x, y - m_panLast.y));
+    // The panel the drag started in moves, wherever the pointer goes.
+    const int panel = plot.SeveralAxes() ? m_panPanel : -1;
+    const auto view =
+        panel >= 0 ? plot.AxisView(panel, false) : plot.CurrentView()->ScaledToDevice(1);
+    GestureView(PannedWindow(*view, x - m_panLast.x, y - m_panLast.y), panel);
     m_panLast = Point{x, y};
   }
 }
 
-void ViewGestures::GestureView(const std::optional<std::array<float, 4>>& window) {
+std::unique_ptr<CartesianTransform> ViewGestures::ViewAt(int x, int y, int& panel) const {
+  const PlotState& plot = m_context.Plot();
+  panel = -1;
+  if (!plot.SeveralAxes()) return plot.CurrentView()->ScaledToDevice(1);
+  panel = plot.PanelAt(x, y);
+  return plot.AxisView(panel, false);
+}
+
+void ViewGestures::GestureView(const std::optional<std::array<float, 4>>& window, int panel) {
   if (!window) return;
   PlotState& plot = m_context.Plot();
+  if (panel >= 0) {
+    plot.ApplyPanelWindow(panel, *window, !m_gesture);
+    m_gesture = true;
+    return;
+  }
   if (m_gesture) {
     plot.SetCurrentWindow(*window);
   } else {
@@ -50,7 +67,9 @@ void ViewGestures::GestureView(const std::optional<std::array<float, 4>>& window
 void ViewGestures::OnWheel(int x, int y, double notches, ZoomAxes axes) {
   if (m_dragging || m_panning) return;
   // A notch away from the user zooms in by 15 %, one towards the user out as much.
-  GestureView(ZoomedWindow(*m_context.Plot().CurrentView(), x, y, std::pow(0.85, notches), axes));
+  int panel = -1;
+  const auto view = ViewAt(x, y, panel);
+  GestureView(ZoomedWindow(*view, x, y, std::pow(0.85, notches), axes), panel);
 }
 
 void ViewGestures::OnPanStart(int x, int y) {
@@ -58,6 +77,7 @@ void ViewGestures::OnPanStart(int x, int y) {
   EndGesture();
   m_panning = true;
   m_panLast = Point{x, y};
+  ViewAt(x, y, m_panPanel);
 }
 
 void ViewGestures::OnPanEnd() {
@@ -67,10 +87,13 @@ void ViewGestures::OnPanEnd() {
 
 void ViewGestures::OnArrowKey(int dx, int dy) {
   if (m_dragging || m_panning) return;
-  const CartesianTransform& view = *m_context.Plot().CurrentView();
-  const Rect& r = view.m_rect;
+  const Rect whole = m_context.Plot().CurrentView()->m_rect;
+  int panel = -1;
+  const auto view = ViewAt(whole.left, whole.top, panel);  // among panels, the top one
+  const Rect& r = view->m_rect;
   // The picture moves the other way: the view goes right, its content left.
-  GestureView(PannedWindow(view, -dx * (r.right - r.left) / 10.0, dy * (r.bottom - r.top) / 10.0));
+  GestureView(PannedWindow(*view, -dx * (r.right - r.left) / 10.0, dy * (r.bottom - r.top) / 10.0),
+              panel);
 }
 
 Rect ViewGestures::RubberBand() const {
@@ -105,7 +128,13 @@ void ViewGestures::OnLButtonUp() {
   const Rect r = RubberBand();
   if (r.Width() > 9 && r.Height() > 9) {
     PlotState& plot = m_context.Plot();
-    plot.PushView(VIEW_CARTESIAN, plot.CurrentView()->RectToWindow(r.left, r.top, r.right, r.bottom));
+    int panel = -1;
+    const auto view = ViewAt(m_anchor.x, m_anchor.y, panel);
+    const std::array<float, 4> window = view->RectToWindow(r.left, r.top, r.right, r.bottom);
+    if (panel >= 0)
+      plot.ApplyPanelWindow(panel, window, true);
+    else
+      plot.PushView(VIEW_CARTESIAN, window);
   }
 }
 

@@ -38,7 +38,11 @@ class ViewGestures {
  private:
   void ShowReadout(int x, int y);
   // A gesture's step: the first adds a view of the current kind, the next ones move it.
-  void GestureView(const std::optional<std::array<float, 4>>& window);
+  // The view a gesture at (x, y) works in: among panels, the left axis of the panel there
+  // (its index in panel), else the current view (panel -1).
+  std::unique_ptr<CartesianTransform> ViewAt(int x, int y, int& panel) const;
+  // The window a gesture moved to in panel (-1: the current view's own).
+  void GestureView(const std::optional<std::array<float, 4>>& window, int panel);
   // The rubber-band rectangle from the anchor to the last mouse position.
   Rect RubberBand() const;
   // The selector circles drawn again over the picture, nothing else.
@@ -48,6 +52,7 @@ class ViewGestures {
   bool m_dragging = false;
   Point m_anchor;
   bool m_gesture = false;  // a wheel, pan or arrow gesture has added the current view
+  int m_panPanel = -1;     // the panel a pan drag started in
   bool m_panning = false;
   Point m_panLast;
   bool m_pointerSeen = false;  // the pointer has been over the plot: the readout follows it

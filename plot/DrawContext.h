@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include "plot/Transform.h"
 
@@ -18,6 +19,10 @@ struct DrawContext {
   // Device pixels per layout pixel of view's coordinates: pens and markers, given in layout
   // pixels, are this much wider.
   double pixelScale = 1;
+  // Whether the x labels are drawn (a panel above another has none: the x axis is shared).
+  bool xLabels = true;
+  // Set by the labels: the rows of the y labels drawn, where a right axis labels its values.
+  std::vector<int> yLabelRows;
   // Set by the frame: the counts, entry 0 the left (top) edge, entry n the right (bottom).
   int xTickCount = 0;
   int yTickCount = 0;

@@ -90,7 +90,7 @@ bool CartesianGrid::DrawLabels(Surface& surface, DrawContext& context) {
   // Every label shows its whole number; each axis makes room for its widest label. The step
   // search needs room: with no width, or less than two lines of height, that axis gets no
   // labels rather than a search without end.
-  if (nx > 0 && R - L > 0) {
+  if (nx > 0 && R - L > 0 && context.xLabels) {
     std::vector<std::string> texts;
     int lw = xw * c;
     for (int i = 0; i <= nx; ++i) {
@@ -114,6 +114,7 @@ bool CartesianGrid::DrawLabels(Surface& surface, DrawContext& context) {
       const std::string text = LabelText(yfmt, ys[j]);
       const int width = std::max(yw * c, surface.TextWidth(text));
       surface.TextOut(L - c - width, context.yTickPos[j] - h / 2, text);
+      context.yLabelRows.push_back(context.yTickPos[j]);
     }
   }
   return font.Made();
@@ -190,7 +191,7 @@ bool RoundedGrid::DrawLabels(Surface& surface, DrawContext& context) {
   }
   const int kx = every(m_xPos, widest + c);
   const int rightmost = surface.DeviceWidth();
-  for (std::size_t i = 0; i < xs.size(); ++i) {
+  for (std::size_t i = 0; context.xLabels && i < xs.size(); ++i) {
     if ((m_x.log ? static_cast<long long>(i) : std::llround(m_x.values[i] / m_x.step)) % kx != 0)
       continue;
     const int width = surface.TextWidth(xs[i]);
@@ -203,6 +204,7 @@ bool RoundedGrid::DrawLabels(Surface& surface, DrawContext& context) {
       continue;
     const std::string text = RoundedLabel(m_y.values[j], m_y);
     surface.TextOut(r.left - c - surface.TextWidth(text), m_yPos[j] - h / 2, text);
+    context.yLabelRows.push_back(m_yPos[j]);
   }
   return font.Made();
 }

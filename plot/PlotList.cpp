@@ -413,6 +413,28 @@ void PlotList::DrawAll(Surface& surface, DrawContext& context) const {
   for (const Node& n : m_nodes) n.item->Draw(surface, context);
 }
 
+void PlotList::DrawSlot(Surface& surface, DrawContext& context, int slot) const {
+  for (const Node& n : m_nodes)
+    if (n.item->AxisSlot() == slot) n.item->Draw(surface, context);
+}
+
+std::optional<std::array<float, 4>> PlotList::SlotExtrema(int slot) const {
+  std::optional<std::array<float, 4>> e;
+  for (const Node& n : m_nodes) {
+    if (n.item->AxisSlot() != slot) continue;
+    const float* x = n.item->m_dataset->GetExtrema();
+    if (!e) {
+      e = std::array<float, 4>{x[0], x[1], x[2], x[3]};
+      continue;
+    }
+    (*e)[0] = std::min((*e)[0], x[0]);
+    (*e)[1] = std::max((*e)[1], x[1]);
+    (*e)[2] = std::min((*e)[2], x[2]);
+    (*e)[3] = std::max((*e)[3], x[3]);
+  }
+  return e;
+}
+
 std::array<float, 4> PlotList::Extrema() const {
   if (m_nodes.empty()) return {-1, 1, -1, 1};
   std::array<float, 4> e{};

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "data/Dataset.h"
@@ -32,6 +33,9 @@ class PlotItem : public PlotObject {
   explicit PlotItem(Dataset* dataset) : m_dataset(dataset) {}
   Dataset* m_dataset;  // not owned
   int m_symbol = SYMBOL_LINE;
+  int m_panel = 0;           // which of the stacked panels shows it, from the top
+  bool m_rightAxis = false;  // measured on the panel's right y axis
+  int AxisSlot() const { return 2 * m_panel + (m_rightAxis ? 1 : 0); }
 };
 
 class DatasetPlot : public PlotItem {
@@ -70,6 +74,10 @@ class PlotList {
   Color NextColor() const;
   void PaintSelectors(Surface& surface) const;
   void DrawAll(Surface& surface, DrawContext& context) const;
+  // The items measured on one axis slot (PlotItem::AxisSlot).
+  void DrawSlot(Surface& surface, DrawContext& context, int slot) const;
+  // xmin, xmax, ymin, ymax over the items of one axis slot; nothing when it has none.
+  std::optional<std::array<float, 4>> SlotExtrema(int slot) const;
   // xmin, xmax, ymin, ymax over every item's dataset; [-1, 1, -1, 1] for an empty list.
   std::array<float, 4> Extrema() const;
   // The smallest positive x and y of the plotted points (NaN for none): where a log axis

@@ -110,7 +110,10 @@ void PlotState::PushView(int kind, std::array<float, 4> window) {
     view = std::make_unique<CartesianTransform>();
   // Until the next layout the new view covers the rectangle the current one does, so that a
   // gesture may go on from it before the window is painted again.
-  if (!m_views.empty()) view->m_rect = CurrentView()->m_rect;
+  if (!m_views.empty()) {
+    view->m_rect = CurrentView()->m_rect;
+    view->m_axisRanges = CurrentView()->m_axisRanges;  // the other panels keep their ranges
+  }
   m_views.push_back(std::move(view));
   MakeGrid(kind == VIEW_POLAR);
   m_current = m_views.size() - 1;
@@ -149,6 +152,12 @@ void PlotState::Layout(const Rect& client, Surface* surface) {
       extra.right = LegendSize(*surface, LegendNames()).first +
                     surface->GetTextMetrics().averageCharWidth;
     }
+    // Right y axes: their labels, and their title turned beside them.
+    bool right = false;
+    for (int k = 0; k < m_panels; ++k) right = right || HasSlot(2 * k + 1);
+    if (right && !CurrentView()->IsPolar())
+      extra.right += 8 * tm.averageCharWidth + (m_titles.right.empty() ? 0 : tm.height + tm.averageCharWidth);
+    m_panelGap = tm.height + tm.height / 2;  // the labels at panels' edges stay apart
   }
   CurrentView()->m_rect = ComputePlotRect(client, surface, m_aspect, extra);
   CurrentView()->FitToRect();
@@ -157,12 +166,17 @@ void PlotState::Layout(const Rect& client, Surface* surface) {
 bool PlotState::Draw(Surface& surface) {
   const Rect& r = CurrentView()->m_rect;
   if (r.right <= r.left || r.bottom <= r.top) return true;
-  DrawContext context(*CurrentView());
-  m_grid->Draw(surface, context);
-  bool fontMade = m_grid->DrawLabels(surface, context);
-  surface.IntersectClipRect(r);
-  DrawItems(surface, *CurrentView());
-  surface.RemoveClip();
+  bool fontMade = true;
+  if (SeveralAxes()) {
+    fontMade = DrawPanels(surface);
+  } else {
+    DrawContext context(*CurrentView());
+    m_grid->Draw(surface, context);
+    fontMade = m_grid->DrawLabels(surface, context);
+    surface.IntersectClipRect(r);
+    DrawItems(surface, *CurrentView());
+    surface.RemoveClip();
+  }
   if (!m_titles.Empty() || m_legend != LegendCorner::None) {
     const LabelFont font(surface, m_grid->LabelFontDescription());
     DrawTitles(surface);
@@ -171,19 +185,135 @@ bool PlotState::Draw(Surface& surface) {
   return fontMade;
 }
 
-void PlotState::DrawItems(Surface& surface, const CartesianTransform& view) {
+void PlotState::DrawItems(Surface& surface, const CartesianTransform& view, int slot) {
   const double scale = surface.PixelScale();
+  const auto draw = [&](DrawContext& context) {
+    if (slot < 0)
+      m_list->DrawAll(surface, context);
+    else
+      m_list->DrawSlot(surface, context, slot);
+  };
   if (scale == 1) {
     DrawContext context(view);
-    m_list->DrawAll(surface, context);
+    draw(context);
     return;
   }
   const std::unique_ptr<CartesianTransform> device = view.ScaledToDevice(scale);
   DrawContext context(*device);
   context.pixelScale = scale;
   surface.BeginDevicePixels(device->m_rect);
-  m_list->DrawAll(surface, context);
+  draw(context);
   surface.EndDevicePixels();
+}
+
+bool PlotState::HasSlot(int slot) const {
+  for (int i = 0; i < m_list->Count(); ++i)
+    if (m_list->At(i)->AxisSlot() == slot) return true;
+  return false;
+}
+
+bool PlotState::SeveralAxes() const {
+  if (m_panels > 1) return !CurrentView()->IsPolar();
+  return !CurrentView()->IsPolar() && HasSlot(1);
+}
+
+void PlotState::SetPanels(int count) {
+  Touch();
+  m_panels = std::clamp(count, 1, kMaxPanels);
+  for (int i = 0; i < m_list->Count(); ++i)
+    m_list->At(i)->m_panel = std::min(m_list->At(i)->m_panel, m_panels - 1);
+}
+
+void PlotState::PlaceActive(int panel, bool right) {
+  Touch();
+  DatasetPlot* item = m_list->Active();
+  if (!item) return;
+  item->m_panel = std::clamp(panel, 0, m_panels - 1);
+  item->m_rightAxis = right;
+}
+
+Rect PlotState::PanelRect(int panel) const {
+  const Rect& r = CurrentView()->m_rect;
+  if (m_panels <= 1) return r;
+  const int height = (r.Height() - (m_panels - 1) * m_panelGap) / m_panels;
+  const int top = r.top + panel * (height + m_panelGap);
+  return {r.left, top, r.right, panel == m_panels - 1 ? r.bottom : top + height};
+}
+
+int PlotState::PanelAt(int, int y) const {
+  for (int k = 0; k + 1 < m_panels; ++k)
+    if (y < PanelRect(k).bottom + m_panelGap / 2) return k;
+  return m_panels - 1;
+}
+
+std::array<float, 2> PlotState::SlotRange(const CartesianTransform& view, int slot) const {
+  if (slot == 0) return {view.m_window[2], view.m_window[3]};
+  return view.m_axisRanges[slot];
+}
+
+std::unique_ptr<CartesianTransform> PlotState::AxisView(int panel, bool right) const {
+  std::unique_ptr<CartesianTransform> view = CurrentView()->ScaledToDevice(1);
+  view->m_rect = PanelRect(panel);
+  const auto& w = CurrentView()->m_window;
+  const std::array<float, 2> y = SlotRange(*CurrentView(), 2 * panel + (right ? 1 : 0));
+  view->SetWindow(WidenedWindow({w[0], w[1], y[0], y[1]}));
+  return view;
+}
+
+void PlotState::ApplyPanelWindow(int panel, std::array<float, 4> window, bool push) {
+  auto ranges = CurrentView()->m_axisRanges;
+  const std::array<float, 2> before = SlotRange(*CurrentView(), 2 * panel);
+  const std::array<float, 2> right = ranges[2 * panel + 1];
+  // The right axis moves as the left one does: the same fractions of its range.
+  const double span = double(before[1]) - before[0];
+  if (span != 0) {
+    const auto follow = [&](float v) {
+      return static_cast<float>(right[0] + (v - before[0]) / span * (double(right[1]) - right[0]));
+    };
+    ranges[2 * panel + 1] = {follow(window[2]), follow(window[3])};
+  }
+  ranges[2 * panel] = {window[2], window[3]};
+  const std::array<float, 2> first = panel == 0 ? ranges[0] : SlotRange(*CurrentView(), 0);
+  const std::array<float, 4> main{window[0], window[1], first[0], first[1]};
+  if (push)
+    PushView(VIEW_CARTESIAN, main);
+  else
+    SetCurrentWindow(main);
+  CurrentView()->m_axisRanges = ranges;
+}
+
+bool PlotState::DrawPanels(Surface& surface) {
+  bool fontMade = true;
+  for (int k = 0; k < m_panels; ++k) {
+    const std::unique_ptr<CartesianTransform> left = AxisView(k, false);
+    DrawContext context(*left);
+    context.xLabels = k == m_panels - 1;
+    m_grid->Draw(surface, context);
+    fontMade = m_grid->DrawLabels(surface, context) && fontMade;
+    std::unique_ptr<CartesianTransform> right;
+    if (HasSlot(2 * k + 1)) {
+      right = AxisView(k, true);
+      const LabelFont font(surface, m_style.TextFont());
+      DrawRightLabels(surface, *right, context.yLabelRows);
+    }
+    surface.IntersectClipRect(left->m_rect);
+    DrawItems(surface, *left, 2 * k);
+    if (right) DrawItems(surface, *right, 2 * k + 1);
+    surface.RemoveClip();
+  }
+  return fontMade;
+}
+
+void PlotState::DrawRightLabels(Surface& surface, const CartesianTransform& right,
+                                const std::vector<int>& rows) const {
+  const TextMetrics tm = surface.GetTextMetrics();
+  const auto& w = right.m_window;
+  std::vector<double> values;
+  for (int row : rows) values.push_back(right.DeviceToWorldPair(right.m_rect.left, row)[1]);
+  const std::string format = DistinctFormat(MakeLabelFormat(w[2], w[3], 'Y'), values);
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    surface.TextOut(right.m_rect.right + tm.averageCharWidth, rows[i] - tm.height / 2,
+                    LabelText(format, values[i]));
 }
 
 void PlotState::DrawTitles(Surface& surface) {
@@ -210,6 +340,15 @@ void PlotState::DrawTitles(Surface& surface) {
     surface.SelectFont(previous);
   }
   if (!m_titles.x.empty()) centred(m_titles.x, r.bottom + h / 2 + h + 2);
+  if (!m_titles.right.empty() && SeveralAxes()) {
+    const int width = RichTextWidth(surface, font, m_titles.right);
+    Font turned = font;
+    turned.angle = 900;
+    const Font previous = surface.SelectFont(turned);
+    DrawRichText(surface, turned, r.right + 9 * c,
+                 std::min((r.top + r.bottom + width) / 2, r.bottom), m_titles.right);
+    surface.SelectFont(previous);
+  }
 }
 
 std::vector<std::string> PlotState::LegendNames() const {
@@ -236,14 +375,20 @@ LegendCorner PlotState::LeastCoveredCorner(int width, int height) const {
   long long covered[4] = {};
   // Each dataset's points in view, at most about 20000 of them evenly spread: enough to
   // tell a crowded corner from an empty one at any size.
+  const bool several = SeveralAxes();
   for (int i = 0; i < m_list->Count(); ++i) {
-    const Dataset& d = *m_list->At(i)->m_dataset;
+    const DatasetPlot& item = *m_list->At(i);
+    // Each item where its own axis puts it.
+    const std::unique_ptr<CartesianTransform> own =
+        several ? AxisView(item.m_panel, item.m_rightAxis) : nullptr;
+    const CartesianTransform& place = own ? *own : view;
+    const Dataset& d = *item.m_dataset;
     const float* p = d.GetPoints();
     const std::size_t k = d.GetDimension();
     const long long n = d.GetPointCount();
     const long long stride = std::max(1LL, n / 20000);
     for (long long j = 0; p && j < n; j += stride) {
-      const DPOINT e = view.WorldToDeviceExact(p + j * k);
+      const DPOINT e = place.WorldToDeviceExact(p + j * k);
       if (!(e.x >= r.left && e.x < r.right && e.y >= r.top && e.y < r.bottom)) continue;
       const bool left = e.x < r.left + width, right = e.x >= r.right - width;
       const bool top = e.y < r.top + height, bottom = e.y >= r.bottom - height;
@@ -307,8 +452,16 @@ void PlotState::DrawLegend(Surface& surface) {
 void PlotState::FitHome() {
   Touch();
   std::array<float, 4> w = WidenedWindow(m_list->Extrema());
-  if (!m_views.front()->IsPolar()) w = PositiveWindow(w);
-  m_views.front()->SetWindow(w);
+  CartesianTransform& home = *m_views.front();
+  // Each axis of each panel shows all of its own items' values.
+  for (int slot = 0; slot < CartesianTransform::kAxisSlots; ++slot) {
+    const auto e = m_list->SlotExtrema(slot);
+    const std::array<float, 4> own = WidenedWindow(e ? *e : std::array<float, 4>{0, 1, -1, 1});
+    home.m_axisRanges[slot] = {own[2], own[3]};
+  }
+  if (SeveralAxes()) w = {w[0], w[1], home.m_axisRanges[0][0], home.m_axisRanges[0][1]};
+  if (!home.IsPolar()) w = PositiveWindow(w);
+  home.SetWindow(w);
 }
 
 void PlotState::ApplyGrid(const GridSettings& settings) {
@@ -362,7 +515,10 @@ float PlotState::CurrentAspect() const {
 
 std::pair<std::string, std::string> PlotState::TrackMouse(int x, int y) {
   m_mouse = {x, y};
-  std::array<float, 2> w = CurrentView()->DeviceToWorldPair(x, y);
+  // Among panels, y is read on the left axis of the panel under the pointer.
+  const std::unique_ptr<CartesianTransform> panel =
+      SeveralAxes() ? AxisView(PanelAt(x, y), false) : nullptr;
+  std::array<float, 2> w = (panel ? *panel : *CurrentView()).DeviceToWorldPair(x, y);
   return {FormatNumber(m_xReadoutFormat, w[0]), FormatNumber(m_yReadoutFormat, w[1])};
 }
 

@@ -26,8 +26,11 @@ enum class LegendCorner { None, TopRight, TopLeft, BottomRight, BottomLeft, Outs
 // Texts around the plot: above it, under the x labels, above the y labels.
 struct PlotTitles {
   std::string title, x, y;
-  bool Empty() const { return title.empty() && x.empty() && y.empty(); }
+  std::string right;  // the right y axis's, beside its labels
+  bool Empty() const { return title.empty() && x.empty() && y.empty() && right.empty(); }
 };
+
+constexpr int kMaxPanels = 4;
 
 // The look the user chooses: the font of labels, titles and legend, and the datasets' line
 // width and marker size in layout pixels (a marker size of 0: the device's width over 200).
@@ -114,6 +117,25 @@ class PlotState {
   LegendCorner Legend() const { return m_legend; }
   // Where the legend's box goes in the current layout, measured in the surface's font.
   Rect LegendBox(Surface& surface) const;
+  // Panels stacked from the top that share the x axis (1 to kMaxPanels); items in panels
+  // that go move to the last one.
+  void SetPanels(int count);
+  int Panels() const { return m_panels; }
+  // The active item into a panel (0 the top one) and onto its left or right y axis.
+  void PlaceActive(int panel, bool right);
+  // Whether more than the one pair of axes is drawn (panels, or a right y axis).
+  bool SeveralAxes() const;
+  // A panel's rectangle in the current layout, and the panel a client point falls in (the
+  // nearest one).
+  Rect PanelRect(int panel) const;
+  int PanelAt(int x, int y) const;
+  // The current view as one panel's axis shows it: the panel's rectangle, the shared x range
+  // and that axis's y range.
+  std::unique_ptr<CartesianTransform> AxisView(int panel, bool right) const;
+  // A gesture's window in one panel: its x range for every panel, its y range for that
+  // panel's left axis (the right one follows in proportion); as a new view when push.
+  void ApplyPanelWindow(int panel, std::array<float, 4> window, bool push);
+
   // Every item, and the grid's labels, take the style at once; new items take it too.
   void SetStyle(const PlotStyle& style);
   const PlotStyle& Style() const { return m_style; }
@@ -133,8 +155,17 @@ class PlotState {
   void ApplyStyle(DatasetPlot& item) const;
   // The current Cartesian grid made again for the tick style and axes, its settings kept.
   void RemakeCartesianGrid();
-  // The datasets in view's rectangle (clipped to it), in the surface's device pixels.
-  void DrawItems(Surface& surface, const CartesianTransform& view);
+  // The datasets in view's rectangle (clipped to it), in the surface's device pixels: all of
+  // them, or those of one axis slot.
+  void DrawItems(Surface& surface, const CartesianTransform& view, int slot = -1);
+  // Panels and right axes: each panel's grid, labels and items.
+  bool DrawPanels(Surface& surface);
+  // The right axis's labels at the rows of the left one's.
+  void DrawRightLabels(Surface& surface, const CartesianTransform& right,
+                       const std::vector<int>& rows) const;
+  // A view's y range of an axis slot.
+  std::array<float, 2> SlotRange(const CartesianTransform& view, int slot) const;
+  bool HasSlot(int slot) const;
   void DrawTitles(Surface& surface);
   // window with its log axes' ranges made positive.
   std::array<float, 4> PositiveWindow(std::array<float, 4> window) const;
@@ -157,6 +188,8 @@ class PlotState {
   TickStyle m_tickStyle = TickStyle::Equal;
   PlotTitles m_titles;
   PlotStyle m_style;
+  int m_panels = 1;
+  int m_panelGap = 0;  // pixels between stacked panels, set by the layout
   LegendCorner m_legend = LegendCorner::None;
   bool m_logX = false, m_logY = false;
   std::uint64_t m_revision = 0;

@@ -65,6 +65,11 @@ class CartesianTransform : public Transform {
   }
   bool m_logX = false, m_logY = false;
 
+  // The y ranges of every panel's left and right axis (slot 2 × panel + 1 for the right), in
+  // each view of the history; the left axis of the first panel is m_window's own.
+  static constexpr int kAxisSlots = 8;
+  std::array<std::array<float, 2>, kAxisSlots> m_axisRanges{};
+
   Rect m_rect;                      // set by the layout before every drawing pass
   std::array<float, 4> m_window{};  // xmin, xmax, ymin, ymax
   std::vector<double> m_extent;     // width, height, in double: no overflow to inf

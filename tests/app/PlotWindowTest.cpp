@@ -554,7 +554,7 @@ TEST_F(PlotWindowTest, TicksTitlesAndLegendStayForEveryView) {
             "Legend takes best, top right, top left, bottom right, bottom left, outside right or none");
   EXPECT_EQ(w->Plot().Legend(), LegendCorner::BottomLeft);
   w->OnCommand(ID_PLOT_TITLES);  // no answer left: Cancel
-  EXPECT_EQ(m_services.prompts.back(), "Title; x axis title; y axis title:");
+  EXPECT_EQ(m_services.prompts.back(), "Title; x axis title; y axis title; right y axis title:");
   EXPECT_EQ(w->Plot().Titles().title, "Sine");
 }
 
