@@ -519,6 +519,9 @@ std::pair<std::string, std::string> PlotState::TrackMouse(int x, int y) {
   const std::unique_ptr<CartesianTransform> panel =
       SeveralAxes() ? AxisView(PanelAt(x, y), false) : nullptr;
   std::array<float, 2> w = (panel ? *panel : *CurrentView()).DeviceToWorldPair(x, y);
+  if (panel)
+    return {FormatNumber(m_xReadoutFormat, w[0]),
+            FormatNumber(MakeRangeFormat(panel->m_window[2], panel->m_window[3]), w[1])};
   return {FormatNumber(m_xReadoutFormat, w[0]), FormatNumber(m_yReadoutFormat, w[1])};
 }
 

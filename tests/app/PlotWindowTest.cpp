@@ -613,6 +613,69 @@ TEST_F(PlotWindowTest, StyleSetsTheTextAndTheDatasetsLookOfTheWholePlot) {
   EXPECT_EQ(w->Plot().Style().face, "DejaVu Sans");  // a choice of look outlives the data
 }
 
+TEST_F(PlotWindowTest, PanelsAndARightAxisEachShowTheirOwnRange) {
+  auto w = Start({m_dir.Write("v.dat", "0 -1\n10 1\n"), m_dir.Write("i.dat", "0 100\n20 300\n")});
+  for (const char* bad : {"0", "5", "2; 3", "2; x", "two"}) {
+    m_services.answers = {bad};
+    w->OnCommand(ID_PLOT_PANELS);
+    EXPECT_EQ(m_services.boxes.back(), "Panels takes a count of 1 to 4 and a panel from 1 to the count")
+        << bad;
+  }
+  m_services.answers = {"2; 2"};  // the active dataset, i.dat, goes to the lower panel
+  w->OnCommand(ID_PLOT_PANELS);
+  EXPECT_EQ(m_services.prompts.back(), "Panels (1 to 4); panel of the active dataset (1 the top one):");
+  PlotState& plot = w->Plot();
+  ASSERT_EQ(plot.Panels(), 2);
+  EXPECT_EQ(plot.List().At(1)->m_panel, 1);
+  RecordingSurface screen;
+  w->OnPaint(screen, {0, 0, 640, 480});
+  const Rect top = plot.PanelRect(0), bottom = plot.PanelRect(1);
+  EXPECT_LT(top.bottom, bottom.top);
+  EXPECT_EQ(top.left, bottom.left);
+  // Home: x over both datasets, each panel's y over its own.
+  EXPECT_FLOAT_EQ(plot.AxisView(0, false)->m_window[1], 20);
+  EXPECT_FLOAT_EQ(plot.AxisView(1, false)->m_window[1], 20);
+  EXPECT_FLOAT_EQ(plot.AxisView(0, false)->m_window[3], 1);
+  EXPECT_FLOAT_EQ(plot.AxisView(1, false)->m_window[2], 100);
+  EXPECT_FLOAT_EQ(plot.AxisView(1, false)->m_window[3], 300);
+  // The readout reads the panel under the pointer.
+  EXPECT_EQ(plot.TrackMouse(bottom.left, bottom.top).second, " 300.0");
+  // y zooms the panel under the pointer; x moves both; Back brings every range back.
+  w->OnWheel((bottom.left + bottom.right) / 2, (bottom.top + bottom.bottom) / 2, 2, ZoomAxes::Y);
+  EXPECT_LT(plot.AxisView(1, false)->m_window[3] - plot.AxisView(1, false)->m_window[2], 200);
+  EXPECT_FLOAT_EQ(plot.AxisView(0, false)->m_window[3], 1);
+  w->OnWheel((top.left + top.right) / 2, (top.top + top.bottom) / 2, 2, ZoomAxes::X);
+  EXPECT_LT(plot.AxisView(1, false)->m_window[1], 20);
+  EXPECT_EQ(plot.AxisView(1, false)->m_window[1], plot.AxisView(0, false)->m_window[1]);
+  w->OnCommand(ID_VIEW_BACK);  // the wheel's turns made one view
+  EXPECT_FLOAT_EQ(plot.AxisView(1, false)->m_window[3], 300);
+  EXPECT_FLOAT_EQ(plot.AxisView(1, false)->m_window[1], 20);
+
+  // One panel again, the second dataset on the right axis with its own range and title.
+  m_services.answers = {"1", "right", "; t (s); U (V); I (\\mu A)"};
+  w->OnCommand(ID_PLOT_PANELS);
+  w->OnCommand(ID_PLOT_AXES);
+  w->OnCommand(ID_PLOT_TITLES);
+  EXPECT_EQ(m_services.prompts.back(), "Title; x axis title; y axis title; right y axis title:");
+  EXPECT_TRUE(plot.SeveralAxes());
+  EXPECT_FLOAT_EQ(plot.AxisView(0, false)->m_window[3], 1);
+  EXPECT_FLOAT_EQ(plot.AxisView(0, true)->m_window[3], 300);
+  screen.Clear();
+  w->OnPaint(screen, {0, 0, 640, 480});
+  const Rect r = plot.CurrentView()->m_rect;
+  bool rightLabel = false;
+  for (const std::string& call : screen.Calls("TextOut")) {
+    int x = 0, y = 0;
+    std::sscanf(call.c_str(), "TextOut %d %d", &x, &y);
+    rightLabel = rightLabel || (x > r.right && call.ends_with(" 300.0"));
+  }
+  EXPECT_TRUE(rightLabel);
+  EXPECT_FALSE(screen.Calls("TextOut").empty());
+  m_services.answers = {"middle"};
+  w->OnCommand(ID_PLOT_AXES);
+  EXPECT_EQ(m_services.boxes.back(), "Axes takes left or right");
+}
+
 TEST_F(PlotWindowTest, ScaleMakesAxesLogarithmicAndWheelZoomsInTheirScale) {
   auto w = Start({m_dir.Write("e.dat", "1 1\n10 100\n100 10000\n")});
   m_services.answers = {"XY"};

@@ -251,3 +251,77 @@ TEST(PlotImage, ALineThroughManyPointsKeepsItsShapeAtTheOutputsResolution) {
   pdf = pdf.copy(0, 0, png.width(), png.height());  // poppler rounds the page up
   EXPECT_LE(Distance(pdf, png, qRgb(0, 0, 255), 4), 2);
 }
+
+namespace {
+
+// Whether two pictures are the same but for antialiasing: at most one pixel in 500 differs
+// by more than a quarter of a channel's range.
+::testing::AssertionResult LooksLike(const QImage& got, const std::string& reference) {
+  if (std::getenv("TORVEN_UPDATE_REFERENCE")) got.save(QString::fromStdString(reference));
+  const QImage expected = QImage(QString::fromStdString(reference)).convertToFormat(QImage::Format_RGB32);
+  if (expected.isNull()) return ::testing::AssertionFailure() << "no " << reference;
+  if (expected.size() != got.size()) return ::testing::AssertionFailure() << "size differs from " << reference;
+  long long differing = 0;
+  for (int y = 0; y < got.height(); ++y)
+    for (int x = 0; x < got.width(); ++x) {
+      const QRgb a = got.pixel(x, y), b = expected.pixel(x, y);
+      differing += std::abs(qRed(a) - qRed(b)) > 64 || std::abs(qGreen(a) - qGreen(b)) > 64 ||
+                   std::abs(qBlue(a) - qBlue(b)) > 64;
+    }
+  if (differing * 500 > static_cast<long long>(got.width()) * got.height())
+    return ::testing::AssertionFailure() << differing << " pixels differ from " << reference
+                                         << " (TORVEN_UPDATE_REFERENCE=1 rewrites it)";
+  return ::testing::AssertionSuccess();
+}
+
+std::unique_ptr<RealDataset> Curve(const char* name, int n, double (*f)(double), double x1) {
+  auto d = std::make_unique<RealDataset>(n, name, "");
+  for (int i = 0; i < n; ++i) {
+    const double x = x1 * i / (n - 1);
+    d->GetPoints()[2 * i] = static_cast<float>(x);
+    d->GetPoints()[2 * i + 1] = static_cast<float>(f(x));
+  }
+  d->ComputeExtrema();
+  return d;
+}
+
+QImage Rendered(PlotState& state, const std::string& path) {
+  EXPECT_EQ(RenderPlotToFile(state, path, {640, 480, 96}).message, "");
+  return QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB32);
+}
+
+}  // namespace
+
+TEST(PlotImage, FiguresWithTwoAxesAndPanelsRenderAsTheyDid) {
+  TempDir dir;
+  const std::string references = std::string(TORVEN_SOURCE_DIR) + "/tests/data/reference/";
+  auto volts = Curve("U_{cell}", 2000, [](double t) { return 5 * std::sin(t) * std::exp(-t / 20); }, 30);
+  auto amps = Curve("I^2 R", 2000, [](double t) { return 120 + 40 * std::cos(t / 3); }, 30);
+  {
+    // Volts on the left, microamps on the right, titles with \mu and a superscript.
+    PlotState state;
+    state.AddPlot(volts.get());
+    state.AddPlot(amps.get());
+    state.PlaceActive(0, true);
+    state.SetTitles({"Discharge at 25 \\deg C", "t (s)", "U (V)", "I (\\mu A^2)"});
+    state.SetLegend(LegendCorner::Best);
+    state.SetStyle({"DejaVu Sans", 100, 1, 0});
+    state.FitHome();
+    state.GoHome();
+    EXPECT_TRUE(LooksLike(Rendered(state, dir / "axes.png"), references + "two_axes_reference.png"));
+  }
+  {
+    // A fit's data above, its residuals below, sharing x.
+    auto data = Curve("data", 200, [](double x) { return 2 * x + std::sin(7 * x); }, 10);
+    auto residuals = Curve("residuals", 200, [](double x) { return std::sin(7 * x); }, 10);
+    PlotState state;
+    state.AddPlotWithSymbol(data.get(), 'p');
+    state.AddPlot(residuals.get());
+    state.SetPanels(2);
+    state.PlaceActive(1, false);
+    state.SetTitles({"Linear fit", "x", "y", ""});
+    state.FitHome();
+    state.GoHome();
+    EXPECT_TRUE(LooksLike(Rendered(state, dir / "panels.png"), references + "two_panels_reference.png"));
+  }
+}
