@@ -20,12 +20,15 @@ AnalysisCode SortByX(Dataset& d, const WorkControl& control) {
   std::vector<std::uint64_t> keys;
   if (!SortXOrderKeys(p, n, 2, keys, control)) return AnalysisCode::Stopped;
   std::vector<float> sorted(static_cast<std::size_t>(n) * 2);
+  std::vector<int> order(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
     const std::size_t from = XOrderPosition(keys[i]);
+    order[i] = static_cast<int>(from);
     sorted[2 * i] = p[2 * from];
     sorted[2 * i + 1] = p[2 * from + 1];
   }
   std::copy(sorted.begin(), sorted.end(), p);
+  if (!d.Errors().Empty()) d.SetErrors(d.Errors().Picked(order));
   d.ComputeExtrema();
   return AnalysisCode::Ok;
 }
@@ -34,6 +37,9 @@ AnalysisCode SwapXY(Dataset& d) {
   if (d.GetDimension() != 2) return AnalysisCode::Complex;
   float* p = d.GetPoints();
   for (int i = 0; i < d.GetPointCount(); ++i) std::swap(p[2 * i], p[2 * i + 1]);
+  ErrorBars errors = d.Errors();
+  errors.SwapAxes();
+  d.SetErrors(std::move(errors));
   d.ComputeExtrema();
   return AnalysisCode::Ok;
 }
@@ -48,6 +54,7 @@ AnalysisResult Join(const Dataset& a, const Dataset& b) {
   float* p = r.made->GetPoints();
   std::memcpy(p, a.GetPoints(), sizeof(float) * 2 * a.GetPointCount());
   std::memcpy(p + 2 * a.GetPointCount(), b.GetPoints(), sizeof(float) * 2 * b.GetPointCount());
+  r.made->SetErrors(ErrorBars::Joined(a.Errors(), a.GetPointCount(), b.Errors(), b.GetPointCount()));
   r.made->ComputeExtrema();
   return r;
 }
@@ -92,6 +99,7 @@ AnalysisResult Prune(const Dataset& d, const PruneRule& rule) {
     q[2 * j] = p[2 * kept[j]];
     q[2 * j + 1] = p[2 * kept[j] + 1];
   }
+  r.made->SetErrors(d.Errors().Picked(kept));
   r.made->ComputeExtrema();
   return r;
 }

@@ -70,6 +70,7 @@ constexpr MenuEntry kMenuBar[] = {
     {2, "L&ine+Pt", ID_SYMBOL_LINE_POINT},
     {2, "&Stick", ID_SYMBOL_STICK},
     {2, "&Toggle", ID_SYMBOL_TOGGLE},
+    {2, "&Error bars", ID_SYMBOL_ERROR_BARS},
     {0, "&Math", 0},
     {1, "&Template", ID_MATH_TEMPLATE},
     {1, "Exp&ression", ID_MATH_EXPRESSION},

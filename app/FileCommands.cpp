@@ -13,6 +13,7 @@
 #include "data/Text.h"
 #include "data/Workspace.h"
 #include "io/DataImport.h"
+#include "io/ErrorColumns.h"
 #include "io/ExchangeBlock.h"
 #include "io/FileName.h"
 #include "io/Hdf5Import.h"
@@ -26,7 +27,8 @@ namespace {
 // The column question of a file of three or more columns. An answer may begin with "skip N":
 // the data starts after N lines (for files whose description the rules take for data); the
 // columns follow.
-std::vector<int> ChooseColumns(CommandContext& context, int columnCount, int& askedSkip) {
+std::vector<int> ChooseColumns(CommandContext& context, int columnCount, int& askedSkip,
+                               ColumnAnswer& chosen) {
   char prompt[80];
   std::snprintf(prompt, sizeof prompt, "File contains %2d columns\nSelect columns to load:",
                 columnCount);
@@ -45,7 +47,12 @@ std::vector<int> ChooseColumns(CommandContext& context, int columnCount, int& as
       columns.erase(0, static_cast<std::size_t>(end - columns.data()));
     }
   }
-  return ColumnsTyped(columns);
+  chosen = ColumnsWithRoles(columns);
+  if (const std::string problem = ErrorRolesProblem(chosen); !problem.empty()) {
+    context.Services().MessageBox(problem);
+    return {};
+  }
+  return chosen.columns;
 }
 
 // The array of an HDF5 file: in the import dialog, or asked as typed text.
@@ -158,6 +165,7 @@ void ImportTextFile(CommandContext& context, const std::string& path, const std:
   WindowServices& services = context.Services();
   // Reading runs stoppable (Esc, SIGTERM): a pipe or a device may never end.
   ImportControl control;
+  ColumnAnswer chosen;  // with the error columns' letters
   DataFilePreview preview;
   if (services.OffersImportDialog() && PreviewDataFile(path, 10, preview) &&
       preview.WorthShowing()) {
@@ -169,6 +177,7 @@ void ImportTextFile(CommandContext& context, const std::string& path, const std:
     control.layout = dialog.Layout();
     control.columns = dialog.Columns();
     control.skipLines = dialog.SkipLines();
+    chosen = dialog.Answer();
   }
   // A typed answer may begin with "skip N": the lines before the data, said by the user.
   int askedSkip = 0;
@@ -179,8 +188,10 @@ void ImportTextFile(CommandContext& context, const std::string& path, const std:
   control.runLong = [&](const std::function<void()>& work) { context.RunStoppable(work, &progress); };
   control.datasetName = datasetName;
   std::string file = path;  // the reader may add ".dat" to a name without one
-  const ImportResult r = ImportDataFile(
-      context.Data(), file, [&](int n) { return ChooseColumns(context, n, askedSkip); }, control);
+  ImportResult r = ImportDataFile(
+      context.Data(), file, [&](int n) { return ChooseColumns(context, n, askedSkip, chosen); },
+      control);
+  AttachErrorColumns(context.Data(), r, chosen);
   ShowImport(context, r, shownName == path ? file : shownName);
 }
 

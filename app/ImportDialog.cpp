@@ -106,7 +106,7 @@ int ImportDialog::OnButton(int id, DialogControls& controls) {
 
 int ImportDialog::OnOK(DialogControls& controls) {
   m_layout = ChosenLayout(controls);
-  m_columns = ColumnsTyped(controls.GetText(kImportColumns));
+  m_answer = ColumnsWithRoles(controls.GetText(kImportColumns));
   // A first data line moved: the lines before it are skipped (the reading rules then go on
   // from it).
   const std::string typed = controls.GetText(kImportFirstLine);

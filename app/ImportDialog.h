@@ -7,6 +7,7 @@
 
 #include "app/Dialog.h"
 #include "io/DataImport.h"
+#include "io/ErrorColumns.h"
 #include "io/Hdf5Import.h"
 
 namespace torven {
@@ -23,7 +24,9 @@ class ImportDialog : public DialogLogic {
 
   // After OK: the layout to read with and the columns chosen (as a column chooser gives them).
   const FileLayout& Layout() const { return m_layout; }
-  const std::vector<int>& Columns() const { return m_columns; }
+  const std::vector<int>& Columns() const { return m_answer.columns; }
+  // The columns with their roles (an error column carries a letter: "1 2 3e").
+  const ColumnAnswer& Answer() const { return m_answer; }
   // Lines to take into the header before the data is looked for: 0, or the line before the
   // first data line the user typed (when it is another than the one found).
   int SkipLines() const { return m_skipLines; }
@@ -38,7 +41,7 @@ class ImportDialog : public DialogLogic {
   std::string m_fileName;
   DataFilePreview m_preview;
   FileLayout m_layout;
-  std::vector<int> m_columns;
+  ColumnAnswer m_answer;
   int m_skipLines = 0;
 };
 

@@ -290,6 +290,27 @@ CommandOutcome LegendCommand::Run(CommandContext& context, LegendCorner corner) 
   return Done();
 }
 
+Question ErrorBarsCommand::Ask(CommandContext& context) {
+  const DatasetPlot* active = context.Plot().List().Active();
+  return {"Error bars of the active dataset (on or off):",
+          active && !active->m_errorBars ? "off" : "on"};
+}
+
+Parsed<bool> ErrorBarsCommand::Parse(std::string_view text) {
+  const std::string answer = Keyword(text);
+  if (answer != "on" && answer != "off") return Parsed<bool>::Error("Error bars takes on or off");
+  return answer == "on";
+}
+
+CommandOutcome ErrorBarsCommand::Run(CommandContext& context, bool on) {
+  DatasetPlot& active = *context.Plot().List().Active();
+  active.m_errorBars = on;
+  context.Plot().Touch();
+  if (on && active.m_dataset->Errors().Empty())
+    return Done(active.m_dataset->GetName() + " has no error bars (read them with its columns: 1 2 3e)");
+  return Done();
+}
+
 Question AxesCommand::Ask(CommandContext& context) {
   const DatasetPlot* active = context.Plot().List().Active();
   return {"Y axis of the active dataset (left or right):",

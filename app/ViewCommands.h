@@ -127,6 +127,14 @@ struct PanelsCommand {
   static CommandOutcome Run(CommandContext& context, const Params& params);
 };
 
+// Plot > Symbol > Error bars: "on" or "off", the active dataset's error bars drawn or not.
+struct ErrorBarsCommand : NeedsActiveDataset {
+  using Params = bool;
+  static Question Ask(CommandContext& context);
+  static Parsed<Params> Parse(std::string_view text);
+  static CommandOutcome Run(CommandContext& context, bool on);
+};
+
 // Plot > Color: the active item's colour (black changes nothing).
 struct ColorCommand {
   using Params = Color;

@@ -216,6 +216,7 @@ std::unique_ptr<Dataset> CloneAs(const Dataset& from) {
   copy->CopyExtremaFrom(from);
   copy->SetFile(from.GetFile());
   copy->SetUnsaved(from.IsUnsaved());
+  copy->SetErrors(from.Errors());
   return copy;
 }
 }  // namespace
@@ -231,6 +232,7 @@ std::unique_ptr<Dataset> SpillAs(const Dataset& from) {
   copy->CopyExtremaFrom(from);
   copy->SetFile(from.GetFile());
   copy->SetUnsaved(from.IsUnsaved());
+  copy->SetErrors(from.Errors());
   return copy;
 }
 
@@ -280,6 +282,7 @@ bool Dataset::SwapContents(Dataset& other) {
   } else {
     m_points.swap(other.m_points);
   }
+  std::swap(m_errors, other.m_errors);
   std::swap(m_extrema, other.m_extrema);
   std::swap(m_sortedX, other.m_sortedX);
   std::swap(m_summaryY, other.m_summaryY);
@@ -294,7 +297,7 @@ bool Dataset::SwapContents(Dataset& other) {
 
 std::size_t Dataset::Bytes() const {
   return (IsSpilled() ? 0 : static_cast<std::size_t>(m_pointCount) * m_dimension * sizeof(float)) +
-         m_summaryY.Bytes() + m_name.size() + m_header.size() + sizeof(*this);
+         m_summaryY.Bytes() + m_errors.Bytes() + m_name.size() + m_header.size() + sizeof(*this);
 }
 
 }  // namespace torven

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "data/ErrorBars.h"
 #include "data/LevelOfDetail.h"
 #include "data/PointBuffer.h"
 #include "data/SpillFile.h"
@@ -94,8 +95,12 @@ class Dataset {
   // The run of points inside [a, b] (a <= b); false when not visible. first can be last + 1.
   bool GetRange(float a, float b, int& first, int& last) const;
 
-  // Exchanges everything but the kind with other (points, extrema, name, header, file and
-  // saved state): how an undo puts a dataset's earlier content back in place. With a spilled
+  // The error bars beside the points (none: empty); set whole, one value per point.
+  const ErrorBars& Errors() const { return m_errors; }
+  void SetErrors(ErrorBars errors) { m_errors = std::move(errors); }
+
+  // Exchanges everything but the kind with other (points, error bars, extrema, name, header,
+  // file and saved state): how an undo puts a dataset's earlier content back in place. With a spilled
   // copy, the points in memory go to a new file and the file's come back into memory. False,
   // nothing done, when the two hold different numbers of values per point, both are spilled,
   // or a file cannot be written or read.
@@ -126,6 +131,7 @@ class Dataset {
   void NoExtremaAsZero();
 
   PointBuffer m_points;  // m_pointCount · m_dimension values, point after point
+  ErrorBars m_errors;
   SpillFile m_spill;      // or there, when spilled (m_points is empty)
   float m_extrema[6] = {};
   bool m_sortedX = false;  // as of the last ComputeExtrema

@@ -1,7 +1,9 @@
 // Writing a run of a dataset's points to a text data file with the workspace's save options.
 #include "io/DataExport.h"
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "io/DataFile.h"
 
@@ -27,6 +29,42 @@ WriteResult WriteFile(const SaveOptions& options, const Dataset& dataset,
   return WriteFailure(file.GetError());
 }
 
+// Writes points first … last − 1, each with its error bars as further columns when the
+// dataset has them: x y, then dx (or dx below and above), then dy (or dy below and above), as
+// the column answer "1 2 3x 4e" or "1 2 3l 4h" reads them back.
+bool WriteRun(DataFile& file, const Dataset& dataset, int first, int last,
+              const WorkControl& control) {
+  const int d = dataset.GetDimension();
+  const float* points = dataset.GetPoints();
+  const ErrorBars& bars = dataset.Errors();
+  const std::size_t n = static_cast<std::size_t>(dataset.GetPointCount());
+  const auto fits = [n](const std::vector<float>& v) { return v.size() == n; };
+  const bool x = bars.HasX() && fits(bars.xLow) && fits(bars.xHigh);
+  const bool y = bars.HasY() && fits(bars.yLow) && fits(bars.yHigh);
+  if (d != 2 || (!x && !y))
+    return file.WriteRows(points + static_cast<std::size_t>(first) * d, last - first, d, control);
+  const bool xBoth = x && bars.xLow != bars.xHigh, yBoth = y && bars.yLow != bars.yHigh;
+  const int columns = 2 + (x ? 1 + xBoth : 0) + (y ? 1 + yBoth : 0);
+  constexpr int kRows = 1 << 16;
+  std::vector<float> rows;
+  for (int start = first; start < last; start += kRows) {
+    const int end = std::min(last, start + kRows);
+    rows.clear();
+    for (int i = start; i < end; ++i) {
+      rows.insert(rows.end(), {points[2 * i], points[2 * i + 1]});
+      if (x) rows.push_back(bars.xLow[i]);
+      if (xBoth) rows.push_back(bars.xHigh[i]);
+      if (y) rows.push_back(bars.yLow[i]);
+      if (yBoth) rows.push_back(bars.yHigh[i]);
+    }
+    const double whole = std::max(1, last - first);
+    if (!file.WriteRows(rows.data(), end - start, columns,
+                        control.Part((start - first) / whole, (end - first) / whole)))
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 WriteResult WriteDataFile(const SaveOptions& options, const Dataset* dataset, int first,
@@ -35,9 +73,7 @@ WriteResult WriteDataFile(const SaveOptions& options, const Dataset* dataset, in
   if (first < 0) first = 0;
   if (last > dataset->GetPointCount() - 1) last = dataset->GetPointCount() - 1;
   return WriteFile(options, *dataset, path, [&](DataFile& file) {
-    const int d = dataset->GetDimension();
-    return file.WriteRows(dataset->GetPoints() + static_cast<std::size_t>(first) * d,
-                          last - first + 1, d, control);
+    return WriteRun(file, *dataset, first, last + 1, control);
   });
 }
 
@@ -64,8 +100,7 @@ WriteResult WriteDataFileInRange(const SaveOptions& options, const Dataset* data
       }
       int j = i + 1;
       while (j < n && InRange(points + static_cast<std::size_t>(j) * d, a, b)) ++j;
-      if (!file.WriteRows(points + static_cast<std::size_t>(i) * d, j - i, d,
-                          control.Part(double(i) / n, double(j) / n)))
+      if (!WriteRun(file, *dataset, i, j, control.Part(double(i) / n, double(j) / n)))
         return false;
       i = j;
     }
@@ -78,7 +113,7 @@ std::string FormatDataFile(const SaveOptions& options, const Dataset& dataset) {
   file.OpenWriteMemory();
   file.SetSaveOptions(options);
   file.WriteHeader(dataset.GetHeader());
-  file.WriteRows(dataset.GetPoints(), dataset.GetPointCount(), dataset.GetDimension());
+  WriteRun(file, dataset, 0, dataset.GetPointCount(), {});
   return file.TakeText();
 }
 

@@ -100,6 +100,7 @@ void DatasetPlot::Draw(Surface& surface, DrawContext& context) {
       DrawLines(surface, view, reach);
       break;
   }
+  if (m_errorBars && !view.IsPolar()) DrawErrorBars(surface, context, reach);
   surface.SelectPen(previous);
 }
 
@@ -310,6 +311,42 @@ void DatasetPlot::DrawLines(Surface& surface, const CartesianTransform& view, in
   }
 }
 
+void DatasetPlot::DrawErrorBars(Surface& surface, const DrawContext& context, int reach) {
+  const ErrorBars& bars = m_dataset->Errors();
+  const std::size_t n = static_cast<std::size_t>(m_dataset->GetPointCount());
+  const auto fits = [n](const std::vector<float>& v) { return v.size() == n; };
+  const bool hasX = bars.HasX() && fits(bars.xLow) && fits(bars.xHigh);
+  const bool hasY = bars.HasY() && fits(bars.yLow) && fits(bars.yHigh);
+  if (!hasX && !hasY) return;
+  const CartesianTransform& view = context.view;
+  int first, last;
+  if (!VisibleRange(view, first, last)) return;
+  const Rect shown = Widened(view.m_rect, reach);
+  const DBOX guard = GuardBox(view.m_rect);
+  const int cap = MarkerHalf(surface, context.pixelScale);
+  const float* points = m_dataset->GetPoints();
+  const std::size_t d = m_dataset->GetDimension();
+  Point pen{INT_MIN, INT_MIN};
+  const auto bar = [&](float x0, float y0, float x1, float y1, bool vertical) {
+    const float a[2] = {x0, y0}, b[2] = {x1, y1};
+    const DPOINT from = view.WorldToDeviceExact(a), to = view.WorldToDeviceExact(b);
+    if (!IsFinite(from) || !IsFinite(to)) return;
+    DrawSegment(surface, shown, guard, from, to, pen);
+    // A cap across each end; the segment leaves out its end point, so it is drawn one further.
+    for (const DPOINT& end : {from, to}) {
+      const DPOINT c0 = vertical ? DPOINT{end.x - cap, end.y} : DPOINT{end.x, end.y - cap};
+      const DPOINT c1 = vertical ? DPOINT{end.x + cap + 1, end.y} : DPOINT{end.x, end.y + cap + 1};
+      DrawSegment(surface, shown, guard, c0, c1, pen);
+    }
+  };
+  for (int k = first; k <= last; ++k) {
+    const float x = points[k * d], y = points[k * d + 1];
+    if (!std::isfinite(x) || !std::isfinite(y)) continue;
+    if (hasY) bar(x, y - bars.yLow[k], x, y + bars.yHigh[k], true);
+    if (hasX) bar(x - bars.xLow[k], y, x + bars.xHigh[k], y, false);
+  }
+}
+
 void DatasetPlot::DrawSticks(Surface& surface, const CartesianTransform& view, int reach) {
   int first, last;
   if (!VisibleRange(view, first, last)) return;
@@ -418,11 +455,38 @@ void PlotList::DrawSlot(Surface& surface, DrawContext& context, int slot) const 
     if (n.item->AxisSlot() == slot) n.item->Draw(surface, context);
 }
 
+namespace {
+// A dataset's extrema, widened to the ends of its error bars when they are drawn.
+std::array<float, 4> ExtremaOf(const DatasetPlot& item) {
+  const Dataset& d = *item.m_dataset;
+  const float* e = d.GetExtrema();
+  std::array<float, 4> x{e[0], e[1], e[2], e[3]};
+  const ErrorBars& bars = d.Errors();
+  const std::size_t n = static_cast<std::size_t>(d.GetPointCount());
+  if (!item.m_errorBars || bars.Empty() || !d.GetPoints()) return x;
+  const float* p = d.GetPoints();
+  const std::size_t k = d.GetDimension();
+  const auto widen = [&](int axis, const std::vector<float>& low, const std::vector<float>& high) {
+    if (low.size() != n || high.size() != n) return;
+    for (std::size_t i = 0; i < n; ++i) {
+      const float v = p[i * k + axis];
+      if (!std::isfinite(v)) continue;
+      if (std::isfinite(low[i])) x[2 * axis] = std::min(x[2 * axis], v - low[i]);
+      if (std::isfinite(high[i])) x[2 * axis + 1] = std::max(x[2 * axis + 1], v + high[i]);
+    }
+  };
+  widen(0, bars.xLow, bars.xHigh);
+  widen(1, bars.yLow, bars.yHigh);
+  return x;
+}
+}  // namespace
+
 std::optional<std::array<float, 4>> PlotList::SlotExtrema(int slot) const {
   std::optional<std::array<float, 4>> e;
   for (const Node& n : m_nodes) {
     if (n.item->AxisSlot() != slot) continue;
-    const float* x = n.item->m_dataset->GetExtrema();
+    const std::array<float, 4> own = ExtremaOf(*n.item);
+    const float* x = own.data();
     if (!e) {
       e = std::array<float, 4>{x[0], x[1], x[2], x[3]};
       continue;
@@ -440,7 +504,8 @@ std::array<float, 4> PlotList::Extrema() const {
   std::array<float, 4> e{};
   bool first = true;
   for (const Node& n : m_nodes) {
-    const float* x = n.item->m_dataset->GetExtrema();
+    const std::array<float, 4> own = ExtremaOf(*n.item);
+    const float* x = own.data();
     if (first) {
       e = {x[0], x[1], x[2], x[3]};
       first = false;

@@ -47,6 +47,7 @@ class DatasetPlot : public PlotItem {
   void Draw(Surface& surface, DrawContext& context) override;
   int m_markerDivisor = 200;
   int m_markerSize = 0;  // in layout pixels; 0: the device's width over m_markerDivisor
+  bool m_errorBars = true;  // the dataset's error bars drawn, when it has them
 
  private:
   // The points that take part in drawing the view: first … last; false when none.
@@ -55,6 +56,8 @@ class DatasetPlot : public PlotItem {
   // width (in layout pixels) over m_markerDivisor, made odd.
   int MarkerHalf(Surface& surface, double pixelScale) const;
   void DrawPoints(Surface& surface, const DrawContext& context);
+  // Each point's error bars, with caps as wide as a marker, in the item's pen.
+  void DrawErrorBars(Surface& surface, const DrawContext& context, int reach);
   // reach: how far outside the view's rectangle a pixel of a line can still show.
   void DrawLines(Surface& surface, const CartesianTransform& view, int reach);
   void DrawSticks(Surface& surface, const CartesianTransform& view, int reach);

@@ -1,0 +1,101 @@
+// Error columns: their letters in a column answer, and their values moved into error bars.
+#include "io/ErrorColumns.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "data/Workspace.h"
+
+namespace torven {
+
+bool ColumnAnswer::HasErrors() const {
+  return std::any_of(roles.begin(), roles.end(), [](ErrorRole r) { return r != ErrorRole::None; });
+}
+
+ColumnAnswer ColumnsWithRoles(const std::string& text) {
+  // Each number may carry one letter: the letters come off, the numbers are read as ever.
+  std::string numbers;
+  std::vector<ErrorRole> roles;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t start = text.find_first_not_of(" \t,;", i);
+    if (start == std::string::npos) break;
+    std::size_t end = text.find_first_of(" \t,;", start);
+    if (end == std::string::npos) end = text.size();
+    std::string token = text.substr(start, end - start);
+    ErrorRole role = ErrorRole::None;
+    if (token.size() >= 2 && std::isdigit(static_cast<unsigned char>(token[token.size() - 2]))) {
+      switch (std::tolower(static_cast<unsigned char>(token.back()))) {
+        case 'e': role = ErrorRole::Y; break;
+        case 'x': role = ErrorRole::X; break;
+        case 'l': role = ErrorRole::YLow; break;
+        case 'h': role = ErrorRole::YHigh; break;
+        default: break;
+      }
+      if (role != ErrorRole::None) token.pop_back();
+    }
+    numbers += token + " ";
+    roles.push_back(role);
+    i = end;
+  }
+  ColumnAnswer answer{ColumnsTyped(numbers), {}};
+  if (answer.columns.size() == roles.size()) answer.roles = std::move(roles);
+  else answer.roles.assign(answer.columns.size(), ErrorRole::None);
+  return answer;
+}
+
+std::string ErrorRolesProblem(const ColumnAnswer& answer) {
+  if (!answer.HasErrors()) return "";
+  const std::string usage =
+      "Error columns follow x and one y column: x y dy (1 2 3e), x y dx dy (1 2 3x 4e) or x y "
+      "dylow dyhigh (1 2 3l 4h)";
+  const auto& roles = answer.roles;
+  const auto count = [&](ErrorRole r) { return std::count(roles.begin(), roles.end(), r); };
+  if (roles.size() < 3 || roles[0] != ErrorRole::None || count(ErrorRole::None) != 2 ||
+      count(ErrorRole::Y) > 1 || count(ErrorRole::X) > 1 || count(ErrorRole::YLow) > 1 ||
+      count(ErrorRole::YHigh) != count(ErrorRole::YLow) ||
+      (count(ErrorRole::Y) == 1 && count(ErrorRole::YLow) == 1))
+    return usage;
+  return "";
+}
+
+void AttachErrorColumns(Workspace& workspace, ImportResult& r, const ColumnAnswer& answer) {
+  if (!answer.HasErrors() || !ErrorRolesProblem(answer).empty() || r.made.empty()) return;
+  // Past x, each block made one dataset per column in the answer's order.
+  const std::vector<ErrorRole> roles(answer.roles.begin() + 1, answer.roles.end());
+  const std::size_t group = roles.size();
+  if (r.made.size() % group != 0) return;
+  std::vector<Dataset*> kept;
+  for (std::size_t first = 0; first < r.made.size(); first += group) {
+    Dataset* y = nullptr;
+    for (std::size_t i = 0; i < group; ++i)
+      if (roles[i] == ErrorRole::None) y = r.made[first + i];
+    ErrorBars bars;
+    for (std::size_t i = 0; i < group; ++i) {
+      if (roles[i] == ErrorRole::None) continue;
+      const Dataset& column = *r.made[first + i];
+      std::vector<float> values(static_cast<std::size_t>(column.GetPointCount()));
+      for (int k = 0; k < column.GetPointCount(); ++k)
+        values[k] = std::fabs(column.GetPoints()[column.GetDimension() * k + 1]);
+      switch (roles[i]) {
+        case ErrorRole::Y: bars.yLow = bars.yHigh = values; break;
+        case ErrorRole::X: bars.xLow = bars.xHigh = values; break;
+        case ErrorRole::YLow: bars.yLow = values; break;
+        case ErrorRole::YHigh: bars.yHigh = values; break;
+        case ErrorRole::None: break;
+      }
+    }
+    y->SetErrors(std::move(bars));
+    // Named as the file (and block) it came from: its column name was only to tell it from
+    // the error columns'.
+    const std::string& name = y->GetName();
+    if (const std::size_t colon = name.rfind(": "); colon != std::string::npos)
+      y->SetName(name.substr(0, colon));
+    for (std::size_t i = 0; i < group; ++i)
+      if (r.made[first + i] != y) workspace.Remove(r.made[first + i]);
+    kept.push_back(y);
+  }
+  r.made = std::move(kept);
+}
+
+}  // namespace torven
