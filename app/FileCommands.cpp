@@ -28,7 +28,7 @@ namespace {
 // the data starts after N lines (for files whose description the rules take for data); the
 // columns follow.
 std::vector<int> ChooseColumns(CommandContext& context, int columnCount, int& askedSkip,
-                               ColumnAnswer& chosen) {
+                               ColumnAnswer& chosen, bool& refused) {
   char prompt[80];
   std::snprintf(prompt, sizeof prompt, "File contains %2d columns\nSelect columns to load:",
                 columnCount);
@@ -50,6 +50,7 @@ std::vector<int> ChooseColumns(CommandContext& context, int columnCount, int& as
   chosen = ColumnsWithRoles(columns);
   if (const std::string problem = ErrorRolesProblem(chosen); !problem.empty()) {
     context.Services().MessageBox(problem);
+    refused = true;
     return {};
   }
   return chosen.columns;
@@ -188,9 +189,11 @@ void ImportTextFile(CommandContext& context, const std::string& path, const std:
   control.runLong = [&](const std::function<void()>& work) { context.RunStoppable(work, &progress); };
   control.datasetName = datasetName;
   std::string file = path;  // the reader may add ".dat" to a name without one
+  bool refused = false;  // the answer's error columns were refused: said already
   ImportResult r = ImportDataFile(
-      context.Data(), file, [&](int n) { return ChooseColumns(context, n, askedSkip, chosen); },
-      control);
+      context.Data(), file,
+      [&](int n) { return ChooseColumns(context, n, askedSkip, chosen, refused); }, control);
+  if (refused) return;
   AttachErrorColumns(context.Data(), r, chosen);
   ShowImport(context, r, shownName == path ? file : shownName);
 }

@@ -56,3 +56,32 @@ TEST(Reorder, JoinAndPrune) {
   for (const char* bad : {"0", "-1", "", "x", "1.5", "every"})
     EXPECT_FALSE(ParsePruneRule(bad, rule)) << bad;
 }
+
+TEST(Reorder, ErrorBarsGoWhereTheirPointsGo) {
+  auto d = Real({3, 1, 2}, {30, 10, 20}, "D");
+  d->SetErrors({{}, {}, {0.3f, 0.1f, 0.2f}, {3, 1, 2}});
+  ASSERT_EQ(SortByX(*d), AnalysisCode::Ok);
+  EXPECT_EQ(d->Errors().yLow, (std::vector<float>{0.1f, 0.2f, 0.3f}));
+  EXPECT_EQ(d->Errors().yHigh, (std::vector<float>{1, 2, 3}));
+  PruneRule every2;
+  every2.kind = PruneRule::EveryNth;
+  every2.n = 2;
+  AnalysisResult pruned = Prune(*d, every2);
+  EXPECT_EQ(pruned.made->Errors().yHigh, (std::vector<float>{1, 3}));
+  // Joined with a dataset without bars: its points get bars of 0.
+  auto b = Real({5}, {7}, "B");
+  AnalysisResult joined = Join(*d, *b);
+  EXPECT_EQ(joined.made->Errors().yHigh, (std::vector<float>{1, 2, 3, 0}));
+  EXPECT_FALSE(joined.made->Errors().HasX());
+  ASSERT_EQ(SwapXY(*d), AnalysisCode::Ok);  // y's bars become x's
+  EXPECT_FALSE(d->Errors().HasY());
+  EXPECT_EQ(d->Errors().xHigh, (std::vector<float>{1, 2, 3}));
+  // A copy (what undo keeps) has them, and swapping contents brings them back.
+  std::unique_ptr<Dataset> copy = d->Clone();
+  EXPECT_EQ(copy->Errors(), d->Errors());
+  std::unique_ptr<Dataset> spilled = d->SpilledClone();
+  ASSERT_TRUE(spilled);
+  RealDataset other(3, "O", "");
+  ASSERT_TRUE(other.SwapContents(*spilled));
+  EXPECT_EQ(other.Errors(), d->Errors());
+}

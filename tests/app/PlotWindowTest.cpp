@@ -676,6 +676,32 @@ TEST_F(PlotWindowTest, PanelsAndARightAxisEachShowTheirOwnRange) {
   EXPECT_EQ(m_services.boxes.back(), "Axes takes left or right");
 }
 
+TEST_F(PlotWindowTest, ErrorColumnsBecomeBarsThatSortAndUndoKeep) {
+  m_services.answers = {"1 2 3e"};
+  auto w = Start({m_dir.Write("e.dat", "2 20 0.2\n1 10 0.1\n3 30 0.3\n")});
+  Dataset* d = w->Plot().ActiveDataset();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(w->GetWorkspace().GetCount(), 1);  // the error column made no dataset
+  EXPECT_EQ(d->Errors().yLow, (std::vector<float>{0.2f, 0.1f, 0.3f}));
+  w->OnCommand(ID_MATH_SORT);
+  EXPECT_EQ(d->Errors().yLow, (std::vector<float>{0.1f, 0.2f, 0.3f}));
+  w->OnCommand(ID_EDIT_UNDO);
+  EXPECT_EQ(w->Plot().ActiveDataset()->Errors().yLow, (std::vector<float>{0.2f, 0.1f, 0.3f}));
+  m_services.answers = {"off", "maybe"};
+  w->OnCommand(ID_SYMBOL_ERROR_BARS);
+  EXPECT_EQ(m_services.prompts.back(), "Error bars of the active dataset (on or off):");
+  EXPECT_FALSE(w->Plot().List().Active()->m_errorBars);
+  w->OnCommand(ID_SYMBOL_ERROR_BARS);
+  EXPECT_EQ(m_services.boxes.back(), "Error bars takes on or off");
+  // Letters that do not make error columns of one y column are refused with the forms.
+  m_services.answers = {"1 2e 3e"};
+  w->OpenFile(m_dir.Write("f.dat", "1 2 3\n4 5 6\n"));
+  EXPECT_EQ(m_services.boxes.back(),
+            "Error columns follow x and one y column: x y dy (1 2 3e), x y dx dy (1 2 3x 4e) or x "
+            "y dylow dyhigh (1 2 3l 4h)");
+  EXPECT_EQ(w->GetWorkspace().GetCount(), 1);
+}
+
 TEST_F(PlotWindowTest, ScaleMakesAxesLogarithmicAndWheelZoomsInTheirScale) {
   auto w = Start({m_dir.Write("e.dat", "1 1\n10 100\n100 10000\n")});
   m_services.answers = {"XY"};

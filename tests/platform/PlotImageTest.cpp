@@ -325,3 +325,29 @@ TEST(PlotImage, FiguresWithTwoAxesAndPanelsRenderAsTheyDid) {
     EXPECT_TRUE(LooksLike(Rendered(state, dir / "panels.png"), references + "two_panels_reference.png"));
   }
 }
+
+TEST(PlotImage, ErrorBarsWithCapsRenderAsTheyDid) {
+  TempDir dir;
+  RealDataset d(12, "counts", "");
+  ErrorBars bars;
+  for (int i = 0; i < 12; ++i) {
+    d.GetPoints()[2 * i] = static_cast<float>(i);
+    d.GetPoints()[2 * i + 1] = static_cast<float>(10 + 5 * std::sin(i * 0.6));
+    bars.yLow.push_back(0.5f + 0.1f * i);
+    bars.yHigh.push_back(0.5f + 0.1f * i);
+    bars.xLow.push_back(0.2f);
+    bars.xHigh.push_back(0.2f);
+  }
+  d.SetErrors(bars);
+  d.ComputeExtrema();
+  PlotState state;
+  state.AddPlotWithSymbol(&d, 'p');
+  state.FitHome();
+  state.GoHome();
+  const QImage image = Rendered(state, dir / "bars.png");
+  // The home view holds the bars whole: the longest ends inside the plot.
+  const auto& w = state.CurrentWindow();
+  EXPECT_LE(w[2], 10 + 5 * std::sin(0.6f * 8) - 1.3f);
+  EXPECT_TRUE(LooksLike(image, std::string(TORVEN_SOURCE_DIR) +
+                                   "/tests/data/reference/error_bars_reference.png"));
+}
