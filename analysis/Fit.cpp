@@ -50,16 +50,24 @@ Points Usable(const Dataset& d, bool positiveX, const WorkControl& control = {},
   p.x.reserve(n);
   p.y.reserve(n);
   const float* v = d.GetPoints();
+  // y's error bars, when the dataset has them, weigh each point by 1/σ² (σ the mean of the
+  // bar below and above); a point without a positive σ is left out.
+  const ErrorBars& bars = d.Errors();
+  const bool weighted = bars.HasY() && bars.yLow.size() == static_cast<std::size_t>(n) &&
+                        bars.yHigh.size() == bars.yLow.size();
   for (int i = 0; i < n; ++i) {
     if (!control.Going(i, n)) break;
     const double x = widen ? Widened(v[2 * i]) : v[2 * i];
     const double y = widen ? Widened(v[2 * i + 1]) : v[2 * i + 1];
-    if (!std::isfinite(x) || !std::isfinite(y) || (positiveX && !(x > 0))) {
+    const double sigma = weighted ? (double(bars.yLow[i]) + bars.yHigh[i]) / 2 : 1;
+    if (!std::isfinite(x) || !std::isfinite(y) || (positiveX && !(x > 0)) ||
+        !(std::isfinite(sigma) && sigma > 0)) {
       ++p.skipped;
       continue;
     }
     p.x.push_back(x);
     p.y.push_back(y);
+    if (weighted) p.w.push_back(1 / sigma);
   }
   return p;
 }
@@ -202,6 +210,10 @@ int ModelDf(const gsl_vector* a, void* data, gsl_matrix* J) {
       case FitModel::Polynomial:
         break;
     }
+    // The residuals are weighted (ModelF): so are their derivatives.
+    if (!d->points->w.empty())
+      for (std::size_t j = 0; j < J->size2; ++j)
+        gsl_matrix_set(J, i, j, gsl_matrix_get(J, i, j) * d->points->w[i]);
   }
   return GSL_SUCCESS;
 }
@@ -352,9 +364,11 @@ FitReport FitPolynomial(const Dataset& d, int degree, const WorkControl& control
   for (int i = 0; i < n; ++i) {
     if (!summing.Going(i, n)) break;
     const double t = (p.x[i] - centre) / scale;
-    double power = 1;
+    // A weighted point's row is scaled by its weight 1/σ: least squares of the scaled rows.
+    const double w = p.w.empty() ? 1 : p.w[i];
+    double power = w;
     for (int k = 0; k < m; ++k, power *= t) row[k] = power;
-    row[m] = p.y[i];
+    row[m] = p.y[i] * w;
     for (int k = 0; k < m; ++k) {
       if (row[k] == 0) continue;
       double& d = R[k * m + k];

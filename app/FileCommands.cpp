@@ -117,7 +117,7 @@ void ShowImport(CommandContext& context, const ImportResult& r, const std::strin
   services.SetPaneText(0, status.substr(0, 319));
   // A names row titles the axes, unless titles were given.
   if (plot.Titles().Empty() && (!r.xName.empty() || !r.yName.empty()))
-    plot.SetTitles({"", r.xName, r.yName});
+    plot.SetTitles({"", r.xName, r.yName, ""});
   ResetView(context);
 }
 

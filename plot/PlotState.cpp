@@ -330,25 +330,18 @@ void PlotState::DrawTitles(Surface& surface) {
                  text);
   };
   if (!m_titles.title.empty()) centred(m_titles.title, above);
-  if (!m_titles.y.empty()) {
-    const int width = RichTextWidth(surface, font, m_titles.y);
+  // Turned to read upwards, centred along the plot's height.
+  const auto upwards = [&](const std::string& text, int x) {
+    const int width = RichTextWidth(surface, font, text);
     Font turned = font;
     turned.angle = 900;
     const Font previous = surface.SelectFont(turned);
-    DrawRichText(surface, turned, std::max(0, r.left - 12 * c - h),
-                 std::min((r.top + r.bottom + width) / 2, r.bottom), m_titles.y);
+    DrawRichText(surface, turned, x, std::min((r.top + r.bottom + width) / 2, r.bottom), text);
     surface.SelectFont(previous);
-  }
+  };
+  if (!m_titles.y.empty()) upwards(m_titles.y, std::max(0, r.left - 12 * c - h));
   if (!m_titles.x.empty()) centred(m_titles.x, r.bottom + h / 2 + h + 2);
-  if (!m_titles.right.empty() && SeveralAxes()) {
-    const int width = RichTextWidth(surface, font, m_titles.right);
-    Font turned = font;
-    turned.angle = 900;
-    const Font previous = surface.SelectFont(turned);
-    DrawRichText(surface, turned, r.right + 9 * c,
-                 std::min((r.top + r.bottom + width) / 2, r.bottom), m_titles.right);
-    surface.SelectFont(previous);
-  }
+  if (!m_titles.right.empty() && SeveralAxes()) upwards(m_titles.right, r.right + 9 * c);
 }
 
 std::vector<std::string> PlotState::LegendNames() const {
@@ -422,7 +415,6 @@ void PlotState::DrawLegend(Surface& surface) {
   if (n == 0) return;
   const TextMetrics tm = surface.GetTextMetrics();
   const int h = tm.height, c = tm.averageCharWidth;
-  const Rect& r = CurrentView()->m_rect;
   const std::vector<std::string> names = LegendNames();
   // A white box with a frame: per line a sample of the item's look, then its name.
   const Rect box = LegendBox(surface);

@@ -190,3 +190,45 @@ TEST(Fit, AHighDegreeIsAccurateNotOnlyFast) {
     EXPECT_LT(std::fabs(fitted - reference), 1e-7L * largest) << "x = " << points[i];
   }
 }
+
+TEST(Fit, ErrorBarsWeighThePoints) {
+  // Exact data but for one point far off whose σ is huge: weighted by the bars, every fit
+  // finds the exact parameters; without them the point pulls it away. A point whose σ is not
+  // positive is left out.
+  struct Case {
+    const char* model;
+    double (*f)(double);
+    std::vector<double> expected;
+  };
+  const Case cases[] = {
+      {"linear", [](double x) { return 2 * x + 1; }, {1, 2}},
+      {"polynomial", [](double x) { return 0.5 * x * x - x + 3; }, {3, -1, 0.5}},
+      {"exponential", [](double x) { return 3 * std::exp(0.25 * x); }, {3, 0.25}},
+  };
+  for (const Case& c : cases) {
+    std::vector<double> x, y;
+    for (int i = 0; i < 12; ++i) x.push_back(i), y.push_back(c.f(i));
+    y[6] = 100;  // far off, σ huge
+    y[7] = -50;  // far off, σ 0: left out
+    auto d = Real(x, y);
+    ErrorBars bars;
+    bars.yLow = bars.yHigh = std::vector<float>(12, 0.1f);
+    bars.yLow[6] = bars.yHigh[6] = 1e9f;
+    bars.yLow[7] = bars.yHigh[7] = 0;
+    const std::string model = c.model;
+    const auto fit = [&](const Dataset& data) {
+      return model == "linear"       ? FitPolynomial(data, 1)
+             : model == "polynomial" ? FitPolynomial(data, 2)
+                                     : FitCurve(data, FitModel::Exponential, {});
+    };
+    const FitReport plain = fit(*d);
+    d->SetErrors(bars);
+    const FitReport weighted = fit(*d);
+    ASSERT_EQ(weighted.code, AnalysisCode::Ok) << c.model;
+    EXPECT_EQ(weighted.skipped, 1) << c.model;
+    for (std::size_t k = 0; k < c.expected.size(); ++k) {
+      EXPECT_NEAR(weighted.values[k], c.expected[k], 1e-5 * (1 + std::fabs(c.expected[k]))) << c.model;
+    }
+    EXPECT_GT(std::fabs(plain.values[0] - c.expected[0]), 0.1) << c.model;
+  }
+}
