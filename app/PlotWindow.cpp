@@ -180,6 +180,7 @@ void PlotWindow::ClearWorkspace() {
   const LegendCorner legend = m_plot ? m_plot->Legend() : LegendCorner::None;
   const PlotStyle style = m_plot ? m_plot->Style() : PlotStyle{};
   const bool logX = m_plot && m_plot->LogX(), logY = m_plot && m_plot->LogY();
+  const bool logRight = m_plot && m_plot->LogRight();
   m_plot.reset();  // it refers to the datasets that go next
   // The datasets go through Discard: a recorded File New can be undone.
   while (m_workspace && m_workspace->GetCount() > 0)
@@ -191,6 +192,7 @@ void PlotWindow::ClearWorkspace() {
   m_plot->SetLegend(legend);
   m_plot->SetStyle(style);
   m_plot->SetLogAxes(logX, logY);
+  m_plot->SetLogRight(logRight);
   ResetView(*this);
 }
 

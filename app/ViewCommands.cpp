@@ -312,20 +312,24 @@ CommandOutcome ErrorBarsCommand::Run(CommandContext& context, bool on) {
 }
 
 Question AxesCommand::Ask(CommandContext& context) {
-  const DatasetPlot* active = context.Plot().List().Active();
-  return {"Y axis of the active dataset (left or right):",
-          active && active->m_rightAxis ? "right" : "left"};
+  const PlotState& plot = context.Plot();
+  const DatasetPlot* active = plot.List().Active();
+  return {"Y axis of the active dataset (left, right or right log):",
+          active && active->m_rightAxis ? (plot.LogRight() ? "right log" : "right") : "left"};
 }
 
-Parsed<bool> AxesCommand::Parse(std::string_view text) {
+Parsed<AxesCommand::Params> AxesCommand::Parse(std::string_view text) {
   const std::string side = Keyword(text);
-  if (side != "left" && side != "right") return Parsed<bool>::Error("Axes takes left or right");
-  return side == "right";
+  if (side == "left") return Params{false, false};
+  if (side == "right") return Params{true, false};
+  if (side == "right log") return Params{true, true};
+  return Parsed<Params>::Error("Axes takes left, right or right log");
 }
 
-CommandOutcome AxesCommand::Run(CommandContext& context, bool right) {
+CommandOutcome AxesCommand::Run(CommandContext& context, const Params& params) {
   PlotState& plot = context.Plot();
-  plot.PlaceActive(plot.List().Active()->m_panel, right);
+  plot.PlaceActive(plot.List().Active()->m_panel, params.right);
+  if (params.right) plot.SetLogRight(params.log);
   ResetView(context);
   return Done();
 }

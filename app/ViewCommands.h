@@ -107,12 +107,15 @@ struct StyleCommand {
 std::string StyleAnswer(const PlotStyle& style);
 
 // Plot > Axes: the active dataset on the "left" or "right" y axis of its panel, the right
-// one with a range of its own.
+// one with a range of its own; "right log" makes the right axes logarithmic.
 struct AxesCommand : NeedsActiveDataset {
-  using Params = bool;  // right
+  struct Params {
+    bool right = false;
+    bool log = false;  // of the right axes
+  };
   static Question Ask(CommandContext& context);
   static Parsed<Params> Parse(std::string_view text);
-  static CommandOutcome Run(CommandContext& context, bool right);
+  static CommandOutcome Run(CommandContext& context, const Params& params);
 };
 
 // Plot > Panels: "count" (1 to 4 stacked panels sharing the x axis) or "count; panel", the

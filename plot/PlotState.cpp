@@ -251,9 +251,38 @@ std::array<float, 2> PlotState::SlotRange(const CartesianTransform& view, int sl
   return view.m_axisRanges[slot];
 }
 
+void PlotState::SetLogRight(bool log) {
+  Touch();
+  m_logRight = log;
+  for (auto& view : m_views)
+    for (int slot = 1; slot < CartesianTransform::kAxisSlots; slot += 2)
+      view->m_axisRanges[slot] = SlotPositive(slot, view->m_axisRanges[slot]);
+}
+
+std::array<float, 2> PlotState::SlotPositive(int slot, std::array<float, 2> range) const {
+  if (!m_logRight || slot % 2 == 0 || (range[0] > 0 && range[1] > range[0])) return range;
+  // From the smallest positive value of the slot's items up to the range's top (or ten times
+  // that value).
+  float low = NAN;
+  for (int i = 0; i < m_list->Count(); ++i) {
+    const DatasetPlot& item = *m_list->At(i);
+    if (item.AxisSlot() != slot) continue;
+    const float* p = item.m_dataset->GetPoints();
+    const int k = item.m_dataset->GetDimension();
+    for (int j = 0; p && j < item.m_dataset->GetPointCount(); ++j)
+      if (p[j * k + 1] > 0 && std::isfinite(p[j * k + 1]) && !(p[j * k + 1] >= low))
+        low = p[j * k + 1];
+  }
+  float hi = std::max(range[0], range[1]);
+  if (!(hi > 0)) hi = std::isfinite(low) ? low * 10 : 10;
+  float lo = std::isfinite(low) && low < hi ? low : hi / 1000;
+  return {lo, hi > lo ? hi : lo * 10};
+}
+
 std::unique_ptr<CartesianTransform> PlotState::AxisView(int panel, bool right) const {
   std::unique_ptr<CartesianTransform> view = CurrentView()->ScaledToDevice(1);
   view->m_rect = PanelRect(panel);
+  view->SetLogAxes(m_logX, right ? m_logRight : m_logY);
   const auto& w = CurrentView()->m_window;
   const std::array<float, 2> y = SlotRange(*CurrentView(), 2 * panel + (right ? 1 : 0));
   view->SetWindow(WidenedWindow({w[0], w[1], y[0], y[1]}));
@@ -264,11 +293,15 @@ void PlotState::ApplyPanelWindow(int panel, std::array<float, 4> window, bool pu
   auto ranges = CurrentView()->m_axisRanges;
   const std::array<float, 2> before = SlotRange(*CurrentView(), 2 * panel);
   const std::array<float, 2> right = ranges[2 * panel + 1];
-  // The right axis moves as the left one does: the same fractions of its range.
-  const double span = double(before[1]) - before[0];
-  if (span != 0) {
+  // The right axis moves as the left one does: the same fractions of its range, each on its
+  // own scale (linear or logarithmic).
+  const auto scaled = [](bool log, double v) { return log ? std::log10(v) : v; };
+  const double from = scaled(m_logY, before[0]), span = scaled(m_logY, before[1]) - from;
+  const double r0 = scaled(m_logRight, right[0]), r1 = scaled(m_logRight, right[1]);
+  if (span != 0 && std::isfinite(span) && std::isfinite(r0) && std::isfinite(r1)) {
     const auto follow = [&](float v) {
-      return static_cast<float>(right[0] + (v - before[0]) / span * (double(right[1]) - right[0]));
+      const double s = r0 + (scaled(m_logY, v) - from) / span * (r1 - r0);
+      return static_cast<float>(m_logRight ? std::pow(10.0, s) : s);
     };
     ranges[2 * panel + 1] = {follow(window[2]), follow(window[3])};
   }
@@ -449,7 +482,7 @@ void PlotState::FitHome() {
   for (int slot = 0; slot < CartesianTransform::kAxisSlots; ++slot) {
     const auto e = m_list->SlotExtrema(slot);
     const std::array<float, 4> own = WidenedWindow(e ? *e : std::array<float, 4>{0, 1, -1, 1});
-    home.m_axisRanges[slot] = {own[2], own[3]};
+    home.m_axisRanges[slot] = SlotPositive(slot, {own[2], own[3]});
   }
   if (SeveralAxes()) w = {w[0], w[1], home.m_axisRanges[0][0], home.m_axisRanges[0][1]};
   if (!home.IsPolar()) w = PositiveWindow(w);

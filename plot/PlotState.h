@@ -114,6 +114,10 @@ class PlotState {
   void SetLogAxes(bool x, bool y);
   bool LogX() const { return m_logX; }
   bool LogY() const { return m_logY; }
+  // A logarithmic scale for the right y axes (the left ones follow SetLogAxes); their ranges
+  // made positive.
+  void SetLogRight(bool log);
+  bool LogRight() const { return m_logRight; }
   LegendCorner Legend() const { return m_legend; }
   // Where the legend's box goes in the current layout, measured in the surface's font.
   Rect LegendBox(Surface& surface) const;
@@ -166,6 +170,8 @@ class PlotState {
   // A view's y range of an axis slot.
   std::array<float, 2> SlotRange(const CartesianTransform& view, int slot) const;
   bool HasSlot(int slot) const;
+  // A right axis's range made positive while it is logarithmic.
+  std::array<float, 2> SlotPositive(int slot, std::array<float, 2> range) const;
   void DrawTitles(Surface& surface);
   // window with its log axes' ranges made positive.
   std::array<float, 4> PositiveWindow(std::array<float, 4> window) const;
@@ -192,6 +198,7 @@ class PlotState {
   int m_panelGap = 0;  // pixels between stacked panels, set by the layout
   LegendCorner m_legend = LegendCorner::None;
   bool m_logX = false, m_logY = false;
+  bool m_logRight = false;
   std::uint64_t m_revision = 0;
 };
 

@@ -671,9 +671,19 @@ TEST_F(PlotWindowTest, PanelsAndARightAxisEachShowTheirOwnRange) {
   }
   EXPECT_TRUE(rightLabel);
   EXPECT_FALSE(screen.Calls("TextOut").empty());
+  // A logarithmic right axis: its range positive, its labels at the left's rows in decades.
+  m_services.answers = {"right log"};
+  w->OnCommand(ID_PLOT_AXES);
+  EXPECT_TRUE(plot.LogRight());
+  const auto logRight = plot.AxisView(0, true);
+  EXPECT_TRUE(logRight->m_logY);
+  EXPECT_FALSE(plot.AxisView(0, false)->m_logY);
+  EXPECT_FLOAT_EQ(logRight->m_window[2], 100);
+  const float middle[2] = {0, std::sqrt(100.0f * 300.0f)};  // halfway in the logarithm
+  EXPECT_NEAR(logRight->WorldToDeviceExact(middle).y, (r.top + r.bottom) / 2.0, 1);
   m_services.answers = {"middle"};
   w->OnCommand(ID_PLOT_AXES);
-  EXPECT_EQ(m_services.boxes.back(), "Axes takes left or right");
+  EXPECT_EQ(m_services.boxes.back(), "Axes takes left, right or right log");
 }
 
 TEST_F(PlotWindowTest, ErrorColumnsBecomeBarsThatSortAndUndoKeep) {
