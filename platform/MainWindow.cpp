@@ -35,6 +35,7 @@
 #include <QThread>
 #include <QVBoxLayout>
 #include <QTimer>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QMenu>
 
@@ -303,6 +304,8 @@ MainWindow::MainWindow(std::vector<std::string> arguments) {
   }
   m_scriptOutput = std::make_unique<ScriptStream>();
   BuildScriptPane();
+  // The list is there before the command line's files are opened: they go to its front.
+  m_recentFiles = QSettings("Torven", "Torven").value("files/recent").toStringList();
   m_window = std::make_unique<PlotWindow>(*this, std::move(arguments));
   BuildMenus();
   LoadSettings();
@@ -479,7 +482,6 @@ void MainWindow::LoadSettings() {
   }
   m_lastFolder = settings.value("files/lastFolder").toString();
   if (!QDir(m_lastFolder).exists()) m_lastFolder.clear();
-  m_recentFiles = settings.value("files/recent").toStringList();
   if (settings.value("plot/ticks").toString() == "rounded")
     m_window->Plot().SetTickStyle(TickStyle::Rounded);
   const QString log = settings.value("plot/log").toString();
@@ -730,7 +732,19 @@ std::optional<Color> MainWindow::AskColor(Color initial) {
 
 std::optional<std::string> MainWindow::AskSaveFile(const std::string& filters) {
   const QString start = m_lastFolder.isEmpty() ? QDir::currentPath() : m_lastFolder;
-  QString path = QFileDialog::getSaveFileName(this, tr("Save"), start, QtFilterList(filters));
+  QFileDialog dialog(this, tr("Save"), start, QtFilterList(filters));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  // A name typed without an extension gets the chosen filter's, before the dialog asks
+  // whether to overwrite (so the question is about the file that will be written).
+  const auto extensionOf = [](const QString& filter) {
+    const QRegularExpressionMatch m = QRegularExpression(R"(\*\.(\w+))").match(filter);
+    return m.hasMatch() ? m.captured(1) : QString();
+  };
+  dialog.setDefaultSuffix(extensionOf(dialog.selectedNameFilter()));
+  connect(&dialog, &QFileDialog::filterSelected,
+          [&](const QString& filter) { dialog.setDefaultSuffix(extensionOf(filter)); });
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  const QString path = dialog.selectedFiles().first();
   if (path.isEmpty()) return std::nullopt;
   QDir::setCurrent(QFileInfo(path).absolutePath());  // the chosen folder becomes current
   m_lastFolder = QFileInfo(path).absolutePath();

@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QUrl>
 #include <QPushButton>
 #include <QTest>
@@ -280,8 +281,53 @@ TEST(MainWindow, SettingsAreRememberedBetweenRuns) {
   EXPECT_TRUE(recent->actions()[0]->text().endsWith("r.dat"));
   recent->actions()[0]->trigger();
   EXPECT_EQ(again.Window().GetWorkspace().GetCount(), 1);
+  {
+    // A file named on the command line goes to the front of the list; the others stay.
+    const std::string other = dir.Write("s.dat", "0 1\n1 0\n");
+    MainWindow third({other});
+    QStringList files = QSettings("Torven", "Torven").value("files/recent").toStringList();
+    ASSERT_EQ(files.size(), 2);
+    EXPECT_TRUE(files[0].endsWith("s.dat"));
+    EXPECT_TRUE(files[1].endsWith("r.dat"));
+  }
   // File New keeps the choices of look.
   again.Window().OnCommand(ID_FILE_NEW);
   EXPECT_EQ(again.Window().Plot().GetTickStyle(), TickStyle::Rounded);
+  QSettings("Torven", "Torven").clear();
+}
+
+TEST(MainWindow, ASavedNameWithoutExtensionTakesTheChosenFilters) {
+  // Typed "session1" with the second filter chosen: the name comes back with its extension;
+  // one with an extension of its own keeps it.
+  TempDir dir;
+  QSettings("Torven", "Torven").setValue("files/lastFolder", QString::fromStdString(dir / ""));
+  MainWindow w({});
+  ASSERT_TRUE(Shown(w));
+  const auto save = [&](const QString& typed, int filter) {
+    QTimer::singleShot(0, [=] {
+      QWidget* modal = nullptr;
+      for (int i = 0; i < 200 && !(modal = QApplication::activeModalWidget()); ++i) QTest::qWait(10);
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      if (!dialog) {
+        if (modal) modal->close();
+        FAIL() << "no file dialog";
+      }
+      (void)QTest::qWaitForWindowActive(dialog);
+      dialog->selectNameFilter(dialog->nameFilters().at(filter));
+      emit dialog->filterSelected(dialog->nameFilters().at(filter));
+      auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+      if (!name) {
+        dialog->close();
+        FAIL() << "no name box";
+      }
+      name->setText(typed);
+      QTest::keyClick(name, Qt::Key_Return);
+      if (QApplication::activeModalWidget() == dialog) dialog->close();
+    });
+    return w.AskSaveFile("Dataset (.DAT)|*.dat|Workspace (.TVW)|*.tvw|");
+  };
+  EXPECT_EQ(save("session1", 1), dir / "session1.tvw");
+  EXPECT_EQ(save("data", 0), dir / "data.dat");
+  EXPECT_EQ(save("plot.txt", 1), dir / "plot.txt");
   QSettings("Torven", "Torven").clear();
 }
