@@ -477,6 +477,13 @@ std::array<float, 4> ExtremaOf(const DatasetPlot& item) {
   };
   widen(0, bars.xLow, bars.xHigh);
   widen(1, bars.yLow, bars.yHigh);
+  // A little room beyond the bars' ends, so that the caps at the edges show whole.
+  for (int axis = 0; axis < 2; ++axis) {
+    const float room = (x[2 * axis + 1] - x[2 * axis]) / 50;
+    if (!(room > 0) || !std::isfinite(room)) continue;
+    x[2 * axis] -= room;
+    x[2 * axis + 1] += room;
+  }
   return x;
 }
 }  // namespace
