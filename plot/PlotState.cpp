@@ -2,12 +2,14 @@
 #include "plot/PlotState.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <optional>
 
 #include "data/NumberText.h"
 #include "plot/LabelFormat.h"
 #include "plot/RichText.h"
+#include "plot/RoundedTicks.h"
 
 namespace torven {
 
@@ -341,6 +343,27 @@ void PlotState::DrawRightLabels(Surface& surface, const CartesianTransform& righ
                                 const std::vector<int>& rows) const {
   const TextMetrics tm = surface.GetTextMetrics();
   const auto& w = right.m_window;
+  const Rect& r = right.m_rect;
+  if (m_tickStyle == TickStyle::Rounded || m_logRight) {
+    // Round values of its own, each with a mark on the right edge; labels a line apart.
+    const int count = m_grid->m_frame ? m_grid->m_frame->YTicks() : 10;
+    const RoundedTicks ticks = m_logRight ? MakeLogTicks(w[2], w[3], count)
+                                          : MakeRoundedTicks(w[2], w[3], count);
+    const CartesianTransform::AxisMap map = right.AxisMapOf(1);
+    const Pen previous = surface.SelectPen(Pen{PenStyle::Solid, 1, Rgb(0, 0, 0)});
+    int lastRow = INT_MAX;
+    for (double v : ticks.values) {
+      const int row = ToDevice(map(v));
+      if (row < r.top || row > r.bottom) continue;
+      surface.MoveTo(r.right, row);
+      surface.LineTo(r.right - r.Width() / 50, row);
+      if (std::abs(lastRow - row) < 2 * tm.height) continue;
+      surface.TextOut(r.right + tm.averageCharWidth, row - tm.height / 2, RoundedLabel(v, ticks));
+      lastRow = row;
+    }
+    surface.SelectPen(previous);
+    return;
+  }
   std::vector<double> values;
   for (int row : rows) values.push_back(right.DeviceToWorldPair(right.m_rect.left, row)[1]);
   const std::string format = DistinctFormat(MakeLabelFormat(w[2], w[3], 'Y'), values);

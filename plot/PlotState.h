@@ -164,7 +164,8 @@ class PlotState {
   void DrawItems(Surface& surface, const CartesianTransform& view, int slot = -1);
   // Panels and right axes: each panel's grid, labels and items.
   bool DrawPanels(Surface& surface);
-  // The right axis's labels at the rows of the left one's.
+  // The right axis's labels: at round values of its own with their marks when the ticks are
+  // rounded or it is logarithmic, else at the rows of the left one's.
   void DrawRightLabels(Surface& surface, const CartesianTransform& right,
                        const std::vector<int>& rows) const;
   // A view's y range of an axis slot.

@@ -681,6 +681,19 @@ TEST_F(PlotWindowTest, PanelsAndARightAxisEachShowTheirOwnRange) {
   EXPECT_FLOAT_EQ(logRight->m_window[2], 100);
   const float middle[2] = {0, std::sqrt(100.0f * 300.0f)};  // halfway in the logarithm
   EXPECT_NEAR(logRight->WorldToDeviceExact(middle).y, (r.top + r.bottom) / 2.0, 1);
+  // With round ticks the right axis labels round values of its own.
+  m_services.answers = {"rounded"};
+  w->OnCommand(ID_PLOT_TICKS);
+  screen.Clear();
+  w->OnPaint(screen, {0, 0, 640, 480});
+  std::vector<std::string> rightLabels;
+  for (const std::string& call : screen.Calls("TextOut")) {
+    int x = 0, y = 0;
+    std::sscanf(call.c_str(), "TextOut %d %d", &x, &y);
+    if (x > r.right && x < r.right + 60) rightLabels.push_back(call.substr(call.rfind(' ') + 1));
+  }
+  EXPECT_NE(std::find(rightLabels.begin(), rightLabels.end(), "200"), rightLabels.end());
+  for (const std::string& label : rightLabels) EXPECT_EQ(std::stoi(label) % 10, 0) << label;
   m_services.answers = {"middle"};
   w->OnCommand(ID_PLOT_AXES);
   EXPECT_EQ(m_services.boxes.back(), "Axes takes left, right or right log");
