@@ -27,11 +27,11 @@ void GridFrame::Draw(Surface& surface, DrawContext& context) {
     for (int j = 0; j <= ny; ++j) ys[j] = static_cast<int>(std::int64_t(B - T) * j / ny + T);
   // The inner ticks get marks; the corners none.
   DrawAt(surface, r, std::vector<int>(xs.begin() + 1, xs.begin() + std::max(nx, 1)),
-         std::vector<int>(ys.begin() + 1, ys.begin() + std::max(ny, 1)));
+         std::vector<int>(ys.begin() + 1, ys.begin() + std::max(ny, 1)), context.rightMarks);
 }
 
 void GridFrame::DrawAt(Surface& surface, const Rect& r, const std::vector<int>& xs,
-                        const std::vector<int>& ys) const {
+                        const std::vector<int>& ys, bool rightMarks) const {
   const int L = r.left, T = r.top, R = r.right, B = r.bottom;
   Pen previous = surface.SelectPen(MakePen());
   surface.MoveTo(L, T);
@@ -49,6 +49,7 @@ void GridFrame::DrawAt(Surface& surface, const Rect& r, const std::vector<int>& 
   for (int y : ys) {
     surface.MoveTo(L, y);
     surface.LineTo(L + tw, y);
+    if (!rightMarks) continue;
     surface.MoveTo(R, y);
     surface.LineTo(R - tw, y);
   }

@@ -16,7 +16,7 @@ class GridFrame : public PlotObject {
   void Draw(Surface& surface, DrawContext& context) override;
   // The outline of r and tick marks at the given x and y positions, in the frame's pen.
   void DrawAt(Surface& surface, const Rect& r, const std::vector<int>& xs,
-              const std::vector<int>& ys) const;
+              const std::vector<int>& ys, bool rightMarks = true) const;
   int XTicks() const { return m_nx; }
   int YTicks() const { return m_ny; }
 

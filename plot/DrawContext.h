@@ -21,6 +21,9 @@ struct DrawContext {
   double pixelScale = 1;
   // Whether the x labels are drawn (a panel above another has none: the x axis is shared).
   bool xLabels = true;
+  // Whether the frame marks the right edge at the y ticks (not where a right axis marks its
+  // own).
+  bool rightMarks = true;
   // Set by the labels: the rows of the y labels drawn, where a right axis labels its values.
   std::vector<int> yLabelRows;
   // Set by the frame: the counts, entry 0 the left (top) edge, entry n the right (bottom).

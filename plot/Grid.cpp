@@ -147,7 +147,7 @@ void RoundedGrid::Draw(Surface& surface, DrawContext& context) {
                [&](int x) { return x > L && x < R; });
   std::copy_if(m_yPos.begin(), m_yPos.end(), std::back_inserter(innerY),
                [&](int y) { return y > T && y < B; });
-  m_frame->DrawAt(surface, r, innerX, innerY);
+  m_frame->DrawAt(surface, r, innerX, innerY, context.rightMarks);
   const int tw = (R - L) / 50, th = (B - T) / 50;
   Pen previous = surface.SelectPen(m_frame->MakePen());
   for (double v : m_x.minor) {

@@ -323,6 +323,9 @@ bool PlotState::DrawPanels(Surface& surface) {
     const std::unique_ptr<CartesianTransform> left = AxisView(k, false);
     DrawContext context(*left);
     context.xLabels = k == m_panels - 1;
+    // A right axis of round values marks its own ticks on the right edge.
+    context.rightMarks =
+        !(HasSlot(2 * k + 1) && (m_tickStyle == TickStyle::Rounded || m_logRight));
     m_grid->Draw(surface, context);
     fontMade = m_grid->DrawLabels(surface, context) && fontMade;
     std::unique_ptr<CartesianTransform> right;
