@@ -53,13 +53,12 @@ Points Usable(const Dataset& d, bool positiveX, const WorkControl& control = {},
   // y's error bars, when the dataset has them, weigh each point by 1/σ² (σ the mean of the
   // bar below and above); a point without a positive σ is left out.
   const ErrorBars& bars = d.Errors();
-  const bool weighted = bars.HasY() && bars.yLow.size() == static_cast<std::size_t>(n) &&
-                        bars.yHigh.size() == bars.yLow.size();
+  const bool weighted = bars.HasYFor(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
     if (!control.Going(i, n)) break;
     const double x = widen ? Widened(v[2 * i]) : v[2 * i];
     const double y = widen ? Widened(v[2 * i + 1]) : v[2 * i + 1];
-    const double sigma = weighted ? (double(bars.yLow[i]) + bars.yHigh[i]) / 2 : 1;
+    const double sigma = weighted ? bars.YSigma(i) : 1;
     if (!std::isfinite(x) || !std::isfinite(y) || (positiveX && !(x > 0)) ||
         !(std::isfinite(sigma) && sigma > 0)) {
       ++p.skipped;
@@ -512,11 +511,13 @@ FitReport FitFormula(const Dataset& d, const ModelFunction& model, const std::st
   Points p;
   const float* v = d.GetPoints();
   const WorkControl reading = control.Part(0, 0.2);
+  // σ given, else from y's error bars when the dataset has them.
+  const bool barred = options.sigma.empty() && d.Errors().HasYFor(static_cast<std::size_t>(n));
   for (int i = 0; i < n && reading.Going(i, n); ++i) {
     const double x = Widened(v[2 * i]), y = Widened(v[2 * i + 1]);
     bool use = std::isfinite(x) && std::isfinite(y);
     if (options.visibleOnly) use = use && x >= options.xmin && x <= options.xmax;
-    const double sigma = options.sigma.empty() ? 1 : options.sigma[i];
+    const double sigma = !options.sigma.empty() ? options.sigma[i] : barred ? d.Errors().YSigma(i) : 1;
     use = use && std::isfinite(sigma) && sigma > 0;
     if (!use) {
       ++p.skipped;
@@ -524,7 +525,7 @@ FitReport FitFormula(const Dataset& d, const ModelFunction& model, const std::st
     }
     p.x.push_back(x);
     p.y.push_back(y);
-    if (!options.sigma.empty()) p.w.push_back(1 / sigma);
+    if (!options.sigma.empty() || barred) p.w.push_back(1 / sigma);
   }
   if (control.Stopped()) return FitFailed(AnalysisCode::Stopped);
   FitReport report = LeastSquares(p, model, nullptr, start, control.Part(0.2, 1));

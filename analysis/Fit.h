@@ -49,7 +49,8 @@ struct FitReport {
 };
 
 // What a user formula's fit may do besides: fit only the points whose x lies in [xmin, xmax],
-// weigh each point by 1/σ² (sigma: one σ a point, as many as the dataset has), and make the
+// weigh each point by 1/σ² (sigma: one σ a point, as many as the dataset has; without it,
+// y's error bars when the dataset has them, as every fit does), and make the
 // residuals (data − model) and the 95 % confidence band of the curve as datasets.
 struct FitOptions {
   bool visibleOnly = false;

@@ -401,12 +401,6 @@ CommandOutcome FitFormulaCommand::Run(CommandContext& context, const Params& par
           "many points as the fitted one");
     for (int i = 0; i < weights->GetPointCount(); ++i)
       options.sigma.push_back(weights->GetPoints()[2 * i + 1]);
-  } else if (const ErrorBars& bars = d->Errors();
-             bars.HasY() && bars.yLow.size() == static_cast<std::size_t>(d->GetPointCount()) &&
-             bars.yHigh.size() == bars.yLow.size()) {
-    // A dataset with y error bars weighs its points by them: σ the mean of below and above.
-    for (std::size_t i = 0; i < bars.yLow.size(); ++i)
-      options.sigma.push_back((double(bars.yLow[i]) + bars.yHigh[i]) / 2);
   }
   std::optional<FitReport> report =
       WorkOnActive<FitReport>(context, "Fit", [&](const Dataset& d, const WorkControl& control) {

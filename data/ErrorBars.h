@@ -14,6 +14,11 @@ struct ErrorBars {
 
   bool HasX() const { return !xLow.empty(); }
   bool HasY() const { return !yLow.empty(); }
+  // Bars on that axis for each of count points (a dataset resized since has none that fit).
+  bool HasXFor(std::size_t count) const { return xLow.size() == count && xHigh.size() == count && count; }
+  bool HasYFor(std::size_t count) const { return yLow.size() == count && yHigh.size() == count && count; }
+  // The σ of point i's y, the mean of its bar below and above.
+  double YSigma(std::size_t i) const { return (double(yLow[i]) + yHigh[i]) / 2; }
   bool Empty() const { return !HasX() && !HasY(); }
   bool operator==(const ErrorBars&) const = default;
   std::size_t Bytes() const {

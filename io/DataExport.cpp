@@ -38,9 +38,7 @@ bool WriteRun(DataFile& file, const Dataset& dataset, int first, int last,
   const float* points = dataset.GetPoints();
   const ErrorBars& bars = dataset.Errors();
   const std::size_t n = static_cast<std::size_t>(dataset.GetPointCount());
-  const auto fits = [n](const std::vector<float>& v) { return v.size() == n; };
-  const bool x = bars.HasX() && fits(bars.xLow) && fits(bars.xHigh);
-  const bool y = bars.HasY() && fits(bars.yLow) && fits(bars.yHigh);
+  const bool x = bars.HasXFor(n), y = bars.HasYFor(n);
   if (d != 2 || (!x && !y))
     return file.WriteRows(points + static_cast<std::size_t>(first) * d, last - first, d, control);
   const bool xBoth = x && bars.xLow != bars.xHigh, yBoth = y && bars.yLow != bars.yHigh;

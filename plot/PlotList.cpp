@@ -314,9 +314,7 @@ void DatasetPlot::DrawLines(Surface& surface, const CartesianTransform& view, in
 void DatasetPlot::DrawErrorBars(Surface& surface, const DrawContext& context, int reach) {
   const ErrorBars& bars = m_dataset->Errors();
   const std::size_t n = static_cast<std::size_t>(m_dataset->GetPointCount());
-  const auto fits = [n](const std::vector<float>& v) { return v.size() == n; };
-  const bool hasX = bars.HasX() && fits(bars.xLow) && fits(bars.xHigh);
-  const bool hasY = bars.HasY() && fits(bars.yLow) && fits(bars.yHigh);
+  const bool hasX = bars.HasXFor(n), hasY = bars.HasYFor(n);
   if (!hasX && !hasY) return;
   const CartesianTransform& view = context.view;
   int first, last;
@@ -526,9 +524,10 @@ std::array<float, 4> PlotList::Extrema() const {
   return e;
 }
 
-std::array<float, 2> PlotList::PositiveMinima() const {
+std::array<float, 2> PlotList::PositiveMinima(int slot) const {
   std::array<float, 2> low{NAN, NAN};
   for (const Node& n : m_nodes) {
+    if (slot >= 0 && n.item->AxisSlot() != slot) continue;
     const Dataset& d = *n.item->m_dataset;
     const float* p = d.GetPoints();
     const std::size_t k = d.GetDimension();

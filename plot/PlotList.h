@@ -83,9 +83,9 @@ class PlotList {
   std::optional<std::array<float, 4>> SlotExtrema(int slot) const;
   // xmin, xmax, ymin, ymax over every item's dataset; [-1, 1, -1, 1] for an empty list.
   std::array<float, 4> Extrema() const;
-  // The smallest positive x and y of the plotted points (NaN for none): where a log axis
-  // starts.
-  std::array<float, 2> PositiveMinima() const;
+  // The smallest positive x and y of the plotted points (NaN for none), of one axis slot's
+  // items when slot is given: where a log axis starts.
+  std::array<float, 2> PositiveMinima(int slot = -1) const;
 
   DatasetPlot* Active() const { return m_active; }
   DatasetPlot* Second() const { return m_second; }

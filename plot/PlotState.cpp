@@ -13,6 +13,21 @@
 
 namespace torven {
 
+namespace {
+// [lo, hi] in order and positive for a log axis: a bound of 0 or less replaced, from the
+// smallest positive value plotted (low; NaN for none).
+void MakePositive(float& lo, float& hi, float low) {
+  if (lo > hi) std::swap(lo, hi);
+  if (!(hi > 0)) hi = std::isfinite(low) ? low * 10 : 10;
+  if (!(lo > 0)) lo = std::isfinite(low) && low < hi ? low : hi / 1000;
+  if (!(hi > lo)) hi = lo * 10;
+}
+
+bool PositiveInOrder(const std::array<float, 2>& range) {
+  return range[0] > 0 && range[1] > range[0];
+}
+}  // namespace
+
 std::array<float, 4> WidenedWindow(std::array<float, 4> w) {
   for (int i = 0; i < 4; i += 2) {
     if (w[i] == w[i + 1]) {
@@ -75,15 +90,8 @@ std::array<float, 4> PlotState::PositiveWindow(std::array<float, 4> w) const {
   };
   if (fine(0) && fine(1)) return w;
   const std::array<float, 2> low = m_list->PositiveMinima();
-  for (int axis = 0; axis < 2; ++axis) {
-    if (!log[axis]) continue;
-    float& lo = w[2 * axis];
-    float& hi = w[2 * axis + 1];
-    if (lo > hi) std::swap(lo, hi);
-    if (!(hi > 0)) hi = std::isfinite(low[axis]) ? low[axis] * 10 : 10;
-    if (!(lo > 0)) lo = std::isfinite(low[axis]) && low[axis] < hi ? low[axis] : hi / 1000;
-    if (!(hi > lo)) hi = lo * 10;
-  }
+  for (int axis = 0; axis < 2; ++axis)
+    if (log[axis]) MakePositive(w[2 * axis], w[2 * axis + 1], low[axis]);
   return w;
 }
 
@@ -256,29 +264,23 @@ std::array<float, 2> PlotState::SlotRange(const CartesianTransform& view, int sl
 void PlotState::SetLogRight(bool log) {
   Touch();
   m_logRight = log;
-  for (auto& view : m_views)
-    for (int slot = 1; slot < CartesianTransform::kAxisSlots; slot += 2)
-      view->m_axisRanges[slot] = SlotPositive(slot, view->m_axisRanges[slot]);
+  if (!log) return;
+  for (int slot = 1; slot < CartesianTransform::kAxisSlots; slot += 2) {
+    float low = NAN;
+    bool read = false;  // the slot's points are read once, for the first range that needs them
+    for (auto& view : m_views) {
+      std::array<float, 2>& range = view->m_axisRanges[slot];
+      if (PositiveInOrder(range)) continue;
+      if (!read) low = m_list->PositiveMinima(slot)[1], read = true;
+      MakePositive(range[0], range[1], low);
+    }
+  }
 }
 
 std::array<float, 2> PlotState::SlotPositive(int slot, std::array<float, 2> range) const {
-  if (!m_logRight || slot % 2 == 0 || (range[0] > 0 && range[1] > range[0])) return range;
-  // From the smallest positive value of the slot's items up to the range's top (or ten times
-  // that value).
-  float low = NAN;
-  for (int i = 0; i < m_list->Count(); ++i) {
-    const DatasetPlot& item = *m_list->At(i);
-    if (item.AxisSlot() != slot) continue;
-    const float* p = item.m_dataset->GetPoints();
-    const int k = item.m_dataset->GetDimension();
-    for (int j = 0; p && j < item.m_dataset->GetPointCount(); ++j)
-      if (p[j * k + 1] > 0 && std::isfinite(p[j * k + 1]) && !(p[j * k + 1] >= low))
-        low = p[j * k + 1];
-  }
-  float hi = std::max(range[0], range[1]);
-  if (!(hi > 0)) hi = std::isfinite(low) ? low * 10 : 10;
-  float lo = std::isfinite(low) && low < hi ? low : hi / 1000;
-  return {lo, hi > lo ? hi : lo * 10};
+  if (!m_logRight || slot % 2 == 0 || PositiveInOrder(range)) return range;
+  MakePositive(range[0], range[1], m_list->PositiveMinima(slot)[1]);
+  return range;
 }
 
 std::unique_ptr<CartesianTransform> PlotState::AxisView(int panel, bool right) const {
