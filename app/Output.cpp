@@ -28,15 +28,16 @@ Rect PrintRectangle(int plotWidth, int plotHeight, int pageWidth, int pageHeight
   return Rect{left, top, left + ow, top + oh};
 }
 
-std::array<std::uint8_t, PLACEABLE_HEADER_SIZE> PlaceableHeader(const Rect& box) {
+std::array<std::uint8_t, PLACEABLE_HEADER_SIZE> PlaceableHeader(const Rect& box, int unitsPerPixel) {
+  const auto unit = [unitsPerPixel](int value) { return static_cast<std::uint16_t>(value * unitsPerPixel); };
   const std::uint16_t words[10] = {0xCDD7,
                                    0x9AC6,  // key 0x9AC6CDD7
                                    0,       // metafile handle
-                                   static_cast<std::uint16_t>(box.left),
-                                   static_cast<std::uint16_t>(box.top),
-                                   static_cast<std::uint16_t>(box.right),
-                                   static_cast<std::uint16_t>(box.bottom),
-                                   576,  // units per inch
+                                   unit(box.left),
+                                   unit(box.top),
+                                   unit(box.right),
+                                   unit(box.bottom),
+                                   unit(576),  // units per inch
                                    0,
                                    0};  // reserved
   std::uint16_t checksum = 0;
@@ -51,8 +52,9 @@ std::array<std::uint8_t, PLACEABLE_HEADER_SIZE> PlaceableHeader(const Rect& box)
   return header;
 }
 
-std::vector<std::uint8_t> MetafileFile(const Rect& box, const std::vector<std::uint8_t>& metafile) {
-  const auto header = PlaceableHeader(box);
+std::vector<std::uint8_t> MetafileFile(const Rect& box, MetafileRecorder& recorder) {
+  const auto header = PlaceableHeader(box, recorder.UnitsPerPixel());
+  const std::vector<std::uint8_t> metafile = recorder.Finish();
   std::vector<std::uint8_t> file(header.size() + metafile.size());
   std::memcpy(file.data(), header.data(), header.size());
   if (!metafile.empty()) std::memcpy(file.data() + header.size(), metafile.data(), metafile.size());
@@ -99,7 +101,7 @@ CommandOutcome CopyMetafileCommand::Run(CommandContext& context, NoParams) {
   // As a file with its placeable header, which is what programs here paste; and the same
   // picture as SVG: the same layout, drawn again.
   const ClipboardOutcome r = services.CopyMetafile(
-      MetafileFile(square, metafile->Finish()), [&plot](Surface& s) { plot.Draw(s); }, square);
+      MetafileFile(square, *metafile), [&plot](Surface& s) { plot.Draw(s); }, square);
   plot.Touch();  // laid out for the screen again
   if (r.inUse) return Failure("Clipboard in use by another application");
   if (r.refused) return Failure("Error copying to clipboard");

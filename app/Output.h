@@ -16,10 +16,12 @@ namespace torven {
 Rect PrintRectangle(int plotWidth, int plotHeight, int pageWidth, int pageHeight);
 
 constexpr std::size_t PLACEABLE_HEADER_SIZE = 22;
-// The placeable metafile header for a picture of box at 576 units per inch.
-std::array<std::uint8_t, PLACEABLE_HEADER_SIZE> PlaceableHeader(const Rect& box);
+// The placeable metafile header for a picture of box (in layout pixels, 576 an inch) whose
+// metafile has unitsPerPixel units in a pixel: the box and the inch in those units, so the
+// picture has the same size whatever its grid.
+std::array<std::uint8_t, PLACEABLE_HEADER_SIZE> PlaceableHeader(const Rect& box, int unitsPerPixel = 1);
 // The placeable header followed by the metafile's bytes.
-std::vector<std::uint8_t> MetafileFile(const Rect& box, const std::vector<std::uint8_t>& metafile);
+std::vector<std::uint8_t> MetafileFile(const Rect& box, MetafileRecorder& metafile);
 
 // File > Print on the printer chosen, in the proportions of the screen's plot.
 TORVEN_PLAIN_COMMAND(PrintCommand);

@@ -93,7 +93,7 @@ CommandOutcome WriteMetafile(CommandContext& context, const std::string& path) {
   PlotState& plot = context.Plot();
   plot.Layout(client, &metafile->Drawing());
   plot.Draw(metafile->Drawing());
-  const std::vector<std::uint8_t> bytes = MetafileFile(client, metafile->Finish());
+  const std::vector<std::uint8_t> bytes = MetafileFile(client, *metafile);
   const std::string_view file(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   plot.Touch();  // laid out for the screen again
   // Encoded in memory and written beside the target, then renamed over it: no intermediate

@@ -40,6 +40,8 @@ class MetafileRecorder {
   virtual Surface& Drawing() = 0;
   // Ends the recording: the metafile's bytes (no placeable header).
   virtual std::vector<std::uint8_t> Finish() = 0;
+  // The metafile's units in a pixel of the layout.
+  virtual int UnitsPerPixel() const { return 1; }
 };
 
 // How a copy to the clipboard went.

@@ -159,9 +159,10 @@ class ScreenMetafile : public MetafileRecorder {
       : m_image(8, 8, QImage::Format_RGB32),
         m_painter(&m_image),
         m_screen(m_painter, window.Width(), 96),
-        m_wmf(m_screen, window, 96) {}
+        m_wmf(m_screen, window, 96, WmfSurface::FinestGrid(window)) {}
   Surface& Drawing() override { return m_wmf; }
   std::vector<std::uint8_t> Finish() override { return m_wmf.Finish(); }
+  int UnitsPerPixel() const override { return m_wmf.UnitsPerPixel(); }
 
  private:
   QImage m_image;

@@ -30,6 +30,7 @@ enum : std::uint16_t {
   META_CREATEBRUSHINDIRECT = 0x02FC,
   META_INTERSECTCLIPRECT = 0x0416,
   META_ELLIPSE = 0x0418,
+  META_RECTANGLE = 0x041B,
   META_SETPIXEL = 0x041F,
   META_TEXTOUT = 0x0521,
 };
@@ -58,10 +59,17 @@ void AppendBytes(std::vector<std::uint16_t>& words, std::string_view bytes) {
 
 }  // namespace
 
-WmfSurface::WmfSurface(Surface& attribute, const Rect& window, int dpi)
-    : m_attribute(attribute), m_dpi(dpi), m_window(window) {
-  Record(META_SETWINDOWORG, {W(window.top), W(window.left)});
-  Record(META_SETWINDOWEXT, {W(window.Height()), W(window.Width())});
+// What lines and pixels may reach beyond the picture, in layout pixels.
+constexpr int kMargin = 16;
+
+WmfSurface::WmfSurface(Surface& attribute, const Rect& window, int dpi, int unitsPerPixel)
+    : m_attribute(attribute),
+      m_dpi(dpi),
+      m_grid(std::max(1, unitsPerPixel)),
+      m_units(m_grid),
+      m_window(U(window)) {
+  Record(META_SETWINDOWORG, {W(m_window.top), W(m_window.left)});
+  Record(META_SETWINDOWEXT, {W(m_window.Height()), W(m_window.Width())});
   Record(META_SETBKMODE, {TRANSPARENT});
   Record(META_SETTEXTALIGN, {0});  // top-left
   Record(META_SETTEXTCOLOR, {Lo(0), Hi(0)});
@@ -77,6 +85,13 @@ void WmfSurface::Record(std::uint16_t function, const std::vector<std::uint16_t>
   m_records.push_back(function);
   m_records.insert(m_records.end(), params.begin(), params.end());
   m_maxRecord = std::max(m_maxRecord, size);
+}
+
+int WmfSurface::FinestGrid(const Rect& window) {
+  const int extent = std::max({std::abs(window.left), std::abs(window.right), std::abs(window.top),
+                               std::abs(window.bottom)}) +
+                     kMargin;
+  return std::clamp(32767 / extent, 1, 4);
 }
 
 int WmfSurface::FreeIndex() {
@@ -106,8 +121,10 @@ void WmfSurface::Replace(Slot kind, std::uint16_t function,
 }
 
 std::vector<std::uint16_t> WmfSurface::PenParams(const Pen& pen) const {
-  // Style, width as a point (x, y), colour.
-  return {static_cast<std::uint16_t>(pen.style), W(std::max(1, pen.width)), 0, Lo(pen.color), Hi(pen.color)};
+  // Style, width as a point (x, y), colour. A dotted pen stays one unit wide: wider ones
+  // are drawn solid.
+  const int width = pen.style == PenStyle::Dot ? 1 : U(std::max(1, pen.width));
+  return {static_cast<std::uint16_t>(pen.style), W(width), 0, Lo(pen.color), Hi(pen.color)};
 }
 
 std::vector<std::uint16_t> WmfSurface::BrushParams(const Brush& brush) const {
@@ -117,7 +134,7 @@ std::vector<std::uint16_t> WmfSurface::BrushParams(const Brush& brush) const {
 
 std::vector<std::uint16_t> WmfSurface::FontParams(const Font& font) const {
   const int tenths = font.pointSize > 0 ? font.pointSize : kDefaultPointSize;
-  const int height = -std::max(1, (tenths * m_dpi + 360) / 720);  // character height in pixels
+  const int height = -U(std::max(1, (tenths * m_dpi + 360) / 720));  // character height
   // Height, width, escapement, orientation, weight (normal), then the bytes italic,
   // underline, strike-out, charset (ANSI), out precision, clip precision, quality and
   // pitch and family, then the face name ended by a NUL (at most 32 bytes).
@@ -160,12 +177,32 @@ Font WmfSurface::SelectFont(const Font& font) {
 DBOX WmfSurface::DrawableBox() const {
   if (m_clipped) return {double(m_clip.left), double(m_clip.top), double(m_clip.right),
                          double(m_clip.bottom)};
-  constexpr double kMargin = 16;
-  return {m_window.left - kMargin, m_window.top - kMargin, m_window.right + kMargin,
-          m_window.bottom + kMargin};
+  const double margin = kMargin * m_grid;
+  return {m_window.left - margin, m_window.top - margin, m_window.right + margin,
+          m_window.bottom + margin};
+}
+
+void WmfSurface::Rescale() {
+  if (m_grid == 1) return;
+  Replace(PEN, META_CREATEPENINDIRECT, PenParams(m_pen));
+  if (m_selected[FONT] >= 0) Replace(FONT, META_CREATEFONTINDIRECT, FontParams(m_font));
+}
+
+void WmfSurface::BeginDevicePixels(const Rect& clip) {
+  m_units = 1;
+  Rescale();
+  IntersectClipRect(clip);
+}
+
+void WmfSurface::EndDevicePixels() {
+  if (m_units == m_grid) return;
+  m_units = m_grid;
+  Rescale();
 }
 
 void WmfSurface::MoveTo(int x, int y) {
+  x = U(x);
+  y = U(y);
   m_position = {x, y};
   const DBOX box = DrawableBox();
   if (x < box.left || x > box.right || y < box.top || y > box.bottom) return;
@@ -175,6 +212,8 @@ void WmfSurface::MoveTo(int x, int y) {
 }
 
 void WmfSurface::LineTo(int x, int y) {
+  x = U(x);
+  y = U(y);
   DPOINT a{double(m_position.x), double(m_position.y)}, b{double(x), double(y)};
   m_position = {x, y};
   if (!ClipSegment(a, b, DrawableBox())) return;
@@ -187,9 +226,39 @@ void WmfSurface::LineTo(int x, int y) {
 }
 
 void WmfSurface::SetPixel(int x, int y, Color color) {
+  if (m_units != 1) {
+    FillUnits(U(Rect{x, y, x + 1, y + 1}), color);
+    return;
+  }
   const DBOX box = DrawableBox();
   if (x < box.left || x >= box.right || y < box.top || y >= box.bottom) return;
   Record(META_SETPIXEL, {Lo(color), Hi(color), W(y), W(x)});
+}
+
+void WmfSurface::FillPixels(const Rect& rect, Color color) {
+  if (rect.right <= rect.left || rect.bottom <= rect.top) return;
+  FillUnits(U(rect), color);
+}
+
+void WmfSurface::FillUnits(const Rect& box, Color color) {
+  const DBOX drawable = DrawableBox();
+  const Rect cut{std::max(box.left, static_cast<int>(drawable.left)),
+                 std::max(box.top, static_cast<int>(drawable.top)),
+                 std::min(box.right, static_cast<int>(drawable.right)),
+                 std::min(box.bottom, static_cast<int>(drawable.bottom))};
+  if (cut.right <= cut.left || cut.bottom <= cut.top) return;
+  // A rectangle drawn without an outline is a unit narrower and lower than its corners say.
+  const int penIndex = FreeIndex();
+  Record(META_CREATEPENINDIRECT, {static_cast<std::uint16_t>(PenStyle::None), 0, 0, 0, 0});
+  const int brushIndex = FreeIndex();
+  Record(META_CREATEBRUSHINDIRECT, BrushParams(Brush{color}));
+  Record(META_SELECTOBJECT, {W(penIndex)});
+  Record(META_SELECTOBJECT, {W(brushIndex)});
+  Record(META_RECTANGLE, {W(cut.bottom + 1), W(cut.right + 1), W(cut.top), W(cut.left)});
+  Record(META_SELECTOBJECT, {W(m_selected[PEN])});
+  Record(META_SELECTOBJECT, {W(m_selected[BRUSH])});
+  DeleteObject(penIndex);
+  DeleteObject(brushIndex);
 }
 
 void WmfSurface::DottedLine(int x, int y, int length, bool vertical, Color color) {
@@ -201,6 +270,10 @@ void WmfSurface::DottedLine(int x, int y, int length, bool vertical, Color color
 }
 
 void WmfSurface::Ellipse(int left, int top, int right, int bottom) {
+  left = U(left);
+  top = U(top);
+  right = U(right);
+  bottom = U(bottom);
   Record(META_ELLIPSE, {W(bottom), W(right), W(top), W(left)});
 }
 
@@ -234,12 +307,13 @@ void WmfSurface::TextOut(int x, int y, std::string_view utf8) {
   std::string_view text = std::string_view(latin1).substr(0, 0x7FFF);
   std::vector<std::uint16_t> p = {W(static_cast<int>(text.size()))};
   AppendBytes(p, text);
-  p.push_back(W(y));
-  p.push_back(W(x));
+  p.push_back(W(U(y)));
+  p.push_back(W(U(x)));
   Record(META_TEXTOUT, p);
 }
 
-void WmfSurface::IntersectClipRect(const Rect& r) {
+void WmfSurface::IntersectClipRect(const Rect& layout) {
+  const Rect r = U(layout);
   if (!m_clipped) {
     Record(META_SAVEDC, {});
     m_clipped = true;

@@ -67,7 +67,10 @@ TEST(OutputWidget, CopiesPutTheirFormatsOnTheClipboard) {
   const QByteArray wmf = data->data("image/x-wmf");
   ASSERT_GT(wmf.size(), 40);
   EXPECT_EQ(static_cast<std::uint8_t>(wmf[0]), 0xD7);
-  EXPECT_EQ(static_cast<std::uint8_t>(wmf[10]), 0xE8);  // right = 1000
+  // The box and the inch in the units of a grid four times finer: right = 4000, 2304 units
+  // an inch, so the picture keeps its size.
+  EXPECT_EQ(static_cast<std::uint8_t>(wmf[10]) | static_cast<std::uint8_t>(wmf[11]) << 8, 4000);
+  EXPECT_EQ(static_cast<std::uint8_t>(wmf[14]) | static_cast<std::uint8_t>(wmf[15]) << 8, 2304);
   const QByteArray svg = data->data("image/svg+xml");
   EXPECT_TRUE(svg.contains("<svg"));
   EXPECT_TRUE(svg.contains("1.000"));  // a label

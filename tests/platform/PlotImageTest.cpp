@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
 
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 
 #include "TempDir.h"
+#include "app/Output.h"
 #include "platform/QtSurface.h"
 #include "plot/PlotState.h"
 
@@ -195,6 +199,28 @@ double ColumnMiddlesApart(const QImage& a, const QImage& b, QRgb colour, int fir
   return apart;
 }
 
+// The middles of a picture's frame lines: the first and last runs of rows, and of columns,
+// that are dark over more than half the picture.
+QRectF FrameOf(const QImage& image) {
+  const auto dark = [&image](int x, int y) { return qGray(image.pixel(x, y)) < 96; };
+  const auto middles = [](const std::vector<int>& counts, int over) {
+    int first = -1, last = -1;
+    for (int i = 0; i < static_cast<int>(counts.size()); ++i)
+      if (counts[i] > over) (first < 0 ? first : last) = i, last = i;
+    int firstEnd = first, lastStart = last;
+    while (firstEnd + 1 < static_cast<int>(counts.size()) && counts[firstEnd + 1] > over) ++firstEnd;
+    while (lastStart - 1 >= 0 && counts[lastStart - 1] > over) --lastStart;
+    return std::pair<double, double>((first + firstEnd) / 2.0, (lastStart + last) / 2.0);
+  };
+  std::vector<int> rows(image.height()), columns(image.width());
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (dark(x, y)) ++rows[y], ++columns[x];
+  const auto [top, bottom] = middles(rows, image.width() / 2);
+  const auto [left, right] = middles(columns, image.height() / 2);
+  return QRectF(QPointF(left, top), QPointF(right, bottom));
+}
+
 }  // namespace
 
 TEST(PlotImage, ALineThroughManyPointsKeepsItsShapeAtTheOutputsResolution) {
@@ -250,6 +276,46 @@ TEST(PlotImage, ALineThroughManyPointsKeepsItsShapeAtTheOutputsResolution) {
   ASSERT_FALSE(pdf.isNull());
   pdf = pdf.copy(0, 0, png.width(), png.height());  // poppler rounds the page up
   EXPECT_LE(Distance(pdf, png, qRgb(0, 0, 255), 4), 2);
+
+  // The metafile, on its grid four times finer than its layout, read by libwmf and drawn at
+  // 300 dpi: the same line, within the rounding of that grid. libwmf's picture is of what is
+  // drawn, so the polyline is placed by the frame it finds there.
+  const Rect box{0, 0, 640, 400};
+  auto metafile = NewScreenMetafile(box);
+  state.Layout(box, &metafile->Drawing());
+  state.Draw(metafile->Drawing());
+  const std::vector<std::uint8_t> wmf = MetafileFile(box, *metafile);
+  {
+    std::ofstream out(dir / "sine.wmf", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(wmf.data()), static_cast<std::streamsize>(wmf.size()));
+  }
+  ASSERT_EQ(std::system(("wmf2svg -o '" + (dir / "wmf.svg") + "' '" + (dir / "sine.wmf") + "'").c_str()), 0);
+  QSvgRenderer renderer(QString::fromStdString(dir / "wmf.svg"));
+  QImage drawn(static_cast<int>(box.Width() * scale), static_cast<int>(box.Height() * scale), QImage::Format_RGB32);
+  drawn.fill(Qt::white);
+  {
+    QPainter painter(&drawn);
+    renderer.render(&painter);
+  }
+  const Rect& wmfPlot = state.CurrentView()->m_rect;
+  const QRectF frame = FrameOf(drawn);
+  ASSERT_GT(frame.width(), drawn.width() / 2);
+  QImage wmfLine(drawn.size(), QImage::Format_RGB32);
+  wmfLine.fill(Qt::white);
+  {
+    QPainter painter(&wmfLine);
+    painter.setPen(QPen(QColor(0, 0, 255), 0));
+    QPolygonF line;
+    for (int i = 0; i < n; ++i) {
+      const DPOINT p = state.CurrentView()->WorldToDeviceExact(sine.GetPoints() + 2 * i);
+      line << QPointF(frame.left() + (p.x - wmfPlot.left) * frame.width() / wmfPlot.Width(),
+                      frame.top() + (p.y - wmfPlot.top) * frame.height() / wmfPlot.Height());
+    }
+    painter.drawPolyline(line);
+  }
+  EXPECT_LE(ColumnMiddlesApart(drawn, wmfLine, qRgb(0, 0, 255), static_cast<int>(frame.left()) + 4,
+                               static_cast<int>(frame.right()) - 4),
+            4.0);
 }
 
 namespace {

@@ -113,6 +113,65 @@ TEST(WmfSurface, RecordsOfASmallDrawing) {
   EXPECT_EQ(screen.Calls("SelectFont").size(), 1u);
 }
 
+TEST(WmfSurface, AFinerGridScalesTheLayoutButNotDevicePixels) {
+  // Four units a layout pixel: coordinates, the window, solid pens and fonts of the layout
+  // are four times larger; a dotted pen stays one unit wide; a layout pixel is a filled
+  // square. Between Begin- and EndDevicePixels coordinates are the grid's own, and the pen
+  // is made again at each change, so the same Pen means the same width in pixels.
+  RecordingSurface screen;
+  WmfSurface wmf(screen, Rect{0, 0, 200, 100}, 96, 4);
+  EXPECT_EQ(wmf.PixelScale(), 4);
+  wmf.SelectPen(Pen{PenStyle::Solid, 2, 0});
+  wmf.MoveTo(1, 2);
+  wmf.LineTo(3, 4);
+  wmf.SelectPen(Pen{PenStyle::Dot, 1, 0});
+  wmf.SelectPen(Pen{PenStyle::Solid, 2, 0});
+  wmf.SetPixel(5, 6, Rgb(1, 2, 3));
+  wmf.BeginDevicePixels(Rect{40, 40, 400, 200});
+  wmf.MoveTo(41, 42);
+  wmf.LineTo(43, 44);
+  wmf.FillPixels(Rect{50, 60, 52, 63}, Rgb(1, 2, 3));
+  wmf.EndDevicePixels();
+  wmf.SelectFont(Font{120, "Liberation Mono"});
+  wmf.TextOut(7, 8, "a");
+  std::uint16_t objects = 0;
+  std::vector<Record> got = Records(wmf.Finish(), &objects);
+  // Only the records that carry coordinates and sizes.
+  std::erase_if(got, [](const Record& r) {
+    return r.function == 0x012D || r.function == 0x01F0 || r.function == 0x0102 || r.function == 0x012E ||
+           r.function == 0x0209 || r.function == 0x02FC || r.function == 0x001E || r.function == 0x0127;
+  });
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.back().function, 0);
+  got.pop_back();
+  const std::uint16_t kNull = 5;  // PS_NULL
+  const std::vector<Record> expected = {
+      {0x020B, {0, 0}},                    // SETWINDOWORG
+      {0x020C, {400, 800}},                // SETWINDOWEXT in units
+      {0x02FA, {0, 4, 0, 0, 0}},           // the default pen, a pixel wide
+      {0x02FA, {0, 8, 0, 0, 0}},           // two pixels wide
+      {0x0214, {8, 4}},                    // MOVETO
+      {0x0213, {16, 12}},                  // LINETO
+      {0x02FA, {2, 1, 0, 0, 0}},           // dotted: one unit
+      {0x02FA, {0, 8, 0, 0, 0}},
+      {0x02FA, {kNull, 0, 0, 0, 0}},       // a pixel: a square without outline …
+      {0x041B, {29, 25, 24, 20}},          // … RECTANGLE bottom, right, top, left: 20 to 24 and 24 to 28
+      {0x02FA, {0, 2, 0, 0, 0}},           // device pixels: the pen made again, 2 units
+      {0x0416, {200, 400, 40, 40}},        // the clip as given
+      {0x0214, {42, 41}},
+      {0x0213, {44, 43}},
+      {0x02FA, {kNull, 0, 0, 0, 0}},
+      {0x041B, {64, 53, 60, 50}},          // (right and bottom one more than the area)
+      {0x02FA, {0, 8, 0, 0, 0}},           // the layout again
+  };
+  ASSERT_GE(got.size(), expected.size() + 2);
+  EXPECT_EQ(std::vector<Record>(got.begin(), got.begin() + expected.size()), expected);
+  // The font: 16 pixels tall, 64 units; the text at the layout's point times four.
+  EXPECT_EQ(got[expected.size()].function, 0x02FB);
+  EXPECT_EQ(static_cast<std::int16_t>(got[expected.size()].params[0]), -64);
+  EXPECT_EQ(got[expected.size() + 1], (Record{0x0521, {1, 'a', 32, 28}}));
+}
+
 TEST(WmfSurface, ObjectsReplacedWhileClippedGoAfterTheClip) {
   RecordingSurface screen;
   WmfSurface wmf(screen, Rect{0, 0, 10, 10}, 96);
@@ -148,7 +207,11 @@ TEST(WmfSurface, ZoomedPlotsStayInsideThePictureAndRunTheRightWay) {
   auto metafile = NewScreenMetafile(box);
   zoomed.state.Layout(box, &metafile->Drawing());  // as File Save lays it out
   zoomed.state.Draw(metafile->Drawing());
-  const Rect plot = zoomed.state.CurrentView()->m_rect;
+  // Coordinates are of a grid four times finer than the layout's pixels.
+  const int g = metafile->UnitsPerPixel();
+  ASSERT_EQ(g, 4);
+  const Rect layout = zoomed.state.CurrentView()->m_rect;
+  const Rect plot{layout.left * g, layout.top * g, layout.right * g, layout.bottom * g};
   std::uint16_t objects;
   const auto records = Records(metafile->Finish(), &objects);
   auto s16 = [](std::uint16_t w) { return static_cast<int>(static_cast<std::int16_t>(w)); };
@@ -161,10 +224,11 @@ TEST(WmfSurface, ZoomedPlotsStayInsideThePictureAndRunTheRightWay) {
     if (r.function == 0x0214) at = {s16(r.params[1]), s16(r.params[0])};
     if (r.function == 0x0213) {
       const Point to{s16(r.params[1]), s16(r.params[0])};
-      EXPECT_TRUE(to.x >= -16 && to.x <= 656 && to.y >= -16 && to.y <= 496) << to.x << "," << to.y;
+      EXPECT_TRUE(to.x >= -16 * g && to.x <= 656 * g && to.y >= -16 * g && to.y <= 496 * g)
+          << to.x << "," << to.y;
       if (inItems) {
         ++lines;
-        EXPECT_TRUE(InRect({plot.left, plot.top, plot.right + 1, plot.bottom + 1}, to));
+        EXPECT_TRUE(InRect({plot.left, plot.top, plot.right + g, plot.bottom + g}, to));
         EXPECT_GT(to.x, at.x);  // y = x runs up and to the right
         EXPECT_LT(to.y, at.y);
       }
@@ -174,7 +238,7 @@ TEST(WmfSurface, ZoomedPlotsStayInsideThePictureAndRunTheRightWay) {
       ++texts;
       const std::size_t n = r.params[0], words = 1 + (n + 1) / 2;
       const int y = s16(r.params[words]), x = s16(r.params[words + 1]);
-      EXPECT_TRUE(x >= 0 && x < 640 && y >= 0 && y < 480) << "label at " << x << "," << y;
+      EXPECT_TRUE(x >= 0 && x < 640 * g && y >= 0 && y < 480 * g) << "label at " << x << "," << y;
     }
   }
   EXPECT_GT(lines, 0);

@@ -100,7 +100,9 @@ grep -qx "saved SQUARED as cos2x.dat" script/out || fail "script: $(cat script/o
 # The metafile, read by an independent reader: its lines and label texts come through.
 "$bin" --export plot.wmf --size 640x480 "$examples/sine.dat" >/dev/null 2>&1 || fail "wmf: status"
 [ "$(head -c 4 plot.wmf | od -An -tx1 | tr -d ' ')" = d7cdc69a ] || fail "wmf: placeable key"
-[ "$(od -An -tx1 -j20 -N2 plot.wmf | tr -d ' ')" = 3156 ] || fail "wmf: checksum"
+# The box 640x480 and 576 units an inch, both in units four times finer than the layout's.
+[ "$(od -An -tx1 -j10 -N10 plot.wmf | tr -d ' ')" = 000a8007000900000000 ] || fail "wmf: header"
+[ "$(od -An -tx1 -j20 -N2 plot.wmf | tr -d ' ')" = 9153 ] || fail "wmf: checksum"
 if command -v wmf2svg >/dev/null; then
   wmf2svg -o plot-wmf.svg plot.wmf 2>wmf.err || fail "wmf2svg: $(cat wmf.err)"
   [ "$(grep -c '<line' plot-wmf.svg)" -gt 50 ] || fail "wmf2svg: lines"
