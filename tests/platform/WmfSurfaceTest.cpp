@@ -144,7 +144,7 @@ TEST(WmfSurface, AFinerGridScalesTheLayoutButNotDevicePixels) {
   ASSERT_FALSE(got.empty());
   EXPECT_EQ(got.back().function, 0);
   got.pop_back();
-  const std::uint16_t kNull = 5;  // PS_NULL
+  constexpr std::uint16_t kNull = 5;  // the pen style that draws nothing
   const std::vector<Record> expected = {
       {0x020B, {0, 0}},                    // SETWINDOWORG
       {0x020C, {400, 800}},                // SETWINDOWEXT in units
