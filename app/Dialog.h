@@ -50,6 +50,9 @@ enum ImportDialogControl : int {
   kImportSummary = 200, kImportTable,
   kImportComma, kImportSemicolon, kImportTab, kImportSpace,
   kImportDecimalComma, kImportRefresh, kImportColumns, kImportFirstLine,
+  // The file's columns, and the role of the one chosen there (in ColumnRole's order).
+  kImportRoleTable, kImportRoleNotRead, kImportRoleX, kImportRoleY, kImportRoleYError,
+  kImportRoleXError, kImportRoleYLow, kImportRoleYHigh,
 };
 enum ArrayImportControl : int { kArraysSummary = 220, kArraysTable, kArraysChoice };
 enum ExportControl : int {

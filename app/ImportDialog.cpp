@@ -33,6 +33,58 @@ std::string Cell(const std::string& field, bool decimalComma) {
 
 }  // namespace
 
+namespace {
+struct AnswerEntry {
+  int column;
+  ErrorRole role;
+};
+constexpr std::pair<ColumnRole, ErrorRole> kErrorRoles[] = {{ColumnRole::YError, ErrorRole::Y},
+                                                            {ColumnRole::XError, ErrorRole::X},
+                                                            {ColumnRole::YLow, ErrorRole::YLow},
+                                                            {ColumnRole::YHigh, ErrorRole::YHigh}};
+}  // namespace
+
+ColumnRole RoleIn(const std::string& answer, int column) {
+  const ColumnAnswer a = ColumnsWithRoles(answer);
+  if (a.columns.empty()) return ColumnRole::NotRead;
+  if (a.columns[0] == column) return ColumnRole::X;
+  for (std::size_t i = a.columns.size(); i-- > 1;) {
+    if (a.columns[i] != column) continue;
+    for (const auto& [role, letter] : kErrorRoles)
+      if (a.roles[i] == letter) return role;
+    return ColumnRole::Y;
+  }
+  return ColumnRole::NotRead;
+}
+
+std::string WithRole(const std::string& answer, int column, ColumnRole role) {
+  const ColumnAnswer a = ColumnsWithRoles(answer);
+  int x = a.columns.empty() ? -1 : a.columns[0];  // -1: the row number
+  if (x == column || x < -1) x = -1;
+  ErrorRole letter = ErrorRole::None;
+  for (const auto& [r, l] : kErrorRoles)
+    if (r == role) letter = l;
+  std::vector<AnswerEntry> rest;
+  for (std::size_t i = 1; i < a.columns.size(); ++i)
+    if (a.columns[i] >= 0 && a.columns[i] != column && (letter == ErrorRole::None || a.roles[i] != letter))
+      rest.push_back({a.columns[i], a.roles[i]});
+  if (role == ColumnRole::X) {
+    x = column;
+  } else if (role == ColumnRole::Y) {
+    auto after = std::find_if(rest.rbegin(), rest.rend(),
+                              [](const AnswerEntry& e) { return e.role == ErrorRole::None; });
+    rest.insert(after.base(), {column, ErrorRole::None});
+  } else if (letter != ErrorRole::None) {
+    rest.push_back({column, letter});
+  }
+  std::string text = std::to_string(x + 1);
+  for (const AnswerEntry& e : rest) {
+    text += " " + std::to_string(e.column + 1);
+    if (e.role != ErrorRole::None) text += static_cast<char>(e.role);
+  }
+  return text;
+}
+
 std::string ImportDialog::TableText(const FileLayout& layout) const {
   std::size_t width = 0;
   std::vector<std::vector<std::string>> rows;
@@ -51,6 +103,20 @@ std::string ImportDialog::TableText(const FileLayout& layout) const {
   for (const auto& row : rows) {
     text += '\n';
     for (std::size_t c = 0; c < row.size(); ++c) text += (c > 0 ? "\t" : "") + row[c];
+  }
+  return text;
+}
+
+std::string ImportDialog::RoleTableText() const {
+  std::string text = "Column\tName\tFirst value";
+  const std::vector<std::string> first =
+      m_preview.lines.empty() ? std::vector<std::string>{}
+                              : SplitFields(m_preview.lines[0], m_preview.layout,
+                                            static_cast<std::size_t>(m_preview.columns));
+  for (int c = 0; c < m_preview.columns && c < static_cast<int>(kMaxTableColumns); ++c) {
+    const auto i = static_cast<std::size_t>(c);
+    text += "\n" + std::to_string(c + 1) + "\t" + (i < m_preview.names.size() ? m_preview.names[i] : "") +
+            "\t" + (i < first.size() ? Cell(first[i], m_preview.layout.decimalComma) : "");
   }
   return text;
 }
@@ -87,6 +153,7 @@ void ImportDialog::OnInitDialog(DialogControls& controls) {
   // x and every column that holds a number in the lines shown, or the row number and the
   // only column.
   controls.SetText(kImportColumns, m_preview.columns >= 2 ? DefaultColumns() : "0 1");
+  controls.SetText(kImportRoleTable, RoleTableText());
   controls.SetFocus(kImportColumns);
 }
 
@@ -99,9 +166,26 @@ FileLayout ImportDialog::ChosenLayout(DialogControls& controls) const {
 }
 
 int ImportDialog::OnButton(int id, DialogControls& controls) {
-  if (id != kImportRefresh) return id;
-  controls.SetText(kImportTable, TableText(ChosenLayout(controls)));
-  return KEEP_OPEN;
+  if (id == kImportRefresh) {
+    controls.SetText(kImportTable, TableText(ChosenLayout(controls)));
+    return KEEP_OPEN;
+  }
+  const int column = controls.GetCurSel(kImportRoleTable);
+  if (id == kImportRoleTable) {
+    if (column < 0) return KEEP_OPEN;
+    const int shown = kImportRoleNotRead + static_cast<int>(RoleIn(controls.GetText(kImportColumns), column));
+    m_showingRole = true;
+    for (int radio = kImportRoleNotRead; radio <= kImportRoleYHigh; ++radio) controls.SetCheck(radio, radio == shown);
+    m_showingRole = false;
+    return KEEP_OPEN;
+  }
+  if (id >= kImportRoleNotRead && id <= kImportRoleYHigh) {
+    if (m_showingRole || column < 0) return KEEP_OPEN;
+    const auto role = static_cast<ColumnRole>(id - kImportRoleNotRead);
+    controls.SetText(kImportColumns, WithRole(controls.GetText(kImportColumns), column, role));
+    return KEEP_OPEN;
+  }
+  return id;
 }
 
 int ImportDialog::OnOK(DialogControls& controls) {

@@ -12,13 +12,23 @@
 
 namespace torven {
 
+// What a column of the file is read as; the role radio buttons come in this order.
+enum class ColumnRole { NotRead, X, Y, YError, XError, YLow, YHigh };
+// A column's role (counted from 0) in a typed column answer.
+ColumnRole RoleIn(const std::string& answer, int column);
+// The answer with the column given the role, the others kept in their order: a new x takes
+// the old one's place, a new y goes after the other y columns, an error role is taken from
+// the column that had it.
+std::string WithRole(const std::string& answer, int column, ColumnRole role);
+
 class ImportDialog : public DialogLogic {
  public:
   ImportDialog(std::string fileName, DataFilePreview preview)
       : m_fileName(std::move(fileName)), m_preview(std::move(preview)) {}
   const DialogTemplate& Template() const override { return FindDialogTemplate(DialogKind::Import); }
   void OnInitDialog(DialogControls& controls) override;
-  // Preview: the table again with the delimiter and separator chosen.
+  // Preview: the table again with the delimiter and separator chosen. A column chosen in
+  // the roles' table shows its role; a role chosen rewrites the columns' answer.
   int OnButton(int id, DialogControls& controls) override;
   int OnOK(DialogControls& controls) override;
 
@@ -37,12 +47,15 @@ class ImportDialog : public DialogLogic {
 
  private:
   FileLayout ChosenLayout(DialogControls& controls) const;
+  // The roles' table: a row per column of the file, with its name and first value.
+  std::string RoleTableText() const;
 
   std::string m_fileName;
   DataFilePreview m_preview;
   FileLayout m_layout;
   ColumnAnswer m_answer;
   int m_skipLines = 0;
+  bool m_showingRole = false;  // the radio buttons are being set, not chosen
 };
 
 // The import dialog of an HDF5 file: its numeric arrays as a table, and the array and

@@ -241,6 +241,58 @@ TEST(Dialog, ImportOffersEveryNumericColumn) {
   }
 }
 
+// A role chosen for a column rewrites the typed answer, keeping the rest of it.
+TEST(Dialog, ImportRolesRewriteTheColumnAnswer) {
+  struct Case {
+    const char* answer;
+    int column;  // from 0
+    ColumnRole role;
+    const char* rewritten;
+  } cases[] = {
+      {"1 2", 2, ColumnRole::YError, "1 2 3e"},
+      {"1 2 3e", 2, ColumnRole::YLow, "1 2 3l"},
+      {"1 2 3l", 3, ColumnRole::YHigh, "1 2 3l 4h"},
+      {"1 2 3e", 3, ColumnRole::YError, "1 2 4e"},  // a role is one column's
+      {"1 2 4e", 2, ColumnRole::XError, "1 2 4e 3x"},
+      {"1 2 3", 3, ColumnRole::Y, "1 2 3 4"},
+      {"1 2 3e", 3, ColumnRole::Y, "1 2 4 3e"},  // after the y columns
+      {"1 2 3", 1, ColumnRole::NotRead, "1 3"},
+      {"1 2 3", 2, ColumnRole::X, "3 2"},  // the new x takes the old one's place
+      {"1 2 3", 0, ColumnRole::NotRead, "0 2 3"},  // x becomes the row number
+      {"", 1, ColumnRole::Y, "0 2"},
+      {"1 2 -4", 2, ColumnRole::Y, "1 2 3"},  // what names no column goes
+  };
+  for (const Case& c : cases) {
+    const std::string got = WithRole(c.answer, c.column, c.role);
+    EXPECT_EQ(got, c.rewritten) << c.answer << " column " << c.column;
+    EXPECT_EQ(RoleIn(got, c.column), c.role) << got;
+  }
+  EXPECT_EQ(RoleIn("1 2 3x 4e", 0), ColumnRole::X);
+  EXPECT_EQ(RoleIn("1 2 3x 4e", 4), ColumnRole::NotRead);
+}
+
+// A column chosen in the roles' table shows its role; a role chosen changes the columns read.
+TEST(Dialog, ImportSetsAColumnsRoleByTheButtons) {
+  DataFilePreview preview;
+  preview.columns = 3;
+  preview.names = {"t", "U", "dU"};
+  preview.layout = FileLayout{' ', false};
+  preview.lines = {"0 1.5 0.1"};
+  ImportDialog dialog("u.dat", preview);
+  FakeControls controls;
+  dialog.OnInitDialog(controls);
+  EXPECT_EQ(controls.GetText(kImportRoleTable), "Column\tName\tFirst value\n1\tt\t0\n2\tU\t1.5\n3\tdU\t0.1");
+  EXPECT_EQ(controls.GetText(kImportColumns), "1 2 3");
+  controls.m_selection[kImportRoleTable] = 2;
+  EXPECT_EQ(dialog.OnButton(kImportRoleTable, controls), DialogLogic::KEEP_OPEN);
+  for (int radio = kImportRoleNotRead; radio <= kImportRoleYHigh; ++radio)
+    EXPECT_EQ(controls.IsChecked(radio), radio == kImportRoleY) << radio;
+  EXPECT_EQ(dialog.OnButton(kImportRoleYError, controls), DialogLogic::KEEP_OPEN);
+  EXPECT_EQ(controls.GetText(kImportColumns), "1 2 3e");
+  EXPECT_EQ(dialog.OnOK(controls), kDialogOk);
+  EXPECT_EQ(dialog.Answer().roles, (std::vector<ErrorRole>{ErrorRole::None, ErrorRole::None, ErrorRole::Y}));
+}
+
 // A row clicked in the HDF5 dialog's table puts its array in the choice.
 TEST(Dialog, ArrayImportTakesTheClickedRow) {
   ArrayImportDialog dialog("f.h5", {{"/time", 100, 1}, {"/g/table", 4, 3}});
