@@ -137,6 +137,8 @@ class CommandContext {
   // The partner exchange's key and block.
   virtual Exchange& Partners() = 0;
   virtual ImageSize& LastExportSize() = 0;
+  // The session file the window was opened from or last saved to ("" for none).
+  virtual std::string& SessionPath() = 0;
 };
 
 // The parts every operation shares, on any context.

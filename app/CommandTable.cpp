@@ -18,6 +18,8 @@ constexpr MenuEntry kMenuBar[] = {
     {0, "&File", 0},
     {1, "&New", ID_FILE_NEW},
     {1, "&Open", ID_FILE_OPEN},
+    {1, "Save Sessio&n", ID_FILE_SAVE_SESSION},
+    {1, "Save Session &As...", ID_FILE_SAVE_SESSION_AS},
     {1, "&Save", ID_FILE_SAVE},
     {1, "Save &Workspace", ID_FILE_SAVE_WORKSPACE},
     {1, "&Export...", ID_FILE_EXPORT},
@@ -131,7 +133,7 @@ constexpr Accelerator kAccelerators[] = {
     // The desktop's usual keys, beside the single letters.
     {AcceleratorKey::Home, 0, ID_VIEW_HOME},
     {AcceleratorKey::Character, 'O', ID_FILE_OPEN, KeyModifiers::Ctrl},
-    {AcceleratorKey::Character, 'S', ID_FILE_SAVE, KeyModifiers::Ctrl},
+    {AcceleratorKey::Character, 'S', ID_FILE_SAVE_SESSION, KeyModifiers::Ctrl},
     {AcceleratorKey::Character, 'S', ID_FILE_SAVE_WORKSPACE, KeyModifiers::CtrlShift},
     {AcceleratorKey::Character, 'E', ID_FILE_EXPORT, KeyModifiers::CtrlShift},
     {AcceleratorKey::Character, 'P', ID_FILE_PRINT, KeyModifiers::Ctrl},

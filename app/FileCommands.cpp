@@ -1,6 +1,8 @@
 // File New, File Open, Edit > Paste, and opening files of every kind.
 #include "app/FileCommands.h"
 
+#include "app/Session.h"
+
 #include <unistd.h>
 
 #include <charconv>
@@ -206,6 +208,10 @@ void OpenFile(CommandContext& context, const std::string& name) {
   // The file is opened under the name as given (file names are case-sensitive here); the
   // extensions are tested on an upper-case copy, which also names the dataset.
   const std::string upper = UpperCase(name);
+  if (upper.ends_with(".TVS")) {
+    OpenSessionFile(context, name);
+    return;
+  }
   if (upper.find(".TVW") != std::string::npos) {
     OpenWorkspaceFile(context, name);
   } else if (upper.find(".4TH") != std::string::npos) {

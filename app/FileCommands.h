@@ -14,7 +14,7 @@ namespace torven {
 // here, so both cases are listed); "All files" takes names without a period too.
 constexpr const char* OPEN_FILTERS =
     "Data files|*.dat *.csv *.tsv *.txt *.DAT *.CSV *.TSV *.TXT|"
-    "Workspace files|*.tvw *.TVW|Forth files|*.4th *.4TH|"
+    "Sessions|*.tvs *.TVS|Workspace files|*.tvw *.TVW|Forth files|*.4th *.4TH|"
     "HDF5 files|*.h5 *.hdf5 *.H5 *.HDF5|All files|*|";
 
 // Opens a file by its name as given (names are case-sensitive; the extension decides what it

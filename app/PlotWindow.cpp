@@ -9,6 +9,7 @@
 #include "app/FileCommands.h"
 #include "app/Output.h"
 #include "app/SaveCommands.h"
+#include "app/Session.h"
 #include "app/UndoCommands.h"
 #include "app/ViewCommands.h"
 
@@ -155,15 +156,16 @@ bool PlotWindow::ConfirmDiscard() {
   if (!HasUnsavedData()) return true;
   VerifyDialog question(
       "Some datasets were made or changed here and never saved. "
-      "Save them in a workspace file first?",
+      "Save the session first?",
       DialogKind::Unsaved);
   const int answer = m_services.RunDialog(question);
   if (answer == kVerifyNo) return true;
   if (answer != kDialogOk) return false;
-  std::optional<std::string> chosen = m_services.AskSaveFile(WORKSPACE_FILTER);
+  // As File > Save Session: to the window's session file, or one asked for.
+  std::optional<std::string> chosen = m_sessionPath;
+  if (chosen->empty()) chosen = m_services.AskSaveFile(SESSION_FILTER);
   if (!chosen || chosen->empty()) return false;
-  const CommandOutcome saved = SaveWorkspaceFile(*chosen);
-  return saved.Ok();
+  return SaveSessionFile(*chosen).Ok();
 }
 
 std::string PlotWindow::Title() const {
@@ -211,6 +213,13 @@ void PlotWindow::DropDataset(Dataset* d) {
 
 CommandOutcome PlotWindow::SaveWorkspaceFile(const std::string& path) {
   CommandOutcome outcome = torven::SaveWorkspaceFile(*this, path);
+  Report(m_services, outcome);
+  return outcome;
+}
+
+CommandOutcome PlotWindow::SaveSessionFile(const std::string& path) {
+  CommandOutcome outcome;
+  Settled([&] { outcome = torven::SaveSessionFile(*this, path); });
   Report(m_services, outcome);
   return outcome;
 }

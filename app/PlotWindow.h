@@ -76,6 +76,7 @@ class PlotWindow : public CommandContext {
   void SetExportSize(const ImageSize& size) { m_exportSize = size; }
   // The writers batch runs and scripts use; Ok when written.
   CommandOutcome SaveWorkspaceFile(const std::string& path);
+  CommandOutcome SaveSessionFile(const std::string& path);
   CommandOutcome WriteMetafile(const std::string& path);
   CommandOutcome SaveDataFile(const std::string& path);
 
@@ -119,6 +120,7 @@ class PlotWindow : public CommandContext {
   void StepHistory(bool undo) override;
   std::string& FitReport() override { return m_fitReport; }
   ImageSize& LastExportSize() override { return m_exportSize; }
+  std::string& SessionPath() override { return m_sessionPath; }
   Exchange& Partners() override { return m_exchange; }
 
   // Runs a command as the call given, recorded for undo, then repaints once if the plot
@@ -152,6 +154,7 @@ class PlotWindow : public CommandContext {
   std::vector<std::string> m_arguments;
   ImageSize m_exportSize;   // the Export dialog's last size (width 0: none yet)
   std::string m_fitReport;  // the last fit's report (empty: no fit yet)
+  std::string m_sessionPath;
 };
 
 }  // namespace torven

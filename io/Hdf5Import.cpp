@@ -13,40 +13,20 @@
 
 #include "data/LargeAlloc.h"
 #include "io/FileName.h"
+#include "io/Hdf5Handle.h"
 #include "io/LineReader.h"
 
 namespace torven {
 
 namespace {
 
-// An HDF5 identifier closed with its own close function when it goes.
-class Handle {
- public:
-  Handle(hid_t id, herr_t (*close)(hid_t)) : m_id(id), m_close(close) {}
-  ~Handle() {
-    if (m_id >= 0) m_close(m_id);
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  hid_t get() const { return m_id; }
-  bool ok() const { return m_id >= 0; }
-
- private:
-  hid_t m_id;
-  herr_t (*m_close)(hid_t);
-};
-
-// The library prints every failure on standard error unless told not to: a file that is not
-// what its name says is the user's to hear about, through the message.
-void Quiet() { H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr); }
-
 // Rows and columns of a numeric dataset of rank 1 or 2; false for anything else.
 bool NumericShape(hid_t dataset, long long& rows, long long& columns) {
-  Handle type(H5Dget_type(dataset), H5Tclose);
+  Hdf5Handle type(H5Dget_type(dataset), H5Tclose);
   if (!type.ok()) return false;
   const H5T_class_t kind = H5Tget_class(type.get());
   if (kind != H5T_INTEGER && kind != H5T_FLOAT) return false;
-  Handle space(H5Dget_space(dataset), H5Sclose);
+  Hdf5Handle space(H5Dget_space(dataset), H5Sclose);
   if (!space.ok()) return false;
   const int rank = H5Sget_simple_extent_ndims(space.get());
   if (rank != 1 && rank != 2) return false;
@@ -62,7 +42,7 @@ herr_t VisitLink(hid_t group, const char* name, const H5L_info_t* info, void* da
   H5O_info_t object;
   if (H5Oget_info_by_name(group, name, &object, H5P_DEFAULT) < 0 || object.type != H5O_TYPE_DATASET)
     return 0;
-  Handle dataset(H5Dopen2(group, name, H5P_DEFAULT), H5Dclose);
+  Hdf5Handle dataset(H5Dopen2(group, name, H5P_DEFAULT), H5Dclose);
   Hdf5Array array;
   if (dataset.ok() && NumericShape(dataset.get(), array.rows, array.columns)) {
     array.path = std::string("/") + name;
@@ -79,7 +59,7 @@ std::vector<float> ReadColumn(hid_t dataset, const Hdf5Array& array, long long c
   } catch (const std::bad_alloc&) {
     return {};
   }
-  Handle file(H5Dget_space(dataset), H5Sclose);
+  Hdf5Handle file(H5Dget_space(dataset), H5Sclose);
   if (!file.ok()) return {};
   const int rank = H5Sget_simple_extent_ndims(file.get());
   if (rank == 2) {
@@ -91,7 +71,7 @@ std::vector<float> ReadColumn(hid_t dataset, const Hdf5Array& array, long long c
     return {};
   }
   const hsize_t memoryCount = static_cast<hsize_t>(array.rows);
-  Handle memory(H5Screate_simple(1, &memoryCount, nullptr), H5Sclose);
+  Hdf5Handle memory(H5Screate_simple(1, &memoryCount, nullptr), H5Sclose);
   // Integers and doubles are converted by the library; a value beyond float range becomes
   // what the library's conversion gives it.
   if (!memory.ok() ||
@@ -108,13 +88,13 @@ bool IsHdf5Name(const std::string& name) {
 }
 
 bool ListHdf5Arrays(const std::string& path, std::vector<Hdf5Array>& arrays, std::string* error) {
-  Quiet();
+  QuietHdf5();
   arrays.clear();
   if (H5Fis_hdf5(path.c_str()) <= 0) {
     if (error) *error = "it is no HDF5 file";
     return false;
   }
-  Handle file(H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose);
+  Hdf5Handle file(H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose);
   if (!file.ok()) {
     if (error) *error = "the HDF5 library cannot open it";
     return false;
@@ -186,9 +166,9 @@ ImportResult ImportHdf5File(Workspace& workspace, const std::string& path,
   // The reading may take long: it runs as the caller runs long work (the choice is made).
   std::vector<std::unique_ptr<Dataset>> made;
   auto readArray = [&] {
-    Quiet();
-    Handle file(H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose);
-    Handle dataset(file.ok() ? H5Dopen2(file.get(), array.path.c_str(), H5P_DEFAULT) : -1, H5Dclose);
+    QuietHdf5();
+    Hdf5Handle file(H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose);
+    Hdf5Handle dataset(file.ok() ? H5Dopen2(file.get(), array.path.c_str(), H5P_DEFAULT) : -1, H5Dclose);
     if (!dataset.ok()) {
       result.code = ImportCode::NoFirstLine;
       result.message = array.path + " cannot be read";

@@ -130,6 +130,30 @@ void PlotState::PushView(int kind, std::array<float, 4> window) {
   SetCurrentWindow(window);
 }
 
+std::vector<ViewRecord> PlotState::History() const {
+  std::vector<ViewRecord> history;
+  for (const auto& view : m_views)
+    history.push_back({view->IsPolar() ? VIEW_POLAR : VIEW_CARTESIAN, view->RequestedWindow(),
+                       view->m_axisRanges});
+  return history;
+}
+
+void PlotState::RestoreHistory(const std::vector<ViewRecord>& views, int current) {
+  if (views.empty()) return;
+  const GridSettings settings = m_grid->Settings();
+  const Rect rect = CurrentView()->m_rect;
+  m_views.clear();
+  for (const ViewRecord& record : views) {
+    PushView(record.kind, record.window);
+    CurrentView()->m_axisRanges = record.axisRanges;
+    CurrentView()->m_rect = rect;
+  }
+  m_current = static_cast<std::size_t>(std::clamp(current, 0, static_cast<int>(views.size()) - 1));
+  SetCurrentWindow(CurrentView()->RequestedWindow());  // the readout's formats of this one
+  MakeGrid(CurrentView()->IsPolar());
+  m_grid->Apply(settings);
+}
+
 void PlotState::SetCurrentWindow(std::array<float, 4> window) {
   Touch();
   window = WidenedWindow(window);

@@ -43,6 +43,14 @@ struct PlotStyle {
   Font TextFont() const { return Font{pointSize, face}; }
 };
 
+// A view of the history as it is kept: its kind, the window it was given, and every axis
+// slot's y range.
+struct ViewRecord {
+  int kind = VIEW_CARTESIAN;
+  std::array<float, 4> window{};
+  std::array<std::array<float, 2>, CartesianTransform::kAxisSlots> axisRanges{};
+};
+
 class PlotState {
  public:
   PlotState();
@@ -82,6 +90,11 @@ class PlotState {
     m_aspect = ratio;
     Touch();
   }
+  float Aspect() const { return m_aspect; }
+  // The history of views, oldest first, and the history put back with the current view at
+  // current (the grid keeps its settings). An empty history leaves the views as they are.
+  std::vector<ViewRecord> History() const;
+  void RestoreHistory(const std::vector<ViewRecord>& views, int current);
   // The x and y readout of a client point: in a polar view the angle and the radius.
   std::pair<std::string, std::string> TrackMouse(int x, int y);
 
@@ -147,6 +160,7 @@ class PlotState {
   PlotList& List() { return *m_list; }
   const PlotList& List() const { return *m_list; }
   Grid& GetGrid() { return *m_grid; }
+  const Grid& GetGrid() const { return *m_grid; }
   int ViewCount() const { return static_cast<int>(m_views.size()); }
   int CurrentIndex() const { return static_cast<int>(m_current); }
   CartesianTransform* ViewAt(int i) const { return m_views.at(i).get(); }

@@ -72,7 +72,8 @@ TEST(CommandTable, KeysAreCaseSensitiveCharactersNamedKeysAndCtrlKeys) {
   // What the menus show: both cases of a letter once, the Ctrl keys first.
   const std::pair<int, const char*> shown[] = {
       {ID_PLOT_EXTREMA, "E"},           {ID_FILE_OPEN, "Ctrl+O, F"},
-      {ID_FILE_SAVE, "Ctrl+S, F9"},     {ID_EDIT_REDO, "Ctrl+Shift+Z"},
+      {ID_FILE_SAVE, "F9"},             {ID_EDIT_REDO, "Ctrl+Shift+Z"},
+      {ID_FILE_SAVE_SESSION, "Ctrl+S"},
       {ID_UNDO_ZOOM, "Esc"},            {ID_ARITH_ADD, "+"},
       {ID_VIEW_HOME, "Home"},           {ID_VIEW_BACK, "Shift+Tab"},
   };

@@ -11,6 +11,7 @@
 #include "TempDir.h"
 #include "app/CommandTable.h"
 #include "app/FileCommands.h"
+#include "app/Session.h"
 #include "forth/ForthVm.h"
 #include "io/FileName.h"
 #include "plot/RecordingSurface.h"
@@ -493,12 +494,13 @@ TEST_F(PlotWindowTest, TitleToolTipAndTheQuestionBeforeUnsavedDataGoes) {
   w->OnCommand(ID_FILE_NEW);
   EXPECT_EQ(m_services.dialogs.back(), "UnsavedDialog");
   EXPECT_EQ(w->GetWorkspace().GetCount(), 1);
-  // Save: the workspace file is written, then the workspace cleared.
+  // Save: the session is written, then the workspace cleared.
   m_services.actions = {[](FakeControls&) { return kDialogOk; }};
-  m_services.saveFiles = {m_dir / "kept.tvw"};
+  m_services.saveFiles = {m_dir / "kept.tvs"};
   w->OnCommand(ID_FILE_NEW);
+  EXPECT_EQ(m_services.saveFilters, SESSION_FILTER);
   EXPECT_EQ(w->GetWorkspace().GetCount(), 0);
-  w->OpenFile(m_dir / "kept.tvw");
+  w->OpenFile(m_dir / "kept.tvs");
   EXPECT_EQ(w->GetWorkspace().GetAt(0)->GetPoints()[3], 2.0f);
   EXPECT_FALSE(w->HasUnsavedData());
   // Discard; and a dataset saved whole as a data file is saved.
