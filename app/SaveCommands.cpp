@@ -3,6 +3,7 @@
 
 #include "app/ExportDialog.h"
 #include "app/Output.h"
+#include "app/Session.h"
 #include "data/Workspace.h"
 #include "io/AtomicFile.h"
 #include "io/DataExport.h"
@@ -120,6 +121,7 @@ std::optional<std::string> SaveCommand::Ask(CommandContext& context) {
 CommandOutcome SaveCommand::Run(CommandContext& context, const std::string& path) {
   const std::string ext = UpperExtension(path);
   if (ext == "TVW") return SaveWorkspaceFile(context, path);
+  if (ext == "TVS") return SaveSessionFile(context, path);
   if (ext == "WMF") return WriteMetafile(context, path);
   if (IsImagePath(path)) {
     const WriteResult written = context.Services().ExportImage(context.Plot(), path, ImageSize{});

@@ -12,13 +12,16 @@ namespace torven {
 // The filter list of the save-file dialog (string 121), then the image formats.
 constexpr const char* SAVE_FILTERS =
     "Dataset (.DAT)|*.dat|Workspace (.TVW)|*.tvw|Metafile (.WMF)|*.wmf|"
-    "PNG image (.PNG)|*.png|SVG drawing (.SVG)|*.svg|PDF document (.PDF)|*.pdf|";
+    "PNG image (.PNG)|*.png|SVG drawing (.SVG)|*.svg|PDF document (.PDF)|*.pdf|"
+    "Session (.TVS)|*.tvs|";
 // The filter list of File > Export: the image kinds, then the metafile.
 constexpr const char* EXPORT_FILTERS =
     "PNG image (.PNG)|*.png|SVG drawing (.SVG)|*.svg|PDF document (.PDF)|*.pdf|"
     "JPEG image (.JPG)|*.jpg|BMP image (.BMP)|*.bmp|TIFF image (.TIFF)|*.tiff|"
     "WebP image (.WEBP)|*.webp|Metafile (.WMF)|*.wmf|";
-constexpr const char* WORKSPACE_FILTER = "Workspace (.TVW)|*.tvw|";
+// A workspace file is for exchange: its counts are 16-bit, its names 24 bytes.
+constexpr const char* WORKSPACE_FILTER =
+    "Workspace for exchange, at most 32767 values and names of 24 bytes (.TVW)|*.tvw|";
 
 // The active dataset as a text file (only the part in view, when the user says so). Ok when
 // written.

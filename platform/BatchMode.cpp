@@ -218,7 +218,10 @@ int RunBatch(const std::vector<std::string>& arguments) {
   }
 
   WriteResult result;
-  if (UpperExtension(out) == "TVW") {
+  if (UpperExtension(out) == "TVS") {
+    // Every dataset, the plot and its views, as File > Save Session writes them.
+    if (!window.SaveSessionFile(out).Ok()) result.code = WriteCode::Failed;
+  } else if (UpperExtension(out) == "TVW") {
     // Every dataset and the plot, as File > Save Workspace writes them (failures are boxes).
     if (!window.SaveWorkspaceFile(out).Ok()) result.code = WriteCode::Failed;
   } else if (IsImagePath(out)) {

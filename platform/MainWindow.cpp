@@ -306,9 +306,11 @@ MainWindow::MainWindow(std::vector<std::string> arguments) {
   BuildScriptPane();
   // The list is there before the command line's files are opened: they go to its front.
   m_recentFiles = QSettings("Torven", "Torven").value("files/recent").toStringList();
-  m_window = std::make_unique<PlotWindow>(*this, std::move(arguments));
+  m_window = std::make_unique<PlotWindow>(*this, std::vector<std::string>{});
   BuildMenus();
+  // The remembered look first: a session named on the command line puts its own in place.
   LoadSettings();
+  m_window->OpenCommandLineFiles(arguments);
   setAcceptDrops(true);
 }
 

@@ -42,7 +42,8 @@ TEST_F(OutputTest, SaveWritesTheWholeDatasetWithoutAsking) {
   Save("out.txt");  // any extension: a data file under exactly that name
   EXPECT_EQ(m_services.saveFilters,
             "Dataset (.DAT)|*.dat|Workspace (.TVW)|*.tvw|Metafile (.WMF)|*.wmf|"
-            "PNG image (.PNG)|*.png|SVG drawing (.SVG)|*.svg|PDF document (.PDF)|*.pdf|");
+            "PNG image (.PNG)|*.png|SVG drawing (.SVG)|*.svg|PDF document (.PDF)|*.pdf|"
+            "Session (.TVS)|*.tvs|");
   EXPECT_TRUE(m_services.dialogs.empty());
   EXPECT_EQ(ReadFile(m_dir / "out.txt"),
             "/*\r\nhead\r\n*/\r\n 1.000000e+000  2.000000e+000 \r\n 3.000000e+000  4.000000e+000 \r\n"

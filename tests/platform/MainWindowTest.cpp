@@ -296,6 +296,41 @@ TEST(MainWindow, SettingsAreRememberedBetweenRuns) {
   QSettings("Torven", "Torven").clear();
 }
 
+TEST(MainWindow, ASessionDrawsWhatTheBatchModeDrawsOfItWhateverTheWindowRemembers) {
+  TempDir dir;
+  const std::string data = dir.Write("u.dat", "0 1\n1 4\n2 9\n3 16\n");
+  const std::string session = dir / "s.tvs";
+  {
+    MainWindow w({data});
+    PlotState& plot = w.Window().Plot();
+    plot.SetTitles({"Current", "t / s", "I / \\mu A", ""});
+    plot.SetStyle({"DejaVu Sans", 110, 2, 0});
+    plot.SetLegend(LegendCorner::Best);
+    plot.PushView(VIEW_CARTESIAN, {0.5f, 2.5f, 0, 12});
+    ASSERT_TRUE(w.Window().SaveSessionFile(session).Ok());
+  }
+  // A look remembered by the window that the session does not have.
+  {
+    QSettings remembered("Torven", "Torven");
+    remembered.setValue("plot/style", "Liberation Serif; 20; 4; 9");
+    remembered.setValue("plot/legend", static_cast<int>(LegendCorner::TopLeft));
+    remembered.setValue("plot/ticks", "rounded");
+  }
+  MainWindow w({session});
+  ASSERT_EQ(w.Window().GetWorkspace().GetCount(), 1);
+  ASSERT_TRUE(w.ExportImage(w.Window().Plot(), dir / "window.png", {640, 480, 96}).Ok());
+  // The batch mode, in its own process with the same settings folder, reads none of them.
+  ASSERT_EQ(std::system((std::string(TORVEN_BINARY) + " '" + session + "' --export '" + (dir / "batch.png") +
+                         "' --size 640x480 >/dev/null 2>&1")
+                            .c_str()),
+            0);
+  const QImage fromWindow(QString::fromStdString(dir / "window.png"));
+  const QImage fromBatch(QString::fromStdString(dir / "batch.png"));
+  ASSERT_FALSE(fromWindow.isNull());
+  EXPECT_TRUE(fromWindow.convertToFormat(QImage::Format_RGB32) == fromBatch.convertToFormat(QImage::Format_RGB32));
+  QSettings("Torven", "Torven").clear();
+}
+
 TEST(MainWindow, ASavedNameWithoutExtensionTakesTheChosenFilters) {
   // Typed "session1" with the second filter chosen: the name comes back with its extension;
   // one with an extension of its own keeps it.
