@@ -78,9 +78,12 @@ class AnsweringServices : public WindowServices {
   }
   std::optional<std::string> ClipboardText() override { return m_platform.ClipboardText(); }
   ClipboardOutcome CopyText(const std::string& text) override { return m_platform.CopyText(text); }
-  WriteResult ExportImage(PlotState& plot, const std::string& path,
-                          const ImageSize& size) override {
-    return m_platform.ExportImage(plot, path, size);
+  std::optional<std::string> FigureRecipe(const std::string& path) override {
+    return m_platform.FigureRecipe(path);
+  }
+  WriteResult ExportImage(PlotState& plot, const std::string& path, const ImageSize& size,
+                          const std::string& recipe) override {
+    return m_platform.ExportImage(plot, path, size, recipe);
   }
   void SetTitle(const std::string& title) override { m_platform.SetTitle(title); }
   void NoteOpenedFile(const std::string& path) override { m_platform.NoteOpenedFile(path); }

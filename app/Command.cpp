@@ -20,9 +20,11 @@ std::optional<std::string> AskInput(WindowServices& services, const std::string&
 }
 
 std::optional<std::string> AskText(CommandContext& context, const Question& question) {
-  if (context.Call().source == CommandSource::Partner)
-    return context.Partner().Text(EXCHANGE_VALUES);
-  return AskInput(context.Services(), question.prompt, question.initial);
+  std::optional<std::string> text = context.Call().source == CommandSource::Partner
+                                        ? context.Partner().Text(EXCHANGE_VALUES)
+                                        : AskInput(context.Services(), question.prompt, question.initial);
+  if (text) context.NoteAnswer(*text);
+  return text;
 }
 
 void Report(WindowServices& services, const CommandOutcome& outcome) {

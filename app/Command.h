@@ -26,6 +26,7 @@ class Dataset;
 class Exchange;
 class ForthEngine;
 class PlotState;
+class Recipe;
 class Workspace;
 struct AnalysisResult;
 enum class AnalysisCode;
@@ -130,6 +131,8 @@ class CommandContext {
   virtual bool ScriptRunning() const = 0;
   // Runs a Forth file as the window's script (its failures are shown).
   virtual int RunForthFile(const std::string& path) = 0;
+  // Runs Forth text as the window's script.
+  virtual int RunForthText(const std::string& text) = 0;
   // Edit > Undo (true) or Redo.
   virtual void StepHistory(bool undo) = 0;
   virtual std::string Title() const = 0;
@@ -139,6 +142,12 @@ class CommandContext {
   virtual ImageSize& LastExportSize() = 0;
   // The session file the window was opened from or last saved to ("" for none).
   virtual std::string& SessionPath() = 0;
+  // How the figure was made, and the answers the command being run was given (what the
+  // recipe records of it).
+  virtual Recipe& GetRecipe() = 0;
+  virtual void NoteAnswer(const std::string& answer) = 0;
+  // A file opened by the user (not by a script): the recipe opens it too.
+  virtual void NoteOpened(const std::string& path) = 0;
 };
 
 // The parts every operation shares, on any context.
@@ -230,6 +239,7 @@ bool InvokeWith(CommandContext& context, const std::string& answer) {
     if (!IsReady<Unit>(context)) return false;
     const std::string_view firstLine =
         std::string_view(answer).substr(0, answer.find_first_of("\r\n"));
+    context.NoteAnswer(std::string(firstLine));
     if (std::optional<typename Unit::Params> params = ParseOrSay<Unit>(context, firstLine))
       Report(context.Services(), Unit::Run(context, std::move(*params)));
     return true;

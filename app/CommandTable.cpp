@@ -20,6 +20,7 @@ constexpr MenuEntry kMenuBar[] = {
     {1, "&Open", ID_FILE_OPEN},
     {1, "Save Sessio&n", ID_FILE_SAVE_SESSION},
     {1, "Save Session &As...", ID_FILE_SAVE_SESSION_AS},
+    {1, "Save Re&cipe...", ID_FILE_SAVE_RECIPE},
     {1, "&Save", ID_FILE_SAVE},
     {1, "Save &Workspace", ID_FILE_SAVE_WORKSPACE},
     {1, "&Export...", ID_FILE_EXPORT},

@@ -1,6 +1,7 @@
 // File New, File Open, Edit > Paste, and opening files of every kind.
 #include "app/FileCommands.h"
 
+#include "app/Recipe.h"
 #include "app/Session.h"
 
 #include <unistd.h>
@@ -36,6 +37,7 @@ std::vector<int> ChooseColumns(CommandContext& context, int columnCount, int& as
                 columnCount);
   std::optional<std::string> answer = AskInput(context.Services(), prompt);
   if (!answer) return {};
+  context.NoteAnswer(*answer);
   std::string columns = *answer;
   const std::size_t start = columns.find_first_not_of(" \t");
   if (start != std::string::npos && Keyword(columns.substr(start, 4)) == "skip" &&
@@ -144,6 +146,24 @@ void OpenWorkspaceFile(CommandContext& context, const std::string& path) {
   ResetView(context);
 }
 
+// A picture is no data: one that Torven made carries its recipe, which makes it again.
+void OpenFigure(CommandContext& context, const std::string& name) {
+  WindowServices& services = context.Services();
+  const std::optional<std::string> recipe = services.FigureRecipe(name);
+  if (!recipe) {
+    services.MessageBox(name + " is a picture without a Torven recipe: there is no data in it to read.");
+    return;
+  }
+  std::string question = name + " was made by Torven. Make its figure again from its recipe?";
+  if (const std::vector<std::string> changed = ChangedInputs(*recipe); !changed.empty()) {
+    question += "\nChanged or missing since:";
+    for (const std::string& file : changed) question += "\n" + file;
+  }
+  VerifyDialog verify(question);
+  if (services.RunDialog(verify) != kDialogOk) return;
+  context.RunForthText(*recipe);
+}
+
 void OpenHdf5File(CommandContext& context, const std::string& name, const std::string& upper) {
   // The array is chosen here, on the window's thread; only the reading runs beside it.
   ImportControl control;
@@ -181,6 +201,7 @@ void ImportTextFile(CommandContext& context, const std::string& path, const std:
     control.columns = dialog.Columns();
     control.skipLines = dialog.SkipLines();
     chosen = dialog.Answer();
+    context.NoteAnswer(dialog.ColumnsText());  // what the typed question takes in its place
   }
   // A typed answer may begin with "skip N": the lines before the data, said by the user.
   int askedSkip = 0;
@@ -212,11 +233,17 @@ void OpenFile(CommandContext& context, const std::string& name) {
     OpenSessionFile(context, name);
     return;
   }
+  if (IsImagePath(name)) {
+    OpenFigure(context, name);
+    return;
+  }
+  const bool byUser = !context.ScriptRunning();
   if (upper.find(".TVW") != std::string::npos) {
     OpenWorkspaceFile(context, name);
   } else if (upper.find(".4TH") != std::string::npos) {
     context.RunForthFile(name);
     context.Services().NoteOpenedFile(name);
+    if (byUser) context.NoteOpened(name);
     return;
   } else if (IsHdf5Name(name)) {
     OpenHdf5File(context, name, upper);
@@ -224,7 +251,10 @@ void OpenFile(CommandContext& context, const std::string& name) {
     ImportTextFile(context, name, name, upper);
   }
   for (int i = before; i < ws.GetCount(); ++i) ws.GetAt(i)->SetFile(name);
-  if (ws.GetCount() > before) context.Services().NoteOpenedFile(name);
+  if (ws.GetCount() > before) {
+    context.Services().NoteOpenedFile(name);
+    if (byUser) context.NoteOpened(name);
+  }
 }
 
 std::vector<std::string> SplitCommandLine(const std::vector<std::string>& arguments) {

@@ -190,7 +190,8 @@ int ImportDialog::OnButton(int id, DialogControls& controls) {
 
 int ImportDialog::OnOK(DialogControls& controls) {
   m_layout = ChosenLayout(controls);
-  m_answer = ColumnsWithRoles(controls.GetText(kImportColumns));
+  m_columnsText = controls.GetText(kImportColumns);
+  m_answer = ColumnsWithRoles(m_columnsText);
   // A first data line moved: the lines before it are skipped (the reading rules then go on
   // from it).
   const std::string typed = controls.GetText(kImportFirstLine);

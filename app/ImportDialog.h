@@ -37,6 +37,8 @@ class ImportDialog : public DialogLogic {
   const std::vector<int>& Columns() const { return m_answer.columns; }
   // The columns with their roles (an error column carries a letter: "1 2 3e").
   const ColumnAnswer& Answer() const { return m_answer; }
+  // The same as typed in the columns' box.
+  const std::string& ColumnsText() const { return m_columnsText; }
   // Lines to take into the header before the data is looked for: 0, or the line before the
   // first data line the user typed (when it is another than the one found).
   int SkipLines() const { return m_skipLines; }
@@ -54,6 +56,7 @@ class ImportDialog : public DialogLogic {
   DataFilePreview m_preview;
   FileLayout m_layout;
   ColumnAnswer m_answer;
+  std::string m_columnsText;
   int m_skipLines = 0;
   bool m_showingRole = false;  // the radio buttons are being set, not chosen
 };

@@ -1,6 +1,7 @@
 // The plot window: the command dispatch, painting, and what commands reach of the window.
 #include "app/PlotWindow.h"
 
+#include <filesystem>
 #include <type_traits>
 
 #include "app/AnalysisCommands.h"
@@ -12,6 +13,7 @@
 #include "app/Session.h"
 #include "app/UndoCommands.h"
 #include "app/ViewCommands.h"
+#include "io/Sha256.h"
 
 namespace torven {
 
@@ -39,16 +41,26 @@ constexpr AnswerHandler AnswerHandlerFor() {
     return nullptr;
 }
 
+// Whether the command's parameters come from a dialog of its own (not a typed answer).
+template <class Unit>
+constexpr bool AsksInDialog() {
+  if constexpr (std::is_void_v<Unit>)
+    return false;
+  else
+    return !std::is_same_v<typename Unit::Params, NoParams> && !TextCommand<Unit>;
+}
+
 struct Entry {
   int id;
   Handler run;
   AnswerHandler runWithAnswer;
+  bool asksInDialog;
 };
 
 #define NO_HANDLER void
 #define BY_PLATFORM void
 constexpr Entry kHandlers[] = {
-#define COMMAND(name, id, unit) {name, HandlerFor<unit>(), AnswerHandlerFor<unit>()},
+#define COMMAND(name, id, unit) {name, HandlerFor<unit>(), AnswerHandlerFor<unit>(), AsksInDialog<unit>()},
 #include "app/Commands.def"
 #undef COMMAND
 };
@@ -65,7 +77,10 @@ const Entry* FindEntry(int id) {
 
 PlotWindow::PlotWindow(WindowServices& services, std::vector<std::string> arguments)
     : m_answering(services), m_services(m_answering), m_arguments(std::move(arguments)) {
-  Settled([this] { ClearWorkspace(); });
+  Settled([this] {
+    ClearWorkspace();
+    NoteRecorded();  // the recipe starts from the empty plot
+  });
   m_services.SetPaneText(0, "Workspace cleared.");
   OpenCommandLineFiles(m_arguments);
 }
@@ -123,13 +138,110 @@ bool PlotWindow::OnCommandWithAnswer(int id, const std::string& answer) {
 void PlotWindow::Dispatch(const CommandCall& call, const std::function<void()>& run) {
   EndGesture();
   const CommandCall outer = m_call;  // a script's command may run inside another command
+  // What the user does (not a script's commands: the script is the step) goes into the recipe.
+  const bool recorded = outer.id == 0 && !ScriptRunning();
+  if (recorded) {
+    m_answers.clear();
+    m_lastPushed = nullptr;
+  }
+  const std::uint64_t revision = m_plot->Revision();
+  const std::vector<const Dataset*> datasets = DatasetOrder();
   m_call = call;
   Settled([&] { RunRecorded(call.id, run); });
   m_call = outer;
+  if (recorded && (m_plot->Revision() != revision || DatasetOrder() != datasets || m_lastPushed))
+    RecordCommand(call);
+}
+
+namespace {
+// What a recipe does not record: what writes, copies or prints, and what records itself.
+bool ChangesNothingShown(int id) {
+  switch (id) {
+    case ID_FILE_OPEN:  // the file opened is the step
+    case ID_FILE_SAVE: case ID_FILE_SAVE_WORKSPACE: case ID_FILE_SAVE_SESSION:
+    case ID_FILE_SAVE_SESSION_AS: case ID_FILE_SAVE_RECIPE: case ID_FILE_EXPORT:
+    case ID_FILE_PRINT: case ID_SAVE_OPTIONS: case ID_COPY_BITMAP: case ID_COPY_METAFILE:
+    case ID_EDIT_COPY_DATA: case ID_EDIT_COPY_FIT_REPORT: case ID_EDIT_UNDO: case ID_EDIT_REDO:
+    case ID_EXCHANGE_ATTACH: case ID_EXCHANGE_SEND:
+      return true;
+    default:
+      return false;
+  }
+}
+}  // namespace
+
+std::vector<const Dataset*> PlotWindow::DatasetOrder() const {
+  std::vector<const Dataset*> order;
+  for (int i = 0; m_workspace && i < m_workspace->GetCount(); ++i) order.push_back(m_workspace->GetAt(i));
+  return order;
+}
+
+int PlotWindow::ActiveIndex() const {
+  const Dataset* active = m_plot ? m_plot->ActiveDataset() : nullptr;
+  return active ? m_workspace->IndexOf(active) : -1;
+}
+
+void PlotWindow::RecordCommand(const CommandCall& call) {
+  if (ChangesNothingShown(call.id)) return;
+  const Entry* entry = FindEntry(call.id);
+  std::string lines;
+  if (call.source == CommandSource::Partner)
+    lines = "\\ partner command " + std::to_string(call.id) + ": its values were in the exchange block";
+  else if (entry && entry->asksInDialog && m_answers.empty())
+    lines = "\\ command " + std::to_string(call.id) + ": chosen in its dialog, not replayed";
+  else
+    lines = CommandStep(call.id, m_answers);
+  if (ActiveIndex() != m_recordedActive) lines += "\n" + SelectStep(ActiveIndex());
+  m_recipe.Add(lines, m_lastPushed);
+  NoteRecorded();
+}
+
+void PlotWindow::NoteRecorded() {
+  m_recordedActive = ActiveIndex();
+  m_recordedWindow = m_plot->CurrentWindow();
+}
+
+void PlotWindow::NoteOpened(const std::string& path) {
+  std::error_code error;
+  const std::string absolute = std::filesystem::absolute(path, error).string();
+  const std::string name = error ? path : absolute;
+  m_recipe.NoteInput(name, Sha256OfFile(name));
+  // The answers its questions were given (the columns), then the file.
+  std::string lines;
+  for (const std::string& answer : m_answers)
+    if (const std::string literal = ForthStringLiteral(answer); !literal.empty()) lines += literal + " ANSWER ";
+  m_answers.clear();
+  m_recipe.Add(lines + OpenStep(name), m_lastPushed);
+  NoteRecorded();
+}
+
+void PlotWindow::RecordGesture() {
+  if (m_call.id != 0 || ScriptRunning() || !m_plot) return;
+  if (ActiveIndex() != m_recordedActive) {
+    m_recipe.Add(SelectStep(ActiveIndex()));
+    m_recordedActive = ActiveIndex();
+  }
+  if (m_plot->CurrentWindow() != m_recordedWindow) {
+    m_recipe.AddView(m_plot->CurrentWindow());
+    m_recordedWindow = m_plot->CurrentWindow();
+  }
+}
+
+int PlotWindow::RunConsoleLine(const std::string& line) {
+  const std::uint64_t revision = m_plot->Revision();
+  const std::vector<const Dataset*> datasets = DatasetOrder();
+  m_lastPushed = nullptr;
+  const int code = RunForthText(line);
+  if (m_plot->Revision() != revision || DatasetOrder() != datasets || m_lastPushed) {
+    m_recipe.Add(line, m_lastPushed);
+    NoteRecorded();
+  }
+  return code;
 }
 
 void PlotWindow::Settled(const std::function<void()>& work) {
   work();
+  RecordGesture();
   if (!m_plot || m_plot->Revision() == m_shownRevision) return;
   m_shownRevision = m_plot->Revision();
   m_gestures.FollowPointer();
@@ -238,6 +350,10 @@ CommandOutcome PlotWindow::SaveDataFile(const std::string& path) {
 }
 
 void PlotWindow::OpenFile(const std::string& name) {
+  if (m_call.id == 0) {
+    m_answers.clear();
+    m_lastPushed = nullptr;
+  }
   Settled([&] { torven::OpenFile(*this, name); });
 }
 

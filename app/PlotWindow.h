@@ -12,6 +12,7 @@
 #include "app/AnsweringServices.h"
 #include "app/Command.h"
 #include "app/ExchangeCommands.h"
+#include "app/Recipe.h"
 #include "app/ScriptHost.h"
 #include "app/UndoHistory.h"
 #include "app/ViewGestures.h"
@@ -84,7 +85,11 @@ class PlotWindow : public CommandContext {
   // Opens the files named by arguments (each split at commas, tabs and line feeds) in order.
   void OpenCommandLineFiles(const std::vector<std::string>& arguments);
   int RunForthFile(const std::string& path) override;
-  int RunForthText(const std::string& text);
+  int RunForthText(const std::string& text) override;
+  // What the figure's recipe says now.
+  std::string RecipeText() const { return m_recipe.Text(); }
+  // A line typed in the console: run, and a step of the recipe when it changed anything.
+  int RunConsoleLine(const std::string& line);
   bool ScriptRunning() const override { return m_scripts.Running(); }
   // Takes the dataset out of the plot and the workspace.
   void DropDataset(Dataset* dataset) override;
@@ -121,6 +126,20 @@ class PlotWindow : public CommandContext {
   std::string& FitReport() override { return m_fitReport; }
   ImageSize& LastExportSize() override { return m_exportSize; }
   std::string& SessionPath() override { return m_sessionPath; }
+  Recipe& GetRecipe() override { return m_recipe; }
+  // A script's answers are its own: the script is the step.
+  void NoteAnswer(const std::string& answer) override {
+    if (!ScriptRunning()) m_answers.push_back(answer);
+  }
+  void NoteOpened(const std::string& path) override;
+  // The recipe's step of a command the user gave that changed data or the plot; of a gesture
+  // (a view, a dataset chosen) after any event.
+  void RecordCommand(const CommandCall& call);
+  void RecordGesture();
+  // After a step: what it left chosen and in view, so that only later changes are steps.
+  void NoteRecorded();
+  std::vector<const Dataset*> DatasetOrder() const;
+  int ActiveIndex() const;
   Exchange& Partners() override { return m_exchange; }
 
   // Runs a command as the call given, recorded for undo, then repaints once if the plot
@@ -155,6 +174,11 @@ class PlotWindow : public CommandContext {
   ImageSize m_exportSize;   // the Export dialog's last size (width 0: none yet)
   std::string m_fitReport;  // the last fit's report (empty: no fit yet)
   std::string m_sessionPath;
+  Recipe m_recipe;
+  std::vector<std::string> m_answers;  // given to the command being run
+  const UndoStep* m_lastPushed = nullptr;  // the undo step the command being run made
+  int m_recordedActive = -1;
+  std::array<float, 4> m_recordedWindow{};
 };
 
 }  // namespace torven

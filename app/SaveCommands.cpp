@@ -3,6 +3,7 @@
 
 #include "app/ExportDialog.h"
 #include "app/Output.h"
+#include "app/Recipe.h"
 #include "app/Session.h"
 #include "data/Workspace.h"
 #include "io/AtomicFile.h"
@@ -124,7 +125,8 @@ CommandOutcome SaveCommand::Run(CommandContext& context, const std::string& path
   if (ext == "TVS") return SaveSessionFile(context, path);
   if (ext == "WMF") return WriteMetafile(context, path);
   if (IsImagePath(path)) {
-    const WriteResult written = context.Services().ExportImage(context.Plot(), path, ImageSize{});
+    const WriteResult written =
+        context.Services().ExportImage(context.Plot(), path, ImageSize{}, context.GetRecipe().Text());
     context.Plot().Touch();  // the screen layout again
     if (!written.Ok()) return Failure(written.message);
     return Done("Plot written to " + path);
@@ -164,7 +166,8 @@ std::optional<ExportCommand::Params> ExportCommand::Ask(CommandContext& context)
 CommandOutcome ExportCommand::Run(CommandContext& context, const Params& params) {
   if (UpperExtension(params.path) == "WMF") return WriteMetafile(context, params.path);
   const ImageSize& size = params.size;
-  const WriteResult written = context.Services().ExportImage(context.Plot(), params.path, size);
+  const WriteResult written =
+      context.Services().ExportImage(context.Plot(), params.path, size, context.GetRecipe().Text());
   context.Plot().Touch();  // the screen layout again
   if (!written.Ok()) return Failure(written.message);
   return Done("Plot written to " + params.path + " (" + std::to_string(size.width) + " x " +

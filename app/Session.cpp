@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "app/CommandTable.h"
+#include "app/Recipe.h"
+#include "io/AtomicFile.h"
 #include "data/Workspace.h"
 #include "plot/PlotState.h"
 
@@ -172,7 +174,8 @@ CommandOutcome SaveSessionFile(CommandContext& context, const std::string& path)
   std::vector<const Dataset*> datasets;
   for (int i = 0; i < ws.GetCount(); ++i) datasets.push_back(ws.GetAt(i));
   WriteResult written;
-  const SessionSettings settings = SettingsOf(context.Plot(), ws, context.FitReport());
+  SessionSettings settings = SettingsOf(context.Plot(), ws, context.FitReport());
+  settings.texts["recipe"] = context.GetRecipe().Text();
   // A large session takes a while: written beside the window.
   if (!RunOperation(context, "Save Session", [&](const WorkControl&) {
         written = WriteSessionFile(path, datasets, settings);
@@ -200,9 +203,30 @@ void OpenSessionFile(CommandContext& context, const std::string& path) {
   for (auto& d : content.datasets) ws.Add(std::move(d));
   ApplySettings(content.settings, context.Plot(), ws, context.FitReport());
   if (!content.settings.numbers.count("view_kind")) ResetView(context);
+  // The session's recipe makes its figure from the files it was made from; without one, the
+  // session itself is what the figure is made from.
+  const auto recipe = content.settings.texts.find("recipe");
+  if (recipe != content.settings.texts.end() && !Recipe::Bare(recipe->second)) {
+    context.GetRecipe().Replace(recipe->second);
+  } else {
+    context.GetRecipe().Replace("");
+    if (!context.ScriptRunning()) context.NoteOpened(path);
+  }
   context.SessionPath() = path;
   context.Services().NoteOpenedFile(path);
   context.Services().SetPaneText(0, "Session " + path + ": " + std::to_string(ws.GetCount()) + " datasets");
+}
+
+std::optional<std::string> SaveRecipeCommand::Ask(CommandContext& context) {
+  std::optional<std::string> chosen = context.Services().AskSaveFile(RECIPE_FILTER);
+  if (!chosen || chosen->empty()) return std::nullopt;
+  return chosen;
+}
+
+CommandOutcome SaveRecipeCommand::Run(CommandContext& context, const std::string& path) {
+  const WriteResult written = WriteFileAtomically(path, context.GetRecipe().Text());
+  if (!written.Ok()) return Failure(written.message);
+  return Done("Recipe saved to " + path);
 }
 
 std::optional<std::string> SaveSessionCommand::Ask(CommandContext& context) {

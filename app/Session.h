@@ -10,6 +10,7 @@
 namespace torven {
 
 constexpr const char* SESSION_FILTER = "Session (.TVS)|*.tvs|";
+constexpr const char* RECIPE_FILTER = "Forth recipe (.4TH)|*.4th|";
 
 // The plot's settings as a session names them: titles, legend, ticks, grid, log axes,
 // aspect, panels, style, the plotted items (by their dataset's place in the workspace), the
@@ -24,6 +25,13 @@ void ApplySettings(const SessionSettings& settings, PlotState& plot, const Works
 CommandOutcome SaveSessionFile(CommandContext& context, const std::string& path);
 // The session in place of the workspace and the plot; nothing changes when it cannot be read.
 void OpenSessionFile(CommandContext& context, const std::string& path);
+
+// File > Save Recipe: the figure's recipe as a Forth file.
+struct SaveRecipeCommand {
+  using Params = std::string;
+  static std::optional<Params> Ask(CommandContext& context);
+  static CommandOutcome Run(CommandContext& context, const std::string& path);
+};
 
 // File > Save Session: to the window's session file, or one asked for.
 struct SaveSessionCommand {

@@ -123,6 +123,7 @@ void PlotWindow::RunRecorded(int id, const std::function<void()>& command) {
     for (auto& d : step->held) Discard(std::move(d));
     return;
   }
+  m_lastPushed = step.get();
   m_history.Push(std::move(step));
   for (auto& d : m_history.TakeDropped()) Discard(std::move(d));
 }
@@ -193,10 +194,13 @@ void PlotWindow::StepHistory(bool undo) {
     return;
   }
   if (!ApplyStep(*step, undo)) return;
-  if (undo)
+  if (undo) {
     m_history.Undone();
-  else
+    m_recipe.Undo(step);
+  } else {
     m_history.Redone();
+    m_recipe.Redo(step);
+  }
 }
 
 }  // namespace torven

@@ -110,8 +110,11 @@ class WindowServices {
   virtual ClipboardOutcome CopyText(const std::string&) { return {.refused = true}; }
   // The plot, as the client area shows it without selectors, as an image file (.png, .svg,
   // .pdf or another image kind) of size.
-  virtual WriteResult ExportImage(PlotState& plot, const std::string& path,
-                                  const ImageSize& size) = 0;
+  // The recipe goes into the file with the picture.
+  virtual WriteResult ExportImage(PlotState& plot, const std::string& path, const ImageSize& size,
+                                  const std::string& recipe) = 0;
+  // The recipe a picture file carries (PNG, SVG, PDF); nothing when it has none.
+  virtual std::optional<std::string> FigureRecipe(const std::string&) { return std::nullopt; }
   // Whether text data files that ask for a closer look (three or more columns, a names row,
   // decimal commas) are shown in the import dialog; otherwise the typed column question asks.
   virtual bool OffersImportDialog() const { return false; }

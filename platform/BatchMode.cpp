@@ -72,9 +72,12 @@ class BatchServices : public WindowServices {
                                 const std::function<void(Surface&)>&, const Rect&) override {
     return {.refused = true};
   }
-  WriteResult ExportImage(PlotState& plot, const std::string& path,
-                          const ImageSize& size) override {
-    return RenderPlotToFile(plot, path, size.width > 0 ? size : ImageSize{m_width, m_height, m_dpi});
+  WriteResult ExportImage(PlotState& plot, const std::string& path, const ImageSize& size,
+                          const std::string& recipe) override {
+    return RenderPlotToFile(plot, path, size.width > 0 ? size : ImageSize{m_width, m_height, m_dpi}, recipe);
+  }
+  std::optional<std::string> FigureRecipe(const std::string& path) override {
+    return torven::FigureRecipe(path);
   }
   std::ostream& ScriptOutput() override { return std::cout; }
   std::vector<std::string> FontFamilies() override { return InstalledFontFamilies(); }
@@ -225,7 +228,7 @@ int RunBatch(const std::vector<std::string>& arguments) {
     // Every dataset and the plot, as File > Save Workspace writes them (failures are boxes).
     if (!window.SaveWorkspaceFile(out).Ok()) result.code = WriteCode::Failed;
   } else if (IsImagePath(out)) {
-    result = RenderPlotToFile(window.Plot(), out, {width, height, dpi});
+    result = RenderPlotToFile(window.Plot(), out, {width, height, dpi}, window.RecipeText());
   } else if (IsMetafilePath(out)) {
     // Through the window's own metafile writer: its failures are boxes on standard error.
     if (!window.WriteMetafile(out).Ok()) result.code = WriteCode::Failed;

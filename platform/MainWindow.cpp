@@ -351,7 +351,7 @@ void MainWindow::RunConsoleLine(const std::string& line) {
   const QString shown = m_scriptPane->toPlainText();
   m_scriptPane->insertPlainText((shown.isEmpty() || shown.endsWith('\n') ? "> " : "\n> ") +
                                 QString::fromStdString(line) + "\n");
-  m_window->RunForthText(line);
+  m_window->RunConsoleLine(line);
   FlushScriptOutput();
 }
 
@@ -832,10 +832,14 @@ ClipboardOutcome MainWindow::CopyMetafile(const std::vector<std::uint8_t>& metaf
   return outcome;
 }
 
-WriteResult MainWindow::ExportImage(PlotState& plot, const std::string& path,
-                                    const ImageSize& size) {
-  if (size.width > 0) return RenderPlotToFile(plot, path, size);
-  return RenderPlotToFile(plot, path, {m_area->width(), m_area->height(), 96});
+WriteResult MainWindow::ExportImage(PlotState& plot, const std::string& path, const ImageSize& size,
+                                    const std::string& recipe) {
+  if (size.width > 0) return RenderPlotToFile(plot, path, size, recipe);
+  return RenderPlotToFile(plot, path, {m_area->width(), m_area->height(), 96}, recipe);
+}
+
+std::optional<std::string> MainWindow::FigureRecipe(const std::string& path) {
+  return torven::FigureRecipe(path);
 }
 
 std::vector<std::string> MainWindow::FontFamilies() { return InstalledFontFamilies(); }

@@ -51,8 +51,9 @@ class MainWindow : public QMainWindow, public WindowServices {
   ClipboardOutcome CopyMetafile(const std::vector<std::uint8_t>& metafile,
                                 const std::function<void(Surface&)>& draw,
                                 const Rect& box) override;
-  WriteResult ExportImage(PlotState& plot, const std::string& path,
-                          const ImageSize& size) override;
+  std::optional<std::string> FigureRecipe(const std::string& path) override;
+  WriteResult ExportImage(PlotState& plot, const std::string& path, const ImageSize& size,
+                          const std::string& recipe) override;
   bool OffersImportDialog() const override { return true; }
   void SetTitle(const std::string& title) override;
   void NoteOpenedFile(const std::string& path) override;

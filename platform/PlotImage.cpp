@@ -3,6 +3,7 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QFile>
 #include <QImage>
 #include <QImageWriter>
 #include <QPageSize>
@@ -11,6 +12,7 @@
 #include <QSvgGenerator>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "io/AtomicFile.h"
@@ -83,8 +85,108 @@ QImage PaletteImage(const QImage& image) {
   return indexed;
 }
 
+namespace {
+
+constexpr const char* kRecipeKey = "Torven recipe";
+constexpr const char* kRecipeOpen = "<torven:recipe xmlns:torven=\"urn:torven:recipe\">";
+constexpr const char* kRecipeClose = "</torven:recipe>";
+
+QByteArray XmlEscaped(const std::string& text) {
+  return QString::fromStdString(text).toHtmlEscaped().toUtf8();
+}
+
+std::string XmlUnescaped(QByteArray text) {
+  text.replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"").replace("&#39;", "'");
+  return text.replace("&amp;", "&").toStdString();
+}
+
+// The recipe as an SVG's first element: metadata in an element of its own namespace.
+void PutRecipeInSvg(QByteArray& svg, const std::string& recipe) {
+  const qsizetype open = svg.indexOf("<svg");
+  const qsizetype end = open < 0 ? -1 : svg.indexOf('>', open);
+  if (end < 0) return;
+  svg.insert(end + 1, "\n<metadata>" + QByteArray(kRecipeOpen) + XmlEscaped(recipe) + kRecipeClose + "</metadata>");
+}
+
+// CRC-32 of PNG chunks (ISO 3309), over the type and the data.
+std::uint32_t PngCrc(const QByteArray& bytes) {
+  std::uint32_t crc = 0xFFFFFFFF;
+  for (const char c : bytes) {
+    crc ^= static_cast<std::uint8_t>(c);
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+  }
+  return ~crc;
+}
+
+QByteArray BigEndian(std::uint32_t v) {
+  QByteArray bytes(4, '\0');
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>(v >> (24 - 8 * i));
+  return bytes;
+}
+
+std::uint32_t ReadBigEndian(const QByteArray& bytes, qsizetype at) {
+  std::uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v = v << 8 | static_cast<std::uint8_t>(bytes[at + i]);
+  return v;
+}
+
+// The recipe as an uncompressed international text chunk (UTF-8, kept exactly) after the
+// header chunk. Qt's own text chunks fold lines into one.
+void PutRecipeInPng(QByteArray& png, const std::string& recipe) {
+  constexpr qsizetype kAfterHeader = 8 + 12 + 13;  // signature, IHDR
+  if (png.size() < kAfterHeader || png.mid(12, 4) != "IHDR") return;
+  const QByteArray body = "iTXt" + QByteArray(kRecipeKey) + QByteArray(3, '\0') + QByteArray(2, '\0') +
+                          QByteArray::fromStdString(recipe);
+  png.insert(kAfterHeader, BigEndian(static_cast<std::uint32_t>(body.size() - 4)) + body + BigEndian(PngCrc(body)));
+}
+
+// The text of a PNG's international text chunk with the recipe's key, uncompressed.
+std::optional<std::string> RecipeInPng(const QByteArray& png) {
+  if (!png.startsWith("\x89PNG\r\n\x1a\n")) return std::nullopt;
+  const QByteArray key = QByteArray(kRecipeKey) + QByteArray(3, '\0');  // and no compression
+  for (qsizetype at = 8; at + 12 <= png.size();) {
+    const std::uint32_t length = ReadBigEndian(png, at);
+    if (length > static_cast<std::uint32_t>(png.size() - at - 12)) break;
+    const QByteArray type = png.mid(at + 4, 4);
+    const QByteArray data = png.mid(at + 8, length);
+    if (type == "iTXt" && data.startsWith(key)) {
+      // Key, NUL, flag, method, language NUL, translated key NUL, then the text.
+      const qsizetype language = data.indexOf('\0', key.size());
+      const qsizetype translated = language < 0 ? -1 : data.indexOf('\0', language + 1);
+      if (translated >= 0) return data.mid(translated + 1).toStdString();
+    }
+    if (type == "IEND") break;
+    at += 12 + static_cast<qsizetype>(length);
+  }
+  return std::nullopt;
+}
+
+// XMP metadata holding the recipe (a PDF keeps it in a stream of its own, uncompressed).
+QByteArray RecipeXmp(const std::string& recipe) {
+  return "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>\n"
+         "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+         "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about=''>" +
+         QByteArray(kRecipeOpen) + XmlEscaped(recipe) + kRecipeClose +
+         "</rdf:Description></rdf:RDF></x:xmpmeta>\n<?xpacket end='w'?>";
+}
+
+}  // namespace
+
+std::optional<std::string> FigureRecipe(const std::string& path) {
+  QFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  const QByteArray bytes = file.readAll();
+  const qsizetype open = bytes.indexOf(kRecipeOpen);
+  if (open >= 0) {
+    const qsizetype start = open + qsizetype(std::strlen(kRecipeOpen));
+    const qsizetype close = bytes.indexOf(kRecipeClose, start);
+    if (close >= 0) return XmlUnescaped(bytes.mid(start, close - start));
+  }
+  return RecipeInPng(bytes);
+}
+
 bool RenderPlot(PlotState& state, const std::string& ext, const ImageSize& size,
-                QByteArray& bytes, std::string& error) {
+                QByteArray& bytes, std::string& error, const std::string& recipe) {
   const int width = size.width, height = size.height, dpi = size.dpi;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
@@ -98,9 +200,12 @@ bool RenderPlot(PlotState& state, const std::string& ext, const ImageSize& size,
     svg.setViewBox(QRect(0, 0, w, h));
     svg.setResolution(96);
     svg.setTitle("Torven plot");
-    QPainter painter(&svg);
-    painter.fillRect(QRect(0, 0, w, h), Qt::white);
-    Paint(state, painter, w, h, 96, kVectorPixelScale);
+    {
+      QPainter painter(&svg);
+      painter.fillRect(QRect(0, 0, w, h), Qt::white);
+      Paint(state, painter, w, h, 96, kVectorPixelScale);
+    }
+    if (!recipe.empty()) PutRecipeInSvg(bytes, recipe);
   } else if (ext == "PDF") {
     // A page of width × height pixels at dpi (in points: × 72 / dpi), drawn at 96 dpi.
     QPdfWriter pdf(&buffer);
@@ -108,6 +213,7 @@ bool RenderPlot(PlotState& state, const std::string& ext, const ImageSize& size,
     pdf.setPageSize(QPageSize(QSizeF(width * 72.0 / dpi, height * 72.0 / dpi), QPageSize::Point));
     pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
     pdf.setTitle("Torven plot");
+    if (!recipe.empty()) pdf.setDocumentXmpMetadata(RecipeXmp(recipe));
     QPainter painter(&pdf);
     painter.fillRect(QRect(0, 0, pdf.width(), pdf.height()), Qt::white);
     // Laid out on the size asked for, as an image of it is: the page has whole points.
@@ -139,14 +245,16 @@ bool RenderPlot(PlotState& state, const std::string& ext, const ImageSize& size,
       error = "the image cannot be encoded";
       return false;
     }
+    if (format == "png" && !recipe.empty()) PutRecipeInPng(bytes, recipe);
   }
   return true;
 }
 
-WriteResult RenderPlotToFile(PlotState& state, const std::string& path, const ImageSize& size) {
+WriteResult RenderPlotToFile(PlotState& state, const std::string& path, const ImageSize& size,
+                             const std::string& recipe) {
   QByteArray bytes;
   std::string error;
-  if (!RenderPlot(state, UpperExtension(path), size, bytes, error))
+  if (!RenderPlot(state, UpperExtension(path), size, bytes, error, recipe))
     return WriteFailure("Cannot write " + path + ": " + error);
   return WriteFileAtomically(path, std::string_view(bytes.constData(), bytes.size()));
 }

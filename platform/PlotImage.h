@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/WindowServices.h"
@@ -18,11 +19,16 @@ class PlotState;
 // size's pixels at 96 dpi, scaled to size.dpi (a 300-dpi image of 2400 pixels is the 768-pixel
 // plot, sharper), as the bytes of an image kind: "SVG", "PDF" or any Qt's image writer has
 // here ("PNG", "JPG", …). false with the reason when it cannot be made.
+// A recipe (when given) goes with the picture: a PNG's text chunk "Torven recipe", an SVG's
+// <metadata>, a PDF's XMP metadata.
 bool RenderPlot(PlotState& state, const std::string& upperExtension, const ImageSize& size,
-                QByteArray& bytes, std::string& error);
+                QByteArray& bytes, std::string& error, const std::string& recipe = "");
 // The same into a file, of the kind its extension names (any case). Failed when the file
 // cannot be written or this machine has no writer for its kind.
-WriteResult RenderPlotToFile(PlotState& state, const std::string& path, const ImageSize& size);
+WriteResult RenderPlotToFile(PlotState& state, const std::string& path, const ImageSize& size,
+                             const std::string& recipe = "");
+// The recipe a picture file carries; nothing when it carries none or cannot be read.
+std::optional<std::string> FigureRecipe(const std::string& path);
 
 // The same pixels as an RGB32 image in 8-bit indexes into a table of its colours, or a null
 // image when it holds more than 256 colours (or is of another format).

@@ -18,6 +18,7 @@
 #include "io/SaveJournal.h"
 #include "platform/BatchMode.h"
 #include "platform/MainWindow.h"
+#include "platform/PlotImage.h"
 
 using namespace torven;
 
@@ -44,9 +45,14 @@ void Usage(std::FILE* to) {
                "usage: torven [--exchange-socket PATH] [FILE]...\n"
                "       torven --export OUT [--size WxH] [--dpi N] [--answer TEXT]... [FILE |\n"
                "              --expr TEXT | --cmd ID]...\n"
-               "Opens each FILE in order: workspace files (.tvw), Forth files (.4th) and\n"
-               "text data files (anything else; \".dat\" is added to a name without a\n"
-               "period). A name is split further at commas, tabs and line feeds.\n"
+               "       torven --recipe FIGURE\n"
+               "Opens each FILE in order: sessions (.tvs), workspace files (.tvw), Forth files\n"
+               "(.4th), figures Torven made (.png, .svg, .pdf: it offers to make them again\n"
+               "from the recipe they carry) and text data files (anything else; \".dat\" is\n"
+               "added to a name without a period). A name is split further at commas, tabs\n"
+               "and line feeds. --recipe prints the recipe a figure carries: a Forth script\n"
+               "of the window's words that makes the figure again (torven RECIPE.4th\n"
+               "--export FIGURE).\n"
                "\n"
                "With --export, runs without a window: files, expressions (Math > Expression)\n"
                "and commands (by id) in order; each question asked on the way takes the next\n"
@@ -70,7 +76,7 @@ void Usage(std::FILE* to) {
                "Paste 57637, Copy Data 208, Copy Fit Report 218, Undo 209, Redo 210.\n"
                "\n"
                "Command ids of the plot: Home 211, Save Workspace 212, Save Session 223, Save\n"
-               "Session As 224, Export 213, Titles 214\n"
+               "Session As 224, Save Recipe 225, Export 213, Titles 214\n"
                "(title; x title; y title[; right y title]; x^2, x_{i}, \\alpha, \\mu, \\pm,\n"
                "\\deg, \\times, \\AA ... in titles and names), Legend 215 (best, top right, top\n"
                "left, bottom right, bottom left, outside right or none), Ticks 216 (equal or\n"
@@ -108,6 +114,16 @@ int main(int argc, char** argv) {
     }
     if (!std::strcmp(argv[i], "--version")) {
       std::printf("torven %s\n", TORVEN_VERSION);
+      return 0;
+    }
+    if (!std::strcmp(argv[i], "--recipe") && i + 1 < argc) {
+      // The recipe a figure carries, as it was embedded (read from its bytes: no display).
+      const std::optional<std::string> recipe = FigureRecipe(argv[i + 1]);
+      if (!recipe) {
+        std::fprintf(stderr, "torven: %s carries no Torven recipe\n", argv[i + 1]);
+        return 1;
+      }
+      std::fputs(recipe->c_str(), stdout);
       return 0;
     }
     files.push_back(argv[i]);

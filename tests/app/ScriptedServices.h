@@ -140,7 +140,9 @@ class ScriptedServices : public WindowServices {
     svgBox = box;
     return clipboard;
   }
-  WriteResult ExportImage(PlotState&, const std::string& path, const ImageSize& size) override {
+  WriteResult ExportImage(PlotState&, const std::string& path, const ImageSize& size,
+                          const std::string& recipe) override {
+    exportedRecipe = recipe;
     exported.push_back(path);
     exportedSize = size;
     return exportWorks ? WriteResult{} : WriteFailure("Cannot write " + path);
@@ -192,6 +194,7 @@ class ScriptedServices : public WindowServices {
   ClipboardOutcome clipboard;
   int bitmapCopies = 0;
   std::vector<std::uint8_t> clipboardMetafile;
+  std::string exportedRecipe;
   std::size_t svgCalls = 0;
   Rect svgBox;
   bool exportWorks = true;

@@ -36,7 +36,7 @@ class QuietServices : public WindowServices {
                                 const std::function<void(Surface&)>&, const Rect&) override {
     return {.refused = true};
   }
-  WriteResult ExportImage(PlotState&, const std::string& path, const ImageSize&) override {
+  WriteResult ExportImage(PlotState&, const std::string& path, const ImageSize&, const std::string&) override {
     return WriteFailure("no images here: " + path);
   }
   std::ostream& ScriptOutput() override { return m_output; }

@@ -318,7 +318,7 @@ TEST(MainWindow, ASessionDrawsWhatTheBatchModeDrawsOfItWhateverTheWindowRemember
   }
   MainWindow w({session});
   ASSERT_EQ(w.Window().GetWorkspace().GetCount(), 1);
-  ASSERT_TRUE(w.ExportImage(w.Window().Plot(), dir / "window.png", {640, 480, 96}).Ok());
+  ASSERT_TRUE(w.ExportImage(w.Window().Plot(), dir / "window.png", {640, 480, 96}, "").Ok());
   // The batch mode, in its own process with the same settings folder, reads none of them.
   ASSERT_EQ(std::system((std::string(TORVEN_BINARY) + " '" + session + "' --export '" + (dir / "batch.png") +
                          "' --size 640x480 >/dev/null 2>&1")

@@ -211,9 +211,9 @@ for file in writerless.dat loop.4th words.dat; do
   wait_until 20 ended || { fail "$file: torven kept running after SIGTERM"; kill -KILL $torven; }
   wait $torven 2>/dev/null
 done
-"$bin" --recipe fig.png >"$dir/out-option" 2>&1
+"$bin" --rebuild fig.png >"$dir/out-option" 2>&1
 status=$?
-[ $status -eq 2 ] && [ "$(cat "$dir/out-option")" = "torven: unknown option --recipe" ] ||
+[ $status -eq 2 ] && [ "$(cat "$dir/out-option")" = "torven: unknown option --rebuild" ] ||
   fail "an unknown option: status $status, $(cat "$dir/out-option")"
 [ $failures -eq 0 ] && echo "end to end: all checks passed"
 exit $failures

@@ -1,0 +1,60 @@
+// The recipe of a figure: what was done to data and plot, as a Forth script of the window's
+// words that makes the figure again, with the files it read and their SHA-256.
+#pragma once
+
+#include <array>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace torven {
+
+// The first line of every recipe.
+constexpr const char* RECIPE_FIRST_LINE = "\\ Torven recipe";
+
+class Recipe {
+ public:
+  // A step: the Forth lines of one action; undoKey names the undo step it made (null: none).
+  // A step with a key ends what could be redone, as in the undo history.
+  void Add(const std::string& lines, const void* undoKey = nullptr);
+  // A view set by a gesture: it takes the place of a view step just before it.
+  void AddView(const std::array<float, 4>& window);
+  // The undo step of that key was undone: its recipe step leaves; redone: it comes back, last.
+  void Undo(const void* undoKey);
+  void Redo(const void* undoKey);
+  // A file read, with its digest ("" when it could not be read).
+  void NoteInput(const std::string& path, const std::string& sha256);
+  // The whole recipe in place of this one (a session's own).
+  void Replace(const std::string& text);
+  bool Empty() const { return m_steps.empty(); }
+  // Whether a recipe's text holds no step.
+  static bool Bare(const std::string& text);
+  // The script: the first line, the inputs as comments, then each step.
+  std::string Text() const;
+
+ private:
+  struct Step {
+    std::string lines;
+    const void* undoKey = nullptr;
+    bool view = false;
+  };
+  std::vector<Step> m_steps;
+  std::vector<Step> m_undone;
+  std::vector<std::pair<std::string, std::string>> m_inputs;  // in the order first read
+};
+
+// Forth text of the window words. A text the string literal cannot hold (a double quote, a
+// line end, more than 255 bytes) gives "".
+std::string ForthStringLiteral(const std::string& text);
+// "S" COUNT ANSWER" for each answer, then "ID COMMAND"; a line saying why when an answer
+// cannot be written.
+std::string CommandStep(int id, const std::vector<std::string>& answers);
+std::string OpenStep(const std::string& path);
+std::string SelectStep(int index);
+
+// The inputs a recipe names (its "\ input" lines): path and digest.
+std::vector<std::pair<std::string, std::string>> RecipeInputs(const std::string& recipe);
+// Those of them whose file is missing or whose digest is another now.
+std::vector<std::string> ChangedInputs(const std::string& recipe);
+
+}  // namespace torven
