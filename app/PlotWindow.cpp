@@ -191,7 +191,7 @@ void PlotWindow::RecordCommand(const CommandCall& call) {
     lines = "\\ command " + std::to_string(call.id) + ": chosen in its dialog, not replayed";
   else
     lines = CommandStep(call.id, m_answers);
-  if (ActiveIndex() != m_recordedActive) lines += "\n" + SelectStep(ActiveIndex());
+  if (ActiveIndex() != m_recordedActive && ActiveIndex() >= 0) lines += "\n" + SelectStep(ActiveIndex());
   m_recipe.Add(lines, m_lastPushed);
   NoteRecorded();
 }
@@ -216,9 +216,9 @@ void PlotWindow::NoteOpened(const std::string& path) {
 }
 
 void PlotWindow::RecordGesture() {
-  if (m_call.id != 0 || ScriptRunning() || !m_plot) return;
+  if (m_call.id != 0 || ScriptRunning() || m_typedLine || !m_plot) return;
   if (ActiveIndex() != m_recordedActive) {
-    m_recipe.Add(SelectStep(ActiveIndex()));
+    if (ActiveIndex() >= 0) m_recipe.Add(SelectStep(ActiveIndex()));
     m_recordedActive = ActiveIndex();
   }
   if (m_plot->CurrentWindow() != m_recordedWindow) {
@@ -231,7 +231,9 @@ int PlotWindow::RunConsoleLine(const std::string& line) {
   const std::uint64_t revision = m_plot->Revision();
   const std::vector<const Dataset*> datasets = DatasetOrder();
   m_lastPushed = nullptr;
+  m_typedLine = true;
   const int code = RunForthText(line);
+  m_typedLine = false;
   if (m_plot->Revision() != revision || DatasetOrder() != datasets || m_lastPushed) {
     m_recipe.Add(line, m_lastPushed);
     NoteRecorded();

@@ -178,6 +178,7 @@ class PlotWindow : public CommandContext {
   std::vector<std::string> m_answers;  // given to the command being run
   const UndoStep* m_lastPushed = nullptr;  // the undo step the command being run made
   int m_recordedActive = -1;
+  bool m_typedLine = false;  // a console line is running: it is the step
   std::array<float, 4> m_recordedWindow{};
 };
 

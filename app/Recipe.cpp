@@ -107,7 +107,7 @@ std::string OpenStep(const std::string& path) {
   return literal.empty() ? "\\ " + path + ": a name a recipe cannot hold" : literal + " OPEN";
 }
 
-std::string SelectStep(int index) { return std::to_string(index) + " SELECT"; }
+std::string SelectStep(int index) { return index < 0 ? "" : std::to_string(index + 1) + " SELECT"; }
 
 std::vector<std::pair<std::string, std::string>> RecipeInputs(const std::string& recipe) {
   std::vector<std::pair<std::string, std::string>> inputs;

@@ -50,6 +50,7 @@ std::string ForthStringLiteral(const std::string& text);
 // cannot be written.
 std::string CommandStep(int id, const std::vector<std::string>& answers);
 std::string OpenStep(const std::string& path);
+// The dataset at index (from 0) made active; "" for none. Scripts count datasets from 1.
 std::string SelectStep(int index);
 
 // The inputs a recipe names (its "\ input" lines): path and digest.

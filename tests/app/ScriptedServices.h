@@ -148,6 +148,11 @@ class ScriptedServices : public WindowServices {
     return exportWorks ? WriteResult{} : WriteFailure("Cannot write " + path);
   }
   std::optional<std::string> ClipboardText() override { return clipboardText; }
+  std::optional<std::string> FigureRecipe(const std::string& path) override {
+    const auto it = figureRecipes.find(path);
+    if (it == figureRecipes.end()) return std::nullopt;
+    return it->second;
+  }
   ClipboardOutcome CopyText(const std::string& text) override {
     clipboardText = text;
     return clipboard;
@@ -195,6 +200,7 @@ class ScriptedServices : public WindowServices {
   int bitmapCopies = 0;
   std::vector<std::uint8_t> clipboardMetafile;
   std::string exportedRecipe;
+  std::map<std::string, std::string> figureRecipes;  // what pictures carry
   std::size_t svgCalls = 0;
   Rect svgBox;
   bool exportWorks = true;

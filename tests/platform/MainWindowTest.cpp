@@ -331,6 +331,48 @@ TEST(MainWindow, ASessionDrawsWhatTheBatchModeDrawsOfItWhateverTheWindowRemember
   QSettings("Torven", "Torven").clear();
 }
 
+namespace {
+// What a command prints on standard output.
+std::string Output(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    pclose(pipe);
+  }
+  return out;
+}
+}  // namespace
+
+TEST(MainWindow, AFiguresRecipeMakesTheSamePictureInBatchMode) {
+  TempDir dir;
+  const std::string data = dir.Write("u.dat", "0 1\n1 4\n2 9\n3 16\n4 25\n");
+  MainWindow w({data});
+  PlotWindow& window = w.Window();
+  // Commands with their answers, through the command layer.
+  ASSERT_TRUE(window.OnCommandWithAnswer(ID_PLOT_TITLES, "Squares; t / s; y"));
+  window.OnCommand(ID_DATA_DUPLICATE);
+  ASSERT_TRUE(window.OnCommandWithAnswer(ID_MATH_EXPRESSION, "Y=sqrt(Y)*4"));
+  ASSERT_TRUE(window.OnCommandWithAnswer(ID_PLOT_LEGEND, "top left"));
+  ASSERT_TRUE(window.OnCommandWithAnswer(ID_PLOT_TICKS, "rounded"));
+  window.OnCommand(ID_SYMBOL_POINT);
+  const std::string recipe = window.RecipeText();
+  for (const char* kind : {"png", "svg", "pdf"}) {
+    const std::string figure = dir / (std::string("window.") + kind);
+    ASSERT_TRUE(w.ExportImage(window.Plot(), figure, {640, 480, 96}, recipe).Ok());
+    EXPECT_EQ(Output(std::string(TORVEN_BINARY) + " --recipe '" + figure + "' 2>/dev/null"), recipe) << kind;
+  }
+  dir.Write("recipe.4th", recipe);
+  ASSERT_EQ(std::system((std::string(TORVEN_BINARY) + " '" + (dir / "recipe.4th") + "' --export '" +
+                         (dir / "batch.png") + "' --size 640x480 >/dev/null 2>&1")
+                            .c_str()),
+            0);
+  const QImage fromWindow = QImage(QString::fromStdString(dir / "window.png")).convertToFormat(QImage::Format_RGB32);
+  const QImage fromBatch = QImage(QString::fromStdString(dir / "batch.png")).convertToFormat(QImage::Format_RGB32);
+  ASSERT_FALSE(fromBatch.isNull());
+  EXPECT_TRUE(fromWindow == fromBatch);
+}
+
 TEST(MainWindow, ASavedNameWithoutExtensionTakesTheChosenFilters) {
   // Typed "session1" with the second filter chosen: the name comes back with its extension;
   // one with an extension of its own keeps it.

@@ -1,0 +1,131 @@
+// The recipe: what it records of the user's actions through the window, what it leaves out,
+// undo and redo, and the inputs it names.
+#include "app/Recipe.h"
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+
+#include "ScriptedServices.h"
+#include "TempDir.h"
+#include "app/CommandTable.h"
+#include "app/PlotWindow.h"
+#include "io/Sha256.h"
+#include "plot/RecordingSurface.h"
+
+using namespace torven;
+
+namespace {
+
+// The recipe's steps, without its first line and inputs.
+std::string Steps(const PlotWindow& w) {
+  std::string text = w.RecipeText(), steps;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = text.find('\n', at);
+    const std::string line = text.substr(at, end - at);
+    if (line.rfind("\\ ", 0) != 0 || line.rfind("\\ command", 0) == 0) steps += line + "\n";
+    at = end == std::string::npos ? text.size() : end + 1;
+  }
+  return steps;
+}
+
+// A view step as the recipe writes it: xmin ymin xmax ymax, each float in its shortest form.
+std::string ViewLine(const std::array<float, 4>& w) {
+  std::string line;
+  for (float v : {w[0], w[2], w[1], w[3]}) {
+    char text[32];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, v, std::chars_format::scientific);
+    line += std::string(text, end) + " ";
+  }
+  return line + "VIEW!";
+}
+
+}  // namespace
+
+TEST(Recipe, TheUsersActionsBecomeStepsAndUndoneOnesLeave) {
+  TempDir dir;
+  ScriptedServices services;
+  const std::string data = dir.Write("u.dat", "0 1\n1 4\n2 9\n3 16\n");
+  PlotWindow w(services, {data});
+  services.answers = {"Squares; t; y"};
+  w.OnCommand(ID_PLOT_TITLES);
+  w.OnCommand(ID_DATA_DUPLICATE);                // a step undo can take back
+  services.answers = {"Y=2*Y"};
+  w.OnCommand(ID_MATH_EXPRESSION);               // and another
+  services.answers = {};
+  w.OnCommand(ID_PLOT_TITLES);                   // cancelled: changes nothing, no step
+  w.OnCommand(ID_FILE_PRINT);                    // output: no step
+  RecordingSurface screen;
+  w.OnPaint(screen, {0, 0, 640, 480});
+  w.OnWheel(300, 200, 1, ZoomAxes::Both);        // a gesture: the view it leaves
+  w.OnWheel(300, 200, 1, ZoomAxes::Both);        // one view step for both notches
+  const std::array<float, 4> view = w.Plot().CurrentWindow();
+  w.RunConsoleLine("1 SELECT");                  // a line that changes the plot (the first)
+  w.RunConsoleLine("1 2 + DROP");                // one that changes nothing
+  EXPECT_EQ(Steps(w), "\" " + data + "\" COUNT OPEN\n"
+                      "\" Squares; t; y\" COUNT ANSWER 214 COMMAND\n"
+                      "22 COMMAND\n2 SELECT\n"
+                      "\" Y=2*Y\" COUNT ANSWER 61 COMMAND\n" +
+                      ViewLine(view) + "\n" +
+                      "1 SELECT\n");
+  // Undo takes the formula's step out, Redo puts it back at the end.
+  w.OnCommand(ID_EDIT_UNDO);
+  EXPECT_EQ(Steps(w).find("Y=2*Y"), std::string::npos);
+  w.OnCommand(ID_EDIT_REDO);
+  EXPECT_NE(Steps(w).find("\" Y=2*Y\" COUNT ANSWER 61 COMMAND\n", Steps(w).find("1 SELECT")), std::string::npos);
+  // The input is named with its digest.
+  EXPECT_EQ(RecipeInputs(w.RecipeText()),
+            (std::vector<std::pair<std::string, std::string>>{{data, Sha256Hex(ReadFile(data))}}));
+  EXPECT_TRUE(ChangedInputs(w.RecipeText()).empty());
+  dir.Write("u.dat", "0 1\n");
+  EXPECT_EQ(ChangedInputs(w.RecipeText()), std::vector<std::string>{data});
+}
+
+TEST(Recipe, TextsAForthStringCannotHoldAreSaidNotWritten) {
+  const std::pair<std::vector<std::string>, const char*> cases[] = {
+      {{}, "65 COMMAND"},
+      {{"3; 1"}, "\" 3; 1\" COUNT ANSWER 65 COMMAND"},
+      {{"say \"hi\""}, "\\ command 65: its answer cannot be written in a recipe"},
+      {{std::string(256, 'a')}, "\\ command 65: its answer cannot be written in a recipe"},
+      {{"a\nb"}, "\\ command 65: its answer cannot be written in a recipe"},
+  };
+  for (const auto& [answers, step] : cases) EXPECT_EQ(CommandStep(65, answers), step);
+  // A recipe read back keeps its inputs and steps; one without steps is bare.
+  Recipe recipe;
+  recipe.NoteInput("/d/a b.dat", "00ff");
+  recipe.Add("\" /d/a b.dat\" COUNT OPEN");
+  Recipe again;
+  again.Replace(recipe.Text());
+  EXPECT_EQ(again.Text(), recipe.Text());
+  EXPECT_TRUE(Recipe::Bare(std::string(RECIPE_FIRST_LINE) + "\n\\ input /x sha256 00\n"));
+  EXPECT_FALSE(Recipe::Bare(recipe.Text()));
+}
+
+TEST(Recipe, OpeningAFigureOffersToMakeItAgainAndNamesWhatChanged) {
+  TempDir dir;
+  ScriptedServices services;
+  const std::string data = dir.Write("u.dat", "0 1\n1 4\n");
+  PlotWindow made(services, {data});
+  services.answers = {"Made again; x; y"};
+  made.OnCommand(ID_PLOT_TITLES);
+  services.figureRecipes[dir / "fig.png"] = made.RecipeText();
+
+  PlotWindow w(services, {});
+  w.OpenFile(dir / "plain.png");  // a picture without a recipe: no data in it
+  ASSERT_FALSE(services.boxes.empty());
+  EXPECT_EQ(services.boxes.back(),
+            dir / "plain.png" + " is a picture without a Torven recipe: there is no data in it to read.");
+  dir.Write("u.dat", "0 1\n1 5\n");  // changed since
+  std::string asked;
+  services.actions = {[&](FakeControls& controls) {
+    asked = controls.GetText(kVerifyQuestion);
+    return kDialogOk;
+  }};
+  w.OpenFile(dir / "fig.png");
+  EXPECT_EQ(asked, dir / "fig.png" + " was made by Torven. Make its figure again from its recipe?\n"
+                                     "Changed or missing since:\n" + data);
+  ASSERT_EQ(w.GetWorkspace().GetCount(), 1);
+  EXPECT_EQ(w.Plot().Titles().title, "Made again");
+  EXPECT_EQ(w.GetWorkspace().GetAt(0)->GetPoints()[3], 5.0f);  // from the file as it is now
+}
