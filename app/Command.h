@@ -148,6 +148,8 @@ class CommandContext {
   virtual void NoteAnswer(const std::string& answer) = 0;
   // A file opened by the user (not by a script): the recipe opens it too.
   virtual void NoteOpened(const std::string& path) = 0;
+  // The window's work is in a session file now (saved or opened): nothing to recover.
+  virtual void NoteSessionSaved() = 0;
 };
 
 // The parts every operation shares, on any context.

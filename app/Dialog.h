@@ -29,7 +29,7 @@ struct ControlTemplate {
 };
 
 enum class DialogKind { Input, PickData, Grid, Header, SaveOptions, Verify, About, Import,
-                        ArrayImport, Unsaved, Export };
+                        ArrayImport, Unsaved, Export, Recover };
 
 // Each dialog's controls, named once: the templates, the logic, the batch mode and the tests
 // use these names.

@@ -1,6 +1,9 @@
 // The plot window: the command dispatch, painting, and what commands reach of the window.
 #include "app/PlotWindow.h"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <type_traits>
 
@@ -9,6 +12,7 @@
 #include "app/DatasetCommands.h"
 #include "app/FileCommands.h"
 #include "app/Output.h"
+#include "app/Recovery.h"
 #include "app/SaveCommands.h"
 #include "app/Session.h"
 #include "app/UndoCommands.h"
@@ -239,6 +243,40 @@ int PlotWindow::RunConsoleLine(const std::string& line) {
     NoteRecorded();
   }
   return code;
+}
+
+bool PlotWindow::HasUnsavedWork() const {
+  return HasUnsavedData() || m_recipe.Text() != m_savedRecipe;
+}
+
+WriteResult PlotWindow::AutoSave() {
+  const std::string path = RecoveryPath(getpid());
+  if (!HasUnsavedWork()) {
+    // Saved since: what the recovery session held is safe.
+    if (!m_recoveredRecipe.empty()) std::remove(path.c_str());
+    m_recoveredRecipe.clear();
+    return {};
+  }
+  const std::string recipe = m_recipe.Text();
+  if (recipe == m_recoveredRecipe && m_plot->Revision() == m_recoveredRevision) return {};
+  const WriteResult written = WriteRecovery(*this, path);
+  if (written.Ok()) {
+    m_recoveredRecipe = recipe;
+    m_recoveredRevision = m_plot->Revision();
+  }
+  return written;
+}
+
+void PlotWindow::EndCleanly() {
+  const std::string path = RecoveryPath(getpid());
+  if (!path.empty()) std::remove(path.c_str());
+  m_recoveredRecipe.clear();
+}
+
+bool PlotWindow::OfferRecovery() {
+  bool offered = false;
+  Settled([&] { offered = torven::OfferRecovery(*this); });
+  return offered;
 }
 
 void PlotWindow::Settled(const std::function<void()>& work) {

@@ -90,6 +90,17 @@ class PlotWindow : public CommandContext {
   std::string RecipeText() const { return m_recipe.Text(); }
   // A line typed in the console: run, and a step of the recipe when it changed anything.
   int RunConsoleLine(const std::string& line);
+
+  // Whether there is work a crash would lose: datasets never saved, or steps since the last
+  // session saved or opened.
+  bool HasUnsavedWork() const;
+  // Every few minutes: the recovery session written when there is unsaved work it does not
+  // hold yet. Ok when nothing needed writing.
+  WriteResult AutoSave();
+  // A clean exit: the recovery session goes.
+  void EndCleanly();
+  // At start: the work of a window that crashed offered back; false when there was none.
+  bool OfferRecovery();
   bool ScriptRunning() const override { return m_scripts.Running(); }
   // Takes the dataset out of the plot and the workspace.
   void DropDataset(Dataset* dataset) override;
@@ -132,6 +143,7 @@ class PlotWindow : public CommandContext {
     if (!ScriptRunning()) m_answers.push_back(answer);
   }
   void NoteOpened(const std::string& path) override;
+  void NoteSessionSaved() override { m_savedRecipe = m_recipe.Text(); }
   // The recipe's step of a command the user gave that changed data or the plot; of a gesture
   // (a view, a dataset chosen) after any event.
   void RecordCommand(const CommandCall& call);
@@ -179,6 +191,9 @@ class PlotWindow : public CommandContext {
   const UndoStep* m_lastPushed = nullptr;  // the undo step the command being run made
   int m_recordedActive = -1;
   bool m_typedLine = false;  // a console line is running: it is the step
+  std::string m_savedRecipe = Recipe().Text();  // as the last session saved or opened had it
+  std::string m_recoveredRecipe;                // as the recovery session has it
+  std::uint64_t m_recoveredRevision = 0;
   std::array<float, 4> m_recordedWindow{};
 };
 

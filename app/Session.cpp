@@ -184,6 +184,7 @@ CommandOutcome SaveSessionFile(CommandContext& context, const std::string& path)
   if (!written.Ok()) return Failure(written.message);
   for (int i = 0; i < ws.GetCount(); ++i) ws.GetAt(i)->SetUnsaved(false);
   context.SessionPath() = path;
+  context.NoteSessionSaved();
   context.Services().NoteOpenedFile(path);
   return Done("Session saved to " + path + ": " + std::to_string(ws.GetCount()) + " datasets");
 }
@@ -213,6 +214,7 @@ void OpenSessionFile(CommandContext& context, const std::string& path) {
     if (!context.ScriptRunning()) context.NoteOpened(path);
   }
   context.SessionPath() = path;
+  context.NoteSessionSaved();
   context.Services().NoteOpenedFile(path);
   context.Services().SetPaneText(0, "Session " + path + ": " + std::to_string(ws.GetCount()) + " datasets");
 }

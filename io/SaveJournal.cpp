@@ -62,12 +62,17 @@ bool Exists(const std::string& path) {
 
 }  // namespace
 
-std::string SaveJournalFolder() {
+std::string StateFolder() {
   if (const char* state = std::getenv("XDG_STATE_HOME"); state && state[0] == '/')
-    return std::string(state) + "/Torven/saves";
+    return std::string(state) + "/Torven";
   if (const char* home = std::getenv("HOME"); home && home[0] == '/')
-    return std::string(home) + "/.local/state/Torven/saves";
+    return std::string(home) + "/.local/state/Torven";
   return "";
+}
+
+std::string SaveJournalFolder() {
+  const std::string state = StateFolder();
+  return state.empty() ? "" : state + "/saves";
 }
 
 void SaveJournal::Begin(const std::string& target, const std::string& backup) {

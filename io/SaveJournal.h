@@ -29,7 +29,9 @@ class SaveJournal {
   std::string m_note;
 };
 
-// $XDG_STATE_HOME/Torven/saves, or ~/.local/state/Torven/saves; empty when neither is known.
+// $XDG_STATE_HOME/Torven, or ~/.local/state/Torven; empty when neither is known.
+std::string StateFolder();
+// Its "saves" folder.
 std::string SaveJournalFolder();
 
 // The saves of processes that no longer run whose copy of the old content still exists. Their

@@ -39,7 +39,9 @@
 #include <QSettings>
 #include <QMenu>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -312,6 +314,18 @@ MainWindow::MainWindow(std::vector<std::string> arguments) {
   LoadSettings();
   m_window->OpenCommandLineFiles(arguments);
   setAcceptDrops(true);
+  // Unsaved work is kept as a recovery session every few minutes (TORVEN_AUTOSAVE_SECONDS),
+  // and the work of a window that crashed is offered back once this one shows.
+  int seconds = 180;
+  if (const char* set = std::getenv("TORVEN_AUTOSAVE_SECONDS")) seconds = std::clamp(std::atoi(set), 1, 86400);
+  auto* autosave = new QTimer(this);
+  connect(autosave, &QTimer::timeout, this, [this] {
+    if (m_busy || m_window->Dragging()) return;
+    if (const WriteResult written = m_window->AutoSave(); !written.Ok())
+      SetPaneText(0, "Recovery session not kept: " + written.message);
+  });
+  autosave->start(seconds * 1000);
+  QTimer::singleShot(0, this, [this] { m_window->OfferRecovery(); });
 }
 
 void MainWindow::BuildScriptPane() {
@@ -468,6 +482,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     return;
   }
   SaveSettings();
+  m_window->EndCleanly();  // the user has decided about the unsaved work
   event->accept();
 }
 
