@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include "TempDir.h"
@@ -199,6 +200,19 @@ double ColumnMiddlesApart(const QImage& a, const QImage& b, QRgb colour, int fir
   return apart;
 }
 
+// The points' polyline through the view, one pixel wide in blue, placed by place.
+QImage Polyline(QSize size, const Dataset& d, const CartesianTransform& view,
+                const std::function<QPointF(DPOINT)>& place) {
+  QImage image(size, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  painter.setPen(QPen(QColor(0, 0, 255), 0));
+  QPolygonF line;
+  for (int i = 0; i < d.GetPointCount(); ++i) line << place(view.WorldToDeviceExact(d.GetPoints() + 2 * i));
+  painter.drawPolyline(line);
+  return image;
+}
+
 // The middles of a picture's frame lines: the first and last runs of rows, and of columns,
 // that are dark over more than half the picture.
 QRectF FrameOf(const QImage& image) {
@@ -250,18 +264,8 @@ TEST(PlotImage, ALineThroughManyPointsKeepsItsShapeAtTheOutputsResolution) {
   // of the points); the staircase of a 96-dpi drawing scaled up is 20 off where it is steep.
   const double scale = 300.0 / 96;
   const CartesianTransform& view = *state.CurrentView();
-  QImage polyline(png.size(), QImage::Format_RGB32);
-  polyline.fill(Qt::white);
-  {
-    QPainter painter(&polyline);
-    painter.setPen(QPen(QColor(0, 0, 255), 0));
-    QPolygonF line;
-    for (int i = 0; i < n; ++i) {
-      const DPOINT p = view.WorldToDeviceExact(sine.GetPoints() + 2 * i);
-      line << QPointF(p.x * scale, p.y * scale);
-    }
-    painter.drawPolyline(line);
-  }
+  const QImage polyline =
+      Polyline(png.size(), sine, view, [scale](DPOINT p) { return QPointF(p.x * scale, p.y * scale); });
   const Rect& r = view.m_rect;
   EXPECT_LE(ColumnMiddlesApart(png, polyline, qRgb(0, 0, 255),
                                static_cast<int>(r.left * scale) + 4,
@@ -300,19 +304,10 @@ TEST(PlotImage, ALineThroughManyPointsKeepsItsShapeAtTheOutputsResolution) {
   const Rect& wmfPlot = state.CurrentView()->m_rect;
   const QRectF frame = FrameOf(drawn);
   ASSERT_GT(frame.width(), drawn.width() / 2);
-  QImage wmfLine(drawn.size(), QImage::Format_RGB32);
-  wmfLine.fill(Qt::white);
-  {
-    QPainter painter(&wmfLine);
-    painter.setPen(QPen(QColor(0, 0, 255), 0));
-    QPolygonF line;
-    for (int i = 0; i < n; ++i) {
-      const DPOINT p = state.CurrentView()->WorldToDeviceExact(sine.GetPoints() + 2 * i);
-      line << QPointF(frame.left() + (p.x - wmfPlot.left) * frame.width() / wmfPlot.Width(),
-                      frame.top() + (p.y - wmfPlot.top) * frame.height() / wmfPlot.Height());
-    }
-    painter.drawPolyline(line);
-  }
+  const QImage wmfLine = Polyline(drawn.size(), sine, *state.CurrentView(), [&](DPOINT p) {
+    return QPointF(frame.left() + (p.x - wmfPlot.left) * frame.width() / wmfPlot.Width(),
+                   frame.top() + (p.y - wmfPlot.top) * frame.height() / wmfPlot.Height());
+  });
   EXPECT_LE(ColumnMiddlesApart(drawn, wmfLine, qRgb(0, 0, 255), static_cast<int>(frame.left()) + 4,
                                static_cast<int>(frame.right()) - 4),
             4.0);

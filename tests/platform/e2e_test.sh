@@ -9,10 +9,7 @@ for tool in Xvfb xdotool import convert compare xclip; do
   command -v $tool >/dev/null || { echo "FAIL $tool is not installed"; exit 1; }
 done
 dir=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 50); do [ -s "$dir/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$dir/display")"
+start_xvfb "$dir"
 export XDG_RUNTIME_DIR="$dir" XDG_CONFIG_HOME="$dir"
 cp "$examples/sine.dat" "$dir/"
 (cd "$dir" && HOME="$dir" exec "$bin" sine.dat >"$dir/out" 2>&1) &

@@ -8,10 +8,7 @@ for tool in Xvfb xdotool; do
   command -v $tool >/dev/null || { echo "FAIL $tool is not installed"; exit 1; }
 done
 dir=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 50); do [ -s "$dir/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$dir/display")"
+start_xvfb "$dir"
 export XDG_RUNTIME_DIR="$dir" XDG_CONFIG_HOME="$dir/config" XDG_STATE_HOME="$dir/state" HOME="$dir"
 export TORVEN_AUTOSAVE_SECONDS=1
 printf '0 1\n1 4\n2 9\n3 16\n' >"$dir/u.dat"

@@ -20,3 +20,12 @@ find_window() {
 
 # no_window NAME: true when no visible window's name matches NAME.
 no_window() { ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
+
+# start_xvfb DIR: a private X server on a display it picks itself (its number written to
+# DIR/display); its process id in xvfb, DISPLAY set to it.
+start_xvfb() {
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$1/display" >/dev/null 2>&1 &
+  xvfb=$!
+  for _ in $(seq 50); do [ -s "$1/display" ] && break; sleep 0.1; done
+  export DISPLAY=":$(cat "$1/display")"
+}
