@@ -18,6 +18,7 @@ constexpr MenuEntry kMenuBar[] = {
     {0, "&File", 0},
     {1, "&New", ID_FILE_NEW},
     {1, "&Open", ID_FILE_OPEN},
+    {1, "Open &Database...", ID_FILE_OPEN_DATABASE},
     {1, "Save Sessio&n", ID_FILE_SAVE_SESSION},
     {1, "Save Session &As...", ID_FILE_SAVE_SESSION_AS},
     {1, "Save Re&cipe...", ID_FILE_SAVE_RECIPE},

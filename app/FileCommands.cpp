@@ -2,6 +2,7 @@
 #include "app/FileCommands.h"
 
 #include "app/Recipe.h"
+#include "app/RemoteData.h"
 #include "app/Session.h"
 
 #include <unistd.h>
@@ -154,6 +155,14 @@ void OpenFigure(CommandContext& context, const std::string& name) {
     services.MessageBox(name + " is a picture without a Torven recipe: there is no data in it to read.");
     return;
   }
+  // Run only when it does what a recipe records: a picture from elsewhere may carry a
+  // script that writes files.
+  if (std::string other; !RecipeIsPlain(*recipe, other)) {
+    services.MessageBox("The recipe " + name + " carries does more than a recipe records (\"" +
+                        other.substr(0, 80) + "\"): it is not run. torven --recipe " + name +
+                        " prints it, to be read before it is run.");
+    return;
+  }
   std::string question = name + " was made by Torven. Make its figure again from its recipe?";
   if (const std::vector<std::string> changed = ChangedInputs(*recipe); !changed.empty()) {
     question += "\nChanged or missing since:";
@@ -237,6 +246,13 @@ void OpenFile(CommandContext& context, const std::string& name) {
     OpenFigure(context, name);
     return;
   }
+  if (name.rfind(CLICKHOUSE_SCHEME, 0) == 0) {
+    const bool byUser = !context.ScriptRunning();
+    const int before = context.Data().GetCount();
+    OpenDatabase(context, name);
+    if (byUser && context.Data().GetCount() > before) context.NoteOpened(name);
+    return;
+  }
   const bool byUser = !context.ScriptRunning();
   if (upper.find(".TVW") != std::string::npos) {
     OpenWorkspaceFile(context, name);
@@ -260,9 +276,10 @@ void OpenFile(CommandContext& context, const std::string& name) {
 std::vector<std::string> SplitCommandLine(const std::vector<std::string>& arguments) {
   std::vector<std::string> names;
   for (const std::string& argument : arguments) {
-    // A name of an existing file stays whole, commas and all ("run,2024.dat").
+    // A name of an existing file stays whole, commas and all ("run,2024.dat"), and so does a
+    // database's address (its condition may hold commas).
     const bool noPeriod = argument.find('.') == std::string::npos;
-    if (!argument.empty() && (access(argument.c_str(), F_OK) == 0 ||
+    if (!argument.empty() && (argument.rfind(CLICKHOUSE_SCHEME, 0) == 0 || access(argument.c_str(), F_OK) == 0 ||
                               (noPeriod && access((argument + ".dat").c_str(), F_OK) == 0))) {
       names.push_back(argument);
       continue;

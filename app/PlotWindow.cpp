@@ -13,6 +13,7 @@
 #include "app/FileCommands.h"
 #include "app/Output.h"
 #include "app/Recovery.h"
+#include "app/RemoteData.h"
 #include "app/SaveCommands.h"
 #include "app/Session.h"
 #include "app/UndoCommands.h"
@@ -157,22 +158,6 @@ void PlotWindow::Dispatch(const CommandCall& call, const std::function<void()>& 
     RecordCommand(call);
 }
 
-namespace {
-// What a recipe does not record: what writes, copies or prints, and what records itself.
-bool ChangesNothingShown(int id) {
-  switch (id) {
-    case ID_FILE_OPEN:  // the file opened is the step
-    case ID_FILE_SAVE: case ID_FILE_SAVE_WORKSPACE: case ID_FILE_SAVE_SESSION:
-    case ID_FILE_SAVE_SESSION_AS: case ID_FILE_SAVE_RECIPE: case ID_FILE_EXPORT:
-    case ID_FILE_PRINT: case ID_SAVE_OPTIONS: case ID_COPY_BITMAP: case ID_COPY_METAFILE:
-    case ID_EDIT_COPY_DATA: case ID_EDIT_COPY_FIT_REPORT: case ID_EDIT_UNDO: case ID_EDIT_REDO:
-    case ID_EXCHANGE_ATTACH: case ID_EXCHANGE_SEND:
-      return true;
-    default:
-      return false;
-  }
-}
-}  // namespace
 
 std::vector<const Dataset*> PlotWindow::DatasetOrder() const {
   std::vector<const Dataset*> order;
@@ -186,7 +171,7 @@ int PlotWindow::ActiveIndex() const {
 }
 
 void PlotWindow::RecordCommand(const CommandCall& call) {
-  if (ChangesNothingShown(call.id)) return;
+  if (!RecipeRecords(call.id)) return;
   const Entry* entry = FindEntry(call.id);
   std::string lines;
   if (call.source == CommandSource::Partner)
@@ -206,10 +191,12 @@ void PlotWindow::NoteRecorded() {
 }
 
 void PlotWindow::NoteOpened(const std::string& path) {
+  // A file by its absolute name and digest; a database's address as it is (its rows have none).
+  const bool address = path.find("://") != std::string::npos;
   std::error_code error;
-  const std::string absolute = std::filesystem::absolute(path, error).string();
+  const std::string absolute = address ? path : std::filesystem::absolute(path, error).string();
   const std::string name = error ? path : absolute;
-  m_recipe.NoteInput(name, Sha256OfFile(name));
+  if (!address) m_recipe.NoteInput(name, Sha256OfFile(name));
   // The answers its questions were given (the columns), then the file.
   std::string lines;
   for (const std::string& answer : m_answers)

@@ -1,9 +1,11 @@
 // The recipe of a figure: its steps, inputs and their Forth text.
 #include "app/Recipe.h"
 
+#include <algorithm>
 #include <charconv>
 #include <sstream>
 
+#include "app/CommandTable.h"
 #include "io/Sha256.h"
 
 namespace torven {
@@ -84,6 +86,69 @@ std::string Recipe::Text() const {
     text += kInputPrefix + path + kDigestMark + (digest.empty() ? "unreadable" : digest) + "\n";
   for (const Step& step : m_steps) text += step.lines + "\n";
   return text;
+}
+
+bool RecipeRecords(int id) {
+  switch (id) {
+    case ID_FILE_OPEN:
+    case ID_FILE_SAVE: case ID_FILE_SAVE_WORKSPACE: case ID_FILE_SAVE_SESSION:
+    case ID_FILE_SAVE_SESSION_AS: case ID_FILE_SAVE_RECIPE: case ID_FILE_EXPORT:
+    case ID_FILE_PRINT: case ID_SAVE_OPTIONS: case ID_COPY_BITMAP: case ID_COPY_METAFILE:
+    case ID_EDIT_COPY_DATA: case ID_EDIT_COPY_FIT_REPORT: case ID_EDIT_UNDO: case ID_EDIT_REDO:
+    case ID_EXCHANGE_ATTACH: case ID_EXCHANGE_SEND: case ID_APP_EXIT:
+      return false;
+    default:
+      return true;
+  }
+}
+
+namespace {
+
+// Whether the line, after its leading string answers, is a step of a recorded form.
+bool PlainLine(std::string_view line) {
+  const auto number = [](std::string_view word, bool real) {
+    if (word.empty()) return false;
+    double value = 0;
+    const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (ec != std::errc() || end != word.data() + word.size()) return false;
+    return real || word.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  if (line.empty() || line == "\\" || line.rfind("\\ ", 0) == 0) return true;
+  // Strings first: " text" COUNT, each followed by ANSWER, or the last by OPEN.
+  while (line.rfind("\" ", 0) == 0) {
+    const std::size_t close = line.find('"', 2);
+    if (close == std::string_view::npos) return false;
+    std::string_view rest = line.substr(close + 1);
+    if (rest.rfind(" COUNT OPEN", 0) == 0) return rest == " COUNT OPEN";
+    if (rest.rfind(" COUNT ANSWER ", 0) != 0) return false;
+    line = rest.substr(std::string_view(" COUNT ANSWER ").size());
+  }
+  std::vector<std::string_view> words;
+  for (std::size_t at = 0; at < line.size();) {
+    const std::size_t end = std::min(line.find(' ', at), line.size());
+    if (end > at) words.push_back(line.substr(at, end - at));
+    at = end + 1;
+  }
+  if (words.size() == 2 && words[1] == "COMMAND" && number(words[0], false))
+    return RecipeRecords(std::stoi(std::string(words[0])));
+  if (words.size() == 2 && words[1] == "SELECT") return number(words[0], false);
+  if (words.size() == 5 && words[4] == "VIEW!")
+    return number(words[0], true) && number(words[1], true) && number(words[2], true) && number(words[3], true);
+  return false;
+}
+
+}  // namespace
+
+bool RecipeIsPlain(const std::string& recipe, std::string& firstOther) {
+  std::istringstream in(recipe);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!PlainLine(line)) {
+      firstOther = line;
+      return false;
+    }
+  }
+  return true;
 }
 
 std::string ForthStringLiteral(const std::string& text) {

@@ -43,6 +43,15 @@ class Recipe {
   std::vector<std::pair<std::string, std::string>> m_inputs;  // in the order first read
 };
 
+// Whether a recipe records the command: not what writes, copies or prints (nor Undo, Redo,
+// or File Open, whose file is the step).
+bool RecipeRecords(int id);
+// Whether every line of a recipe is of a form the recipe records (a comment, answers and a
+// recorded command, a file opened, a dataset chosen, a view); else the first line that is
+// not. A figure's recipe runs only when it is: one made to write files (SAVE, a save
+// command, a typed line) is not run on opening the figure.
+bool RecipeIsPlain(const std::string& recipe, std::string& firstOther);
+
 // Forth text of the window words. A text the string literal cannot hold (a double quote, a
 // line end, more than 255 bytes) gives "".
 std::string ForthStringLiteral(const std::string& text);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <filesystem>
 
 #include "ScriptedServices.h"
 #include "TempDir.h"
@@ -102,6 +103,31 @@ TEST(Recipe, TextsAForthStringCannotHoldAreSaidNotWritten) {
   EXPECT_FALSE(Recipe::Bare(recipe.Text()));
 }
 
+// A figure's recipe runs only when each line is of a form the recipe records.
+TEST(Recipe, OnlyLinesOfRecordedFormsArePlain) {
+  const std::pair<const char*, bool> lines[] = {
+      {"\\ Torven recipe", true},
+      {"\" /d/u.dat\" COUNT OPEN", true},
+      {"\" 1 2\" COUNT ANSWER \" /d/u.dat\" COUNT OPEN", true},
+      {"\" Y=2*Y\" COUNT ANSWER 61 COMMAND", true},
+      {"22 COMMAND", true},
+      {"2 SELECT", true},
+      {"-1e+00 2.5e-01 1e+00 3e+00 VIEW!", true},
+      {"\" out.dat\" COUNT SAVE", false},
+      {"\" a.png\" COUNT ANSWER 57603 COMMAND", false},  // File Save
+      {"213 COMMAND", false},                              // Export
+      {"1 2 + .", false},                                  // a typed line
+      {"\" x\" COUNT OPEN 1 SELECT", false},
+      {"\" x COUNT OPEN", false},
+      {"1e0 VIEW!", false},
+  };
+  for (const auto& [line, plain] : lines) {
+    std::string other;
+    EXPECT_EQ(RecipeIsPlain(std::string("\\ Torven recipe\n") + line + "\n", other), plain) << line;
+    if (!plain) EXPECT_EQ(other, line);
+  }
+}
+
 TEST(Recipe, OpeningAFigureOffersToMakeItAgainAndNamesWhatChanged) {
   TempDir dir;
   ScriptedServices services;
@@ -128,4 +154,13 @@ TEST(Recipe, OpeningAFigureOffersToMakeItAgainAndNamesWhatChanged) {
   ASSERT_EQ(w.GetWorkspace().GetCount(), 1);
   EXPECT_EQ(w.Plot().Titles().title, "Made again");
   EXPECT_EQ(w.GetWorkspace().GetAt(0)->GetPoints()[3], 5.0f);  // from the file as it is now
+
+  // One that writes a file is not run.
+  services.figureRecipes[dir / "evil.png"] = made.RecipeText() + "\" " + (dir / "out.dat") + "\" COUNT SAVE\n";
+  services.actions = {[](FakeControls&) { return kDialogOk; }};
+  w.OpenFile(dir / "evil.png");
+  EXPECT_EQ(services.boxes.back().rfind("The recipe " + (dir / "evil.png") + " carries does more than a recipe records", 0), 0u)
+      << services.boxes.back();
+  EXPECT_EQ(services.actions.size(), 1u);  // not even asked
+  EXPECT_FALSE(std::filesystem::exists(dir / "out.dat"));
 }

@@ -1,0 +1,251 @@
+// The ClickHouse HTTP client: URL parsing, queries POSTed with libcurl, RowBinary reading.
+#include "io/ClickHouseClient.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <mutex>
+
+namespace torven {
+
+namespace {
+
+bool IsName(const std::string& s) {
+  return !s.empty() && s.size() <= 200 &&
+         std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isalnum(c) || c == '_'; });
+}
+
+bool IsHost(const std::string& s) {
+  return !s.empty() && s.size() <= 253 && std::all_of(s.begin(), s.end(), [](unsigned char c) {
+           return std::isalnum(c) || c == '.' || c == '-' || c == ':' || c == '[' || c == ']';
+         });
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// "%41+b" as "A b"; nothing for a broken escape.
+std::optional<std::string> PercentDecoded(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '+') {
+      out += ' ';
+    } else if (text[i] == '%') {
+      if (i + 2 >= text.size()) return std::nullopt;
+      const int hi = HexValue(text[i + 1]), lo = HexValue(text[i + 2]);
+      if (hi < 0 || lo < 0) return std::nullopt;
+      out += static_cast<char>(hi * 16 + lo);
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// libcurl is set up once for the process, before any thread uses it.
+void GlobalInit() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// Where an answer's bytes go: to the taker while the server says 200, else (its message)
+// into the body.
+struct Receiver {
+  CURL* curl;
+  std::string* body;
+  const std::function<bool(std::string_view)>* take;
+};
+
+std::size_t Collect(char* data, std::size_t size, std::size_t count, void* to) {
+  const auto& receiver = *static_cast<Receiver*>(to);
+  long status = 0;
+  curl_easy_getinfo(receiver.curl, CURLINFO_RESPONSE_CODE, &status);
+  if (receiver.take && status == 200) {
+    if (!(*receiver.take)(std::string_view(data, size * count))) return 0;  // ends the transfer
+  } else {
+    receiver.body->append(data, size * count);
+  }
+  return size * count;
+}
+
+int Progress(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto* flag = static_cast<const std::atomic<bool>*>(stop);
+  return flag && flag->load() ? 1 : 0;  // non-zero ends the transfer
+}
+
+}  // namespace
+
+std::optional<ClickHouseSource> ParseClickHouseUrl(const std::string& url, std::string& error) {
+  constexpr std::string_view kScheme = "clickhouse://";
+  if (url.rfind(kScheme, 0) != 0) {
+    error = "not a clickhouse:// address";
+    return std::nullopt;
+  }
+  std::string_view rest = std::string_view(url).substr(kScheme.size());
+  const std::size_t slash = rest.find('/');
+  if (slash == std::string_view::npos) {
+    error = "no DATABASE.TABLE after the host";
+    return std::nullopt;
+  }
+  ClickHouseSource source;
+  std::string hostPort(rest.substr(0, slash));
+  rest = rest.substr(slash + 1);
+  const std::size_t colon = hostPort.rfind(':');
+  if (colon != std::string::npos && hostPort.find(']', colon) == std::string::npos) {
+    const std::string port = hostPort.substr(colon + 1);
+    if (port.empty() || port.size() > 5 || !std::all_of(port.begin(), port.end(), ::isdigit) ||
+        std::stoi(port) < 1 || std::stoi(port) > 65535) {
+      error = "the port \"" + port + "\" is no number from 1 to 65535";
+      return std::nullopt;
+    }
+    source.port = std::stoi(port);
+    hostPort.resize(colon);
+  }
+  if (!IsHost(hostPort)) {
+    error = "the host \"" + hostPort + "\" is no host name or address";
+    return std::nullopt;
+  }
+  source.host = hostPort;
+  const std::size_t question = rest.find('?');
+  const std::string path(rest.substr(0, question));
+  const std::size_t dot = path.find('.');
+  source.database = dot == std::string::npos ? "default" : path.substr(0, dot);
+  source.table = dot == std::string::npos ? path : path.substr(dot + 1);
+  if (!IsName(source.database) || !IsName(source.table)) {
+    error = "\"" + path + "\" is no DATABASE.TABLE of letters, digits and _";
+    return std::nullopt;
+  }
+  std::string_view query = question == std::string_view::npos ? "" : rest.substr(question + 1);
+  while (!query.empty()) {
+    const std::size_t amp = query.find('&');
+    const std::string_view pair = query.substr(0, amp);
+    query = amp == std::string_view::npos ? "" : query.substr(amp + 1);
+    const std::size_t eq = pair.find('=');
+    const std::string key(pair.substr(0, eq));
+    const std::optional<std::string> value =
+        PercentDecoded(eq == std::string_view::npos ? "" : pair.substr(eq + 1));
+    if (!value) {
+      error = "the value of " + key + " has a broken %-escape";
+      return std::nullopt;
+    }
+    if (key == "x") source.x = *value;
+    else if (key == "y") source.y = *value;
+    else if (key == "where") source.where = *value;
+    else {
+      error = "unknown parameter \"" + key + "\" (x, y and where are known)";
+      return std::nullopt;
+    }
+  }
+  for (const std::string* column : {&source.x, &source.y})
+    if (!column->empty() && !IsName(*column)) {
+      error = "the column \"" + *column + "\" is no name of letters, digits and _";
+      return std::nullopt;
+    }
+  return source;
+}
+
+std::string QuotedName(const std::string& name) {
+  std::string quoted = "`";
+  for (char c : name) {
+    if (c == '`' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "`";
+}
+
+ClickHouseClient::ClickHouseClient(std::string host, int port, double timeoutSeconds)
+    : m_host(std::move(host)), m_port(port), m_timeout(timeoutSeconds) {
+  GlobalInit();
+}
+
+ClickHouseReply ClickHouseClient::Query(const std::string& sql, const std::atomic<bool>* stop) const {
+  return Post(sql, true, nullptr, stop);
+}
+
+ClickHouseReply ClickHouseClient::Query(const std::string& sql, const std::function<bool(std::string_view)>& take,
+                                        const std::atomic<bool>* stop) const {
+  return Post(sql, true, &take, stop);
+}
+
+ClickHouseReply ClickHouseClient::Execute(const std::string& sql, const std::atomic<bool>* stop) const {
+  return Post(sql, false, nullptr, stop);
+}
+
+ClickHouseReply ClickHouseClient::Post(const std::string& sql, bool readOnly,
+                                       const std::function<bool(std::string_view)>* take,
+                                       const std::atomic<bool>* stop) const {
+  ClickHouseReply reply;
+  CURL* curl = curl_easy_init();
+  if (!curl) {
+    reply.error = "no HTTP connection can be made here";
+    return reply;
+  }
+  const bool bracketed = m_host.find(':') != std::string::npos && m_host.front() != '[';
+  // The query is the body; the settings go in the address. readonly=1: the server refuses
+  // anything that would change data or settings.
+  const std::string address = "http://" + (bracketed ? "[" + m_host + "]" : m_host) + ":" +
+                              std::to_string(m_port) + "/?max_execution_time=" +
+                              std::to_string(static_cast<long>(std::ceil(m_timeout))) +
+                              (readOnly ? "&readonly=1" : "");
+  curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http");
+  curl_easy_setopt(curl, CURLOPT_POST, 1L);
+  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, sql.data());
+  curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(sql.size()));
+  Receiver receiver{curl, &reply.body, take};
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &receiver);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(m_timeout * 1000));
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::min(m_timeout, 10.0) * 1000));
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");  // a column store on this network, not the web
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(stop));
+  const CURLcode code = curl_easy_perform(curl);
+  long status = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  curl_easy_cleanup(curl);
+  const std::string where = m_host + ":" + std::to_string(m_port);
+  if (code == CURLE_ABORTED_BY_CALLBACK || code == CURLE_WRITE_ERROR) {
+    reply.error = "stopped";
+  } else if (code == CURLE_OPERATION_TIMEDOUT) {
+    reply.error = "ClickHouse at " + where + " gave no answer within " +
+                  std::to_string(static_cast<long>(std::ceil(m_timeout))) + " s";
+  } else if (code != CURLE_OK) {
+    reply.error = "ClickHouse at " + where + " cannot be reached: " + curl_easy_strerror(code);
+  } else if (status != 200) {
+    // The server says why in the body ("Code: 60, e.displayText() = DB::Exception: …").
+    std::string said = reply.body.substr(0, 600);
+    while (!said.empty() && (said.back() == '\n' || said.back() == '\r')) said.pop_back();
+    reply.error = "ClickHouse at " + where + " refused the query: " + said;
+  } else {
+    reply.ok = true;
+    return reply;
+  }
+  reply.body.clear();
+  return reply;
+}
+
+bool RowBinaryReader::ReadString(std::string& value) {
+  std::uint64_t length = 0;
+  for (int shift = 0;; shift += 7) {
+    std::uint8_t byte = 0;
+    if (shift > 63 || !Read(byte)) return m_ok = false;
+    length |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
+    if (!(byte & 0x80)) break;
+  }
+  if (length > m_bytes.size() - m_at) return m_ok = false;
+  value.assign(m_bytes.data() + m_at, static_cast<std::size_t>(length));
+  m_at += static_cast<std::size_t>(length);
+  return true;
+}
+
+}  // namespace torven

@@ -1,0 +1,90 @@
+// A ClickHouse server reached over its HTTP interface (libcurl): where a remote dataset is
+// (clickhouse://HOST:PORT/DB.TABLE?x=COL&y=COL&where=EXPR), read-only queries with a time
+// limit and a way to stop them, and their RowBinary answers read into plain values.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace torven {
+
+// A table's x and y columns on a server, and the rows to take (a WHERE condition, "" for all).
+struct ClickHouseSource {
+  std::string host;
+  int port = 8123;
+  std::string database = "default";
+  std::string table;
+  std::string x, y;
+  std::string where;
+};
+
+// The source a clickhouse:// URL names; nothing, with the reason in error, when it names
+// none. Names of databases, tables and columns are letters, digits and "_" (quoted in every
+// query); the host is a name or an address; parameters are percent-decoded.
+std::optional<ClickHouseSource> ParseClickHouseUrl(const std::string& url, std::string& error);
+// A name as a quoted identifier: `name`, with ` and \ escaped.
+std::string QuotedName(const std::string& name);
+
+// The answer of a query: its bytes, or what went wrong (the server's own message when it
+// refused the query).
+struct ClickHouseReply {
+  bool ok = false;
+  std::string body;
+  std::string error;
+};
+
+class ClickHouseClient {
+ public:
+  ClickHouseClient(std::string host, int port, double timeoutSeconds = 30);
+  // Runs sql read-only (the server refuses any change); stop (when given) ends it early.
+  ClickHouseReply Query(const std::string& sql, const std::atomic<bool>* stop = nullptr) const;
+  // The same with the answer's bytes handed to take as they come (the reply's body stays
+  // empty); take returns false to stop.
+  ClickHouseReply Query(const std::string& sql, const std::function<bool(std::string_view)>& take,
+                        const std::atomic<bool>* stop = nullptr) const;
+  // The same for a statement that may write (a summary table made with the user's consent).
+  ClickHouseReply Execute(const std::string& sql, const std::atomic<bool>* stop = nullptr) const;
+  const std::string& Host() const { return m_host; }
+  int Port() const { return m_port; }
+
+ private:
+  ClickHouseReply Post(const std::string& sql, bool readOnly, const std::function<bool(std::string_view)>* take,
+                       const std::atomic<bool>* stop) const;
+  std::string m_host;
+  int m_port;
+  double m_timeout;
+};
+
+// Values read one after another from RowBinary bytes, little-endian; false once the bytes
+// run out (every later read is false too).
+class RowBinaryReader {
+ public:
+  explicit RowBinaryReader(std::string_view bytes) : m_bytes(bytes) {}
+  bool AtEnd() const { return m_at >= m_bytes.size(); }
+  bool Ok() const { return m_ok; }
+  template <class T>
+  bool Read(T& value);
+  // A String: its length as a LEB128 number, then its bytes.
+  bool ReadString(std::string& value);
+
+ private:
+  std::string_view m_bytes;
+  std::size_t m_at = 0;
+  bool m_ok = true;
+};
+
+template <class T>
+bool RowBinaryReader::Read(T& value) {
+  if (!m_ok || m_bytes.size() - m_at < sizeof(T)) return m_ok = false;
+  std::memcpy(&value, m_bytes.data() + m_at, sizeof(T));  // this machine is little-endian too
+  m_at += sizeof(T);
+  return true;
+}
+
+}  // namespace torven

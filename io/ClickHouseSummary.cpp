@@ -1,0 +1,156 @@
+// The M4 summary of a view: one GROUP BY on the server, or the same of points held here.
+#include "io/ClickHouseSummary.h"
+
+#include <cmath>
+#include <cstring>
+#include <map>
+
+namespace torven {
+
+namespace {
+
+// A double as a literal the server reads back to the same bits: its bytes, reinterpreted.
+std::string ExactDouble(double v) {
+  unsigned char bytes[8];
+  std::memcpy(bytes, &v, 8);
+  static const char* kHex = "0123456789ABCDEF";
+  std::string hex;
+  for (unsigned char b : bytes) {
+    hex += kHex[b >> 4];
+    hex += kHex[b & 15];
+  }
+  return "reinterpretAsFloat64(unhex('" + hex + "'))";
+}
+
+// The column a value falls in, as the plot truncates device coordinates (toward zero).
+long long ColumnOf(double x, const ColumnMapping& m) {
+  return static_cast<long long>((x - m.origin) * m.pixels / m.extent + m.edge);
+}
+
+}  // namespace
+
+double ColumnMapping::LowX() const {
+  const double a = origin + (first - 1 - edge) * extent / pixels;
+  const double b = origin + (last + 2 - edge) * extent / pixels;
+  return std::min(a, b);
+}
+
+double ColumnMapping::HighX() const {
+  const double a = origin + (first - 1 - edge) * extent / pixels;
+  const double b = origin + (last + 2 - edge) * extent / pixels;
+  return std::max(a, b);
+}
+
+std::string SummaryQuery(const ClickHouseSource& source, const ColumnMapping& m) {
+  const std::string x = "toFloat64(" + QuotedName(source.x) + ")";
+  const std::string y = "toFloat32(" + QuotedName(source.y) + ")";
+  const std::string column = "toInt64((" + x + " - " + ExactDouble(m.origin) + ") * " + ExactDouble(m.pixels) +
+                             " / " + ExactDouble(m.extent) + " + " + ExactDouble(m.edge) + ")";
+  std::string where = x + " >= " + ExactDouble(m.LowX()) + " AND " + x + " <= " + ExactDouble(m.HighX()) +
+                      " AND isFinite(" + x + ") AND isFinite(" + y + ")";
+  if (!source.where.empty()) where += " AND (" + source.where + ")";
+  return "SELECT c, count(), min(yv), max(yv), min(xv), argMin(yv, xv), max(xv), argMax(yv, xv) FROM (SELECT " +
+         column + " AS c, " + x + " AS xv, " + y + " AS yv FROM " + QuotedName(source.database) + "." +
+         QuotedName(source.table) + " WHERE " + where + ") WHERE c >= " + std::to_string(m.first) +
+         " AND c <= " + std::to_string(m.last) + " GROUP BY c ORDER BY c FORMAT RowBinary";
+}
+
+SummaryReply FetchSummary(const ClickHouseClient& client, const ClickHouseSource& source,
+                          const ColumnMapping& mapping, const std::atomic<bool>* stop) {
+  SummaryReply summary;
+  const ClickHouseReply reply = client.Query(SummaryQuery(source, mapping), stop);
+  if (!reply.ok) {
+    summary.error = reply.error;
+    return summary;
+  }
+  RowBinaryReader reader(reply.body);
+  while (!reader.AtEnd()) {
+    ColumnSummary c;
+    std::int64_t column = 0;
+    std::uint64_t count = 0;
+    if (!(reader.Read(column) && reader.Read(count) && reader.Read(c.low) && reader.Read(c.high) &&
+          reader.Read(c.firstX) && reader.Read(c.firstY) && reader.Read(c.lastX) && reader.Read(c.lastY))) {
+      summary.columns.clear();
+      summary.error = "ClickHouse at " + client.Host() + ":" + std::to_string(client.Port()) +
+                      " answered the summary in a form not asked for";
+      return summary;
+    }
+    c.column = column;
+    c.count = count;
+    summary.columns.push_back(c);
+  }
+  return summary;
+}
+
+namespace {
+// The rows a source takes: its table, its WHERE, finite x and y.
+std::string RowsOf(const ClickHouseSource& s) {
+  const std::string x = QuotedName(s.x), y = QuotedName(s.y);
+  return " FROM " + QuotedName(s.database) + "." + QuotedName(s.table) + " WHERE isFinite(toFloat64(" + x +
+         ")) AND isFinite(toFloat64(" + y + "))" + (s.where.empty() ? "" : " AND (" + s.where + ")");
+}
+}  // namespace
+
+long long CountRows(const ClickHouseClient& client, const ClickHouseSource& source, std::string& error,
+                    const std::atomic<bool>* stop) {
+  const ClickHouseReply reply = client.Query("SELECT count()" + RowsOf(source) + " FORMAT RowBinary", stop);
+  std::uint64_t count = 0;
+  RowBinaryReader reader(reply.body);
+  if (!reply.ok || !reader.Read(count) || count > (1ull << 62)) {
+    error = reply.ok ? "ClickHouse gave no row count" : reply.error;
+    return -1;
+  }
+  return static_cast<long long>(count);
+}
+
+long long FetchPoints(const ClickHouseClient& client, const ClickHouseSource& source, float* points,
+                      long long count, std::string& error, const std::atomic<bool>* stop) {
+  // Float32 pairs: the answer's bytes are the points themselves, written where they go.
+  const std::size_t room = static_cast<std::size_t>(count) * 2 * sizeof(float);
+  std::size_t filled = 0;
+  const auto take = [&](std::string_view bytes) {
+    if (bytes.size() > room - filled) return false;
+    std::memcpy(reinterpret_cast<char*>(points) + filled, bytes.data(), bytes.size());
+    filled += bytes.size();
+    return true;
+  };
+  const ClickHouseReply reply =
+      client.Query("SELECT toFloat32(" + QuotedName(source.x) + "), toFloat32(" + QuotedName(source.y) + ")" +
+                       RowsOf(source) + " ORDER BY " + QuotedName(source.x) + " LIMIT " + std::to_string(count) +
+                       " FORMAT RowBinary",
+                   take, stop);
+  if (!reply.ok) {
+    error = reply.error;
+    return -1;
+  }
+  if (filled % (2 * sizeof(float)) != 0) {
+    error = "ClickHouse answered the points in a form not asked for";
+    return -1;
+  }
+  return static_cast<long long>(filled / (2 * sizeof(float)));
+}
+
+std::vector<ColumnSummary> LocalSummary(const float* points, long long n, const ColumnMapping& m) {
+  std::map<long long, ColumnSummary> columns;
+  const double low = m.LowX(), high = m.HighX();
+  for (long long i = 0; i < n; ++i) {
+    const double x = points[2 * i];
+    const float y = points[2 * i + 1];
+    if (!std::isfinite(x) || !std::isfinite(y) || x < low || x > high) continue;
+    const long long column = ColumnOf(x, m);
+    if (column < m.first || column > m.last) continue;
+    auto [it, fresh] = columns.try_emplace(column);
+    ColumnSummary& c = it->second;
+    if (fresh) c = {column, 0, y, y, x, x, y, y};
+    ++c.count;
+    c.low = std::min(c.low, y);
+    c.high = std::max(c.high, y);
+    if (x < c.firstX) c.firstX = x, c.firstY = y;
+    if (x > c.lastX) c.lastX = x, c.lastY = y;
+  }
+  std::vector<ColumnSummary> out;
+  for (const auto& [column, c] : columns) out.push_back(c);
+  return out;
+}
+
+}  // namespace torven

@@ -1,0 +1,72 @@
+// A ClickHouse table's points fetched into a dataset, through the window, against a private
+// server: what comes, what is left out, and every refusal said with nothing changed.
+#include "app/RemoteData.h"
+
+#include <gtest/gtest.h>
+
+#include "ClickHouseServer.h"
+#include "ScriptedServices.h"
+#include "app/CommandTable.h"
+#include "app/PlotWindow.h"
+
+using namespace torven;
+
+TEST(RemoteData, ATablesPointsBecomeADatasetAndRefusalsChangeNothing) {
+  ClickHouseServer server;
+  ASSERT_TRUE(server.Ready()) << "clickhouse-server did not start (scripts/deps.sh installs it)";
+  const ClickHouseClient admin("127.0.0.1", server.HttpPort(), 30);
+  ASSERT_TRUE(admin.Execute("CREATE TABLE default.log (t Float64, v Float32, run UInt8) ENGINE = MergeTree ORDER BY run").ok);
+  // Out of x order, with a NaN and an infinity that are left out.
+  ASSERT_TRUE(admin.Execute("INSERT INTO default.log VALUES (3, 9, 1), (1, 1, 1), (2, 4, 1), (2.5, nan, 1), "
+                            "(4, inf, 1), (0, 100, 2)")
+                  .ok);
+  const std::string base = "clickhouse://127.0.0.1:" + std::to_string(server.HttpPort()) + "/default.log";
+  ScriptedServices services;
+  PlotWindow w(services, {});
+
+  const std::string url = base + "?x=t&y=v&where=run+%3D+1";
+  w.OpenFile(url);
+  ASSERT_TRUE(services.boxes.empty()) << services.boxes.back();
+  ASSERT_EQ(w.GetWorkspace().GetCount(), 1);
+  const Dataset& d = *w.GetWorkspace().GetAt(0);
+  EXPECT_EQ(d.GetName(), "LOG: V");
+  EXPECT_EQ(std::vector<float>(d.GetPoints(), d.GetPoints() + 6), (std::vector<float>{1, 1, 2, 4, 3, 9}));
+  EXPECT_EQ(services.panes[0], "3 points fetched from " + url);
+  EXPECT_EQ(w.Plot().Titles().x, "t");
+  EXPECT_NE(w.RecipeText().find("\" " + url + "\" COUNT OPEN"), std::string::npos);
+
+  // File > Open Database asks for the address; a script's OPEN takes one too.
+  services.answers = {base + "?x=t&y=v&where=run+%3D+2"};
+  w.OnCommand(ID_FILE_OPEN_DATABASE);
+  ASSERT_EQ(w.GetWorkspace().GetCount(), 2);
+  EXPECT_EQ(w.GetWorkspace().GetAt(1)->GetPoints()[1], 100.0f);
+  w.RunForthText("\" " + url + "\" COUNT OPEN");
+  EXPECT_EQ(w.GetWorkspace().GetCount(), 3);
+
+  const int nobody = ClickHouseServer::FreePort();
+  const std::string elsewhere = "clickhouse://127.0.0.1:" + std::to_string(nobody) + "/default.log?x=t&y=v";
+  const std::pair<std::string, std::string> refused[] = {
+      {base + "?x=t", "Cannot open " + base + "?x=t: name the x and y columns (?x=COLUMN&y=COLUMN)"},
+      {base + "?x=t&y=v&where=run+%3D+9", "Nothing read from " + base + "?x=t&y=v&where=run+%3D+9: no row has a finite t and v"},
+      {elsewhere, "Cannot open " + elsewhere + ": ClickHouse at 127.0.0.1:" + std::to_string(nobody) +
+                      " cannot be reached: Couldn't connect to server"},
+      {"clickhouse://127.0.0.1/a.b;c?x=t&y=v", "Cannot open clickhouse://127.0.0.1/a.b;c?x=t&y=v: \"a.b;c\" is no DATABASE.TABLE of letters, digits and _"},
+  };
+  for (const auto& [address, message] : refused) {
+    services.boxes.clear();
+    w.OpenFile(address);
+    ASSERT_EQ(services.boxes.size(), 1u) << address;
+    EXPECT_EQ(services.boxes[0], message);
+    EXPECT_EQ(w.GetWorkspace().GetCount(), 3);
+  }
+  // A column that is not there: the server's own words.
+  services.boxes.clear();
+  w.OpenFile(base + "?x=t&y=volts");
+  ASSERT_EQ(services.boxes.size(), 1u);
+  EXPECT_EQ(services.boxes[0].rfind("Cannot open " + base + "?x=t&y=volts: ClickHouse at 127.0.0.1:" +
+                                        std::to_string(server.HttpPort()) + " refused the query: Code: 47",
+                                    0),
+            0u)
+      << services.boxes[0];
+  EXPECT_EQ(w.GetWorkspace().GetCount(), 3);
+}

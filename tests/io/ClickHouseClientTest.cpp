@@ -1,0 +1,138 @@
+// The ClickHouse client against a private server: addresses, answers read from RowBinary,
+// and every way a query can fail, each said in words.
+#include "io/ClickHouseClient.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "ClickHouseServer.h"
+#include "io/ClickHouseSummary.h"
+
+using namespace torven;
+
+TEST(ClickHouseUrl, WhatAnAddressNamesAndWhyOneIsRefused) {
+  std::string error;
+  const auto source = ParseClickHouseUrl("clickhouse://db.lab:9123/runs.det_7?x=t&y=volts&where=run%3D3+AND+ok", error);
+  ASSERT_TRUE(source) << error;
+  EXPECT_EQ(source->host, "db.lab");
+  EXPECT_EQ(source->port, 9123);
+  EXPECT_EQ(source->database, "runs");
+  EXPECT_EQ(source->table, "det_7");
+  EXPECT_EQ(source->x, "t");
+  EXPECT_EQ(source->y, "volts");
+  EXPECT_EQ(source->where, "run=3 AND ok");
+  const auto plain = ParseClickHouseUrl("clickhouse://127.0.0.1/signal", error);
+  ASSERT_TRUE(plain) << error;
+  EXPECT_EQ(plain->port, 8123);
+  EXPECT_EQ(plain->database, "default");
+
+  const std::pair<const char*, const char*> refused[] = {
+      {"http://h/t", "not a clickhouse:// address"},
+      {"clickhouse://h", "no DATABASE.TABLE after the host"},
+      {"clickhouse://h:0/t", "the port \"0\" is no number from 1 to 65535"},
+      {"clickhouse://h:99999/t", "the port \"99999\" is no number from 1 to 65535"},
+      {"clickhouse://h/d.t;DROP", "\"d.t;DROP\" is no DATABASE.TABLE of letters, digits and _"},
+      {"clickhouse://h/t?x=a`b", "the column \"a`b\" is no name of letters, digits and _"},
+      {"clickhouse://h/t?z=1", "unknown parameter \"z\" (x, y and where are known)"},
+      {"clickhouse://h/t?where=%4", "the value of where has a broken %-escape"},
+      {"clickhouse://a b/t", "the host \"a b\" is no host name or address"},
+  };
+  for (const auto& [url, why] : refused) {
+    EXPECT_FALSE(ParseClickHouseUrl(url, error)) << url;
+    EXPECT_EQ(error, why) << url;
+  }
+  EXPECT_EQ(QuotedName("a`b\\c"), "`a\\`b\\\\c`");
+}
+
+TEST(ClickHouseClient, AnswersAndEveryWayAQueryFails) {
+  ClickHouseServer server;
+  ASSERT_TRUE(server.Ready()) << "clickhouse-server did not start (scripts/deps.sh installs it)";
+  const ClickHouseClient client("127.0.0.1", server.HttpPort(), 1);
+  ASSERT_TRUE(client.Execute("CREATE TABLE default.signal (t Float64, y Float32) ENGINE = MergeTree ORDER BY t").ok);
+  ASSERT_TRUE(client.Execute("INSERT INTO default.signal VALUES (0.5, -1.25), (1.5, 2.5)").ok);
+
+  const ClickHouseReply rows = client.Query("SELECT t, y, toString(t) FROM default.signal ORDER BY t FORMAT RowBinary");
+  ASSERT_TRUE(rows.ok) << rows.error;
+  RowBinaryReader reader(rows.body);
+  double t = 0;
+  float y = 0;
+  std::string text;
+  ASSERT_TRUE(reader.Read(t) && reader.Read(y) && reader.ReadString(text));
+  EXPECT_EQ(t, 0.5);
+  EXPECT_EQ(y, -1.25f);
+  EXPECT_EQ(text, "0.5");
+  ASSERT_TRUE(reader.Read(t) && reader.Read(y) && reader.ReadString(text));
+  EXPECT_EQ(y, 2.5f);
+  EXPECT_TRUE(reader.AtEnd());
+  EXPECT_FALSE(reader.Read(t));  // past the end: false, and stays so
+
+  const std::string where = "127.0.0.1:" + std::to_string(server.HttpPort());
+  // A query is read-only: the server refuses a change and says why.
+  const ClickHouseReply write = client.Query("DROP TABLE default.signal");
+  EXPECT_FALSE(write.ok);
+  EXPECT_EQ(write.error.rfind("ClickHouse at " + where + " refused the query: Code: 164", 0), 0u) << write.error;
+  const ClickHouseReply wrong = client.Query("SELECT nothing FROM default.signal");
+  EXPECT_EQ(wrong.error.rfind("ClickHouse at " + where + " refused the query: Code: 47", 0), 0u) << wrong.error;
+  // Too slow: the time limit ends it.
+  const ClickHouseReply slow = client.Query("SELECT sleep(3)");
+  EXPECT_FALSE(slow.ok);
+  EXPECT_EQ(slow.error.find("ClickHouse at " + where), 0u) << slow.error;
+  // Stopped by the user.
+  std::atomic<bool> stop{false};
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    stop = true;
+  });
+  const ClickHouseClient patient("127.0.0.1", server.HttpPort(), 30);
+  const ClickHouseReply stopped = patient.Query("SELECT sleep(3)", &stop);
+  stopper.join();
+  EXPECT_EQ(stopped.error, "stopped");
+  // Nobody there.
+  const int nobody = ClickHouseServer::FreePort();
+  const ClickHouseReply unreachable = ClickHouseClient("127.0.0.1", nobody, 2).Query("SELECT 1");
+  EXPECT_EQ(unreachable.error, "ClickHouse at 127.0.0.1:" + std::to_string(nobody) +
+                                   " cannot be reached: Couldn't connect to server");
+}
+
+// The server's summary of a view is the one made here of the same points, column for column:
+// the column of every point is found the same way on both sides.
+TEST(ClickHouseSummary, TheServersSummaryIsTheLocalOne) {
+  ClickHouseServer server;
+  ASSERT_TRUE(server.Ready()) << "clickhouse-server did not start (scripts/deps.sh installs it)";
+  const ClickHouseClient client("127.0.0.1", server.HttpPort(), 30);
+  ASSERT_TRUE(client.Execute("CREATE TABLE default.wave (t Float32, v Float32, run UInt8) ENGINE = MergeTree ORDER BY t").ok);
+  ASSERT_TRUE(client.Execute("INSERT INTO default.wave SELECT toFloat32(number / 997), "
+                             "toFloat32(sin(number / 50) + (number % 7) / 100), number % 3 FROM numbers(200000)")
+                  .ok);
+  const ClickHouseReply all = client.Query("SELECT t, v FROM default.wave WHERE run != 1 ORDER BY t FORMAT RowBinary");
+  ASSERT_TRUE(all.ok) << all.error;
+  std::vector<float> points;
+  RowBinaryReader reader(all.body);
+  for (float value; reader.Read(value);) points.push_back(value);
+  ASSERT_EQ(points.size() % 2, 0u);
+
+  std::string error;
+  const auto source = ParseClickHouseUrl("clickhouse://127.0.0.1/default.wave?x=t&y=v&where=run+!%3D+1", error);
+  ASSERT_TRUE(source) << error;
+  // Views as the plot maps them: whole, zoomed to a fraction of a column per point, and
+  // one whose edges fall between points.
+  const ColumnMapping views[] = {
+      {0, 640, 200000.0 / 997, 10, 10, 650},
+      {37.25, 1000, 0.5, 0, 0, 999},
+      {100.123456789, 333, 3.14159, 7.5, 7, 340},
+  };
+  for (const ColumnMapping& view : views) {
+    const SummaryReply remote = FetchSummary(client, *source, view);
+    ASSERT_EQ(remote.error, "");
+    const std::vector<ColumnSummary> local = LocalSummary(points.data(), points.size() / 2, view);
+    ASSERT_EQ(remote.columns.size(), local.size()) << view.origin;
+    ASSERT_FALSE(local.empty());
+    for (std::size_t i = 0; i < local.size(); ++i) {
+      const ColumnSummary &a = remote.columns[i], &b = local[i];
+      EXPECT_TRUE(a.column == b.column && a.count == b.count && a.low == b.low && a.high == b.high &&
+                  a.firstX == b.firstX && a.firstY == b.firstY && a.lastX == b.lastX && a.lastY == b.lastY)
+          << "column " << b.column << " of the view at " << view.origin;
+    }
+  }
+}
