@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# ClickHouse: a private server on this machine (started here, stopped at the end) with a table
+# of ROWS rows (default 1e7) made by numbers(); then the whole process of `torven ADDRESS
+# --export out.dat`'s peer work: counting and fetching every row into a dataset and drawing
+# it as a PNG, against clickhouse-client reading the same rows as RowBinary into /dev/null.
+# Best of RUNS (default 3).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/build.sh >/dev/null
+rows=${ROWS:-10000000}
+runs=${RUNS:-3}
+dir=$(mktemp -d)
+port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+tcp=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+cat >"$dir/config.xml" <<XML
+<?xml version="1.0"?><yandex><logger><level>warning</level><log>$dir/server.log</log>
+<errorlog>$dir/error.log</errorlog><console>0</console></logger><listen_host>127.0.0.1</listen_host>
+<http_port>$port</http_port><tcp_port>$tcp</tcp_port><path>$dir/data/</path><tmp_path>$dir/tmp/</tmp_path>
+<mark_cache_size>5368709</mark_cache_size><users_config>$dir/users.xml</users_config>
+<default_profile>default</default_profile><default_database>default</default_database></yandex>
+XML
+cat >"$dir/users.xml" <<XML
+<?xml version="1.0"?><yandex><profiles><default/></profiles><users><default><password></password>
+<networks><ip>127.0.0.1</ip></networks><profile>default</profile><quota>default</quota></default></users>
+<quotas><default/></quotas></yandex>
+XML
+/usr/sbin/clickhouse-server --config-file="$dir/config.xml" >/dev/null 2>&1 &
+server=$!
+trap 'kill $server 2>/dev/null; wait $server 2>/dev/null; rm -rf "$dir"' EXIT
+for _ in $(seq 100); do curl -s "http://127.0.0.1:$port/ping" >/dev/null && break; sleep 0.1; done
+q() { curl -sf "http://127.0.0.1:$port/" --data-binary "$1"; }
+q "CREATE TABLE signal (t Float64, v Float32) ENGINE = MergeTree ORDER BY t"
+q "INSERT INTO signal SELECT number / 1000, sin(number / 1000) + (number % 7) / 100 FROM numbers($rows)"
+best() { sort -n | head -1; }
+seconds() { local s e; s=$(date +%s.%N); "$@" >/dev/null 2>&1; e=$(date +%s.%N); echo "$e - $s" | bc; }
+url="clickhouse://127.0.0.1:$port/default.signal?x=t&y=v"
+t=$(for _ in $(seq "$runs"); do seconds build/torven "$url" --export "$dir/out.png" --size 1000x800; done | best)
+peer=$(for _ in $(seq "$runs"); do
+  seconds clickhouse-client --port "$tcp" -q "SELECT toFloat32(t), v FROM signal ORDER BY t FORMAT RowBinary"
+done | best)
+echo "$rows rows: torven fetches and draws them in $t s; clickhouse-client reads them in $peer s"
