@@ -44,6 +44,7 @@ constexpr MenuEntry kMenuBar[] = {
     {1, "&Header", ID_DATA_HEADER},
     {1, "&Delete", ID_DATA_DELETE},
     {1, "D&uplicate", ID_DATA_DUPLICATE},
+    {1, "&Fetch Visible", ID_DATA_FETCH_VISIBLE},
     {1, "&Join", ID_DATA_JOIN},
     {1, "&Prune", ID_DATA_PRUNE},
     {0, "&Plot", 0},

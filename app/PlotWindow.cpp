@@ -280,6 +280,10 @@ void PlotWindow::OnPaint(Surface& surface, const Rect& client, bool updateEmpty)
   m_plot->Layout(client, &surface);
   if (!m_plot->Draw(surface)) m_services.MessageBox(FONT_NOT_AVAILABLE);
   m_plot->List().PaintSelectors(surface);
+  // A dataset kept elsewhere whose view could not be had says why.
+  for (int i = 0; i < m_plot->List().Count(); ++i)
+    if (const RemoteSource* remote = m_plot->List().At(i)->m_dataset->Remote(); remote && !remote->LastError().empty())
+      m_services.SetPaneText(0, "Cannot draw " + m_plot->List().At(i)->m_dataset->GetName() + ": " + remote->LastError());
   m_services.SetTitle(Title());
   m_shownRevision = m_plot->Revision();  // what is painted needs no repaint
 }

@@ -8,6 +8,7 @@
 #include "data/LargeAlloc.h"
 #include "data/Text.h"
 #include "data/Workspace.h"
+#include "io/ClickHouseRemote.h"
 #include "io/ClickHouseSummary.h"
 #include "io/FileName.h"
 #include "plot/PlotState.h"
@@ -24,6 +25,75 @@ std::string Megabytes(double bytes) {
 
 }  // namespace
 
+namespace {
+
+// The address named by a dataset's source, parsed again; nothing for a dataset kept here.
+std::optional<ClickHouseSource> SourceOf(const Dataset* d) {
+  if (!d || !d->Remote()) return std::nullopt;
+  std::string error;
+  return ParseClickHouseUrl(d->Remote()->Where(), error);
+}
+
+// The rows of source counted and, when memory allows and the user agrees for many, fetched
+// in x order into a dataset named name. Null when there is none (said already).
+std::unique_ptr<Dataset> FetchRows(CommandContext& context, const ClickHouseSource& source, const std::string& url,
+                                   const std::string& name) {
+  WindowServices& services = context.Services();
+  const std::atomic<bool>* stop = context.Cancel().Flag();
+  std::string error;
+  long long count = -1;
+  const ClickHouseClient counter(source.host, source.port, 60);
+  context.RunStoppable([&] { count = CountRows(counter, source, error, stop); });
+  if (count < 0) {
+    if (error != "stopped") services.MessageBox("Cannot fetch the points of " + url + ": " + error);
+    return nullptr;
+  }
+  if (count == 0) {
+    services.MessageBox("Nothing fetched from " + url + ": no row in view has a finite " + source.x + " and " + source.y);
+    return nullptr;
+  }
+  const double bytes = static_cast<double>(count) * 2 * sizeof(float);
+  if (count > INT_MAX || bytes > static_cast<double>(MemoryThatCanBeHad())) {
+    services.MessageBox("Cannot fetch the " + std::to_string(count) + " points in view of " + url + " (" +
+                        Megabytes(bytes) + "): " +
+                        (count > INT_MAX ? "a dataset holds at most 2147483647 points"
+                                         : "this machine can give " + Megabytes(static_cast<double>(MemoryThatCanBeHad())) +
+                                               " now") +
+                        ". A narrower view takes fewer.");
+    return nullptr;
+  }
+  if (count > kFetchAskAbove && !context.ScriptRunning()) {
+    VerifyDialog question("The view of " + url + " holds " + std::to_string(count) + " points (" + Megabytes(bytes) +
+                          "). Fetch them all?");
+    if (services.RunDialog(question) != kDialogOk) return nullptr;
+  }
+  std::unique_ptr<Dataset> d = NewDataset<RealDataset>(static_cast<int>(count), name, url);
+  if (!d) {
+    services.MessageBox("Cannot fetch the points of " + url + ": not enough memory for " + Megabytes(bytes));
+    return nullptr;
+  }
+  // As many seconds as a slow network needs for the points; Esc stops it sooner.
+  const ClickHouseClient fetcher(source.host, source.port, 3600);
+  long long rows = -1;
+  context.RunStoppable([&] { rows = FetchPoints(fetcher, source, d->GetPoints(), count, error, stop); });
+  if (rows < 0) {
+    if (error == "stopped") services.SetPaneText(0, "Fetch stopped; nothing read from " + url + ".");
+    else services.MessageBox("Cannot fetch the points of " + url + ": " + error);
+    return nullptr;
+  }
+  if (rows < count) {
+    // Rows went since they were counted: the dataset holds those that came.
+    std::unique_ptr<Dataset> fewer = NewDataset<RealDataset>(static_cast<int>(rows), name, url);
+    if (!fewer) return nullptr;
+    if (rows > 0) fewer->SetRows(d->GetPoints(), 0, static_cast<int>(rows) - 1);
+    d = std::move(fewer);
+  }
+  d->ComputeExtrema();
+  return d;
+}
+
+}  // namespace
+
 void OpenDatabase(CommandContext& context, const std::string& url) {
   WindowServices& services = context.Services();
   std::string error;
@@ -34,61 +104,52 @@ void OpenDatabase(CommandContext& context, const std::string& url) {
     services.MessageBox("Cannot open " + url + ": " + error);
     return;
   }
-  const std::atomic<bool>* stop = context.Cancel().Flag();
-  long long count = -1;
-  const ClickHouseClient counter(source->host, source->port, 60);
-  context.RunStoppable([&] { count = CountRows(counter, *source, error, stop); });
-  if (count < 0) {
-    if (error != "stopped") services.MessageBox("Cannot open " + url + ": " + error);
+  auto remote = std::make_shared<ClickHouseRemote>(*source, url);
+  float extrema[4] = {};
+  long long rows = -1;
+  context.RunStoppable([&] {
+    if (!remote->Extrema(extrema, rows, error)) rows = -1;
+  });
+  if (rows < 0) {
+    services.MessageBox("Cannot open " + url + ": " + error);
     return;
   }
-  if (count == 0) {
+  if (rows == 0) {
     services.MessageBox("Nothing read from " + url + ": no row has a finite " + source->x + " and " + source->y);
     return;
   }
-  const double bytes = static_cast<double>(count) * 2 * sizeof(float);
-  if (count > INT_MAX || bytes > static_cast<double>(MemoryThatCanBeHad())) {
-    services.MessageBox("Cannot fetch the " + std::to_string(count) + " points of " + url + " (" + Megabytes(bytes) +
-                        "): " + (count > INT_MAX ? "a dataset holds at most 2147483647 points"
-                                                 : "this machine can give " +
-                                                       Megabytes(static_cast<double>(MemoryThatCanBeHad())) + " now") +
-                        ". A WHERE condition (&where=) takes fewer.");
-    return;
-  }
-  if (count > kFetchAskAbove && !context.ScriptRunning()) {
-    VerifyDialog question(url + " holds " + std::to_string(count) + " points (" + Megabytes(bytes) +
-                          "). Fetch them all?");
-    if (services.RunDialog(question) != kDialogOk) return;
-  }
-  std::unique_ptr<Dataset> d =
-      NewDataset<RealDataset>(static_cast<int>(count), UpperCase(source->table + ": " + source->y), url);
-  if (!d) {
-    services.MessageBox("Cannot fetch the points of " + url + ": not enough memory for " + Megabytes(bytes));
-    return;
-  }
-  // As many seconds as a slow network needs for the points; Esc stops it sooner.
-  const ClickHouseClient fetcher(source->host, source->port, 3600);
-  long long rows = -1;
-  context.RunStoppable([&] { rows = FetchPoints(fetcher, *source, d->GetPoints(), count, error, stop); });
-  if (rows < 0) {
-    if (error == "stopped") services.SetPaneText(0, "Fetch stopped; nothing read from " + url + ".");
-    else services.MessageBox("Cannot fetch the points of " + url + ": " + error);
-    return;
-  }
-  if (rows < count) {
-    // Rows went since they were counted: the dataset holds those that came.
-    std::unique_ptr<Dataset> fewer = NewDataset<RealDataset>(static_cast<int>(rows), d->GetName(), url);
-    if (!fewer) return;
-    fewer->SetRows(d->GetPoints(), 0, static_cast<int>(rows) - 1);
-    d = std::move(fewer);
-  }
-  d->ComputeExtrema();
+  // No points here: the extrema are the table's, the plot asks the server for each view.
+  std::unique_ptr<Dataset> d = NewDataset<RealDataset>(0, UpperCase(source->table + ": " + source->y), url);
+  if (!d) return;
+  float* e = d->GetExtrema();
+  e[0] = extrema[0], e[1] = extrema[1], e[2] = extrema[2], e[3] = extrema[3];
+  d->SetRemote(std::move(remote));
   d->SetFile(url);
   Dataset* added = context.Data().Add(std::move(d));
   context.Plot().AddPlot(added);
-  context.Plot().SetTitles({context.Plot().Titles().title, source->x, source->y, context.Plot().Titles().right});
+  const PlotTitles titles = context.Plot().Titles();
+  if (titles.x.empty() && titles.y.empty()) context.Plot().SetTitles({titles.title, source->x, source->y, titles.right});
   ResetView(context);
-  services.SetPaneText(0, std::to_string(rows) + " points fetched from " + url);
+  services.SetPaneText(0, std::to_string(rows) + " points in " + url);
+}
+
+CommandOutcome FetchVisibleCommand::Run(CommandContext& context, NoParams) {
+  Dataset* active = context.Plot().ActiveDataset();
+  std::optional<ClickHouseSource> source = SourceOf(active);
+  if (!source) return Failure("Fetch Visible fetches the points of a dataset kept in a database; the active one is here already.");
+  const auto w = context.Plot().CurrentWindow();
+  // The rows in the view's x range, compared as the dataset's floats are.
+  const std::string x = "toFloat32(" + QuotedName(source->x) + ")";
+  const std::string range = x + " >= " + ExactNumber(w[0]) + " AND " + x + " <= " + ExactNumber(w[1]);
+  source->where = source->where.empty() ? range : "(" + source->where + ") AND " + range;
+  const std::string url = active->Remote()->Where();
+  std::unique_ptr<Dataset> d = FetchRows(context, *source, url, active->GetName() + " (fetched)");
+  if (!d) return Cancelled();
+  const int n = d->GetPointCount();
+  Dataset* added = context.Data().Add(std::move(d));
+  added->SetUnsaved(true);
+  context.Plot().AddPlot(added);
+  return Done(std::to_string(n) + " points fetched from " + url);
 }
 
 Question OpenDatabaseCommand::Ask(CommandContext&) {

@@ -1,6 +1,7 @@
-// Data in ClickHouse: a table's x and y columns fetched into an ordinary dataset
-// (clickhouse://HOST:PORT/DATABASE.TABLE?x=COLUMN&y=COLUMN&where=CONDITION), from the command
-// line, batch mode, scripts (OPEN) and File > Open Database.
+// Data in ClickHouse: a table's x and y columns as a dataset that holds no points here
+// (clickhouse://HOST:PORT/DATABASE.TABLE?x=COLUMN&y=COLUMN&where=CONDITION; from the command
+// line, batch mode, scripts and File > Open Database), drawn from what the server makes for
+// each view; and Data > Fetch Visible, which turns the rows in view into an ordinary dataset.
 #pragma once
 
 #include <string>
@@ -13,9 +14,8 @@ constexpr const char* CLICKHOUSE_SCHEME = "clickhouse://";
 // Above this many points the user is asked before they are fetched.
 constexpr long long kFetchAskAbove = 10000000;
 
-// The rows the address names, counted, then (when memory allows, and the user agrees for
-// many) fetched in x order into a dataset that is plotted. Every failure is said, naming the
-// address, and changes nothing.
+// The table as a dataset kept there, plotted (its extrema asked once). Every failure is
+// said, naming the address, and changes nothing.
 void OpenDatabase(CommandContext& context, const std::string& url);
 
 // File > Open Database: the address asked.
@@ -25,5 +25,10 @@ struct OpenDatabaseCommand {
   static Parsed<std::string> Parse(std::string_view text);
   static CommandOutcome Run(CommandContext& context, const std::string& url);
 };
+
+// Data > Fetch Visible: the active dataset's rows in the view's x range (when it is kept in
+// a database) counted, then, when memory allows and the user agrees for many, fetched in x
+// order into a new dataset.
+TORVEN_PLAIN_COMMAND(FetchVisibleCommand);
 
 }  // namespace torven

@@ -217,6 +217,7 @@ std::unique_ptr<Dataset> CloneAs(const Dataset& from) {
   copy->SetFile(from.GetFile());
   copy->SetUnsaved(from.IsUnsaved());
   copy->SetErrors(from.Errors());
+  copy->SetRemote(from.RemoteHandle());
   return copy;
 }
 }  // namespace
@@ -292,6 +293,7 @@ bool Dataset::SwapContents(Dataset& other) {
   std::swap(m_header, other.m_header);
   std::swap(m_file, other.m_file);
   std::swap(m_unsaved, other.m_unsaved);
+  std::swap(m_remote, other.m_remote);
   return true;
 }
 

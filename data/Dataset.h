@@ -11,6 +11,7 @@
 #include "data/ErrorBars.h"
 #include "data/LevelOfDetail.h"
 #include "data/PointBuffer.h"
+#include "data/RemoteSource.h"
 #include "data/SpillFile.h"
 
 namespace torven {
@@ -95,6 +96,11 @@ class Dataset {
   // The run of points inside [a, b] (a <= b); false when not visible. first can be last + 1.
   bool GetRange(float a, float b, int& first, int& last) const;
 
+  // Where the points are when they are kept elsewhere (a database table): such a dataset
+  // holds none here, its extrema are the source's, and its plot asks the source for each view.
+  RemoteSource* Remote() const { return m_remote.get(); }
+  void SetRemote(std::shared_ptr<RemoteSource> remote) { m_remote = std::move(remote); }
+  const std::shared_ptr<RemoteSource>& RemoteHandle() const { return m_remote; }
   // The error bars beside the points (none: empty); set whole, one value per point.
   const ErrorBars& Errors() const { return m_errors; }
   void SetErrors(ErrorBars errors) { m_errors = std::move(errors); }
@@ -144,6 +150,7 @@ class Dataset {
   std::string m_header;
   std::string m_file;
   bool m_unsaved = false;
+  std::shared_ptr<RemoteSource> m_remote;
 };
 
 class RealDataset : public Dataset {

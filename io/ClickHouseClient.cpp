@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 namespace torven {
@@ -158,6 +159,15 @@ std::string QuotedName(const std::string& name) {
     quoted += c;
   }
   return quoted + "`";
+}
+
+std::string ExactNumber(double value) {
+  unsigned char bytes[8];
+  std::memcpy(bytes, &value, 8);
+  static const char* kHex = "0123456789ABCDEF";
+  std::string hex;
+  for (unsigned char b : bytes) hex += {kHex[b >> 4], kHex[b & 15]};
+  return "reinterpretAsFloat64(unhex('" + hex + "'))";
 }
 
 ClickHouseClient::ClickHouseClient(std::string host, int port, double timeoutSeconds)

@@ -30,6 +30,9 @@ struct ClickHouseSource {
 std::optional<ClickHouseSource> ParseClickHouseUrl(const std::string& url, std::string& error);
 // A name as a quoted identifier: `name`, with ` and \ escaped.
 std::string QuotedName(const std::string& name);
+// A number as an SQL expression the server reads back to the same bits (its bytes,
+// reinterpreted): no decimal text to round on the way.
+std::string ExactNumber(double value);
 
 // The answer of a query: its bytes, or what went wrong (the server's own message when it
 // refused the query).

@@ -9,19 +9,6 @@ namespace torven {
 
 namespace {
 
-// A double as a literal the server reads back to the same bits: its bytes, reinterpreted.
-std::string ExactDouble(double v) {
-  unsigned char bytes[8];
-  std::memcpy(bytes, &v, 8);
-  static const char* kHex = "0123456789ABCDEF";
-  std::string hex;
-  for (unsigned char b : bytes) {
-    hex += kHex[b >> 4];
-    hex += kHex[b & 15];
-  }
-  return "reinterpretAsFloat64(unhex('" + hex + "'))";
-}
-
 // The column a value falls in, as the plot truncates device coordinates (toward zero).
 long long ColumnOf(double x, const ColumnMapping& m) {
   return static_cast<long long>((x - m.origin) * m.pixels / m.extent + m.edge);
@@ -44,9 +31,9 @@ double ColumnMapping::HighX() const {
 std::string SummaryQuery(const ClickHouseSource& source, const ColumnMapping& m) {
   const std::string x = "toFloat64(" + QuotedName(source.x) + ")";
   const std::string y = "toFloat32(" + QuotedName(source.y) + ")";
-  const std::string column = "toInt64((" + x + " - " + ExactDouble(m.origin) + ") * " + ExactDouble(m.pixels) +
-                             " / " + ExactDouble(m.extent) + " + " + ExactDouble(m.edge) + ")";
-  std::string where = x + " >= " + ExactDouble(m.LowX()) + " AND " + x + " <= " + ExactDouble(m.HighX()) +
+  const std::string column = "toInt64((" + x + " - " + ExactNumber(m.origin) + ") * " + ExactNumber(m.pixels) +
+                             " / " + ExactNumber(m.extent) + " + " + ExactNumber(m.edge) + ")";
+  std::string where = x + " >= " + ExactNumber(m.LowX()) + " AND " + x + " <= " + ExactNumber(m.HighX()) +
                       " AND isFinite(" + x + ") AND isFinite(" + y + ")";
   if (!source.where.empty()) where += " AND (" + source.where + ")";
   return "SELECT c, count(), min(yv), max(yv), min(xv), argMin(yv, xv), max(xv), argMax(yv, xv) FROM (SELECT " +

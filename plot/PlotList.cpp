@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
+#include <limits>
+#include <string>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -78,7 +81,37 @@ void DrawSegment(Surface& surface, const Rect& r, const DBOX& guard, DPOINT a, D
 
 }  // namespace
 
+void DatasetPlot::DrawRemote(Surface& surface, DrawContext& context, RemoteSource& remote) {
+  const CartesianTransform& view = context.view;
+  ColumnMap map;
+  map.columns = !view.IsPolar() && !view.m_logX;
+  if (map.columns) {
+    const CartesianTransform::AxisMap x = view.AxisMapOf(0);
+    map = {x.origin, x.pixels, x.extent, x.edge, view.m_window[0], view.m_window[1], view.m_rect.right - view.m_rect.left,
+           true};
+  } else {
+    map.low = -std::numeric_limits<float>::max();
+    map.high = std::numeric_limits<float>::max();
+  }
+  std::vector<float> points;
+  std::string error;
+  if (!remote.ViewPoints(map, points, error)) return;  // the source keeps the reason
+  // The view's points as a dataset here, drawn as any: the same pixels as all of them.
+  RealDataset shown(static_cast<int>(points.size() / 2), m_dataset->GetName(), "");
+  if (shown.LacksMemory()) return;
+  if (!points.empty()) std::memcpy(shown.GetPoints(), points.data(), points.size() * sizeof(float));
+  shown.ComputeExtrema();
+  Dataset* const kept = m_dataset;
+  m_dataset = &shown;
+  Draw(surface, context);
+  m_dataset = kept;
+}
+
 void DatasetPlot::Draw(Surface& surface, DrawContext& context) {
+  if (RemoteSource* remote = m_dataset ? m_dataset->Remote() : nullptr) {
+    DrawRemote(surface, context, *remote);
+    return;
+  }
   const CartesianTransform& view = context.view;
   Pen pen = MakePen();
   pen.width = std::max(1, static_cast<int>(std::lround(pen.width * context.pixelScale)));

@@ -58,6 +58,9 @@ class DatasetPlot : public PlotItem {
   void DrawPoints(Surface& surface, const DrawContext& context);
   // Each point's error bars, with caps as wide as a marker, in the item's pen.
   void DrawErrorBars(Surface& surface, const DrawContext& context, int reach);
+  // A dataset whose points are elsewhere: the points its source makes for the view, drawn as
+  // points held here are.
+  void DrawRemote(Surface& surface, DrawContext& context, RemoteSource& remote);
   // reach: how far outside the view's rectangle a pixel of a line can still show.
   void DrawLines(Surface& surface, const CartesianTransform& view, int reach);
   void DrawSticks(Surface& surface, const CartesianTransform& view, int reach);

@@ -1,5 +1,6 @@
-// A ClickHouse table's points fetched into a dataset, through the window, against a private
-// server: what comes, what is left out, and every refusal said with nothing changed.
+// A ClickHouse table as a dataset kept there and its rows in view fetched, through the window,
+// against a private server: what comes, what is left out, and every refusal said with
+// nothing changed.
 #include "app/RemoteData.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include "ScriptedServices.h"
 #include "app/CommandTable.h"
 #include "app/PlotWindow.h"
+#include "plot/PlotState.h"
 
 using namespace torven;
 
@@ -28,20 +30,39 @@ TEST(RemoteData, ATablesPointsBecomeADatasetAndRefusalsChangeNothing) {
   w.OpenFile(url);
   ASSERT_TRUE(services.boxes.empty()) << services.boxes.back();
   ASSERT_EQ(w.GetWorkspace().GetCount(), 1);
+  // Kept there: no points here, the table's extrema.
   const Dataset& d = *w.GetWorkspace().GetAt(0);
   EXPECT_EQ(d.GetName(), "LOG: V");
-  EXPECT_EQ(std::vector<float>(d.GetPoints(), d.GetPoints() + 6), (std::vector<float>{1, 1, 2, 4, 3, 9}));
-  EXPECT_EQ(services.panes[0], "3 points fetched from " + url);
+  EXPECT_EQ(d.GetPointCount(), 0);
+  ASSERT_NE(d.Remote(), nullptr);
+  EXPECT_EQ(std::vector<float>(d.GetExtrema(), d.GetExtrema() + 4), (std::vector<float>{1, 3, 1, 9}));
+  EXPECT_EQ(services.panes[0], "3 points in " + url);
   EXPECT_EQ(w.Plot().Titles().x, "t");
   EXPECT_NE(w.RecipeText().find("\" " + url + "\" COUNT OPEN"), std::string::npos);
+
+  // Fetch Visible: the rows in the view's x range, in x order, as a dataset here.
+  w.Plot().PushView(VIEW_CARTESIAN, {1.5f, 3.5f, 0, 10});
+  w.OnCommand(ID_DATA_FETCH_VISIBLE);
+  ASSERT_TRUE(services.boxes.empty()) << services.boxes.back();
+  ASSERT_EQ(w.GetWorkspace().GetCount(), 2);
+  const Dataset& fetched = *w.GetWorkspace().GetAt(1);
+  EXPECT_EQ(fetched.GetName(), "LOG: V (fetched)");
+  EXPECT_EQ(std::vector<float>(fetched.GetPoints(), fetched.GetPoints() + 4), (std::vector<float>{2, 4, 3, 9}));
+  EXPECT_EQ(services.panes[0], "2 points fetched from " + url);
+  EXPECT_TRUE(fetched.IsUnsaved());
+  // A dataset here has nothing to fetch.
+  w.OnCommand(ID_DATA_FETCH_VISIBLE);
+  EXPECT_EQ(services.boxes.back(),
+            "Fetch Visible fetches the points of a dataset kept in a database; the active one is here already.");
+  services.boxes.clear();
 
   // File > Open Database asks for the address; a script's OPEN takes one too.
   services.answers = {base + "?x=t&y=v&where=run+%3D+2"};
   w.OnCommand(ID_FILE_OPEN_DATABASE);
-  ASSERT_EQ(w.GetWorkspace().GetCount(), 2);
-  EXPECT_EQ(w.GetWorkspace().GetAt(1)->GetPoints()[1], 100.0f);
+  ASSERT_EQ(w.GetWorkspace().GetCount(), 3);
+  EXPECT_EQ(w.GetWorkspace().GetAt(2)->GetExtrema()[2], 100.0f);
   w.RunForthText("\" " + url + "\" COUNT OPEN");
-  EXPECT_EQ(w.GetWorkspace().GetCount(), 3);
+  ASSERT_EQ(w.GetWorkspace().GetCount(), 4);
 
   const int nobody = ClickHouseServer::FreePort();
   const std::string elsewhere = "clickhouse://127.0.0.1:" + std::to_string(nobody) + "/default.log?x=t&y=v";
@@ -57,7 +78,7 @@ TEST(RemoteData, ATablesPointsBecomeADatasetAndRefusalsChangeNothing) {
     w.OpenFile(address);
     ASSERT_EQ(services.boxes.size(), 1u) << address;
     EXPECT_EQ(services.boxes[0], message);
-    EXPECT_EQ(w.GetWorkspace().GetCount(), 3);
+    EXPECT_EQ(w.GetWorkspace().GetCount(), 4);
   }
   // A column that is not there: the server's own words.
   services.boxes.clear();
@@ -68,5 +89,5 @@ TEST(RemoteData, ATablesPointsBecomeADatasetAndRefusalsChangeNothing) {
                                     0),
             0u)
       << services.boxes[0];
-  EXPECT_EQ(w.GetWorkspace().GetCount(), 3);
+  EXPECT_EQ(w.GetWorkspace().GetCount(), 4);
 }

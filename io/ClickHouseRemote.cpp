@@ -1,0 +1,161 @@
+// A ClickHouse table as a dataset's points: extrema, and per view the points that draw as
+// all of them do.
+#include "io/ClickHouseRemote.h"
+
+#include <cstring>
+
+namespace torven {
+
+namespace {
+
+// The rows as the dataset holds them: x and y as floats, both finite, the source's WHERE.
+std::string Rows(const ClickHouseSource& s) {
+  const std::string x = "toFloat32(" + QuotedName(s.x) + ")", y = "toFloat32(" + QuotedName(s.y) + ")";
+  return "(SELECT " + x + " AS xv, " + y + " AS yv FROM " + QuotedName(s.database) + "." + QuotedName(s.table) +
+         " WHERE isFinite(xv) AND isFinite(yv)" + (s.where.empty() ? "" : " AND (" + s.where + ")") + ")";
+}
+
+// The device column of x, as the plot finds it: the mapping in double, truncated.
+std::string ColumnOf(const ColumnMap& m) {
+  return "toInt64((toFloat64(xv) - " + ExactNumber(m.origin) + ") * " + ExactNumber(m.pixels) + " / " + ExactNumber(m.extent) +
+         " + " + ExactNumber(m.edge) + ")";
+}
+
+void Push(std::vector<float>& points, float x, float y) {
+  points.push_back(x);
+  points.push_back(y);
+}
+
+bool ReadPairs(const ClickHouseReply& reply, std::vector<float>& points, std::string& error) {
+  if (!reply.ok) {
+    error = reply.error;
+    return false;
+  }
+  if (reply.body.size() % (2 * sizeof(float)) != 0) {
+    error = "ClickHouse answered the points in a form not asked for";
+    return false;
+  }
+  const std::size_t n = reply.body.size() / sizeof(float);
+  const std::size_t at = points.size();
+  points.resize(at + n);
+  std::memcpy(points.data() + at, reply.body.data(), reply.body.size());
+  return true;
+}
+
+}  // namespace
+
+ClickHouseRemote::ClickHouseRemote(ClickHouseSource source, std::string url, double timeoutSeconds)
+    : m_source(std::move(source)), m_url(std::move(url)), m_client(m_source.host, m_source.port, timeoutSeconds) {}
+
+bool ClickHouseRemote::Extrema(float extrema[4], long long& rows, std::string& error) const {
+  const ClickHouseReply reply =
+      m_client.Query("SELECT min(xv), max(xv), min(yv), max(yv), count() FROM " + Rows(m_source) + " FORMAT RowBinary");
+  RowBinaryReader reader(reply.body);
+  std::uint64_t count = 0;
+  if (!reply.ok || !(reader.Read(extrema[0]) && reader.Read(extrema[1]) && reader.Read(extrema[2]) &&
+                     reader.Read(extrema[3]) && reader.Read(count))) {
+    error = reply.ok ? "ClickHouse answered the extrema in a form not asked for" : reply.error;
+    return false;
+  }
+  rows = static_cast<long long>(count);
+  return true;
+}
+
+std::string ClickHouseRemote::LastError() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_lastError;
+}
+
+bool ClickHouseRemote::ViewPoints(const ColumnMap& map, std::vector<float>& points, std::string& error) {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const auto& [seen, made] : m_cache)
+      if (seen == map) {
+        points = made;
+        return true;
+      }
+  }
+  points.clear();
+  const bool made = Make(map, points, error);
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_lastError = made ? "" : error;
+  if (!made) return false;
+  if (m_cache.size() >= 16) m_cache.erase(m_cache.begin());
+  m_cache.emplace_back(map, points);
+  return true;
+}
+
+bool ClickHouseRemote::Make(const ColumnMap& map, std::vector<float>& points, std::string& error) const {
+  const std::string rows = Rows(m_source);
+  const std::string a = ExactNumber(map.low), b = ExactNumber(map.high);
+  const std::string inView = "xv >= " + a + " AND xv <= " + b;
+  // How many points are in view, and the last one before it and the first one after it.
+  const ClickHouseReply around = m_client.Query(
+      "SELECT countIf(" + inView + "), countIf(xv < " + a + "), maxIf(xv, xv < " + a + "), argMaxIf(yv, xv, xv < " +
+      a + "), countIf(xv > " + b + "), minIf(xv, xv > " + b + "), argMinIf(yv, xv, xv > " + b + ") FROM " + rows +
+      " FORMAT RowBinary");
+  std::uint64_t count = 0, before = 0, after = 0;
+  float prevX = 0, prevY = 0, nextX = 0, nextY = 0;
+  RowBinaryReader reader(around.body);
+  if (!around.ok || !(reader.Read(count) && reader.Read(before) && reader.Read(prevX) && reader.Read(prevY) &&
+                      reader.Read(after) && reader.Read(nextX) && reader.Read(nextY))) {
+    error = around.ok ? "ClickHouse answered the view in a form not asked for" : around.error;
+    return false;
+  }
+  // Nothing in view and the data all on one side of it: nothing to draw, as for points here.
+  if (count == 0 && (before == 0 || after == 0)) return true;
+  if (before > 0) Push(points, prevX, prevY);
+  const unsigned long long drawn = count + (before > 0) + (after > 0);
+  if (!map.columns || drawn <= 2ull * static_cast<unsigned long long>(std::max(map.width, 0))) {
+    // Few points: the points themselves.
+    if (count > 0 && !ReadPairs(m_client.Query("SELECT xv, yv FROM " + rows + " WHERE " + inView +
+                                                " ORDER BY xv FORMAT RowBinary"),
+                                points, error))
+      return false;
+  } else {
+    // Per column the first, lowest, highest and last point; the column of the last point
+    // drawn is drawn point by point, so its points come as they are.
+    const std::string column = ColumnOf(map);
+    const ClickHouseReply summary = m_client.Query(
+        "SELECT c, count(), min(yv), max(yv), argMin(xv, xv), argMin(yv, xv), argMax(xv, xv), argMax(yv, xv) "
+        "FROM (SELECT " + column + " AS c, xv, yv FROM " + rows + " WHERE " + inView +
+        ") GROUP BY c ORDER BY c FORMAT RowBinary");
+    RowBinaryReader columns(summary.body);
+    struct Column {
+      std::int64_t c;
+      std::uint64_t n;
+      float low, high, firstX, firstY, lastX, lastY;
+    };
+    std::vector<Column> all;
+    Column k{};
+    while (summary.ok && columns.Read(k.c) && columns.Read(k.n) && columns.Read(k.low) && columns.Read(k.high) &&
+           columns.Read(k.firstX) && columns.Read(k.firstY) && columns.Read(k.lastX) && columns.Read(k.lastY))
+      all.push_back(k);
+    if (!summary.ok || !columns.AtEnd() || all.empty()) {
+      error = summary.ok ? "ClickHouse answered the summary in a form not asked for" : summary.error;
+      return false;
+    }
+    // The last point drawn: the one after the view, or the view's last.
+    const double lastDrawn = after > 0 ? nextX : all.back().lastX;
+    const std::int64_t finalColumn =
+        static_cast<std::int64_t>((lastDrawn - map.origin) * map.pixels / map.extent + map.edge);
+    for (const Column& col : all) {
+      if (col.c == finalColumn) {
+        if (!ReadPairs(m_client.Query("SELECT xv, yv FROM " + rows + " WHERE " + inView + " AND " + column +
+                                      " = " + std::to_string(col.c) + " ORDER BY xv FORMAT RowBinary"),
+                       points, error))
+          return false;
+        continue;
+      }
+      Push(points, col.firstX, col.firstY);
+      if (col.n == 1) continue;
+      Push(points, col.firstX, col.low);
+      Push(points, col.firstX, col.high);
+      Push(points, col.lastX, col.lastY);
+    }
+  }
+  if (after > 0) Push(points, nextX, nextY);
+  return true;
+}
+
+}  // namespace torven

@@ -1,0 +1,75 @@
+// A dataset kept in ClickHouse draws the same pixels as the same points held here: home,
+// zoomed views of many and of few points, a view between two points, one beyond the data,
+// at 96 and at 300 dpi.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "ClickHouseServer.h"
+#include "TempDir.h"
+#include "io/ClickHouseRemote.h"
+#include "platform/PlotImage.h"
+#include "plot/PlotState.h"
+
+using namespace torven;
+
+TEST(RemotePlot, TheServersViewDrawsTheSamePixelsAsThePointsHeldHere) {
+  ClickHouseServer server;
+  ASSERT_TRUE(server.Ready()) << "clickhouse-server did not start (scripts/deps.sh installs it)";
+  const ClickHouseClient admin("127.0.0.1", server.HttpPort(), 60);
+  ASSERT_TRUE(admin.Execute("CREATE TABLE default.wave (t Float32, v Float32) ENGINE = MergeTree ORDER BY t").ok);
+  // A million points, unsorted in the table, many to a pixel column with noise in each.
+  ASSERT_TRUE(admin.Execute("INSERT INTO default.wave SELECT toFloat32(((number * 7919) % 1000000) / 1000), "
+                            "toFloat32(sin(((number * 7919) % 1000000) / 5000) + (number % 13) / 50) "
+                            "FROM numbers(1000000)")
+                  .ok);
+  const ClickHouseReply all = admin.Query("SELECT t, v FROM default.wave ORDER BY t FORMAT RowBinary");
+  ASSERT_TRUE(all.ok) << all.error;
+  const int n = static_cast<int>(all.body.size() / 8);
+  ASSERT_EQ(n, 1000000);
+  RealDataset here(n, "WAVE", "");
+  std::memcpy(here.GetPoints(), all.body.data(), all.body.size());
+  here.ComputeExtrema();
+
+  const std::string url = "clickhouse://127.0.0.1:" + std::to_string(server.HttpPort()) + "/default.wave?x=t&y=v";
+  std::string error;
+  const auto source = ParseClickHouseUrl(url, error);
+  ASSERT_TRUE(source) << error;
+  auto remote = std::make_shared<ClickHouseRemote>(*source, url);
+  RealDataset there(0, "WAVE", "");
+  long long rows = 0;
+  ASSERT_TRUE(remote->Extrema(there.GetExtrema(), rows, error)) << error;
+  EXPECT_EQ(rows, n);
+  there.SetRemote(remote);
+
+  PlotState local, kept;
+  local.AddPlot(&here);
+  kept.AddPlot(&there);
+  local.FitHome();
+  kept.FitHome();
+  const std::array<float, 4> views[] = {
+      {100, 200, -1.5f, 1.5f},               // many points a column
+      {123.4567f, 123.9876f, -1.5f, 1.5f},   // fewer points than columns: the points
+      {0.0101f, 0.0109f, -1, 1},             // between two points
+      {2000, 3000, -1, 1},                   // beyond the data
+      {-50, 10, -3, 3},                      // the data starts inside
+  };
+  TempDir dir;
+  const auto compare = [&](const char* what) {
+    for (const ImageSize& size : {ImageSize{1000, 800, 96}, ImageSize{1890, 1181, 300}}) {
+      ASSERT_EQ(RenderPlotToFile(local, dir / "here.png", size).message, "");
+      ASSERT_EQ(RenderPlotToFile(kept, dir / "there.png", size).message, "");
+      const QImage a = QImage(QString::fromStdString(dir / "here.png")).convertToFormat(QImage::Format_RGB32);
+      const QImage b = QImage(QString::fromStdString(dir / "there.png")).convertToFormat(QImage::Format_RGB32);
+      ASSERT_FALSE(a.isNull());
+      EXPECT_TRUE(a == b) << what << " at " << size.dpi << " dpi";
+    }
+  };
+  compare("home");
+  EXPECT_EQ(remote->LastError(), "");
+  for (const auto& window : views) {
+    local.PushView(VIEW_CARTESIAN, window);
+    kept.PushView(VIEW_CARTESIAN, window);
+    compare(("x from " + std::to_string(window[0])).c_str());
+  }
+}
