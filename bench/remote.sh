@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # ClickHouse: a private server on this machine (started here, stopped at the end) with a table
-# of ROWS rows (default 1e7) made by numbers(); then the whole process of `torven ADDRESS
-# --export out.dat`'s peer work: counting and fetching every row into a dataset and drawing
-# it as a PNG, against clickhouse-client reading the same rows as RowBinary into /dev/null.
-# Best of RUNS (default 3).
+# of ROWS rows (default 1e7) made by numbers(). Whole processes, best of RUNS (default 3):
+# the table opened as a dataset kept there and its home view drawn (the extrema, then the
+# server's summary of the view), the same with one more view (a zoom step), and Data > Fetch
+# Visible of every row, against clickhouse-client reading the same rows into /dev/null.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh >/dev/null
@@ -34,8 +34,16 @@ q "INSERT INTO signal SELECT number / 1000, sin(number / 1000) + (number % 7) / 
 best() { sort -n | head -1; }
 seconds() { local s e; s=$(date +%s.%N); "$@" >/dev/null 2>&1; e=$(date +%s.%N); echo "$e - $s" | bc; }
 url="clickhouse://127.0.0.1:$port/default.signal?x=t&y=v"
-t=$(for _ in $(seq "$runs"); do seconds build/torven "$url" --export "$dir/out.png" --size 1000x800; done | best)
+home=$(for _ in $(seq "$runs"); do seconds build/torven "$url" --export "$dir/out.png" --size 1000x800; done | best)
+echo "1E2 -1.5E0 1.1E2 1.5E0 VIEW!" >"$dir/zoom.4th"
+zoom=$(for _ in $(seq "$runs"); do
+  seconds build/torven "$url" "$dir/zoom.4th" --export "$dir/out.png" --size 1000x800
+done | best)
+t=$(for _ in $(seq "$runs"); do
+  seconds build/torven "$url" --cmd 227 --export "$dir/out.png" --size 1000x800
+done | best)
 peer=$(for _ in $(seq "$runs"); do
   seconds clickhouse-client --port "$tcp" -q "SELECT toFloat32(t), v FROM signal ORDER BY t FORMAT RowBinary"
 done | best)
-echo "$rows rows: torven fetches and draws them in $t s; clickhouse-client reads them in $peer s"
+echo "$rows rows kept in ClickHouse: open and draw the home view $home s; with a zoom step $zoom s"
+echo "$rows rows fetched (Fetch Visible) and drawn: $t s; clickhouse-client reads them in $peer s"
