@@ -2,17 +2,27 @@
 // all of them do.
 #include "io/ClickHouseRemote.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace torven {
 
 namespace {
 
-// The rows as the dataset holds them: x and y as floats, both finite, the source's WHERE.
-std::string Rows(const ClickHouseSource& s) {
-  const std::string x = "toFloat32(" + QuotedName(s.x) + ")", y = "toFloat32(" + QuotedName(s.y) + ")";
+// The rows as the dataset holds them: x and y as floats, both finite, the source's WHERE;
+// with a range of x (low, high: infinite for none) on the table's own column, which its
+// primary key can prune by, a little wider than the floats it is for.
+std::string Rows(const ClickHouseSource& s, double low = -INFINITY, double high = INFINITY) {
+  const std::string column = QuotedName(s.x);
+  const std::string x = "toFloat32(" + column + ")", y = "toFloat32(" + QuotedName(s.y) + ")";
+  std::string range;
+  if (std::isfinite(low))
+    range += " AND " + column + " >= " + ExactNumber(std::nextafter(static_cast<float>(low), -INFINITY));
+  if (std::isfinite(high))
+    range += " AND " + column + " <= " + ExactNumber(std::nextafter(static_cast<float>(high), INFINITY));
   return "(SELECT " + x + " AS xv, " + y + " AS yv FROM " + QuotedName(s.database) + "." + QuotedName(s.table) +
-         " WHERE isFinite(xv) AND isFinite(yv)" + (s.where.empty() ? "" : " AND (" + s.where + ")") + ")";
+         " WHERE isFinite(xv) AND isFinite(yv)" + range + (s.where.empty() ? "" : " AND (" + s.where + ")") + ")";
 }
 
 // The device column of x, as the plot finds it: the mapping in double, truncated.
@@ -47,7 +57,7 @@ bool ReadPairs(const ClickHouseReply& reply, std::vector<float>& points, std::st
 ClickHouseRemote::ClickHouseRemote(ClickHouseSource source, std::string url, double timeoutSeconds)
     : m_source(std::move(source)), m_url(std::move(url)), m_client(m_source.host, m_source.port, timeoutSeconds) {}
 
-bool ClickHouseRemote::Extrema(float extrema[4], long long& rows, std::string& error) const {
+bool ClickHouseRemote::Extrema(float extrema[4], long long& rows, std::string& error) {
   const ClickHouseReply reply =
       m_client.Query("SELECT min(xv), max(xv), min(yv), max(yv), count() FROM " + Rows(m_source) + " FORMAT RowBinary");
   RowBinaryReader reader(reply.body);
@@ -58,6 +68,8 @@ bool ClickHouseRemote::Extrema(float extrema[4], long long& rows, std::string& e
     return false;
   }
   rows = static_cast<long long>(count);
+  m_extent[0] = extrema[0];
+  m_extent[1] = extrema[1];
   return true;
 }
 
@@ -85,26 +97,51 @@ bool ClickHouseRemote::ViewPoints(const ColumnMap& map, std::vector<float>& poin
   return true;
 }
 
+bool ClickHouseRemote::Neighbour(const ColumnMap& map, bool after, float& x, float& y, bool& found,
+                                 std::string& error) const {
+  // The nearest row on that side, looked for in ranges that grow 64-fold from the view's
+  // width (the primary key keeps each small), at last in all the rest.
+  const double a = map.low, b = map.high;
+  const double width = std::max(static_cast<double>(b) - a, 1e-30 + std::abs(static_cast<double>(b)) * 1e-6);
+  const std::string test = after ? "xv > " + ExactNumber(b) : "xv < " + ExactNumber(a);
+  double reach = width;
+  for (int tries = 0;; ++tries, reach *= 64) {
+    const bool all = tries >= 8 || !std::isfinite(reach) ||
+                     (after ? b + reach >= m_extent[1] : a - reach <= m_extent[0]);
+    const std::string rows = after ? Rows(m_source, b, all ? INFINITY : b + reach)
+                                   : Rows(m_source, all ? -INFINITY : a - reach, a);
+    const ClickHouseReply reply =
+        m_client.Query("SELECT xv, yv FROM " + rows + " WHERE " + test + " ORDER BY xv " + (after ? "" : "DESC") +
+                       " LIMIT 1 FORMAT RowBinary");
+    if (!reply.ok) {
+      error = reply.error;
+      return false;
+    }
+    RowBinaryReader reader(reply.body);
+    found = reader.Read(x) && reader.Read(y);
+    if (found || all) return true;
+  }
+}
+
 bool ClickHouseRemote::Make(const ColumnMap& map, std::vector<float>& points, std::string& error) const {
-  const std::string rows = Rows(m_source);
+  const std::string rows = Rows(m_source, map.low, map.high);
   const std::string a = ExactNumber(map.low), b = ExactNumber(map.high);
   const std::string inView = "xv >= " + a + " AND xv <= " + b;
   // How many points are in view, and the last one before it and the first one after it.
-  const ClickHouseReply around = m_client.Query(
-      "SELECT countIf(" + inView + "), countIf(xv < " + a + "), maxIf(xv, xv < " + a + "), argMaxIf(yv, xv, xv < " +
-      a + "), countIf(xv > " + b + "), minIf(xv, xv > " + b + "), argMinIf(yv, xv, xv > " + b + ") FROM " + rows +
-      " FORMAT RowBinary");
-  std::uint64_t count = 0, before = 0, after = 0;
-  float prevX = 0, prevY = 0, nextX = 0, nextY = 0;
-  RowBinaryReader reader(around.body);
-  if (!around.ok || !(reader.Read(count) && reader.Read(before) && reader.Read(prevX) && reader.Read(prevY) &&
-                      reader.Read(after) && reader.Read(nextX) && reader.Read(nextY))) {
-    error = around.ok ? "ClickHouse answered the view in a form not asked for" : around.error;
+  const ClickHouseReply counted = m_client.Query("SELECT count() FROM " + rows + " WHERE " + inView + " FORMAT RowBinary");
+  std::uint64_t count = 0;
+  RowBinaryReader reader(counted.body);
+  if (!counted.ok || !reader.Read(count)) {
+    error = counted.ok ? "ClickHouse answered the view in a form not asked for" : counted.error;
     return false;
   }
+  float prevX = 0, prevY = 0, nextX = 0, nextY = 0;
+  bool before = false, after = false;
+  if (!Neighbour(map, false, prevX, prevY, before, error) || !Neighbour(map, true, nextX, nextY, after, error))
+    return false;
   // Nothing in view and the data all on one side of it: nothing to draw, as for points here.
-  if (count == 0 && (before == 0 || after == 0)) return true;
-  if (before > 0) Push(points, prevX, prevY);
+  if (count == 0 && (!before || !after)) return true;
+  if (before) Push(points, prevX, prevY);
   const unsigned long long drawn = count + (before > 0) + (after > 0);
   if (!map.columns || drawn <= 2ull * static_cast<unsigned long long>(std::max(map.width, 0))) {
     // Few points: the points themselves.
@@ -136,7 +173,7 @@ bool ClickHouseRemote::Make(const ColumnMap& map, std::vector<float>& points, st
       return false;
     }
     // The last point drawn: the one after the view, or the view's last.
-    const double lastDrawn = after > 0 ? nextX : all.back().lastX;
+    const double lastDrawn = after ? nextX : all.back().lastX;
     const std::int64_t finalColumn =
         static_cast<std::int64_t>((lastDrawn - map.origin) * map.pixels / map.extent + map.edge);
     for (const Column& col : all) {
@@ -154,7 +191,7 @@ bool ClickHouseRemote::Make(const ColumnMap& map, std::vector<float>& points, st
       Push(points, col.lastX, col.lastY);
     }
   }
-  if (after > 0) Push(points, nextX, nextY);
+  if (after) Push(points, nextX, nextY);
   return true;
 }
 
