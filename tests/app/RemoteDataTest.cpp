@@ -14,14 +14,11 @@
 using namespace torven;
 
 TEST(RemoteData, ATablesPointsBecomeADatasetAndRefusalsChangeNothing) {
-  ClickHouseServer server;
-  ASSERT_TRUE(server.Ready()) << "clickhouse-server did not start (scripts/deps.sh installs it)";
-  const ClickHouseClient admin("127.0.0.1", server.HttpPort(), 30);
-  ASSERT_TRUE(admin.Execute("CREATE TABLE default.log (t Float64, v Float32, run UInt8) ENGINE = MergeTree ORDER BY run").ok);
   // Out of x order, with a NaN and an infinity that are left out.
-  ASSERT_TRUE(admin.Execute("INSERT INTO default.log VALUES (3, 9, 1), (1, 1, 1), (2, 4, 1), (2.5, nan, 1), "
-                            "(4, inf, 1), (0, 100, 2)")
-                  .ok);
+  ClickHouseServer server({"CREATE TABLE default.log (t Float64, v Float32, run UInt8) ENGINE = MergeTree ORDER BY run",
+                           "INSERT INTO default.log VALUES (3, 9, 1), (1, 1, 1), (2, 4, 1), (2.5, nan, 1), "
+                           "(4, inf, 1), (0, 100, 2)"});
+  ASSERT_TRUE(server.Ready()) << server.Problem();
   const std::string base = "clickhouse://127.0.0.1:" + std::to_string(server.HttpPort()) + "/default.log";
   ScriptedServices services;
   PlotWindow w(services, {});

@@ -46,11 +46,10 @@ TEST(ClickHouseUrl, WhatAnAddressNamesAndWhyOneIsRefused) {
 }
 
 TEST(ClickHouseClient, AnswersAndEveryWayAQueryFails) {
-  ClickHouseServer server;
-  ASSERT_TRUE(server.Ready()) << "clickhouse-server did not start (scripts/deps.sh installs it)";
-  const ClickHouseClient client("127.0.0.1", server.HttpPort(), 1);
-  ASSERT_TRUE(client.Execute("CREATE TABLE default.signal (t Float64, y Float32) ENGINE = MergeTree ORDER BY t").ok);
-  ASSERT_TRUE(client.Execute("INSERT INTO default.signal VALUES (0.5, -1.25), (1.5, 2.5)").ok);
+  ClickHouseServer server({"CREATE TABLE default.signal (t Float64, y Float32) ENGINE = MergeTree ORDER BY t",
+                           "INSERT INTO default.signal VALUES (0.5, -1.25), (1.5, 2.5)"});
+  ASSERT_TRUE(server.Ready()) << server.Problem();
+  const ClickHouseClient client = server.Client(1);
 
   const ClickHouseReply rows = client.Query("SELECT t, y, toString(t) FROM default.signal ORDER BY t FORMAT RowBinary");
   ASSERT_TRUE(rows.ok) << rows.error;
@@ -98,13 +97,11 @@ TEST(ClickHouseClient, AnswersAndEveryWayAQueryFails) {
 // The server's summary of a view is the one made here of the same points, column for column:
 // the column of every point is found the same way on both sides.
 TEST(ClickHouseSummary, TheServersSummaryIsTheLocalOne) {
-  ClickHouseServer server;
-  ASSERT_TRUE(server.Ready()) << "clickhouse-server did not start (scripts/deps.sh installs it)";
-  const ClickHouseClient client("127.0.0.1", server.HttpPort(), 30);
-  ASSERT_TRUE(client.Execute("CREATE TABLE default.wave (t Float32, v Float32, run UInt8) ENGINE = MergeTree ORDER BY t").ok);
-  ASSERT_TRUE(client.Execute("INSERT INTO default.wave SELECT toFloat32(number / 997), "
-                             "toFloat32(sin(number / 50) + (number % 7) / 100), number % 3 FROM numbers(200000)")
-                  .ok);
+  ClickHouseServer server({"CREATE TABLE default.wave (t Float32, v Float32, run UInt8) ENGINE = MergeTree ORDER BY t",
+                           "INSERT INTO default.wave SELECT toFloat32(number / 997), "
+                           "toFloat32(sin(number / 50) + (number % 7) / 100), number % 3 FROM numbers(200000)"});
+  ASSERT_TRUE(server.Ready()) << server.Problem();
+  const ClickHouseClient client = server.Client(30);
   const ClickHouseReply all = client.Query("SELECT t, v FROM default.wave WHERE run != 1 ORDER BY t FORMAT RowBinary");
   ASSERT_TRUE(all.ok) << all.error;
   std::vector<float> points;

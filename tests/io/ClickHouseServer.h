@@ -1,5 +1,6 @@
 // A private ClickHouse server for a test: its own folder, ports picked free on loopback,
-// started as a process and stopped (with its folder removed) when the object goes.
+// started as a process (its tables made by the statements given) and stopped, with its
+// folder removed, when the object goes.
 #pragma once
 
 #include <netinet/in.h>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "TempDir.h"
 #include "io/ClickHouseClient.h"
@@ -20,7 +22,7 @@ namespace torven {
 
 class ClickHouseServer {
  public:
-  ClickHouseServer() {
+  explicit ClickHouseServer(const std::vector<std::string>& setup = {}) {
     m_http = FreePort();
     const int tcp = FreePort();
     const std::string root = m_dir.path().string();
@@ -49,6 +51,13 @@ class ClickHouseServer {
       m_ready = client.Query("SELECT 1").ok;
       if (!m_ready) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+    if (!m_ready) m_problem = "clickhouse-server did not start (scripts/deps.sh installs it)";
+    for (const std::string& statement : setup) {
+      if (!m_ready) break;
+      const ClickHouseReply reply = Client(120).Execute(statement);
+      m_ready = reply.ok;
+      if (!m_ready) m_problem = reply.error;
+    }
   }
   ~ClickHouseServer() {
     if (m_pid > 0) {
@@ -65,8 +74,11 @@ class ClickHouseServer {
   ClickHouseServer(const ClickHouseServer&) = delete;
   ClickHouseServer& operator=(const ClickHouseServer&) = delete;
 
+  // Up, with its tables made; else why not.
   bool Ready() const { return m_ready; }
+  const std::string& Problem() const { return m_problem; }
   int HttpPort() const { return m_http; }
+  ClickHouseClient Client(double timeoutSeconds) const { return {"127.0.0.1", m_http, timeoutSeconds}; }
 
   // A port nothing listens on now.
   static int FreePort() {
@@ -88,6 +100,7 @@ class ClickHouseServer {
   int m_http = 0;
   pid_t m_pid = -1;
   bool m_ready = false;
+  std::string m_problem;
 };
 
 }  // namespace torven

@@ -14,15 +14,13 @@
 using namespace torven;
 
 TEST(RemotePlot, TheServersViewDrawsTheSamePixelsAsThePointsHeldHere) {
-  ClickHouseServer server;
-  ASSERT_TRUE(server.Ready()) << "clickhouse-server did not start (scripts/deps.sh installs it)";
-  const ClickHouseClient admin("127.0.0.1", server.HttpPort(), 60);
-  ASSERT_TRUE(admin.Execute("CREATE TABLE default.wave (t Float32, v Float32) ENGINE = MergeTree ORDER BY t").ok);
   // A million points, unsorted in the table, many to a pixel column with noise in each.
-  ASSERT_TRUE(admin.Execute("INSERT INTO default.wave SELECT toFloat32(((number * 7919) % 1000000) / 1000), "
-                            "toFloat32(sin(((number * 7919) % 1000000) / 5000) + (number % 13) / 50) "
-                            "FROM numbers(1000000)")
-                  .ok);
+  ClickHouseServer server({"CREATE TABLE default.wave (t Float32, v Float32) ENGINE = MergeTree ORDER BY t",
+                           "INSERT INTO default.wave SELECT toFloat32(((number * 7919) % 1000000) / 1000), "
+                           "toFloat32(sin(((number * 7919) % 1000000) / 5000) + (number % 13) / 50) "
+                           "FROM numbers(1000000)"});
+  ASSERT_TRUE(server.Ready()) << server.Problem();
+  const ClickHouseClient admin = server.Client(60);
   const ClickHouseReply all = admin.Query("SELECT t, v FROM default.wave ORDER BY t FORMAT RowBinary");
   ASSERT_TRUE(all.ok) << all.error;
   const int n = static_cast<int>(all.body.size() / 8);
