@@ -246,14 +246,13 @@ void OpenFile(CommandContext& context, const std::string& name) {
     OpenFigure(context, name);
     return;
   }
+  // What the user opens (not a script) is a step of the recipe.
+  const bool byUser = !context.ScriptRunning();
   if (name.rfind(CLICKHOUSE_SCHEME, 0) == 0) {
-    const bool byUser = !context.ScriptRunning();
-    const int before = context.Data().GetCount();
     OpenDatabase(context, name);
-    if (byUser && context.Data().GetCount() > before) context.NoteOpened(name);
+    if (byUser && ws.GetCount() > before) context.NoteOpened(name);
     return;
   }
-  const bool byUser = !context.ScriptRunning();
   if (upper.find(".TVW") != std::string::npos) {
     OpenWorkspaceFile(context, name);
   } else if (upper.find(".4TH") != std::string::npos) {

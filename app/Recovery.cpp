@@ -12,11 +12,9 @@
 #include <fstream>
 
 #include "app/Dialog.h"
-#include "app/Recipe.h"
 #include "app/Session.h"
 #include "data/Workspace.h"
 #include "io/SaveJournal.h"
-#include "io/SessionFile.h"
 
 namespace torven {
 
@@ -68,12 +66,7 @@ WriteResult WriteRecovery(CommandContext& context, const std::string& path) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
   std::filesystem::permissions(std::filesystem::path(path).parent_path(), std::filesystem::perms::owner_all,
                                error);
-  Workspace& ws = context.Data();
-  std::vector<const Dataset*> datasets;
-  for (int i = 0; i < ws.GetCount(); ++i) datasets.push_back(ws.GetAt(i));
-  SessionSettings settings = SettingsOf(context.Plot(), ws, context.FitReport());
-  settings.texts["recipe"] = context.GetRecipe().Text();
-  return WriteSessionFile(path, datasets, settings);
+  return WriteWindowSession(context, path);
 }
 
 bool OfferRecovery(CommandContext& context) {

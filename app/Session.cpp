@@ -169,17 +169,20 @@ void ApplySettings(const SessionSettings& s, PlotState& plot, const Workspace& w
   plot.ApplyGrid(grid);
 }
 
-CommandOutcome SaveSessionFile(CommandContext& context, const std::string& path) {
-  Workspace& ws = context.Data();
+WriteResult WriteWindowSession(CommandContext& context, const std::string& path) {
+  const Workspace& ws = context.Data();
   std::vector<const Dataset*> datasets;
   for (int i = 0; i < ws.GetCount(); ++i) datasets.push_back(ws.GetAt(i));
-  WriteResult written;
   SessionSettings settings = SettingsOf(context.Plot(), ws, context.FitReport());
   settings.texts["recipe"] = context.GetRecipe().Text();
+  return WriteSessionFile(path, datasets, settings);
+}
+
+CommandOutcome SaveSessionFile(CommandContext& context, const std::string& path) {
+  Workspace& ws = context.Data();
+  WriteResult written;
   // A large session takes a while: written beside the window.
-  if (!RunOperation(context, "Save Session", [&](const WorkControl&) {
-        written = WriteSessionFile(path, datasets, settings);
-      }))
+  if (!RunOperation(context, "Save Session", [&](const WorkControl&) { written = WriteWindowSession(context, path); }))
     return Cancelled();
   if (!written.Ok()) return Failure(written.message);
   for (int i = 0; i < ws.GetCount(); ++i) ws.GetAt(i)->SetUnsaved(false);

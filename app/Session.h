@@ -21,6 +21,8 @@ SessionSettings SettingsOf(const PlotState& plot, const Workspace& workspace, co
 void ApplySettings(const SessionSettings& settings, PlotState& plot, const Workspace& workspace,
                    std::string& fitReport);
 
+// The workspace, the plot and the recipe as a session at path; nothing in the window changes.
+WriteResult WriteWindowSession(CommandContext& context, const std::string& path);
 // Every dataset and the plot in a session file; the window's session is that file from now.
 CommandOutcome SaveSessionFile(CommandContext& context, const std::string& path);
 // The session in place of the workspace and the plot; nothing changes when it cannot be read.

@@ -170,6 +170,18 @@ std::string ExactNumber(double value) {
   return "reinterpretAsFloat64(unhex('" + hex + "'))";
 }
 
+std::string SourceRows(const ClickHouseSource& s, double low, double high) {
+  const std::string column = QuotedName(s.x);
+  const std::string x = "toFloat32(" + column + ")", y = "toFloat32(" + QuotedName(s.y) + ")";
+  std::string range;
+  if (std::isfinite(low))
+    range += " AND " + column + " >= " + ExactNumber(std::nextafter(static_cast<float>(low), -INFINITY));
+  if (std::isfinite(high))
+    range += " AND " + column + " <= " + ExactNumber(std::nextafter(static_cast<float>(high), INFINITY));
+  return "(SELECT " + x + " AS xv, " + y + " AS yv FROM " + QuotedName(s.database) + "." + QuotedName(s.table) +
+         " WHERE isFinite(xv) AND isFinite(yv)" + range + (s.where.empty() ? "" : " AND (" + s.where + ")") + ")";
+}
+
 ClickHouseClient::ClickHouseClient(std::string host, int port, double timeoutSeconds)
     : m_host(std::move(host)), m_port(port), m_timeout(timeoutSeconds) {
   GlobalInit();

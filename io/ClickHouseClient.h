@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -30,6 +31,11 @@ struct ClickHouseSource {
 std::optional<ClickHouseSource> ParseClickHouseUrl(const std::string& url, std::string& error);
 // A name as a quoted identifier: `name`, with ` and \ escaped.
 std::string QuotedName(const std::string& name);
+// The rows of a source as the dataset holds them, as a subquery of xv and yv: x and y as
+// floats, both finite, the source's WHERE; with a range of x (infinite ends for none) on the
+// table's own column, which its primary key can prune by, a little wider than the floats it
+// is for.
+std::string SourceRows(const ClickHouseSource& source, double low = -INFINITY, double high = INFINITY);
 // A number as an SQL expression the server reads back to the same bits (its bytes,
 // reinterpreted): no decimal text to round on the way.
 std::string ExactNumber(double value);

@@ -10,21 +10,6 @@ namespace torven {
 
 namespace {
 
-// The rows as the dataset holds them: x and y as floats, both finite, the source's WHERE;
-// with a range of x (low, high: infinite for none) on the table's own column, which its
-// primary key can prune by, a little wider than the floats it is for.
-std::string Rows(const ClickHouseSource& s, double low = -INFINITY, double high = INFINITY) {
-  const std::string column = QuotedName(s.x);
-  const std::string x = "toFloat32(" + column + ")", y = "toFloat32(" + QuotedName(s.y) + ")";
-  std::string range;
-  if (std::isfinite(low))
-    range += " AND " + column + " >= " + ExactNumber(std::nextafter(static_cast<float>(low), -INFINITY));
-  if (std::isfinite(high))
-    range += " AND " + column + " <= " + ExactNumber(std::nextafter(static_cast<float>(high), INFINITY));
-  return "(SELECT " + x + " AS xv, " + y + " AS yv FROM " + QuotedName(s.database) + "." + QuotedName(s.table) +
-         " WHERE isFinite(xv) AND isFinite(yv)" + range + (s.where.empty() ? "" : " AND (" + s.where + ")") + ")";
-}
-
 // The device column of x, as the plot finds it: the mapping in double, truncated.
 std::string ColumnOf(const ColumnMap& m) {
   return "toInt64((toFloat64(xv) - " + ExactNumber(m.origin) + ") * " + ExactNumber(m.pixels) + " / " + ExactNumber(m.extent) +
@@ -59,7 +44,7 @@ ClickHouseRemote::ClickHouseRemote(ClickHouseSource source, std::string url, dou
 
 bool ClickHouseRemote::Extrema(float extrema[4], long long& rows, std::string& error) {
   const ClickHouseReply reply =
-      m_client.Query("SELECT min(xv), max(xv), min(yv), max(yv), count() FROM " + Rows(m_source) + " FORMAT RowBinary");
+      m_client.Query("SELECT min(xv), max(xv), min(yv), max(yv), count() FROM " + SourceRows(m_source) + " FORMAT RowBinary");
   RowBinaryReader reader(reply.body);
   std::uint64_t count = 0;
   if (!reply.ok || !(reader.Read(extrema[0]) && reader.Read(extrema[1]) && reader.Read(extrema[2]) &&
@@ -108,8 +93,8 @@ bool ClickHouseRemote::Neighbour(const ColumnMap& map, bool after, float& x, flo
   for (int tries = 0;; ++tries, reach *= 64) {
     const bool all = tries >= 8 || !std::isfinite(reach) ||
                      (after ? b + reach >= m_extent[1] : a - reach <= m_extent[0]);
-    const std::string rows = after ? Rows(m_source, b, all ? INFINITY : b + reach)
-                                   : Rows(m_source, all ? -INFINITY : a - reach, a);
+    const std::string rows = after ? SourceRows(m_source, b, all ? INFINITY : b + reach)
+                                   : SourceRows(m_source, all ? -INFINITY : a - reach, a);
     const ClickHouseReply reply =
         m_client.Query("SELECT xv, yv FROM " + rows + " WHERE " + test + " ORDER BY xv " + (after ? "" : "DESC") +
                        " LIMIT 1 FORMAT RowBinary");
@@ -124,7 +109,7 @@ bool ClickHouseRemote::Neighbour(const ColumnMap& map, bool after, float& x, flo
 }
 
 bool ClickHouseRemote::Make(const ColumnMap& map, std::vector<float>& points, std::string& error) const {
-  const std::string rows = Rows(m_source, map.low, map.high);
+  const std::string rows = SourceRows(m_source, map.low, map.high);
   const std::string a = ExactNumber(map.low), b = ExactNumber(map.high);
   const std::string inView = "xv >= " + a + " AND xv <= " + b;
   // How many points are in view, and the last one before it and the first one after it.

@@ -69,18 +69,9 @@ SummaryReply FetchSummary(const ClickHouseClient& client, const ClickHouseSource
   return summary;
 }
 
-namespace {
-// The rows a source takes: its table, its WHERE, finite x and y.
-std::string RowsOf(const ClickHouseSource& s) {
-  const std::string x = QuotedName(s.x), y = QuotedName(s.y);
-  return " FROM " + QuotedName(s.database) + "." + QuotedName(s.table) + " WHERE isFinite(toFloat64(" + x +
-         ")) AND isFinite(toFloat64(" + y + "))" + (s.where.empty() ? "" : " AND (" + s.where + ")");
-}
-}  // namespace
-
 long long CountRows(const ClickHouseClient& client, const ClickHouseSource& source, std::string& error,
                     const std::atomic<bool>* stop) {
-  const ClickHouseReply reply = client.Query("SELECT count()" + RowsOf(source) + " FORMAT RowBinary", stop);
+  const ClickHouseReply reply = client.Query("SELECT count() FROM " + SourceRows(source) + " FORMAT RowBinary", stop);
   std::uint64_t count = 0;
   RowBinaryReader reader(reply.body);
   if (!reply.ok || !reader.Read(count) || count > (1ull << 62)) {
@@ -102,8 +93,7 @@ long long FetchPoints(const ClickHouseClient& client, const ClickHouseSource& so
     return true;
   };
   const ClickHouseReply reply =
-      client.Query("SELECT toFloat32(" + QuotedName(source.x) + "), toFloat32(" + QuotedName(source.y) + ")" +
-                       RowsOf(source) + " ORDER BY " + QuotedName(source.x) + " LIMIT " + std::to_string(count) +
+      client.Query("SELECT xv, yv FROM " + SourceRows(source) + " ORDER BY xv LIMIT " + std::to_string(count) +
                        " FORMAT RowBinary",
                    take, stop);
   if (!reply.ok) {

@@ -42,7 +42,7 @@ struct SummaryReply {
 SummaryReply FetchSummary(const ClickHouseClient& client, const ClickHouseSource& source,
                           const ColumnMapping& mapping, const std::atomic<bool>* stop = nullptr);
 
-// How many rows of the source there are (its WHERE applied, x and y finite); -1 and the
+// How many rows of the source there are (SourceRows); -1 and the
 // reason in error when the server does not say.
 long long CountRows(const ClickHouseClient& client, const ClickHouseSource& source, std::string& error,
                     const std::atomic<bool>* stop = nullptr);
