@@ -278,14 +278,40 @@ void PlotWindow::Settled(const std::function<void()>& work) {
 void PlotWindow::OnPaint(Surface& surface, const Rect& client, bool updateEmpty) {
   if (updateEmpty) return;
   m_plot->Layout(client, &surface);
-  if (!m_plot->Draw(surface)) m_services.MessageBox(FONT_NOT_AVAILABLE);
+  // Views of datasets kept elsewhere are made beside the window, which paints again then.
+  m_plot->SetRemoteReady([this] { m_services.Post([this] { m_services.Invalidate(); }); });
+  const bool fontMade = m_plot->Draw(surface);
+  m_plot->SetRemoteReady(nullptr);
+  if (!fontMade) m_services.MessageBox(FONT_NOT_AVAILABLE);
   m_plot->List().PaintSelectors(surface);
-  // A dataset kept elsewhere whose view could not be had says why.
-  for (int i = 0; i < m_plot->List().Count(); ++i)
-    if (const RemoteSource* remote = m_plot->List().At(i)->m_dataset->Remote(); remote && !remote->LastError().empty())
-      m_services.SetPaneText(0, "Cannot draw " + m_plot->List().At(i)->m_dataset->GetName() + ": " + remote->LastError());
+  // A dataset kept elsewhere says while its view is asked for, and why it could not be had.
+  std::string notice;
+  for (int i = 0; i < m_plot->List().Count(); ++i) {
+    const Dataset* d = m_plot->List().At(i)->m_dataset;
+    const RemoteSource* remote = d->Remote();
+    if (!remote) continue;
+    if (remote->Asking()) notice = "Asking " + remote->Where() + " for the view of " + d->GetName() + " (Esc stops)...";
+    else if (!remote->LastError().empty() && notice.empty()) notice = "Cannot draw " + d->GetName() + ": " + remote->LastError();
+  }
+  if (!notice.empty()) m_services.SetPaneText(0, notice);
+  else if (m_remoteNotice) m_services.SetPaneText(0, "");
+  m_remoteNotice = !notice.empty();
   m_services.SetTitle(Title());
   m_shownRevision = m_plot->Revision();  // what is painted needs no repaint
+}
+
+bool PlotWindow::StopRemoteViews() {
+  bool stopped = false;
+  for (int i = 0; m_plot && i < m_plot->List().Count(); ++i)
+    if (RemoteSource* remote = m_plot->List().At(i)->m_dataset->Remote(); remote && remote->Asking()) {
+      remote->StopAsking();
+      stopped = true;
+    }
+  if (stopped) {
+    m_services.SetPaneText(0, "Stopped: the view is drawn from the last one the server made.");
+    m_remoteNotice = false;
+  }
+  return stopped;
 }
 
 bool PlotWindow::HasUnsavedData() const {

@@ -44,6 +44,9 @@ class PlotWindow : public CommandContext {
   bool HasHandler(int id) const;
   // Paints everything from the current state; nothing when the update area is empty.
   void OnPaint(Surface& surface, const Rect& client, bool updateEmpty = false);
+  // Esc while a dataset kept elsewhere is asked for its view: the asking stops (true);
+  // false when nothing was asked.
+  bool StopRemoteViews();
 
   void OnMouseMove(int x, int y) { Settled([&] { m_gestures.OnMouseMove(x, y); }); }
   void OnLButtonDown(int x, int y) { Settled([&] { m_gestures.OnLButtonDown(x, y); }); }
@@ -175,7 +178,8 @@ class PlotWindow : public CommandContext {
   std::unique_ptr<PlotState> m_plot;
   std::uint64_t m_shownRevision = ~std::uint64_t(0);  // the plot's, as last repainted
   Exchange m_exchange;
-  CancelToken m_cancel;  // the stop of the work running beside the window
+  CancelToken m_cancel;
+  bool m_remoteNotice = false;  // the status pane says a view is being asked for  // the stop of the work running beside the window
   ScriptHost m_scripts{*this, m_answering, m_cancel};
   ViewGestures m_gestures{*this};
   UndoHistory m_history;

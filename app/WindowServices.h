@@ -133,6 +133,9 @@ class WindowServices {
   // Runs work on the window's own thread and returns when it is done: what a script's words
   // do to the workspace and the plot, from the thread the script runs on.
   virtual void RunOnWindowThread(const std::function<void()>& work) { work(); }
+  // Runs work on the window's own thread soon, without waiting for it: callable from any
+  // thread (a view made by a database's server). Nothing where no window runs.
+  virtual void Post(std::function<void()>) {}
   // The window's title ("sine.dat — Torven").
   virtual void SetTitle(const std::string&) {}
   // What the pointer rests on (a dataset's selector): its tip; empty for none.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,17 @@ class RemoteSource {
   virtual ~RemoteSource() = default;
   // x, y pairs in x order (the points in view with the last one before and the first one
   // after it); false with the reason when the source cannot answer.
+  // Waits for them.
   virtual bool ViewPoints(const ColumnMap& map, std::vector<float>& points, std::string& error) = 0;
+  // The same without waiting: true when the view's own points are at hand (a view seen);
+  // otherwise the view is asked for beside the caller (a view asked before and not made yet
+  // is dropped) and ready is called, from another thread, once it is made or has failed;
+  // points are then the last view made (drawn meanwhile), empty when there is none.
+  virtual bool AskView(const ColumnMap& map, std::vector<float>& points, std::function<void()> ready) = 0;
+  // Whether a view asked for is being made.
+  virtual bool Asking() const = 0;
+  // Stops the view being made (Esc); ready is not called for it.
+  virtual void StopAsking() = 0;
   // What the points are and where they are ("clickhouse://…"), for messages.
   virtual std::string Where() const = 0;
   // Why the last view could not be made ("" when it was).

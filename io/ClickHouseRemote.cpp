@@ -42,6 +42,17 @@ bool ReadPairs(const ClickHouseReply& reply, std::vector<float>& points, std::st
 ClickHouseRemote::ClickHouseRemote(ClickHouseSource source, std::string url, double timeoutSeconds)
     : m_source(std::move(source)), m_url(std::move(url)), m_client(m_source.host, m_source.port, timeoutSeconds) {}
 
+ClickHouseRemote::~ClickHouseRemote() {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_quit = true;
+    m_ready = nullptr;
+    m_stopMaking = true;
+  }
+  m_wake.notify_all();
+  if (m_maker.joinable()) m_maker.join();
+}
+
 bool ClickHouseRemote::Extrema(float extrema[4], long long& rows, std::string& error) {
   const ClickHouseReply reply =
       m_client.Query("SELECT min(xv), max(xv), min(yv), max(yv), count() FROM " + SourceRows(m_source) + " FORMAT RowBinary");
@@ -63,27 +74,92 @@ std::string ClickHouseRemote::LastError() const {
   return m_lastError;
 }
 
+bool ClickHouseRemote::Seen(const ColumnMap& map, std::vector<float>& points) const {
+  for (const auto& [seen, made] : m_cache)
+    if (seen == map) {
+      points = made;
+      return true;
+    }
+  return false;
+}
+
+void ClickHouseRemote::Keep(const ColumnMap& map, bool made, const std::vector<float>& points,
+                            const std::string& error) {
+  m_lastError = made ? "" : error;
+  if (!made) return;
+  // The newest view stays last: it stands in while the next one is made.
+  for (auto it = m_cache.begin(); it != m_cache.end(); ++it)
+    if (it->first == map) {
+      m_cache.erase(it);
+      break;
+    }
+  if (m_cache.size() >= 16) m_cache.erase(m_cache.begin());
+  m_cache.emplace_back(map, points);
+}
+
 bool ClickHouseRemote::ViewPoints(const ColumnMap& map, std::vector<float>& points, std::string& error) {
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    for (const auto& [seen, made] : m_cache)
-      if (seen == map) {
-        points = made;
-        return true;
-      }
+    if (Seen(map, points)) return true;
   }
   points.clear();
   const bool made = Make(map, points, error);
   std::lock_guard<std::mutex> lock(m_mutex);
-  m_lastError = made ? "" : error;
-  if (!made) return false;
-  if (m_cache.size() >= 16) m_cache.erase(m_cache.begin());
-  m_cache.emplace_back(map, points);
-  return true;
+  Keep(map, made, points, error);
+  return made;
+}
+
+bool ClickHouseRemote::AskView(const ColumnMap& map, std::vector<float>& points, std::function<void()> ready) {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  if (Seen(map, points)) return true;
+  points = m_cache.empty() ? std::vector<float>() : m_cache.back().second;
+  m_ready = std::move(ready);
+  if (m_making == map) {
+    m_asked.reset();  // the one being made is the one wanted
+    return false;
+  }
+  m_asked = map;
+  if (m_making) m_stopMaking = true;  // a newer view: the older one is not waited for
+  if (!m_maker.joinable()) m_maker = std::thread([this] { MakeAsked(); });
+  lock.unlock();
+  m_wake.notify_all();
+  return false;
+}
+
+bool ClickHouseRemote::Asking() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_asked || m_making;
+}
+
+void ClickHouseRemote::StopAsking() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_asked.reset();
+  if (m_making) m_stopMaking = true;
+}
+
+void ClickHouseRemote::MakeAsked() {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  for (;;) {
+    m_wake.wait(lock, [this] { return m_quit || m_asked; });
+    if (m_quit) return;
+    const ColumnMap map = *m_asked;
+    m_asked.reset();
+    m_making = map;
+    m_stopMaking = false;
+    lock.unlock();
+    std::vector<float> points;
+    std::string error;
+    const bool made = Make(map, points, error, &m_stopMaking);
+    lock.lock();
+    m_making.reset();
+    if (m_stopMaking && !made) continue;  // stopped: a newer view, Esc or the end
+    Keep(map, made, points, error);
+    if (m_ready && !m_asked) m_ready();
+  }
 }
 
 bool ClickHouseRemote::Neighbour(const ColumnMap& map, bool after, float& x, float& y, bool& found,
-                                 std::string& error) const {
+                                 std::string& error, const std::atomic<bool>* stop) const {
   // The nearest row on that side, looked for in ranges that grow 64-fold from the view's
   // width (the primary key keeps each small), at last in all the rest.
   const double a = map.low, b = map.high;
@@ -97,7 +173,8 @@ bool ClickHouseRemote::Neighbour(const ColumnMap& map, bool after, float& x, flo
                                    : SourceRows(m_source, all ? -INFINITY : a - reach, a);
     const ClickHouseReply reply =
         m_client.Query("SELECT xv, yv FROM " + rows + " WHERE " + test + " ORDER BY xv " + (after ? "" : "DESC") +
-                       " LIMIT 1 FORMAT RowBinary");
+                       " LIMIT 1 FORMAT RowBinary",
+                       stop);
     if (!reply.ok) {
       error = reply.error;
       return false;
@@ -108,12 +185,13 @@ bool ClickHouseRemote::Neighbour(const ColumnMap& map, bool after, float& x, flo
   }
 }
 
-bool ClickHouseRemote::Make(const ColumnMap& map, std::vector<float>& points, std::string& error) const {
+bool ClickHouseRemote::Make(const ColumnMap& map, std::vector<float>& points, std::string& error,
+                            const std::atomic<bool>* stop) const {
   const std::string rows = SourceRows(m_source, map.low, map.high);
   const std::string a = ExactNumber(map.low), b = ExactNumber(map.high);
   const std::string inView = "xv >= " + a + " AND xv <= " + b;
   // How many points are in view, and the last one before it and the first one after it.
-  const ClickHouseReply counted = m_client.Query("SELECT count() FROM " + rows + " WHERE " + inView + " FORMAT RowBinary");
+  const ClickHouseReply counted = m_client.Query("SELECT count() FROM " + rows + " WHERE " + inView + " FORMAT RowBinary", stop);
   std::uint64_t count = 0;
   RowBinaryReader reader(counted.body);
   if (!counted.ok || !reader.Read(count)) {
@@ -122,7 +200,8 @@ bool ClickHouseRemote::Make(const ColumnMap& map, std::vector<float>& points, st
   }
   float prevX = 0, prevY = 0, nextX = 0, nextY = 0;
   bool before = false, after = false;
-  if (!Neighbour(map, false, prevX, prevY, before, error) || !Neighbour(map, true, nextX, nextY, after, error))
+  if (!Neighbour(map, false, prevX, prevY, before, error, stop) ||
+      !Neighbour(map, true, nextX, nextY, after, error, stop))
     return false;
   // Nothing in view and the data all on one side of it: nothing to draw, as for points here.
   if (count == 0 && (!before || !after)) return true;
@@ -131,7 +210,8 @@ bool ClickHouseRemote::Make(const ColumnMap& map, std::vector<float>& points, st
   if (!map.columns || drawn <= 2ull * static_cast<unsigned long long>(std::max(map.width, 0))) {
     // Few points: the points themselves.
     if (count > 0 && !ReadPairs(m_client.Query("SELECT xv, yv FROM " + rows + " WHERE " + inView +
-                                                " ORDER BY xv FORMAT RowBinary"),
+                                                " ORDER BY xv FORMAT RowBinary",
+                                                stop),
                                 points, error))
       return false;
   } else {
@@ -141,7 +221,8 @@ bool ClickHouseRemote::Make(const ColumnMap& map, std::vector<float>& points, st
     const ClickHouseReply summary = m_client.Query(
         "SELECT c, count(), min(yv), max(yv), argMin(xv, xv), argMin(yv, xv), argMax(xv, xv), argMax(yv, xv) "
         "FROM (SELECT " + column + " AS c, xv, yv FROM " + rows + " WHERE " + inView +
-        ") GROUP BY c ORDER BY c FORMAT RowBinary");
+        ") GROUP BY c ORDER BY c FORMAT RowBinary",
+        stop);
     RowBinaryReader columns(summary.body);
     struct Column {
       std::int64_t c;
@@ -164,7 +245,8 @@ bool ClickHouseRemote::Make(const ColumnMap& map, std::vector<float>& points, st
     for (const Column& col : all) {
       if (col.c == finalColumn) {
         if (!ReadPairs(m_client.Query("SELECT xv, yv FROM " + rows + " WHERE " + inView + " AND " + column +
-                                      " = " + std::to_string(col.c) + " ORDER BY xv FORMAT RowBinary"),
+                                      " = " + std::to_string(col.c) + " ORDER BY xv FORMAT RowBinary",
+                                      stop),
                        points, error))
           return false;
         continue;

@@ -3,10 +3,14 @@
 // point), and the extrema once.
 #pragma once
 
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -18,7 +22,11 @@ namespace torven {
 class ClickHouseRemote : public RemoteSource {
  public:
   ClickHouseRemote(ClickHouseSource source, std::string url, double timeoutSeconds = 30);
+  ~ClickHouseRemote() override;
   bool ViewPoints(const ColumnMap& map, std::vector<float>& points, std::string& error) override;
+  bool AskView(const ColumnMap& map, std::vector<float>& points, std::function<void()> ready) override;
+  bool Asking() const override;
+  void StopAsking() override;
   std::string Where() const override { return m_url; }
   std::string LastError() const override;
   // The least and greatest x and y of the rows (finite ones), and how many there are; false
@@ -27,16 +35,32 @@ class ClickHouseRemote : public RemoteSource {
   bool Extrema(float extrema[4], long long& rows, std::string& error);
 
  private:
-  // The view's points as the server makes them.
-  bool Make(const ColumnMap& map, std::vector<float>& points, std::string& error) const;
+  // The view's points as the server makes them; stop ends the making early.
+  bool Make(const ColumnMap& map, std::vector<float>& points, std::string& error,
+            const std::atomic<bool>* stop = nullptr) const;
   // The last row before the view (or the first after it), when there is one.
-  bool Neighbour(const ColumnMap& map, bool after, float& x, float& y, bool& found, std::string& error) const;
+  bool Neighbour(const ColumnMap& map, bool after, float& x, float& y, bool& found, std::string& error,
+                 const std::atomic<bool>* stop) const;
+  // A view seen (points set), under the lock.
+  bool Seen(const ColumnMap& map, std::vector<float>& points) const;
+  // A view made (or failed) is kept, under the lock.
+  void Keep(const ColumnMap& map, bool made, const std::vector<float>& points, const std::string& error);
+  // The thread that makes the views asked for, newest only.
+  void MakeAsked();
   ClickHouseSource m_source;
   std::string m_url;
   ClickHouseClient m_client;
   mutable std::mutex m_mutex;  // the views seen, newest last
   std::vector<std::pair<ColumnMap, std::vector<float>>> m_cache;
   std::string m_lastError;
+  // Views asked for beside the window: the one waiting its turn, the one being made.
+  std::optional<ColumnMap> m_asked;
+  std::optional<ColumnMap> m_making;
+  std::function<void()> m_ready;
+  std::atomic<bool> m_stopMaking{false};
+  bool m_quit = false;
+  std::condition_variable m_wake;
+  std::thread m_maker;
   double m_extent[2] = {-INFINITY, INFINITY};  // the least and greatest x
 };
 

@@ -377,6 +377,10 @@ void MainWindow::RunOnWindowThread(const std::function<void()>& work) {
   QMetaObject::invokeMethod(this, [&work] { work(); }, Qt::BlockingQueuedConnection);
 }
 
+void MainWindow::Post(std::function<void()> work) {
+  QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+}
+
 void MainWindow::FlushScriptOutput() {
   bool dropped = false;
   std::string text = m_scriptOutput->Take(&dropped);
@@ -669,7 +673,10 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
       case Qt::Key_F9: id = CommandForKey(AcceleratorKey::F9, 0); break;
       case Qt::Key_Tab: id = CommandForKey(AcceleratorKey::Tab, 0); break;
       case Qt::Key_Backtab: id = CommandForKey(AcceleratorKey::BackTab, 0); break;
-      case Qt::Key_Escape: id = CommandForKey(AcceleratorKey::Escape, 0); break;
+      case Qt::Key_Escape:
+        if (m_window->StopRemoteViews()) return;  // Esc stops a view being asked for first
+        id = CommandForKey(AcceleratorKey::Escape, 0);
+        break;
       default:
         if (event->text().size() == 1 && event->text()[0].unicode() < 128)
           id = CommandForKey(AcceleratorKey::Character, event->text()[0].toLatin1());

@@ -56,6 +56,7 @@ class MainWindow : public QMainWindow, public WindowServices {
                           const std::string& recipe) override;
   bool OffersImportDialog() const override { return true; }
   void SetTitle(const std::string& title) override;
+  void Post(std::function<void()> work) override;
   void NoteOpenedFile(const std::string& path) override;
   void SetToolTip(const std::string& tip) override;
   bool AsksBeforeDiscarding() const override { return !s_quitting; }

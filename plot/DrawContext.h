@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "plot/Transform.h"
@@ -19,6 +20,10 @@ struct DrawContext {
   // Device pixels per layout pixel of view's coordinates: pens and markers, given in layout
   // pixels, are this much wider.
   double pixelScale = 1;
+  // Set for a window's picture: datasets kept elsewhere are asked for their view beside the
+  // window (drawn meanwhile from the last view they made) and this is called once it is made.
+  // Unset (printing, export, batch): the view is waited for.
+  const std::function<void()>* remoteReady = nullptr;
   // Whether the x labels are drawn (a panel above another has none: the x axis is shared).
   bool xLabels = true;
   // Whether the frame marks the right edge at the y ticks (not where a right axis marks its

@@ -95,7 +95,8 @@ void DatasetPlot::DrawRemote(Surface& surface, DrawContext& context, RemoteSourc
   }
   std::vector<float> points;
   std::string error;
-  if (!remote.ViewPoints(map, points, error)) return;  // the source keeps the reason
+  if (context.remoteReady) remote.AskView(map, points, *context.remoteReady);
+  else if (!remote.ViewPoints(map, points, error)) return;  // the source keeps the reason
   // The view's points as a dataset here, drawn as any: the same pixels as all of them.
   RealDataset shown(static_cast<int>(points.size() / 2), m_dataset->GetName(), "");
   if (shown.LacksMemory()) return;

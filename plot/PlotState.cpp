@@ -222,6 +222,7 @@ bool PlotState::Draw(Surface& surface) {
 void PlotState::DrawItems(Surface& surface, const CartesianTransform& view, int slot) {
   const double scale = surface.PixelScale();
   const auto draw = [&](DrawContext& context) {
+    if (m_remoteReady) context.remoteReady = &m_remoteReady;
     if (slot < 0)
       m_list->DrawAll(surface, context);
     else

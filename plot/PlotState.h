@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -71,6 +72,9 @@ class PlotState {
   // could not be made (the caller shows FONT_NOT_AVAILABLE); a plot rectangle without area
   // draws nothing.
   bool Draw(Surface& surface);
+  // The window's picture asks datasets kept elsewhere for their view beside it and is told
+  // by ready when a view is made; nothing (the default) waits for the view (print, export).
+  void SetRemoteReady(std::function<void()> ready) { m_remoteReady = std::move(ready); }
 
   // The current view shows window from now on (a wheel or pan gesture under way): no view is
   // added and the grid stays.
@@ -209,6 +213,7 @@ class PlotState {
   TickStyle m_tickStyle = TickStyle::Equal;
   PlotTitles m_titles;
   PlotStyle m_style;
+  std::function<void()> m_remoteReady;
   int m_panels = 1;
   int m_panelGap = 0;  // pixels between stacked panels, set by the layout
   LegendCorner m_legend = LegendCorner::None;

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "ClickHouseServer.h"
+#include "io/ClickHouseRemote.h"
 #include "io/ClickHouseSummary.h"
 
 using namespace torven;
@@ -132,4 +135,76 @@ TEST(ClickHouseSummary, TheServersSummaryIsTheLocalOne) {
           << "column " << b.column << " of the view at " << view.origin;
     }
   }
+}
+
+// Views asked for beside the window: the one asked comes once and is then at hand; a newer
+// view replaces one being made; Esc stops it and nothing comes.
+TEST(ClickHouseRemote, AViewAskedBesideTheCallerComesAndANewerOneOrEscEndsTheOlder) {
+  // Each row read sleeps 5 ms on the server: a view of all 400 takes about 2 s, one of a few
+  // (read in granules of 8 rows) little.
+  ClickHouseServer server({"CREATE TABLE default.slow (t Float64, y Float32) ENGINE = MergeTree ORDER BY t "
+                           "SETTINGS index_granularity = 8",
+                           "INSERT INTO default.slow SELECT number, number % 7 FROM system.numbers LIMIT 400"});
+  ASSERT_TRUE(server.Ready()) << server.Problem();
+  ClickHouseSource source{"127.0.0.1", server.HttpPort(), "default", "slow", "t", "y", ""};
+  ClickHouseSource slow = source;
+  slow.where = "sleepEachRow(0.005) = 0";
+  const ColumnMap wide{0, 100, 400, 0, 0, 400, 100, true}, narrow{10, 100, 10, 0, 10, 20, 100, true};
+
+  std::mutex mutex;
+  std::condition_variable told;
+  int readies = 0;
+  const auto ready = [&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    ++readies;
+    told.notify_all();
+  };
+  const auto waitReady = [&](int count) {
+    std::unique_lock<std::mutex> lock(mutex);
+    return told.wait_for(lock, std::chrono::seconds(20), [&] { return readies >= count; });
+  };
+
+  {
+    ClickHouseRemote quick(source, "quick");
+    std::vector<float> points, waited;
+    EXPECT_FALSE(quick.AskView(narrow, points, ready));
+    EXPECT_TRUE(points.empty());  // nothing made yet stands in
+    ASSERT_TRUE(waitReady(1));
+    EXPECT_FALSE(quick.Asking());
+    ASSERT_TRUE(quick.AskView(narrow, points, ready));
+    std::string error;
+    ClickHouseRemote other(source, "other");
+    ASSERT_TRUE(other.ViewPoints(narrow, waited, error)) << error;
+    EXPECT_EQ(points, waited);
+    EXPECT_EQ(points.size(), 2u * 13);  // the view's 11 points and a neighbour on each side
+    // Another view: the last made stands in while it is asked for.
+    EXPECT_FALSE(quick.AskView(wide, points, ready));
+    EXPECT_EQ(points, waited);
+    ASSERT_TRUE(waitReady(2));
+  }
+
+  readies = 0;
+  ClickHouseRemote remote(slow, "slow");
+  std::vector<float> points;
+  EXPECT_FALSE(remote.AskView(wide, points, ready));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(remote.Asking());
+  // Esc: the asking ends at once and nothing comes.
+  const auto stopped = std::chrono::steady_clock::now();
+  remote.StopAsking();
+  while (remote.Asking() && std::chrono::steady_clock::now() - stopped < std::chrono::seconds(1))
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(remote.Asking());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(readies, 0);
+  EXPECT_FALSE(remote.AskView(wide, points, ready));  // not made: asked again
+  // A newer view while it is made: only the newer one comes.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(remote.AskView(narrow, points, ready));
+  ASSERT_TRUE(waitReady(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(readies, 1);
+  EXPECT_TRUE(remote.AskView(narrow, points, ready));
+  EXPECT_FALSE(remote.AskView(wide, points, ready));
+  EXPECT_EQ(remote.LastError(), "");
 }
