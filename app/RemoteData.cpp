@@ -10,6 +10,7 @@
 #include "data/Workspace.h"
 #include "io/ClickHouseRemote.h"
 #include "io/ClickHouseSummary.h"
+#include "io/ClickHouseSummaryTable.h"
 #include "io/FileName.h"
 #include "plot/PlotState.h"
 
@@ -92,6 +93,39 @@ std::unique_ptr<Dataset> FetchRows(CommandContext& context, const ClickHouseSour
   return d;
 }
 
+// Asks whether a summary table is to be made for the source (again, when made is the one out
+// of date), and makes it.
+void OfferSummary(CommandContext& context, ClickHouseRemote& remote, const ClickHouseSource& source,
+                  const std::string& url, const float extrema[4], long long tableRows,
+                  const std::optional<SummaryTable>& made) {
+  WindowServices& services = context.Services();
+  const std::string name = source.database + "." + SummaryTableName(source);
+  const std::string question =
+      made ? "The summary table " + name + " of " + url + " was made from " + std::to_string(made->madeFrom) +
+                 " rows; the table holds " + std::to_string(tableRows) + " now. Make it again (one pass over the table, in the server)?"
+           : url + " holds " + std::to_string(tableRows > 0 ? tableRows : 0) + " rows. Make a summary table " + name +
+                 " in the server so that wide views draw fast (one pass over the table, about " +
+                 Megabytes(static_cast<double>(kSummaryBuckets) * 56) + " at most)?";
+  VerifyDialog ask(question);
+  if (services.RunDialog(ask) != kDialogOk) return;
+  services.SetPaneText(0, "Making the summary table " + name + " (Esc stops)...");
+  // As long as the server needs for one pass; Esc stops it sooner.
+  const ClickHouseClient maker(source.host, source.port, 3600);
+  const std::atomic<bool>* stop = context.Cancel().Flag();
+  std::string error;
+  std::optional<SummaryTable> summary;
+  context.RunStoppable([&] {
+    if (MakeSummaryTable(maker, source, extrema[0], extrema[1], tableRows > 0 ? tableRows : 0, error, stop))
+      summary = FindSummaryTable(maker, source, error, stop);
+  });
+  if (summary) {
+    remote.UseSummary(*summary);
+    return;
+  }
+  if (error == "stopped") services.SetPaneText(0, "The summary table was not made: stopped.");
+  else services.MessageBox("Cannot make the summary table " + name + ": " + error + ". Wide views are drawn from the table itself.");
+}
+
 }  // namespace
 
 void OpenDatabase(CommandContext& context, const std::string& url) {
@@ -105,6 +139,20 @@ void OpenDatabase(CommandContext& context, const std::string& url) {
     return;
   }
   auto remote = std::make_shared<ClickHouseRemote>(*source, url);
+  // A summary made before is used when the table has not changed since (as far as its parts
+  // tell: a table with a condition is taken as it is).
+  const std::atomic<bool>* stop = context.Cancel().Flag();
+  const ClickHouseClient client(source->host, source->port, 30);
+  std::optional<SummaryTable> summary;
+  long long tableRows = -1;
+  context.RunStoppable([&] {
+    std::string ignored;  // no summary, or none to be had: the table itself is read
+    summary = FindSummaryTable(client, *source, ignored, stop);
+    tableRows = TableRows(client, *source, ignored, stop);
+  });
+  const bool outOfDate = summary && source->where.empty() && tableRows > 0 &&
+                         summary->madeFrom != static_cast<unsigned long long>(tableRows);
+  if (summary && !outOfDate) remote->UseSummary(*summary);
   float extrema[4] = {};
   long long rows = -1;
   context.RunStoppable([&] {
@@ -114,6 +162,7 @@ void OpenDatabase(CommandContext& context, const std::string& url) {
     services.MessageBox("Cannot open " + url + ": " + error);
     return;
   }
+  if (!remote->Summary() && rows > kSummaryAskAbove) OfferSummary(context, *remote, *source, url, extrema, tableRows, outOfDate ? summary : std::nullopt);
   if (rows == 0) {
     services.MessageBox("Nothing read from " + url + ": no row has a finite " + source->x + " and " + source->y);
     return;

@@ -13,9 +13,12 @@ namespace torven {
 constexpr const char* CLICKHOUSE_SCHEME = "clickhouse://";
 // Above this many points the user is asked before they are fetched.
 constexpr long long kFetchAskAbove = 10000000;
+// Above this many rows opening a table offers to make a summary table in the server.
+constexpr long long kSummaryAskAbove = 10000000;
 
-// The table as a dataset kept there, plotted (its extrema asked once). Every failure is
-// said, naming the address, and changes nothing.
+// The table as a dataset kept there, plotted (its extrema asked once). A summary table made
+// for it before is used; a table of many rows without one (or whose one is out of date)
+// offers to make it. Every failure is said, naming the address, and changes nothing.
 void OpenDatabase(CommandContext& context, const std::string& url);
 
 // File > Open Database: the address asked.

@@ -53,7 +53,24 @@ ClickHouseRemote::~ClickHouseRemote() {
   if (m_maker.joinable()) m_maker.join();
 }
 
+void ClickHouseRemote::UseSummary(const SummaryTable& summary) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_summary = summary;
+  m_cache.clear();
+}
+
+std::optional<SummaryTable> ClickHouseRemote::Summary() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_summary;
+}
+
 bool ClickHouseRemote::Extrema(float extrema[4], long long& rows, std::string& error) {
+  if (const std::optional<SummaryTable> summary = Summary()) {
+    if (!SummaryExtrema(m_client, m_source, *summary, extrema, rows, error)) return false;
+    m_extent[0] = extrema[0];
+    m_extent[1] = extrema[1];
+    return true;
+  }
   const ClickHouseReply reply =
       m_client.Query("SELECT min(xv), max(xv), min(yv), max(yv), count() FROM " + SourceRows(m_source) + " FORMAT RowBinary");
   RowBinaryReader reader(reply.body);
@@ -187,7 +204,12 @@ bool ClickHouseRemote::Neighbour(const ColumnMap& map, bool after, float& x, flo
 
 bool ClickHouseRemote::Make(const ColumnMap& map, std::vector<float>& points, std::string& error,
                             const std::atomic<bool>* stop) const {
-  const std::string rows = SourceRows(m_source, map.low, map.high);
+  // A view that spans many buckets of the summary a pixel column is drawn from its points (a
+  // column's line then ends within a sixteenth of a column of where its points put it).
+  const std::optional<SummaryTable> summary = Summary();
+  const bool wide = summary && map.columns && SummaryBucketsIn(*summary, map.low, map.high) >= 16.0 * map.width;
+  const std::string rows = wide ? SummaryRows(m_source, *summary, map.low, map.high)
+                                : SourceRows(m_source, map.low, map.high);
   const std::string a = ExactNumber(map.low), b = ExactNumber(map.high);
   const std::string inView = "xv >= " + a + " AND xv <= " + b;
   // How many points are in view, and the last one before it and the first one after it.

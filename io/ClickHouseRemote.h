@@ -16,6 +16,7 @@
 
 #include "data/RemoteSource.h"
 #include "io/ClickHouseClient.h"
+#include "io/ClickHouseSummaryTable.h"
 
 namespace torven {
 
@@ -33,6 +34,10 @@ class ClickHouseRemote : public RemoteSource {
   // with the reason when the server does not say.
   // Asked once, before views: they look for neighbours within the x extent it finds.
   bool Extrema(float extrema[4], long long& rows, std::string& error);
+  // Wide views (many buckets a pixel column) are drawn from summary's points from now on; the
+  // extrema are then its own.
+  void UseSummary(const SummaryTable& summary);
+  std::optional<SummaryTable> Summary() const;
 
  private:
   // The view's points as the server makes them; stop ends the making early.
@@ -62,6 +67,7 @@ class ClickHouseRemote : public RemoteSource {
   std::condition_variable m_wake;
   std::thread m_maker;
   double m_extent[2] = {-INFINITY, INFINITY};  // the least and greatest x
+  std::optional<SummaryTable> m_summary;
 };
 
 }  // namespace torven

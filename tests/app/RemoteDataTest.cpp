@@ -9,6 +9,7 @@
 #include "ScriptedServices.h"
 #include "app/CommandTable.h"
 #include "app/PlotWindow.h"
+#include "io/ClickHouseRemote.h"
 #include "plot/PlotState.h"
 
 using namespace torven;
@@ -87,4 +88,62 @@ TEST(RemoteData, ATablesPointsBecomeADatasetAndRefusalsChangeNothing) {
             0u)
       << services.boxes[0];
   EXPECT_EQ(w.GetWorkspace().GetCount(), 4);
+}
+
+// A table of many rows offers a summary table once; the next open uses it without asking, and
+// asks again when the table has grown since.
+TEST(RemoteData, ALargeTableOffersASummaryTableOnceAndItIsUsedAfterwards) {
+  ClickHouseServer server({"CREATE TABLE default.big (t Float64, v Float32) ENGINE = MergeTree ORDER BY t",
+                           "INSERT INTO default.big SELECT number, number % 1000 FROM numbers(10000001)"});
+  ASSERT_TRUE(server.Ready()) << server.Problem();
+  const std::string url = "clickhouse://127.0.0.1:" + std::to_string(server.HttpPort()) + "/default.big?x=t&y=v";
+  std::string error;
+  const ClickHouseSource source = *ParseClickHouseUrl(url, error);
+  const std::string name = "default." + SummaryTableName(source);
+  ScriptedServices services;
+  PlotWindow w(services, {});
+  std::vector<std::string> questions;
+  const auto answer = [&](int button) {
+    return [&questions, button](FakeControls& c) {
+      questions.push_back(c.GetText(kVerifyQuestion));
+      return button;
+    };
+  };
+  const auto kept = [&](int i) { return static_cast<ClickHouseRemote*>(w.GetWorkspace().GetAt(i)->Remote()); };
+
+  // Declined: the table itself is drawn, nothing is made.
+  services.actions = {answer(kVerifyNo)};
+  w.OpenFile(url);
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_EQ(questions[0], url + " holds 10000001 rows. Make a summary table " + name +
+                              " in the server so that wide views draw fast (one pass over the table, about 59 MB at most)?");
+  EXPECT_FALSE(kept(0)->Summary());
+  EXPECT_FALSE(FindSummaryTable(server.Client(5), source, error));
+
+  services.actions = {answer(kDialogOk)};
+  w.OpenFile(url);
+  ASSERT_EQ(questions.size(), 2u);
+  ASSERT_TRUE(services.boxes.empty()) << services.boxes.back();
+  ASSERT_TRUE(kept(1)->Summary());
+  EXPECT_EQ(kept(1)->Summary()->madeFrom, 10000001u);
+  const std::vector<float> extrema{0, 10000000, 0, 999};
+  EXPECT_EQ(std::vector<float>(w.GetWorkspace().GetAt(1)->GetExtrema(), w.GetWorkspace().GetAt(1)->GetExtrema() + 4), extrema);
+
+  // Found again: no question, the extrema its own.
+  w.OpenFile(url);
+  EXPECT_EQ(questions.size(), 2u);
+  ASSERT_TRUE(kept(2)->Summary());
+  EXPECT_EQ(std::vector<float>(w.GetWorkspace().GetAt(2)->GetExtrema(), w.GetWorkspace().GetAt(2)->GetExtrema() + 4), extrema);
+
+  // The table grew: made again when the user agrees.
+  ASSERT_TRUE(server.Client(5).Execute("INSERT INTO default.big VALUES (20000000, 5)").ok);
+  services.actions = {answer(kDialogOk)};
+  w.OpenFile(url);
+  ASSERT_EQ(questions.size(), 3u);
+  EXPECT_EQ(questions[2], "The summary table " + name + " of " + url +
+                              " was made from 10000001 rows; the table holds 10000002 now. Make it again (one pass over "
+                              "the table, in the server)?");
+  ASSERT_TRUE(kept(3)->Summary());
+  EXPECT_EQ(kept(3)->Summary()->madeFrom, 10000002u);
+  EXPECT_EQ(w.GetWorkspace().GetAt(3)->GetExtrema()[1], 20000000.0f);
 }
