@@ -26,9 +26,12 @@ void ViewGestures::OnMouseMove(int x, int y) {
   m_pointerSeen = true;
   ShowReadout(x, y);
   const DatasetPlot* over = m_dragging || m_panning ? nullptr : plot.List().HitTest(x, y);
-  services.SetToolTip(over ? over->m_dataset->GetName() + ": " +
-                                 std::to_string(over->m_dataset->GetPointCount()) + " points"
-                           : "");
+  const RemoteSource* remote = over ? over->m_dataset->Remote() : nullptr;
+  services.SetToolTip(!over    ? ""
+                      : remote ? over->m_dataset->GetName() + ": " + std::to_string(remote->Rows()) + " points in " +
+                                     remote->Where()
+                               : over->m_dataset->GetName() + ": " + std::to_string(over->m_dataset->GetPointCount()) +
+                                     " points");
   if (m_dragging) services.SetRubberBand(RubberBand());
   if (m_panning) {
     // The panel the drag started in moves, wherever the pointer goes.

@@ -3,11 +3,16 @@
 # of ROWS rows (default 1e7) made by numbers(). Whole processes, best of RUNS (default 3):
 # the table opened as a dataset kept there and its home view drawn (the extrema, then the
 # server's summary of the view), the same with one more view (a zoom step), and Data > Fetch
-# Visible of every row, against clickhouse-client reading the same rows into /dev/null.
+# Visible of every row, against clickhouse-client reading the same rows into /dev/null. Then
+# the summary table made (the open's question answered yes) and, with it, the home view and
+# views of a tenth, a thousandth and a millionth of the range, each a whole process (so a step
+# alone takes less), with Torven's largest resident memory. WITH_1E9=1: 1e9 rows (minutes,
+# about 12 GB of disk).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh >/dev/null
 rows=${ROWS:-10000000}
+[ "${WITH_1E9:-0}" = 1 ] && rows=1000000000
 runs=${RUNS:-3}
 dir=$(mktemp -d)
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
@@ -47,3 +52,19 @@ peer=$(for _ in $(seq "$runs"); do
 done | best)
 echo "$rows rows kept in ClickHouse: open and draw the home view $home s; with a zoom step $zoom s"
 echo "$rows rows fetched (Fetch Visible) and drawn: $t s; clickhouse-client reads them in $peer s"
+
+# The summary table, made once (timed), then used by every open.
+made=$(seconds build/torven "$url" --answer yes --export "$dir/out.png" --size 1000x800)
+echo "summary table made (one pass over $rows rows, with the open): $made s"
+mem=0
+for depth in 1 10 1000 1000000; do
+  span=$(echo "$rows / 1000 / $depth" | bc -l)
+  lo=$(echo "$rows / 2000 - $span / 2" | bc -l)
+  hi=$(echo "$rows / 2000 + $span / 2" | bc -l)
+  printf '%.9e -1.5E0 %.9e 1.5E0 VIEW!\n' "$lo" "$hi" >"$dir/depth.4th"
+  t=$(for _ in $(seq "$runs"); do seconds build/torven "$url" "$dir/depth.4th" --export "$dir/out.png" --size 1000x800; done | best)
+  kb=$(/usr/bin/time -f %M build/torven "$url" "$dir/depth.4th" --export "$dir/out.png" --size 1000x800 2>&1 >/dev/null | tail -1)
+  [ "$kb" -gt "$mem" ] && mem=$kb
+  echo "with the summary: open and draw a view of 1/$depth of the range: $t s"
+done
+echo "Torven's largest resident memory in these runs: $((mem / 1024)) MB"

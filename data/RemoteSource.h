@@ -38,6 +38,8 @@ class RemoteSource {
   virtual void StopAsking() = 0;
   // What the points are and where they are ("clickhouse://…"), for messages.
   virtual std::string Where() const = 0;
+  // How many points there are (as last counted).
+  virtual long long Rows() const = 0;
   // Why the last view could not be made ("" when it was).
   virtual std::string LastError() const = 0;
 };

@@ -69,6 +69,7 @@ bool ClickHouseRemote::Extrema(float extrema[4], long long& rows, std::string& e
     if (!SummaryExtrema(m_client, m_source, *summary, extrema, rows, error)) return false;
     m_extent[0] = extrema[0];
     m_extent[1] = extrema[1];
+    m_rows = rows;
     return true;
   }
   const ClickHouseReply reply =
@@ -81,6 +82,7 @@ bool ClickHouseRemote::Extrema(float extrema[4], long long& rows, std::string& e
     return false;
   }
   rows = static_cast<long long>(count);
+  m_rows = rows;
   m_extent[0] = extrema[0];
   m_extent[1] = extrema[1];
   return true;
@@ -177,14 +179,15 @@ void ClickHouseRemote::MakeAsked() {
 
 bool ClickHouseRemote::Neighbour(const ColumnMap& map, bool after, float& x, float& y, bool& found,
                                  std::string& error, const std::atomic<bool>* stop) const {
-  // The nearest row on that side, looked for in ranges that grow 64-fold from the view's
-  // width (the primary key keeps each small), at last in all the rest.
+  // The nearest row on that side, looked for in ranges that grow 64-fold from a 4096th of
+  // the view's width (the primary key keeps each small: the server reads every row of a
+  // range to find its last), at last in all the rest.
   const double a = map.low, b = map.high;
   const double width = std::max(static_cast<double>(b) - a, 1e-30 + std::abs(static_cast<double>(b)) * 1e-6);
   const std::string test = after ? "xv > " + ExactNumber(b) : "xv < " + ExactNumber(a);
-  double reach = width;
+  double reach = width / 4096;
   for (int tries = 0;; ++tries, reach *= 64) {
-    const bool all = tries >= 8 || !std::isfinite(reach) ||
+    const bool all = tries >= 10 || !std::isfinite(reach) ||
                      (after ? b + reach >= m_extent[1] : a - reach <= m_extent[0]);
     const std::string rows = after ? SourceRows(m_source, b, all ? INFINITY : b + reach)
                                    : SourceRows(m_source, all ? -INFINITY : a - reach, a);

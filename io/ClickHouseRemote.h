@@ -30,6 +30,7 @@ class ClickHouseRemote : public RemoteSource {
   void StopAsking() override;
   std::string Where() const override { return m_url; }
   std::string LastError() const override;
+  long long Rows() const override { return m_rows; }
   // The least and greatest x and y of the rows (finite ones), and how many there are; false
   // with the reason when the server does not say.
   // Asked once, before views: they look for neighbours within the x extent it finds.
@@ -67,6 +68,7 @@ class ClickHouseRemote : public RemoteSource {
   std::condition_variable m_wake;
   std::thread m_maker;
   double m_extent[2] = {-INFINITY, INFINITY};  // the least and greatest x
+  std::atomic<long long> m_rows{0};
   std::optional<SummaryTable> m_summary;
 };
 
