@@ -218,6 +218,7 @@ std::unique_ptr<Dataset> CloneAs(const Dataset& from) {
   copy->SetUnsaved(from.IsUnsaved());
   copy->SetErrors(from.Errors());
   copy->SetRemote(from.RemoteHandle());
+  copy->SetXTime(from.XTime());
   return copy;
 }
 }  // namespace
@@ -234,6 +235,7 @@ std::unique_ptr<Dataset> SpillAs(const Dataset& from) {
   copy->SetFile(from.GetFile());
   copy->SetUnsaved(from.IsUnsaved());
   copy->SetErrors(from.Errors());
+  copy->SetXTime(from.XTime());
   return copy;
 }
 
@@ -294,6 +296,7 @@ bool Dataset::SwapContents(Dataset& other) {
   std::swap(m_file, other.m_file);
   std::swap(m_unsaved, other.m_unsaved);
   std::swap(m_remote, other.m_remote);
+  std::swap(m_xTime, other.m_xTime);
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,7 @@
 #include "data/PointBuffer.h"
 #include "data/RemoteSource.h"
 #include "data/SpillFile.h"
+#include "data/TimeText.h"
 
 namespace torven {
 
@@ -101,6 +103,10 @@ class Dataset {
   RemoteSource* Remote() const { return m_remote.get(); }
   void SetRemote(std::shared_ptr<RemoteSource> remote) { m_remote = std::move(remote); }
   const std::shared_ptr<RemoteSource>& RemoteHandle() const { return m_remote; }
+  // When x is time: x is seconds after the scale's origin (kept in double: a float alone
+  // cannot hold seconds since 1970 to the second); nothing for plain numbers.
+  const std::optional<TimeScale>& XTime() const { return m_xTime; }
+  void SetXTime(std::optional<TimeScale> scale) { m_xTime = scale; }
   // The error bars beside the points (none: empty); set whole, one value per point.
   const ErrorBars& Errors() const { return m_errors; }
   void SetErrors(ErrorBars errors) { m_errors = std::move(errors); }
@@ -151,6 +157,7 @@ class Dataset {
   std::string m_file;
   bool m_unsaved = false;
   std::shared_ptr<RemoteSource> m_remote;
+  std::optional<TimeScale> m_xTime;
 };
 
 class RealDataset : public Dataset {

@@ -107,11 +107,25 @@ void DataFile::FindFirstLine(int skip) {
 
 int DataFile::CountColumns() {
   m_columnNames.clear();
-  m_columnCount = m_line.empty() ? 0 : ReadDataLine(m_line, m_layout, m_values);
+  m_columnCount = m_line.empty() ? 0 : ReadDataLine(m_line, m_layout, m_values, 0, nullptr, m_times);
+  // Date-times on the first data line make their columns times from then on.
+  m_timeColumns = 0;
+  m_timeScales.assign(std::max(m_columnCount, 0), TimeScale{});
+  if (m_columnCount > 0) {
+    const std::vector<std::string> fields = SplitFields(m_line, m_layout, PARSE_MAX_VALUES);
+    for (int c = 0; c < m_columnCount && c < static_cast<int>(fields.size()); ++c)
+      if (std::isfinite(m_times[c]) && ParseDateTime(fields[c], m_timeScales[c].origin, &m_timeScales[c].zoneSeconds))
+        m_timeColumns |= std::uint64_t(1) << c;
+  }
   if (m_columnCount > 0 && !m_namesCandidate.empty() &&
       IsNamesRow(m_namesCandidate, m_layout, m_columnCount))
     m_columnNames = SplitFields(m_namesCandidate, m_layout, PARSE_MAX_VALUES);
   return m_columnCount;
+}
+
+std::optional<TimeScale> DataFile::ColumnTime(int column) const {
+  if (column < 0 || column >= 64 || !(m_timeColumns >> column & 1)) return std::nullopt;
+  return m_timeScales[column];
 }
 
 bool DataFile::OpenReadPart(const std::string& name, unsigned long long offset,
@@ -120,6 +134,8 @@ bool DataFile::OpenReadPart(const std::string& name, unsigned long long offset,
   m_startOffset = offset;
   m_layout = first.m_layout;
   m_columnCount = first.m_columnCount;
+  m_timeColumns = first.m_timeColumns;
+  m_timeScales = first.m_timeScales;
   m_firstLineUsed = true;  // no held line: the rows start at the offset
   return true;
 }
@@ -156,7 +172,9 @@ int DataFile::ReadRows(float* block, int k, const int* columns) {
   auto store = [&]() {
     float* row = block + static_cast<std::size_t>(rows) * k;
     for (int j = 0; j < k; ++j) {
-      row[j] = m_values[columns[j]];
+      const int c = columns[j];
+      row[j] = c < 64 && (m_timeColumns >> c & 1) ? static_cast<float>(m_times[c] - m_timeScales[c].origin)
+                                                  : m_values[c];
       m_missing += std::isnan(row[j]);
       // An infinity that was not written as one is a number beyond the float range.
       if (std::isinf(row[j]) && !(columns[j] < 64 && (spelled >> columns[j] & 1))) ++m_beyondFloat;
@@ -165,7 +183,7 @@ int DataFile::ReadRows(float* block, int k, const int* columns) {
   };
   if (!m_firstLineUsed) {
     m_firstLineUsed = true;
-    ReadDataLine(m_line, m_layout, m_values, m_columnCount, &spelled);
+    ReadDataLine(m_line, m_layout, m_values, m_columnCount, &spelled, m_times);
     store();
   }
   spelled = 0;  // the fast readers take no spelled infinity
@@ -182,6 +200,7 @@ int DataFile::ReadRows(float* block, int k, const int* columns) {
     bool shortLine = false;
     int n = 0;
     auto parse = [&] {
+      if (m_timeColumns) return -1;  // date-times are read by the general path alone
       return spaces ? ParseSimpleLine(p, m_values)
                     : ParseSimpleDelimitedLine(p, m_values, m_layout.delimiter,
                                                m_layout.decimalComma, m_columnCount);
@@ -211,7 +230,7 @@ int DataFile::ReadRows(float* block, int k, const int* columns) {
       m_stop = Stop::SetSeparator;
       break;
     }
-    if ((n = ReadDataLine(line, m_layout, m_values, m_columnCount, &spelled)) < m_columnCount) {
+    if ((n = ReadDataLine(line, m_layout, m_values, m_columnCount, &spelled, m_times)) < m_columnCount) {
       m_stop = Stop::ShortLine;
       break;
     }

@@ -1,13 +1,16 @@
 // One text data file being read (header comment, rows of numbers) or written.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "data/SaveOptions.h"
+#include "data/TimeText.h"
 #include "data/WorkControl.h"
 #include "io/AtomicFile.h"
 #include "io/LineReader.h"
@@ -72,6 +75,8 @@ class DataFile {
   void ContinueFrom(const DataFile& second);
   // The names of the columns from the row of names; empty when the file has none.
   const std::vector<std::string>& GetColumnNames() const { return m_columnNames; }
+  // When the column holds date-times: x is read as seconds after its first data line's time.
+  std::optional<TimeScale> ColumnTime(int column) const;
   // Chosen values read as missing (NaN), over all ReadRows calls.
   long long GetMissingCount() const { return m_missing; }
   // Chosen values too large for a float, read as infinities, over all ReadRows calls.
@@ -111,6 +116,11 @@ class DataFile {
   int m_columnCount = 0;
   bool m_firstLineUsed = false;
   float m_values[PARSE_MAX_VALUES] = {};
+  // Columns of date-times (found on the first data line): read as seconds after that line's
+  // time, written with its UTC offset.
+  std::uint64_t m_timeColumns = 0;
+  double m_times[PARSE_MAX_VALUES] = {};
+  std::vector<TimeScale> m_timeScales;
   std::string m_header;
   std::string m_error;
   std::string m_problem;

@@ -341,6 +341,7 @@ ImportResult ImportDataFile(Workspace& workspace, std::string& name, const Colum
           result.code = ImportCode::NoMemory;
           return;
         }
+        if (!rowNumberX) datasets.back()->SetXTime(file.ColumnTime(columns[0]));
       }
       rowsOverall += total;
       if (!file.NextBlock()) break;

@@ -1,9 +1,11 @@
 // How the reader takes the files that instruments, loggers, spreadsheets and scripts write.
 #include "io/ReadingRules.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "data/TimeText.h"
 #include "io/ParseLine.h"
 
 namespace torven {
@@ -176,6 +178,17 @@ std::vector<std::string> SplitFields(std::string_view line, const FileLayout& la
       std::size_t start = i;
       while (i < line.size() && !IsBlankChar(line[i])) ++i;
       field.assign(line.substr(start, i - start));
+      // A date then a time of day: one date-time.
+      std::size_t next = i;
+      while (next < line.size() && IsBlankChar(line[next])) ++next;
+      std::size_t end = next;
+      while (end < line.size() && !IsBlankChar(line[end])) ++end;
+      double seconds = 0;
+      if (field.size() == 10 && end > next + 4 && line[next + 2] == ':' && ParseDateTime(field, seconds) &&
+          ParseDateTime(field + " " + std::string(line.substr(next, end - next)), seconds)) {
+        field += " " + std::string(line.substr(next, end - next));
+        i = end;
+      }
     }
     fields.push_back(std::move(field));
   }
@@ -202,12 +215,15 @@ bool HoldsNumber(std::string_view field, bool decimalComma) {
 }
 
 int ReadDataLine(std::string_view line, const FileLayout& layout, float* values, int columns,
-                 std::uint64_t* spelledInfinities) {
+                 std::uint64_t* spelledInfinities, double* times) {
   if (spelledInfinities) *spelledInfinities = 0;
   if (line.empty() || line[0] == '\r' || line[0] == 27) return 0;
   bool whole = false;
   const int n = ParseLine(line, values, nullptr, &whole);
-  if ((whole && n >= columns) || n == 0) return n;
+  if ((whole && n >= columns) || n == 0) {
+    if (times) std::fill(times, times + n, std::numeric_limits<double>::quiet_NaN());
+    return n;
+  }
   std::vector<std::string> fields = SplitFields(line, layout, PARSE_MAX_VALUES);
   // A row one short whose line ends in the delimiter ("3,") misses its last value.
   const std::string_view trimmed = TrimEnd(line, layout.delimiter);
@@ -217,6 +233,7 @@ int ReadDataLine(std::string_view line, const FileLayout& layout, float* values,
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const FieldValue v = ReadField(fields[i], layout.decimalComma);
     values[i] = static_cast<float>(v.value);
+    if (times && !(v.missing && ParseDateTime(fields[i], times[i]))) times[i] = std::numeric_limits<double>::quiet_NaN();
     if (v.infinity && spelledInfinities) *spelledInfinities |= std::uint64_t(1) << i;
   }
   return static_cast<int>(fields.size());

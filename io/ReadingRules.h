@@ -27,7 +27,8 @@ struct FileLayout {
 FileLayout LayoutOf(std::string_view firstDataLine);
 
 // The fields of line by layout, quotes taken off ("a, b" is one field), blanks around each
-// field trimmed; at most maxFields.
+// field trimmed; at most maxFields. Between blanks, a date followed by a time of day
+// ("2026-12-17 14:03:05") is one field.
 std::vector<std::string> SplitFields(std::string_view line, const FileLayout& layout,
                                      std::size_t maxFields);
 
@@ -50,8 +51,10 @@ bool HoldsNumber(std::string_view field, bool decimalComma);
 // line that ends the data as a blank one does (one beginning with a carriage return or an
 // escape).
 // spelledInfinities, when given, gets a bit for each field spelled as an infinity.
+// times, when given, gets for each field the seconds since 1970 UTC of a date-time written
+// there (ISO 8601), NaN for any other field.
 int ReadDataLine(std::string_view line, const FileLayout& layout, float* values, int columns = 0,
-                 std::uint64_t* spelledInfinities = nullptr);
+                 std::uint64_t* spelledInfinities = nullptr, double* times = nullptr);
 
 // Whether a field is written as a date or a time ("2024-01-01", "12:30:00",
 // "2024-01-01T12:30"): digits joined by - / : (a point, T, Z, + and blanks besides).

@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "data/TimeText.h"
 #include "plot/Transform.h"
 
 namespace torven {
@@ -24,6 +25,9 @@ struct DrawContext {
   // window (drawn meanwhile from the last view they made) and this is called once it is made.
   // Unset (printing, export, batch): the view is waited for.
   const std::function<void()>* remoteReady = nullptr;
+  // When x is time (the first plotted dataset's x is): its scale; the grid labels dates and
+  // times, and datasets of other origins are drawn shifted onto it.
+  const TimeScale* timeX = nullptr;
   // Whether the x labels are drawn (a panel above another has none: the x axis is shared).
   bool xLabels = true;
   // Whether the frame marks the right edge at the y ticks (not where a right axis marks its

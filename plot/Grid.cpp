@@ -127,6 +127,13 @@ void RoundedGrid::Draw(Surface& surface, DrawContext& context) {
   const auto& w = view.m_window;
   m_x = view.m_logX ? MakeLogTicks(w[0], w[1], m_frame->XTicks())
                     : MakeRoundedTicks(w[0], w[1], m_frame->XTicks());
+  m_timeScale.reset();
+  if (context.timeX && !view.m_logX) {
+    // Times at round steps of the clock or the calendar.
+    m_timeScale = *context.timeX;
+    m_time = MakeTimeTicks(w[0], w[1], *m_timeScale, m_frame->XTicks());
+    m_x = RoundedTicks{m_time.step, m_time.values};
+  }
   m_y = view.m_logY ? MakeLogTicks(w[2], w[3], m_frame->YTicks())
                     : MakeRoundedTicks(w[2], w[3], m_frame->YTicks());
   // Device positions as the transform places (and truncates) them.
@@ -184,15 +191,18 @@ bool RoundedGrid::DrawLabels(Surface& surface, DrawContext& context) {
     return gap > 0 ? k : static_cast<int>(pos.size()) + 1;
   };
   std::vector<std::string> xs;
+  if (m_timeScale) xs = TimeLabels(m_time, *m_timeScale);
+  else
+    for (double v : m_x.values) xs.push_back(RoundedLabel(v, m_x));
   int widest = 0;
-  for (double v : m_x.values) {
-    xs.push_back(RoundedLabel(v, m_x));
-    widest = std::max(widest, surface.TextWidth(xs.back()));
-  }
+  for (const std::string& x : xs) widest = std::max(widest, surface.TextWidth(x));
   const int kx = every(m_xPos, widest + c);
+  // Times: every kx-th from the first, the date written where it changes among those.
+  if (m_timeScale) xs = TimeLabels(m_time, *m_timeScale, kx);
   const int rightmost = surface.DeviceWidth();
   for (std::size_t i = 0; context.xLabels && i < xs.size(); ++i) {
-    if ((m_x.log ? static_cast<long long>(i) : std::llround(m_x.values[i] / m_x.step)) % kx != 0)
+    if (m_timeScale ? xs[i].empty()
+                    : (m_x.log ? static_cast<long long>(i) : std::llround(m_x.values[i] / m_x.step)) % kx != 0)
       continue;
     const int width = surface.TextWidth(xs[i]);
     surface.TextOut(std::max(0, std::min(m_xPos[i] - width / 2, rightmost - width)),

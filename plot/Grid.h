@@ -3,11 +3,13 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "plot/Decorations.h"
 #include "plot/RoundedTicks.h"
+#include "plot/TimeTicks.h"
 
 namespace torven {
 
@@ -76,8 +78,11 @@ class RoundedGrid : public CartesianGrid {
   bool DrawLabels(Surface& surface, DrawContext& context) override;
 
  private:
-  // The ticks of the last Draw and their device positions (x across, y down).
+  // The ticks of the last Draw and their device positions (x across, y down); on a time
+  // axis x's are times.
   RoundedTicks m_x, m_y;
+  TimeTicks m_time;
+  std::optional<TimeScale> m_timeScale;
   std::vector<int> m_xPos, m_yPos;
 };
 

@@ -109,6 +109,19 @@ void DatasetPlot::DrawRemote(Surface& surface, DrawContext& context, RemoteSourc
 }
 
 void DatasetPlot::Draw(Surface& surface, DrawContext& context) {
+  // Times of another origin than the axis's: drawn in a view shifted by the difference.
+  const std::optional<TimeScale> time = m_dataset ? m_dataset->XTime() : std::nullopt;
+  if (context.timeX && time && time->origin != context.timeX->origin) {
+    const double shift = context.timeX->origin - time->origin;
+    const std::unique_ptr<CartesianTransform> shifted = context.view.ScaledToDevice(1);
+    auto w = shifted->m_window;
+    shifted->SetWindow({static_cast<float>(w[0] + shift), static_cast<float>(w[1] + shift), w[2], w[3]});
+    DrawContext own(*shifted);
+    own.pixelScale = context.pixelScale;
+    own.remoteReady = context.remoteReady;
+    Draw(surface, own);
+    return;
+  }
   if (RemoteSource* remote = m_dataset ? m_dataset->Remote() : nullptr) {
     DrawRemote(surface, context, *remote);
     return;

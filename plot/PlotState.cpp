@@ -1,6 +1,8 @@
 // The plot state: items, selections, view history, grid, aspect ratio and readout.
 #include "plot/PlotState.h"
 
+#include "plot/TimeTicks.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -48,8 +50,8 @@ PlotState::~PlotState() = default;
 void PlotState::MakeGrid(bool polar) {
   if (polar)
     m_grid = std::make_unique<PolarGrid>();
-  else if (m_tickStyle == TickStyle::Rounded || m_logX || m_logY)
-    m_grid = std::make_unique<RoundedGrid>();  // equal divisions mean nothing on a log axis
+  else if (m_tickStyle == TickStyle::Rounded || m_logX || m_logY || m_gridForTime)
+    m_grid = std::make_unique<RoundedGrid>();  // equal divisions mean nothing on a log or a time axis
   else
     m_grid = std::make_unique<CartesianGrid>();
   m_grid->m_fontFace = m_style.face;
@@ -197,14 +199,27 @@ void PlotState::Layout(const Rect& client, Surface* surface) {
   CurrentView()->FitToRect();
 }
 
+std::optional<TimeScale> PlotState::XTime() const {
+  if (CurrentView()->IsPolar() || m_logX) return std::nullopt;
+  for (int i = 0; i < m_list->Count(); ++i)
+    if (const Dataset* d = m_list->At(i)->m_dataset; d && d->XTime()) return d->XTime();
+  return std::nullopt;
+}
+
 bool PlotState::Draw(Surface& surface) {
   const Rect& r = CurrentView()->m_rect;
   if (r.right <= r.left || r.bottom <= r.top) return true;
+  m_drawTime = XTime();
+  if (!m_grid->IsPolar() && m_drawTime.has_value() != m_gridForTime) {
+    m_gridForTime = m_drawTime.has_value();
+    RemakeCartesianGrid();
+  }
   bool fontMade = true;
   if (SeveralAxes()) {
     fontMade = DrawPanels(surface);
   } else {
     DrawContext context(*CurrentView());
+    if (m_drawTime) context.timeX = &*m_drawTime;
     m_grid->Draw(surface, context);
     fontMade = m_grid->DrawLabels(surface, context);
     surface.IntersectClipRect(r);
@@ -223,6 +238,7 @@ void PlotState::DrawItems(Surface& surface, const CartesianTransform& view, int 
   const double scale = surface.PixelScale();
   const auto draw = [&](DrawContext& context) {
     if (m_remoteReady) context.remoteReady = &m_remoteReady;
+    if (m_drawTime) context.timeX = &*m_drawTime;
     if (slot < 0)
       m_list->DrawAll(surface, context);
     else
@@ -349,6 +365,7 @@ bool PlotState::DrawPanels(Surface& surface) {
   for (int k = 0; k < m_panels; ++k) {
     const std::unique_ptr<CartesianTransform> left = AxisView(k, false);
     DrawContext context(*left);
+    if (m_drawTime) context.timeX = &*m_drawTime;
     context.xLabels = k == m_panels - 1;
     // A right axis of round values marks its own ticks on the right edge.
     context.rightMarks =
@@ -596,11 +613,16 @@ std::pair<std::string, std::string> PlotState::TrackMouse(int x, int y) {
   // Among panels, y is read on the left axis of the panel under the pointer.
   const std::unique_ptr<CartesianTransform> panel =
       SeveralAxes() ? AxisView(PanelAt(x, y), false) : nullptr;
-  std::array<float, 2> w = (panel ? *panel : *CurrentView()).DeviceToWorldPair(x, y);
-  if (panel)
-    return {FormatNumber(m_xReadoutFormat, w[0]),
-            FormatNumber(MakeRangeFormat(panel->m_window[2], panel->m_window[3]), w[1])};
-  return {FormatNumber(m_xReadoutFormat, w[0]), FormatNumber(m_yReadoutFormat, w[1])};
+  const CartesianTransform& view = panel ? *panel : *CurrentView();
+  std::array<float, 2> w = view.DeviceToWorldPair(x, y);
+  // On a time axis x is read as the time, to the precision a pixel holds.
+  std::string xText = FormatNumber(m_xReadoutFormat, w[0]);
+  if (const std::optional<TimeScale> time = XTime())
+    xText = ReadoutTime(w[0], *time,
+                        (static_cast<double>(view.m_window[1]) - view.m_window[0]) /
+                            std::max(1, view.m_rect.right - view.m_rect.left));
+  if (panel) return {xText, FormatNumber(MakeRangeFormat(panel->m_window[2], panel->m_window[3]), w[1])};
+  return {xText, FormatNumber(m_yReadoutFormat, w[1])};
 }
 
 void PlotState::AddPlot(Dataset* dataset) { AddPlotWithSymbol(dataset, 'l'); }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -75,6 +76,9 @@ class PlotState {
   // The window's picture asks datasets kept elsewhere for their view beside it and is told
   // by ready when a view is made; nothing (the default) waits for the view (print, export).
   void SetRemoteReady(std::function<void()> ready) { m_remoteReady = std::move(ready); }
+  // The time scale of x: the first plotted dataset's whose x is time, on a linear x axis of a
+  // Cartesian view; nothing otherwise.
+  std::optional<TimeScale> XTime() const;
 
   // The current view shows window from now on (a wheel or pan gesture under way): no view is
   // added and the grid stays.
@@ -214,6 +218,8 @@ class PlotState {
   PlotTitles m_titles;
   PlotStyle m_style;
   std::function<void()> m_remoteReady;
+  std::optional<TimeScale> m_drawTime;  // XTime as of the drawing pass
+  bool m_gridForTime = false;           // the grid was made for a time axis
   int m_panels = 1;
   int m_panelGap = 0;  // pixels between stacked panels, set by the layout
   LegendCorner m_legend = LegendCorner::None;

@@ -18,6 +18,7 @@
 #include "data/LevelOfDetail.h"
 #include "io/DataFile.h"
 #include "io/DataImport.h"
+#include "data/TimeText.h"
 
 using namespace torven;
 
@@ -121,7 +122,7 @@ TEST_F(DataImport, RealWorldFilesTable) {
       {"thousands with decimal commas", "1;1.234,5\n2;1 234,5\n3;1\xC2\xA0" "234,5\n",
        {{1, 1234.5f, 2, 1234.5f, 3, 1234.5f}}, "", 0},
       {"quoted thousands", "1,\"1,234.5\"\n2,\"12,345\"\n", {{1, 1234.5f, 2, 12345}}, "", 0},
-      {"dates are no numbers", "2024-01-01,5\n2024-01-02,6\n", {{nan, 5, nan, 6}}, "", 2},
+      {"dates are times, in seconds from the first", "2024-01-01,5\n2024-01-02,6\n", {{0, 5, 86400, 6}}, "", 0},
       {"times are no numbers", "12:30:00,1\n12:30:01,2\n", {{nan, 1, nan, 2}}, "", 2},
       {"names that begin with digits", "1st,2nd\n1,2\n3,4\n", {{1, 2, 3, 4}}, "1st,2nd\n", 0},
       {"a NUL in a row", std::string("1 2\n3\0 4\n5 6\n", 14), {{1, 2, 3, 4, 5, 6}}, "", 0},
@@ -154,6 +155,15 @@ TEST_F(DataImport, RealWorldFilesTable) {
 // the rows into the dataset (the later half starts with a block of rows): the same points,
 // extrema, x order and summary, also where x falls or is missing right at the halves' seam.
 TEST_F(DataImport, TwoPartsReadAsOne) {
+  auto times = [](int from, int to) {
+    std::string s;
+    char line[64];
+    for (int i = from; i < to; ++i) {
+      std::snprintf(line, sizeof line, "2026-12-17T%02d:%02d:%02d.5Z %d\n", i / 3600, i / 60 % 60, i % 60, i);
+      s += line;
+    }
+    return s;
+  };
   auto rows = [](int from, int to, const char* sep) {
     std::string s;
     for (int i = from; i < to; ++i) s += std::to_string(i) + sep + std::to_string(i * 0.5) + "\n";
@@ -170,6 +180,7 @@ TEST_F(DataImport, TwoPartsReadAsOne) {
       rows(0, ROWS_PER_BLOCK, " ") + rows(0, 3000, " "),  // x falls at the seam
       rows(0, ROWS_PER_BLOCK + 100, " ") + rows(0, 3000, " "),  // and after it
       rows(0, ROWS_PER_BLOCK, "\t") + "NA\t1\n" + rows(70000, 72000, "\t"),
+      times(0, 5000),  // date-times: the second part reads them after the first's origin
   };
   ImportControl one, twoReaders, twoCopiers;
   one.parallelFrom = twoCopiers.parallelFrom = ~0ull;
@@ -195,6 +206,7 @@ TEST_F(DataImport, TwoPartsReadAsOne) {
         EXPECT_EQ(std::memcmp(x.GetPoints(), y.GetPoints(), n * 2 * sizeof(float)), 0) << what;
         EXPECT_EQ(x.GetName(), y.GetName());
         EXPECT_EQ(x.GetHeader(), y.GetHeader());
+        EXPECT_EQ(x.XTime(), y.XTime());
         EXPECT_EQ(std::vector<float>(x.GetExtrema(), x.GetExtrema() + 4),
                   std::vector<float>(y.GetExtrema(), y.GetExtrema() + 4))
             << what;
@@ -482,4 +494,41 @@ TEST_F(DataImport, SkippedLinesJoinTheHeaderAndTheDataStartsAfterThem) {
   r = ImportDataFile(beyond, name, Choose({0, 1}), control);
   EXPECT_EQ(r.code, ImportCode::NoFirstLine);
   EXPECT_EQ(r.message, "it has 4 lines, and 9 were to be skipped");
+}
+
+// A column of date-times is x as seconds after its first time, the time kept beside the
+// dataset; every way of writing one, an offset, and a line whose time cannot be read.
+TEST_F(DataImport, DateTimeColumnsAreTimes) {
+  double start = 0;
+  ASSERT_TRUE(ParseDateTime("2026-12-17T14:03:05.250Z", start));
+  const struct {
+    const char* content;
+    std::vector<float> points;
+    int zone;
+    long long missing;
+  } cases[] = {
+      {"2026-12-17T14:03:05.250Z 1\n2026-12-17T14:03:06.500Z 2\n", {0, 1, 1.25f, 2}, 0, 0},
+      {"# t v\n2026-12-17 14:03:05.25 1\n2026-12-17 14:04:05.25 2\n", {0, 1, 60, 2}, 0, 0},
+      {"time,value\n2026-12-17T15:03:05.25+01:00,1\n2026-12-17T16:03:05.25+01:00,2\n", {0, 1, 3600, 2}, 3600, 0},
+      {"2026-12-17T14:03:05.250Z\t1\nlater\t2\n2026-12-18T14:03:05.250Z\t3\n", {0, 1, NAN, 2, 86400, 3}, 0, 1},
+  };
+  for (const auto& c : cases) {
+    Workspace w;
+    std::string name = m_dir.Write("t.dat", c.content);
+    const ImportResult r = ImportDataFile(w, name, {});
+    ASSERT_EQ(r.made.size(), 1u) << c.content;
+    const Dataset& d = *r.made[0];
+    ASSERT_TRUE(d.XTime()) << c.content;
+    EXPECT_DOUBLE_EQ(d.XTime()->origin, start) << c.content;
+    EXPECT_EQ(d.XTime()->zoneSeconds, c.zone);
+    const std::vector<float> got = Points(&d);
+    ASSERT_EQ(got.size(), c.points.size()) << c.content;
+    for (std::size_t i = 0; i < got.size(); ++i)
+      EXPECT_TRUE(got[i] == c.points[i] || (std::isnan(got[i]) && std::isnan(c.points[i]))) << c.content << i;
+    EXPECT_EQ(r.missing, c.missing);
+  }
+  // Numbers stay numbers.
+  Workspace w;
+  std::string name = m_dir.Write("n.dat", "1 2\n3 4\n");
+  EXPECT_FALSE(ImportDataFile(w, name, {}).made.at(0)->XTime());
 }
