@@ -85,6 +85,9 @@ bool WriteDataset(hid_t datasets, const Dataset& d, int index, std::set<std::str
             WriteText(group.get(), "columns", dimension == 3 ? "x re im" : "x y") &&
             WriteNumbers(group.get(), "index", {double(index)}) &&
             WriteFloats(group.get(), "points", d.GetPoints(), n, static_cast<hsize_t>(dimension));
+  if (ok && d.XTime())
+    ok = WriteNumbers(group.get(), "time_origin", {d.XTime()->origin}) &&
+         WriteNumbers(group.get(), "time_zone", {double(d.XTime()->zoneSeconds)});
   const ErrorBars& bars = d.Errors();
   if (!ok || bars.Empty()) return ok;
   const Hdf5Handle errors(H5Gcreate2(group.get(), "errors", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT), H5Gclose);
@@ -242,6 +245,10 @@ std::unique_ptr<Dataset> ReadDataset(hid_t datasets, const std::string& link, st
     return nullptr;
   }
   d->SetFile(file);
+  if (const double origin = NumberOf(group.get(), "time_origin", NAN); std::isfinite(origin)) {
+    const double zone = NumberOf(group.get(), "time_zone", 0);
+    d->SetXTime(TimeScale{origin, std::abs(zone) <= 86400 ? static_cast<int>(zone) : 0});
+  }
   if (H5Lexists(group.get(), "errors", H5P_DEFAULT) > 0) {
     const Hdf5Handle errors(H5Gopen2(group.get(), "errors", H5P_DEFAULT), H5Gclose);
     ErrorBars bars;

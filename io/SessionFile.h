@@ -5,7 +5,9 @@
 //   /datasets/NAME      a group per dataset (NAME its name, "/" written %2F and "%" %25, a
 //                       repeated name followed by " #2", " #3", …), attributes name (UTF-8),
 //                       header, file (what it was read from), columns ("x y" or "x re im"),
-//                       index (its place in the workspace, from 0)
+//                       index (its place in the workspace, from 0); when x is time,
+//                       time_origin (float64 seconds since 1970 UTC: x is seconds after it)
+//                       and time_zone (float64 seconds east of UTC the labels are written in)
 //     points            float32 [points][2] (x, y) or [points][3] (x, re, im), bit for bit
 //     errors/x_low, x_high, y_low, y_high   float32 [points], those the dataset has
 //   /settings           an attribute per setting: a UTF-8 text or a float64 array

@@ -64,6 +64,7 @@ std::vector<std::unique_ptr<Dataset>> AwkwardDatasets() {
     }
     d->SetFile("/data/run " + std::to_string(k) + ".dat");
     d->SetUnsaved(true);
+    if (k == 4) d->SetXTime(TimeScale{1797516185.25, -19800});  // x is time, at UTC-05:30
     made.push_back(std::move(d));
   }
   return made;
@@ -95,6 +96,7 @@ TEST(SessionFile, DatasetsAndSettingsComeBackBitForBit) {
     EXPECT_EQ(b.GetFile(), a.GetFile());
     EXPECT_FALSE(b.IsUnsaved());  // it is in the session
     EXPECT_EQ(b.GetDimension(), a.GetDimension());
+    EXPECT_EQ(b.XTime(), a.XTime()) << k;
     EXPECT_TRUE(Bits(b) == Bits(a)) << a.GetName();
     EXPECT_TRUE(b.Errors() == a.Errors() || a.Errors().Empty()) << k;
     EXPECT_EQ(Bits(b.Errors().xHigh.data(), b.Errors().xHigh.size()),
