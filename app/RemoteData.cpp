@@ -28,11 +28,11 @@ std::string Megabytes(double bytes) {
 
 namespace {
 
-// The address named by a dataset's source, parsed again; nothing for a dataset kept here.
+// The table a dataset is kept in; nothing for a dataset kept here.
 std::optional<ClickHouseSource> SourceOf(const Dataset* d) {
-  if (!d || !d->Remote()) return std::nullopt;
-  std::string error;
-  return ParseClickHouseUrl(d->Remote()->Where(), error);
+  const auto* remote = d ? dynamic_cast<const ClickHouseRemote*>(d->Remote()) : nullptr;
+  if (!remote) return std::nullopt;
+  return remote->Source();
 }
 
 // The rows of source counted and, when memory allows and the user agrees for many, fetched
@@ -138,20 +138,32 @@ void OpenDatabase(CommandContext& context, const std::string& url) {
     services.MessageBox("Cannot open " + url + ": " + error);
     return;
   }
-  auto remote = std::make_shared<ClickHouseRemote>(*source, url);
-  // A summary made before is used when the table has not changed since (as far as its parts
-  // tell: a table with a condition is taken as it is).
+  // Whether x is time, by its column's type; a summary made before is used when the table
+  // has not changed since (as far as its parts tell: a table with a condition is taken as it
+  // is); a time's origin is the summary's, else the least time.
   const std::atomic<bool>* stop = context.Cancel().Flag();
   const ClickHouseClient client(source->host, source->port, 30);
+  ClickHouseSource chosen = *source;
   std::optional<SummaryTable> summary;
   long long tableRows = -1;
+  bool learnt = false;
   context.RunStoppable([&] {
+    if (!(learnt = LearnXKind(client, chosen, error, stop))) return;
     std::string ignored;  // no summary, or none to be had: the table itself is read
-    summary = FindSummaryTable(client, *source, ignored, stop);
-    tableRows = TableRows(client, *source, ignored, stop);
+    summary = FindSummaryTable(client, chosen, ignored, stop);
+    tableRows = TableRows(client, chosen, ignored, stop);
   });
   const bool outOfDate = summary && source->where.empty() && tableRows > 0 &&
                          summary->madeFrom != static_cast<unsigned long long>(tableRows);
+  if (learnt && chosen.time != XTime::None) {
+    if (summary && !outOfDate) chosen.origin = summary->timeOrigin;
+    else context.RunStoppable([&] { learnt = LearnTimeOrigin(client, chosen, error, stop); });
+  }
+  if (!learnt) {
+    if (error != "stopped") services.MessageBox("Cannot open " + url + ": " + error);
+    return;
+  }
+  auto remote = std::make_shared<ClickHouseRemote>(chosen, url);
   if (summary && !outOfDate) remote->UseSummary(*summary);
   float extrema[4] = {};
   long long rows = -1;
@@ -162,7 +174,8 @@ void OpenDatabase(CommandContext& context, const std::string& url) {
     services.MessageBox("Cannot open " + url + ": " + error);
     return;
   }
-  if (!remote->Summary() && rows > kSummaryAskAbove) OfferSummary(context, *remote, *source, url, extrema, tableRows, outOfDate ? summary : std::nullopt);
+  if (!remote->Summary() && rows > kSummaryAskAbove)
+    OfferSummary(context, *remote, chosen, url, extrema, tableRows, outOfDate ? summary : std::nullopt);
   if (rows == 0) {
     services.MessageBox("Nothing read from " + url + ": no row has a finite " + source->x + " and " + source->y);
     return;
@@ -174,6 +187,7 @@ void OpenDatabase(CommandContext& context, const std::string& url) {
   e[0] = extrema[0], e[1] = extrema[1], e[2] = extrema[2], e[3] = extrema[3];
   d->SetRemote(std::move(remote));
   d->SetFile(url);
+  if (chosen.time != XTime::None) d->SetXTime(TimeScale{chosen.origin, 0});  // labelled in UTC
   Dataset* added = context.Data().Add(std::move(d));
   context.Plot().AddPlot(added);
   const PlotTitles titles = context.Plot().Titles();
@@ -188,12 +202,13 @@ CommandOutcome FetchVisibleCommand::Run(CommandContext& context, NoParams) {
   if (!source) return Failure("Fetch Visible fetches the points of a dataset kept in a database; the active one is here already.");
   const auto w = context.Plot().CurrentWindow();
   // The rows in the view's x range, compared as the dataset's floats are.
-  const std::string x = "toFloat32(" + QuotedName(source->x) + ")";
+  const std::string x = XOf(*source);
   const std::string range = x + " >= " + ExactNumber(w[0]) + " AND " + x + " <= " + ExactNumber(w[1]);
   source->where = source->where.empty() ? range : "(" + source->where + ") AND " + range;
   const std::string url = active->Remote()->Where();
   std::unique_ptr<Dataset> d = FetchRows(context, *source, url, active->GetName() + " (fetched)");
   if (!d) return Cancelled();
+  d->SetXTime(active->XTime());
   const int n = d->GetPointCount();
   Dataset* added = context.Data().Add(std::move(d));
   added->SetUnsaved(true);

@@ -139,8 +139,12 @@ std::optional<ClickHouseSource> ParseClickHouseUrl(const std::string& url, std::
     if (key == "x") source.x = *value;
     else if (key == "y") source.y = *value;
     else if (key == "where") source.where = *value;
-    else {
-      error = "unknown parameter \"" + key + "\" (x, y and where are known)";
+    else if (key == "time" && (*value == "1" || *value == "0")) source.time = *value == "1" ? XTime::Seconds : XTime::None;
+    else if (key == "time") {
+      error = "time is 1 (x holds seconds since 1970) or 0";
+      return std::nullopt;
+    } else {
+      error = "unknown parameter \"" + key + "\" (x, y, where and time are known)";
       return std::nullopt;
     }
   }
@@ -170,14 +174,27 @@ std::string ExactNumber(double value) {
   return "reinterpretAsFloat64(unhex('" + hex + "'))";
 }
 
-std::string SourceRows(const ClickHouseSource& s, double low, double high) {
+std::string SecondsOf(const ClickHouseSource& s) {
   const std::string column = QuotedName(s.x);
-  const std::string x = "toFloat32(" + column + ")", y = "toFloat32(" + QuotedName(s.y) + ")";
+  return s.time == XTime::Days ? "(toFloat64(toUInt16(" + column + ")) * 86400)" : "toFloat64(" + column + ")";
+}
+
+std::string XOf(const ClickHouseSource& s) {
+  return s.time == XTime::None ? "toFloat32(" + QuotedName(s.x) + ")"
+                               : "toFloat32(" + SecondsOf(s) + " - " + ExactNumber(s.origin) + ")";
+}
+
+std::string SourceRows(const ClickHouseSource& s, double low, double high) {
+  // x as the dataset holds it; a time as seconds after the origin, compared as seconds.
+  const std::string column = s.time == XTime::None ? QuotedName(s.x) : SecondsOf(s);
+  const double origin = s.time == XTime::None ? 0 : s.origin;
+  const std::string x = XOf(s);
+  const std::string y = "toFloat32(" + QuotedName(s.y) + ")";
   std::string range;
   if (std::isfinite(low))
-    range += " AND " + column + " >= " + ExactNumber(std::nextafter(static_cast<float>(low), -INFINITY));
+    range += " AND " + column + " >= " + ExactNumber(origin + std::nextafter(static_cast<float>(low), -INFINITY));
   if (std::isfinite(high))
-    range += " AND " + column + " <= " + ExactNumber(std::nextafter(static_cast<float>(high), INFINITY));
+    range += " AND " + column + " <= " + ExactNumber(origin + std::nextafter(static_cast<float>(high), INFINITY));
   return "(SELECT " + x + " AS xv, " + y + " AS yv FROM " + QuotedName(s.database) + "." + QuotedName(s.table) +
          " WHERE isFinite(xv) AND isFinite(yv)" + range + (s.where.empty() ? "" : " AND (" + s.where + ")") + ")";
 }

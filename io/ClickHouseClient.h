@@ -15,6 +15,10 @@
 
 namespace torven {
 
+// How x is read: a number, or a time (seconds since 1970: DateTime, DateTime64, or numbers
+// chosen as such; or days: Date).
+enum class XTime { None, Seconds, Days };
+
 // A table's x and y columns on a server, and the rows to take (a WHERE condition, "" for all).
 struct ClickHouseSource {
   std::string host;
@@ -23,12 +27,19 @@ struct ClickHouseSource {
   std::string table;
   std::string x, y;
   std::string where;
+  XTime time = XTime::None;
+  double origin = 0;  // a time's x is seconds after this (since 1970)
 };
 
 // The source a clickhouse:// URL names; nothing, with the reason in error, when it names
 // none. Names of databases, tables and columns are letters, digits and "_" (quoted in every
-// query); the host is a name or an address; parameters are percent-decoded.
+// query); the host is a name or an address; parameters are percent-decoded; time=1 reads x
+// as seconds since 1970.
 std::optional<ClickHouseSource> ParseClickHouseUrl(const std::string& url, std::string& error);
+// A time x column's values as seconds since 1970 (Float64), as SQL.
+std::string SecondsOf(const ClickHouseSource& source);
+// x as the dataset holds it (Float32; a time as seconds after the origin), as SQL.
+std::string XOf(const ClickHouseSource& source);
 // A name as a quoted identifier: `name`, with ` and \ escaped.
 std::string QuotedName(const std::string& name);
 // The rows of a source as the dataset holds them, as a subquery of xv and yv: x and y as

@@ -39,6 +39,46 @@ bool ReadPairs(const ClickHouseReply& reply, std::vector<float>& points, std::st
 
 }  // namespace
 
+bool LearnXKind(const ClickHouseClient& client, ClickHouseSource& source, std::string& error,
+                const std::atomic<bool>* stop) {
+  const auto text = [](const std::string& value) {
+    std::string quoted = "'";
+    for (char c : value) quoted += c == '\'' || c == '\\' ? std::string("\\") + c : std::string(1, c);
+    return quoted + "'";
+  };
+  const ClickHouseReply reply = client.Query("SELECT type FROM system.columns WHERE database = " + text(source.database) +
+                                                 " AND table = " + text(source.table) + " AND name = " + text(source.x) +
+                                                 " FORMAT RowBinary",
+                                             stop);
+  RowBinaryReader reader(reply.body);
+  std::string type;
+  if (!reply.ok) {
+    error = reply.error;
+    return false;
+  }
+  if (!reader.ReadString(type)) return true;  // no such column: the query for the points says so
+  if (type.rfind("Nullable(", 0) == 0) type = type.substr(9);
+  if (type.rfind("DateTime", 0) == 0) source.time = XTime::Seconds;
+  else if (type.rfind("Date", 0) == 0) source.time = XTime::Days;
+  return true;
+}
+
+bool LearnTimeOrigin(const ClickHouseClient& client, ClickHouseSource& source, std::string& error,
+                     const std::atomic<bool>* stop) {
+  const ClickHouseReply reply = client.Query(
+      "SELECT min(" + SecondsOf(source) + ") FROM " + QuotedName(source.database) + "." + QuotedName(source.table) +
+          (source.where.empty() ? "" : " WHERE (" + source.where + ")") + " FORMAT RowBinary",
+      stop);
+  RowBinaryReader reader(reply.body);
+  double origin = 0;
+  if (!reply.ok || !reader.Read(origin) || !std::isfinite(origin)) {
+    error = reply.ok ? "ClickHouse answered the first time in a form not asked for" : reply.error;
+    return false;
+  }
+  source.origin = origin;
+  return true;
+}
+
 ClickHouseRemote::ClickHouseRemote(ClickHouseSource source, std::string url, double timeoutSeconds)
     : m_source(std::move(source)), m_url(std::move(url)), m_client(m_source.host, m_source.port, timeoutSeconds) {}
 

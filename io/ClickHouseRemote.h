@@ -20,6 +20,14 @@
 
 namespace torven {
 
+// Whether the source's x column holds times (by its type: DateTime, DateTime64, Date; or as
+// the address chose), set in source.time; false with the reason when the server does not say.
+bool LearnXKind(const ClickHouseClient& client, ClickHouseSource& source, std::string& error,
+                const std::atomic<bool>* stop = nullptr);
+// The least x of a time source as its origin (seconds since 1970), set in source.origin.
+bool LearnTimeOrigin(const ClickHouseClient& client, ClickHouseSource& source, std::string& error,
+                     const std::atomic<bool>* stop = nullptr);
+
 class ClickHouseRemote : public RemoteSource {
  public:
   ClickHouseRemote(ClickHouseSource source, std::string url, double timeoutSeconds = 30);
@@ -29,6 +37,7 @@ class ClickHouseRemote : public RemoteSource {
   bool Asking() const override;
   void StopAsking() override;
   std::string Where() const override { return m_url; }
+  const ClickHouseSource& Source() const { return m_source; }
   std::string LastError() const override;
   long long Rows() const override { return m_rows; }
   // The least and greatest x and y of the rows (finite ones), and how many there are; false

@@ -27,7 +27,8 @@ std::string Qualified(const ClickHouseSource& s, const std::string& table) {
 }  // namespace
 
 std::string SummaryTableName(const ClickHouseSource& s) {
-  return s.table + "_torven_" + Sha256Hex(s.x + "\n" + s.y + "\n" + s.where).substr(0, 12);
+  const std::string kind = s.time == XTime::None ? "" : s.time == XTime::Seconds ? "\nseconds" : "\ndays";
+  return s.table + "_torven_" + Sha256Hex(s.x + "\n" + s.y + "\n" + s.where + kind).substr(0, 12);
 }
 
 long long TableRows(const ClickHouseClient& client, const ClickHouseSource& s, std::string& error,
@@ -58,10 +59,13 @@ std::optional<SummaryTable> FindSummaryTable(const ClickHouseClient& client, con
   }
   if (found == 0) return std::nullopt;
   const ClickHouseReply made =
-      client.Query("SELECT origin, width, made_from FROM " + Qualified(s, name) + " LIMIT 1 FORMAT RowBinary", stop);
+      client.Query("SELECT origin, width, made_from, time_origin FROM " + Qualified(s, name) + " LIMIT 1 FORMAT RowBinary",
+                   stop);
   SummaryTable summary{name};
   RowBinaryReader row(made.body);
-  if (!made.ok || !(row.Read(summary.origin) && row.Read(summary.width) && row.Read(summary.madeFrom)) ||
+  if (!made.ok ||
+      !(row.Read(summary.origin) && row.Read(summary.width) && row.Read(summary.madeFrom) &&
+        row.Read(summary.timeOrigin)) ||
       !(summary.width > 0)) {
     error = made.ok ? "the summary table " + name + " is not one this program made" : made.error;
     return std::nullopt;
@@ -81,11 +85,13 @@ bool MakeSummaryTable(const ClickHouseClient& client, const ClickHouseSource& s,
       "DROP TABLE IF EXISTS " + table,
       "CREATE TABLE " + table +
           " (b Int64, n UInt64, fx Float32, fy Float32, lox Float32, lo Float32, hix Float32, hi Float32, "
-          "lx Float32, ly Float32, origin Float64, width Float64, made_from UInt64) ENGINE = MergeTree ORDER BY b",
+          "lx Float32, ly Float32, origin Float64, width Float64, made_from UInt64, time_origin Float64) "
+          "ENGINE = MergeTree ORDER BY b",
       "INSERT INTO " + table + " SELECT " + bucket +
           " AS b, count(), argMin(xv, xv), argMin(yv, xv), argMin(xv, yv), min(yv), argMax(xv, yv), max(yv), "
           "argMax(xv, xv), argMax(yv, xv), " +
-          ExactNumber(low) + ", " + ExactNumber(width) + ", toUInt64(" + std::to_string(madeFrom) + ") FROM " +
+          ExactNumber(low) + ", " + ExactNumber(width) + ", toUInt64(" + std::to_string(madeFrom) + "), " +
+          ExactNumber(s.time == XTime::None ? 0 : s.origin) + " FROM " +
           SourceRows(s) + " GROUP BY b",
   };
   for (const std::string& sql : statements) {

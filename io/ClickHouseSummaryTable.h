@@ -21,9 +21,11 @@ struct SummaryTable {
   double origin = 0;          // bucket b holds x in [origin + b·width, origin + (b+1)·width)
   double width = 1;
   unsigned long long madeFrom = 0;  // the table's rows when it was made (for a table without WHERE)
+  double timeOrigin = 0;            // of a time x: its x are seconds after this
 };
 
-// The summary's name for a source: TABLE_torven_ and a hash of its columns and condition.
+// The summary's name for a source: TABLE_torven_ and a hash of its columns, condition and
+// whether x is time.
 std::string SummaryTableName(const ClickHouseSource& source);
 // The rows the table holds now, as its parts say (no scan); -1 with the reason in error.
 long long TableRows(const ClickHouseClient& client, const ClickHouseSource& source, std::string& error,
@@ -33,7 +35,8 @@ long long TableRows(const ClickHouseClient& client, const ClickHouseSource& sour
 std::optional<SummaryTable> FindSummaryTable(const ClickHouseClient& client, const ClickHouseSource& source,
                                              std::string& error, const std::atomic<bool>* stop = nullptr);
 // Makes the summary table (an older one of the same name is replaced) of the rows, their x
-// from low to high cut into buckets; false with the server's reason.
+// from low to high cut into buckets (a time's x after the source's origin, which it keeps);
+// false with the server's reason.
 bool MakeSummaryTable(const ClickHouseClient& client, const ClickHouseSource& source, double low, double high,
                       unsigned long long madeFrom, std::string& error, const std::atomic<bool>* stop = nullptr,
                       long long buckets = kSummaryBuckets);

@@ -147,3 +147,45 @@ TEST(RemoteData, ALargeTableOffersASummaryTableOnceAndItIsUsedAfterwards) {
   EXPECT_EQ(kept(3)->Summary()->madeFrom, 10000002u);
   EXPECT_EQ(w.GetWorkspace().GetAt(3)->GetExtrema()[1], 20000000.0f);
 }
+
+// A DateTime or Date column, or numbers chosen as seconds (time=1), is a time: x is seconds
+// after the least time, kept beside the dataset, and the points fetched are the same.
+TEST(RemoteData, TimeColumnsAreTimes) {
+  ClickHouseServer server({"CREATE TABLE default.log (t DateTime, d Date, e Float64, v Float32) ENGINE = MergeTree ORDER BY t",
+                           "INSERT INTO default.log SELECT toDateTime(1797516185 + number * 3600), "
+                           "toDate(20804 + intDiv(number, 24)), 1797516185.25 + number * 3600, number FROM numbers(100)"});
+  ASSERT_TRUE(server.Ready()) << server.Problem();
+  const std::string base = "clickhouse://127.0.0.1:" + std::to_string(server.HttpPort()) + "/default.log";
+  const struct {
+    std::string query;
+    double origin;
+    float last, fetched;  // the last x, and x of the second point fetched
+  } cases[] = {
+      {"?x=t&y=v", 1797516185, 99 * 3600, 3600},
+      {"?x=e&y=v&time=1", 1797516185.25, 99 * 3600, 3600},
+      {"?x=d&y=v", 20804 * 86400.0, 4 * 86400, 0},  // 24 rows a day
+  };
+  for (const auto& c : cases) {
+    ScriptedServices services;
+    PlotWindow w(services, {});
+    w.OpenFile(base + c.query);
+    ASSERT_TRUE(services.boxes.empty()) << services.boxes.back();
+    const Dataset& d = *w.GetWorkspace().GetAt(0);
+    ASSERT_TRUE(d.XTime()) << c.query;
+    EXPECT_EQ(d.XTime()->origin, c.origin) << c.query;
+    EXPECT_EQ(d.GetExtrema()[0], 0.0f);
+    EXPECT_EQ(d.GetExtrema()[1], c.last);
+    w.OnCommand(ID_DATA_FETCH_VISIBLE);
+    ASSERT_EQ(w.GetWorkspace().GetCount(), 2) << c.query;
+    const Dataset& fetched = *w.GetWorkspace().GetAt(1);
+    EXPECT_EQ(fetched.GetPointCount(), 100);
+    EXPECT_EQ(fetched.XTime(), d.XTime());
+    EXPECT_EQ(fetched.GetPoints()[2], c.fetched) << c.query;
+  }
+  // Numbers stay numbers.
+  ScriptedServices services;
+  PlotWindow w(services, {});
+  w.OpenFile(base + "?x=e&y=v");
+  ASSERT_EQ(w.GetWorkspace().GetCount(), 1);
+  EXPECT_FALSE(w.GetWorkspace().GetAt(0)->XTime());
+}

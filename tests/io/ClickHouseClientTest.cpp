@@ -25,6 +25,8 @@ TEST(ClickHouseUrl, WhatAnAddressNamesAndWhyOneIsRefused) {
   EXPECT_EQ(source->x, "t");
   EXPECT_EQ(source->y, "volts");
   EXPECT_EQ(source->where, "run=3 AND ok");
+  EXPECT_EQ(source->time, XTime::None);
+  EXPECT_EQ(ParseClickHouseUrl("clickhouse://h/t?x=s&y=v&time=1", error)->time, XTime::Seconds);
   const auto plain = ParseClickHouseUrl("clickhouse://127.0.0.1/signal", error);
   ASSERT_TRUE(plain) << error;
   EXPECT_EQ(plain->port, 8123);
@@ -37,7 +39,8 @@ TEST(ClickHouseUrl, WhatAnAddressNamesAndWhyOneIsRefused) {
       {"clickhouse://h:99999/t", "the port \"99999\" is no number from 1 to 65535"},
       {"clickhouse://h/d.t;DROP", "\"d.t;DROP\" is no DATABASE.TABLE of letters, digits and _"},
       {"clickhouse://h/t?x=a`b", "the column \"a`b\" is no name of letters, digits and _"},
-      {"clickhouse://h/t?z=1", "unknown parameter \"z\" (x, y and where are known)"},
+      {"clickhouse://h/t?z=1", "unknown parameter \"z\" (x, y, where and time are known)"},
+      {"clickhouse://h/t?time=yes", "time is 1 (x holds seconds since 1970) or 0"},
       {"clickhouse://h/t?where=%4", "the value of where has a broken %-escape"},
       {"clickhouse://a b/t", "the host \"a b\" is no host name or address"},
   };
