@@ -14,6 +14,7 @@
 #include "data/PointBuffer.h"
 #include "data/RemoteSource.h"
 #include "data/SpillFile.h"
+#include "data/TextOrigin.h"
 #include "data/TimeText.h"
 
 namespace torven {
@@ -107,6 +108,9 @@ class Dataset {
   // cannot hold seconds since 1970 to the second); nothing for plain numbers.
   const std::optional<TimeScale>& XTime() const { return m_xTime; }
   void SetXTime(std::optional<TimeScale> scale) { m_xTime = scale; }
+  // When the points were read from a text file that may grow: how more of it is read.
+  const std::optional<TextOrigin>& ReadFromText() const { return m_textOrigin; }
+  void SetReadFromText(std::optional<TextOrigin> origin) { m_textOrigin = origin; }
   // The error bars beside the points (none: empty); set whole, one value per point.
   const ErrorBars& Errors() const { return m_errors; }
   void SetErrors(ErrorBars errors) { m_errors = std::move(errors); }
@@ -158,6 +162,7 @@ class Dataset {
   bool m_unsaved = false;
   std::shared_ptr<RemoteSource> m_remote;
   std::optional<TimeScale> m_xTime;
+  std::optional<TextOrigin> m_textOrigin;
 };
 
 class RealDataset : public Dataset {

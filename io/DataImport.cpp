@@ -284,9 +284,12 @@ ImportResult ImportDataFile(Workspace& workspace, std::string& name, const Colum
       control.datasetName.empty() ? name
                                   : control.datasetName + (name != given ? ".dat" : "");
   std::vector<std::unique_ptr<Dataset>> datasets;
+  std::size_t lastBlock = 0;       // the first dataset of the last block of data
+  unsigned long long readTo = 0;   // the bytes read
   runLong([&] {
     int rowsOverall = 0;
     for (int block = 0;; ++block) {
+      lastBlock = datasets.size();
       std::vector<Run> runs;
       int total = 0;
       // A large regular file is read in two parts at once, the second from the first line
@@ -346,6 +349,7 @@ ImportResult ImportDataFile(Workspace& workspace, std::string& name, const Colum
       rowsOverall += total;
       if (!file.NextBlock()) break;
     }
+    readTo = file.Position();
     file.Close();
     result.rows = rowsOverall;
     result.code = ImportCode::Ok;
@@ -353,6 +357,17 @@ ImportResult ImportDataFile(Workspace& workspace, std::string& name, const Colum
   if (!result.Ok()) return result;
   result.missing = file.GetMissingCount();
   result.beyondFloat = file.GetBeyondFloatCount();
+  // The last block's datasets may take the lines the file gains later (a regular file).
+  struct stat st;
+  if (stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    for (std::size_t i = lastBlock; i < datasets.size(); ++i) {
+      const FileLayout& layout = file.GetLayout();
+      const int j = static_cast<int>(i - lastBlock) + (rowNumberX ? 0 : 1);
+      datasets[i]->SetReadFromText(TextOrigin{layout.delimiter, layout.decimalComma, file.GetColumnCount(),
+                                              rowNumberX ? -1 : columns[0], columns[j], readTo,
+                                              static_cast<unsigned long long>(st.st_dev),
+                                              static_cast<unsigned long long>(st.st_ino)});
+    }
   // The workspace changes here, after the long part, beside nothing else.
   for (auto& dataset : datasets) result.made.push_back(workspace.Add(std::move(dataset)));
   if (!names.empty()) {
