@@ -77,7 +77,7 @@ Growth ReadGrowth(const std::string& path, const TextOrigin& origin, const std::
     if (ClassifyLine(line) != LineKind::Other || IsBlank(line)) continue;
     if (ReadDataLine(line, layout, values, origin.columnCount, nullptr, times) < needed) continue;
     float x = 0;
-    if (origin.x < 0) x = static_cast<float>(rowsHeld + static_cast<long long>(g.points.size() / 2));
+    if (origin.x < 0) x = static_cast<float>(rowsHeld + static_cast<long long>(g.points.size() / 2) + 1);  // rows count from 1
     else if (time) x = static_cast<float>(times[origin.x] - time->origin);
     else x = values[origin.x];
     g.points.push_back(x);
