@@ -88,6 +88,8 @@ class AnsweringServices : public WindowServices {
   void SetTitle(const std::string& title) override { m_platform.SetTitle(title); }
   void NoteOpenedFile(const std::string& path) override { m_platform.NoteOpenedFile(path); }
   void SetToolTip(const std::string& tip) override { m_platform.SetToolTip(tip); }
+  void Post(std::function<void()> work) override { m_platform.Post(std::move(work)); }
+  void SetFollowTimer(double seconds) override { m_platform.SetFollowTimer(seconds); }
   bool AsksBeforeDiscarding() const override { return m_platform.AsksBeforeDiscarding(); }
   bool OffersImportDialog() const override {
     return !m_scripted && m_platform.OffersImportDialog();

@@ -29,6 +29,7 @@ class PlotState;
 class Recipe;
 class Workspace;
 struct AnalysisResult;
+struct FollowState;
 enum class AnalysisCode;
 
 // How a command ended. Ok: its message, if any, is the status text; Failed: its message is a
@@ -150,6 +151,8 @@ class CommandContext {
   virtual void NoteOpened(const std::string& path) = 0;
   // The window's work is in a session file now (saved or opened): nothing to recover.
   virtual void NoteSessionSaved() = 0;
+  // What View > Follow follows.
+  virtual FollowState& Following() = 0;
 };
 
 // The parts every operation shares, on any context.

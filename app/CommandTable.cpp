@@ -57,6 +57,7 @@ constexpr MenuEntry kMenuBar[] = {
     {2, "&Back", ID_VIEW_BACK},
     {2, "&Forward", ID_VIEW_FORWARD},
     {2, "&Home", ID_VIEW_HOME},
+    {2, "Follo&w", ID_VIEW_FOLLOW},
     {1, "&Extrema", ID_PLOT_EXTREMA},
     {1, "&Pick", ID_PLOT_PICK},
     {1, "&Drop", ID_PLOT_DROP},

@@ -13,6 +13,7 @@
 #include "app/FileCommands.h"
 #include "app/Output.h"
 #include "app/Recovery.h"
+#include "app/Follow.h"
 #include "app/RemoteData.h"
 #include "app/SaveCommands.h"
 #include "app/Session.h"
@@ -298,6 +299,11 @@ void PlotWindow::OnPaint(Surface& surface, const Rect& client, bool updateEmpty)
   m_remoteNotice = !notice.empty();
   m_services.SetTitle(Title());
   m_shownRevision = m_plot->Revision();  // what is painted needs no repaint
+}
+
+void PlotWindow::OnFollowTimer() {
+  if (ScriptRunning()) return;
+  Settled([this] { FollowLook(*this); });
 }
 
 bool PlotWindow::StopRemoteViews() {

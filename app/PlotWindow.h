@@ -11,6 +11,7 @@
 
 #include "app/AnsweringServices.h"
 #include "app/Command.h"
+#include "app/Follow.h"
 #include "app/ExchangeCommands.h"
 #include "app/Recipe.h"
 #include "app/ScriptHost.h"
@@ -104,6 +105,8 @@ class PlotWindow : public CommandContext {
   void EndCleanly();
   // At start: the work of a window that crashed offered back; false when there was none.
   bool OfferRecovery();
+  // A look at what View > Follow follows (the timer it set).
+  void OnFollowTimer();
   bool ScriptRunning() const override { return m_scripts.Running(); }
   // Takes the dataset out of the plot and the workspace.
   void DropDataset(Dataset* dataset) override;
@@ -147,6 +150,7 @@ class PlotWindow : public CommandContext {
   }
   void NoteOpened(const std::string& path) override;
   void NoteSessionSaved() override { m_savedRecipe = m_recipe.Text(); }
+  FollowState& Following() override { return m_follow; }
   // The recipe's step of a command the user gave that changed data or the plot; of a gesture
   // (a view, a dataset chosen) after any event.
   void RecordCommand(const CommandCall& call);
@@ -178,8 +182,9 @@ class PlotWindow : public CommandContext {
   std::unique_ptr<PlotState> m_plot;
   std::uint64_t m_shownRevision = ~std::uint64_t(0);  // the plot's, as last repainted
   Exchange m_exchange;
-  CancelToken m_cancel;
-  bool m_remoteNotice = false;  // the status pane says a view is being asked for  // the stop of the work running beside the window
+  CancelToken m_cancel;  // the stop of the work running beside the window
+  bool m_remoteNotice = false;  // the status pane says a view is being asked for
+  FollowState m_follow;
   ScriptHost m_scripts{*this, m_answering, m_cancel};
   ViewGestures m_gestures{*this};
   UndoHistory m_history;

@@ -136,6 +136,9 @@ class WindowServices {
   // Runs work on the window's own thread soon, without waiting for it: callable from any
   // thread (a view made by a database's server). Nothing where no window runs.
   virtual void Post(std::function<void()>) {}
+  // Calls the window's OnFollowTimer every seconds (View > Follow); 0 stops. Nothing where no
+  // window runs.
+  virtual void SetFollowTimer(double) {}
   // The window's title ("sine.dat — Torven").
   virtual void SetTitle(const std::string&) {}
   // What the pointer rests on (a dataset's selector): its tip; empty for none.

@@ -107,6 +107,7 @@ std::optional<SummaryTable> ClickHouseRemote::Summary() const {
 bool ClickHouseRemote::Extrema(float extrema[4], long long& rows, std::string& error) {
   if (const std::optional<SummaryTable> summary = Summary()) {
     if (!SummaryExtrema(m_client, m_source, *summary, extrema, rows, error)) return false;
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_extent[0] = extrema[0];
     m_extent[1] = extrema[1];
     m_rows = rows;
@@ -122,10 +123,65 @@ bool ClickHouseRemote::Extrema(float extrema[4], long long& rows, std::string& e
     return false;
   }
   rows = static_cast<long long>(count);
+  std::lock_guard<std::mutex> lock(m_mutex);
   m_rows = rows;
   m_extent[0] = extrema[0];
   m_extent[1] = extrema[1];
   return true;
+}
+
+bool ClickHouseRemote::Grow(float after, float extrema[4], long long& added, std::string& error,
+                            const std::atomic<bool>* stop) {
+  const ClickHouseReply reply =
+      m_client.Query("SELECT count(), min(xv), max(xv), min(yv), max(yv) FROM " + SourceRows(m_source, after) +
+                         " WHERE xv > " + ExactNumber(after) + " FORMAT RowBinary",
+                     stop);
+  RowBinaryReader reader(reply.body);
+  std::uint64_t count = 0;
+  float found[4] = {};
+  if (!reply.ok || !(reader.Read(count) && reader.Read(found[0]) && reader.Read(found[1]) && reader.Read(found[2]) &&
+                     reader.Read(found[3]))) {
+    error = reply.ok ? "ClickHouse answered the new rows in a form not asked for" : reply.error;
+    return false;
+  }
+  added = static_cast<long long>(count);
+  if (count == 0) return true;
+  for (int k = 0; k < 4; ++k) extrema[k] = k % 2 ? std::max(extrema[k], found[k]) : std::min(extrema[k], found[k]);
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_cache.clear();
+  m_extent[0] = std::min(m_extent[0], static_cast<double>(found[0]));
+  m_extent[1] = std::max(m_extent[1], static_cast<double>(found[1]));
+  m_rows += added;
+  return true;
+}
+
+bool ClickHouseRemote::NthLastX(long long n, float& x, std::string& error, const std::atomic<bool>* stop) {
+  // Looked for among the rows of the last n times the width they would have if even.
+  float high = 0;
+  long long rows = 0;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    high = static_cast<float>(m_extent[1]);
+    rows = std::max<long long>(m_rows, 1);
+  }
+  const double width = (m_extent[1] - m_extent[0]) / static_cast<double>(rows) * static_cast<double>(n);
+  for (double reach = width * 4;; reach *= 64) {
+    const bool all = !(high - reach > m_extent[0]);
+    const ClickHouseReply reply = m_client.Query(
+        "SELECT xv FROM " + SourceRows(m_source, all ? -INFINITY : high - reach) + " ORDER BY xv DESC LIMIT 1 OFFSET " +
+            std::to_string(std::max<long long>(n - 1, 0)) + " FORMAT RowBinary",
+        stop);
+    if (!reply.ok) {
+      error = reply.error;
+      return false;
+    }
+    RowBinaryReader reader(reply.body);
+    if (reader.Read(x)) return true;
+    if (all) {
+      x = static_cast<float>(m_extent[0]);  // fewer rows than n: from the first
+      return true;
+    }
+  }
 }
 
 std::string ClickHouseRemote::LastError() const {
@@ -225,10 +281,16 @@ bool ClickHouseRemote::Neighbour(const ColumnMap& map, bool after, float& x, flo
   const double a = map.low, b = map.high;
   const double width = std::max(static_cast<double>(b) - a, 1e-30 + std::abs(static_cast<double>(b)) * 1e-6);
   const std::string test = after ? "xv > " + ExactNumber(b) : "xv < " + ExactNumber(a);
+  double extent[2];
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    extent[0] = m_extent[0];
+    extent[1] = m_extent[1];
+  }
   double reach = width / 4096;
   for (int tries = 0;; ++tries, reach *= 64) {
     const bool all = tries >= 10 || !std::isfinite(reach) ||
-                     (after ? b + reach >= m_extent[1] : a - reach <= m_extent[0]);
+                     (after ? b + reach >= extent[1] : a - reach <= extent[0]);
     const std::string rows = after ? SourceRows(m_source, b, all ? INFINITY : b + reach)
                                    : SourceRows(m_source, all ? -INFINITY : a - reach, a);
     const ClickHouseReply reply =

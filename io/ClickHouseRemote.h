@@ -44,6 +44,12 @@ class ClickHouseRemote : public RemoteSource {
   // with the reason when the server does not say.
   // Asked once, before views: they look for neighbours within the x extent it finds.
   bool Extrema(float extrema[4], long long& rows, std::string& error);
+  // Rows with x beyond after (rows added since): how many, and extrema widened by theirs;
+  // the views seen are forgotten when there are any. False with the reason.
+  bool Grow(float after, float extrema[4], long long& added, std::string& error,
+            const std::atomic<bool>* stop = nullptr);
+  // The x of the n-th point from the last (the first when there are fewer); false with the reason.
+  bool NthLastX(long long n, float& x, std::string& error, const std::atomic<bool>* stop = nullptr);
   // Wide views (many buckets a pixel column) are drawn from summary's points from now on; the
   // extrema are then its own.
   void UseSummary(const SummaryTable& summary);

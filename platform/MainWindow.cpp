@@ -377,6 +377,18 @@ void MainWindow::RunOnWindowThread(const std::function<void()>& work) {
   QMetaObject::invokeMethod(this, [&work] { work(); }, Qt::BlockingQueuedConnection);
 }
 
+void MainWindow::SetFollowTimer(double seconds) {
+  if (!m_followTimer) {
+    m_followTimer = new QTimer(this);
+    connect(m_followTimer, &QTimer::timeout, this, [this] {
+      if (m_busy || m_window->Dragging()) return;
+      m_window->OnFollowTimer();
+    });
+  }
+  if (seconds > 0) m_followTimer->start(std::max(1, static_cast<int>(std::lround(seconds * 1000))));
+  else m_followTimer->stop();
+}
+
 void MainWindow::Post(std::function<void()> work) {
   QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
 }

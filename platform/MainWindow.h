@@ -57,6 +57,7 @@ class MainWindow : public QMainWindow, public WindowServices {
   bool OffersImportDialog() const override { return true; }
   void SetTitle(const std::string& title) override;
   void Post(std::function<void()> work) override;
+  void SetFollowTimer(double seconds) override;
   void NoteOpenedFile(const std::string& path) override;
   void SetToolTip(const std::string& tip) override;
   bool AsksBeforeDiscarding() const override { return !s_quitting; }
@@ -109,6 +110,7 @@ class MainWindow : public QMainWindow, public WindowServices {
   QDockWidget* m_scriptDock = nullptr;
   std::unique_ptr<class ScriptStream> m_scriptOutput;
   bool m_busy = false;            // a stoppable run is under way
+  QTimer* m_followTimer = nullptr;  // View > Follow's looks
   QProgressBar* m_progress = nullptr;   // shown, with its Cancel button, while a long read runs
   QPushButton* m_cancel = nullptr;
   bool m_closeRequested = false;  // closing waits for it

@@ -162,6 +162,7 @@ class ScriptedServices : public WindowServices {
   bool AsksBeforeDiscarding() const override { return asksBeforeDiscarding; }
   void SetTitle(const std::string& text) override { title = text; }
   void SetToolTip(const std::string& text) override { toolTip = text; }
+  void SetFollowTimer(double seconds) override { followTimer = seconds; }
   void RunStoppable(const std::function<void()>& work, const std::function<void()>& stop,
                     const std::atomic<double>* progress) override {
     ++stoppableRuns;
@@ -215,6 +216,7 @@ class ScriptedServices : public WindowServices {
   ImageSize exportedSize;
   std::string title, toolTip;
   std::map<int, std::string> panes;
+  double followTimer = 0;  // seconds between View > Follow's looks; 0: none
   std::string openFilters;
   int repaints = 0;
   int stoppableRuns = 0;
