@@ -92,8 +92,8 @@ Question FollowCommand::Ask(CommandContext& context) {
   const Dataset* d = context.Plot().ActiveDataset();
   const auto w = context.Plot().CurrentWindow();
   const bool remote = d && d->Remote();
-  return {"Follow the newest data" + (d ? " of " + d->GetName() : std::string()) +
-              ": the last span of x (60), or of points (1000 p), looked at every … seconds (every 0.5):",
+  return {"Follow " + (d ? d->GetName() : std::string("the newest data")) +
+              ": the last span of x (60) or points (1000 p), every … seconds:",
           Shortest(static_cast<double>(w[1]) - w[0]) + (remote ? " every 1" : " every 0.05")};
 }
 
