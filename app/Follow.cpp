@@ -58,6 +58,12 @@ bool ReadMore(CommandContext& context, Dataset& d) {
       context.Services().SetPaneText(0, d.GetFile() + " was cut short or replaced: read again from its start.");
       return true;
     case Growth::Kind::Appended: {
+      // In place as a rule (the new points alone are looked at); a dataset that cannot grow
+      // so is made again with them.
+      if (d.AppendPoints(g.points.data(), static_cast<int>(g.points.size() / 2))) {
+        d.SetReadFromText(g.origin);
+        return true;
+      }
       std::vector<float> all(d.GetPoints(), d.GetPoints() + 2 * static_cast<std::size_t>(d.GetPointCount()));
       all.insert(all.end(), g.points.begin(), g.points.end());
       if (Replace(d, all, d.XTime(), g.origin)) return true;

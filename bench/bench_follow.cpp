@@ -47,6 +47,12 @@ int main(int argc, char** argv) {
     std::ofstream(path, std::ios::trunc) << lines;
     for (int i = 1; i <= initial; ++i) written[i] = now();
   }
+  ScriptedServices services;
+  PlotWindow window(services, {});
+  window.OpenFile(path);
+  services.answers = {"1000 p every 0.01"};
+  window.OnCommand(ID_VIEW_FOLLOW);
+  // The lines come from now on, while the window follows.
   std::atomic<bool> done{false};
   std::thread writer([&] {
     std::ofstream out(path, std::ios::app);
@@ -61,11 +67,6 @@ int main(int argc, char** argv) {
     }
   });
 
-  ScriptedServices services;
-  PlotWindow window(services, {});
-  window.OpenFile(path);
-  services.answers = {"1000 p every 0.01"};
-  window.OnCommand(ID_VIEW_FOLLOW);
   QImage image(1000, 800, QImage::Format_RGB32);
   std::vector<double> lags;
   const Clock::time_point end = Clock::now() + std::chrono::milliseconds(static_cast<long long>(seconds * 1000));

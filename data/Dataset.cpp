@@ -1,6 +1,8 @@
 // A dataset: a named run of points held in one contiguous block of 32-bit floats.
 #include "data/Dataset.h"
 
+#include <climits>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -75,6 +77,45 @@ int Dataset::ComputeExtrema() {
   NoExtremaAsZero();
   m_sortedX = sorted;
   return m_pointCount;
+}
+
+bool Dataset::AppendPoints(const float* points, int count) {
+  if (count <= 0) return true;
+  if (m_dimension != 2 || IsSpilled() || m_loans > 0 || m_remote || !m_errors.Empty() ||
+      m_pointCount > INT_MAX - count)
+    return false;
+  const std::size_t before = static_cast<std::size_t>(m_pointCount), values = (before + count) * 2;
+  if (m_points.Bytes() < values * sizeof(float)) {
+    PointBuffer grown(std::max(values, before * 4));
+    if (!grown) return false;
+    if (before) std::memcpy(grown.Data(), m_points.Data(), before * 2 * sizeof(float));
+    m_points = std::move(grown);
+  }
+  float* p = m_points.Data();
+  std::memcpy(p + before * 2, points, static_cast<std::size_t>(count) * 2 * sizeof(float));
+  m_pointCount += count;
+  if (before == 0) return ComputeExtrema(), true;
+  // The new points' extremes join the old; a column whose extremes are 0 and 0 may have had
+  // no finite value (so they say), and is learnt again from all its points.
+  float added[4] = {kInf, -kInf, kInf, -kInf};
+  FoldFinite(p, static_cast<long long>(before), m_pointCount - 1, 2, added);
+  for (int k = 0; k < 2; ++k)
+    if (m_extrema[2 * k] == 0 && m_extrema[2 * k + 1] == 0) {
+      float all[4] = {kInf, -kInf, kInf, -kInf};
+      FoldFinite(p, 0, static_cast<long long>(before) - 1, 2, all);
+      m_extrema[2 * k] = all[2 * k], m_extrema[2 * k + 1] = all[2 * k + 1];
+    }
+  for (int k = 0; k < 2; ++k) {
+    m_extrema[2 * k] = std::min(m_extrema[2 * k], added[2 * k]);
+    m_extrema[2 * k + 1] = std::max(m_extrema[2 * k + 1], added[2 * k + 1]);
+  }
+  NoExtremaAsZero();
+  bool sorted = m_sortedX;
+  for (std::size_t i = before; i < static_cast<std::size_t>(m_pointCount) && sorted; ++i)
+    sorted = std::isfinite(p[2 * i]) && p[2 * i] >= p[2 * i - 2];
+  m_sortedX = sorted && m_summaryY.Extend(p, m_pointCount);
+  if (!m_sortedX) m_summaryY.Clear();
+  return true;
 }
 
 bool Dataset::TakeExtrema(ExtremaFold& fold) {

@@ -72,6 +72,11 @@ class Dataset {
   // Also notes whether x never decreases along the points (and is finite), which lets the
   // range queries search instead of scanning.
   int ComputeExtrema();
+  // Adds count x, y points at the end, in room that grows by doubling, the extrema and the
+  // order of x brought up to date with the new points alone (a growing file's new lines).
+  // False, nothing changed, for a dataset that cannot grow so (complex, spilled, lent, with
+  // error bars or kept elsewhere) or when the memory cannot be had.
+  bool AppendPoints(const float* points, int count);
   // What ComputeExtrema finds, from a fold that saw every point of these two-value points as
   // they were written last; false (nothing changed) for any other fold.
   bool TakeExtrema(ExtremaFold& fold);

@@ -20,6 +20,10 @@ class LevelOfDetail {
   // The same from level 0 made elsewhere (least and greatest of each kFanout points, a NaN
   // least value where one is not finite), as a reader that sees every point once makes it.
   bool Adopt(std::vector<float> level0, int n, int d, int column);
+  // The same after points were added at the end (n in all, the points where they are now):
+  // only the last blocks are made again. False (and empty) when it was not built or the
+  // memory cannot be had.
+  bool Extend(const float* points, int n);
   void Clear() { m_built = false, m_levels.clear(); }
   // Whether Build succeeded (and nothing cleared it since).
   bool Ready() const { return m_built; }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <random>
@@ -318,4 +319,54 @@ TEST(Dataset, ASpilledCopyTradesPlacesWithTheDatasetInMemory) {
   ASSERT_EQ(b.GetPointCount(), 5);
   EXPECT_EQ(b.GetPoints()[9], -9.0f);
   EXPECT_FALSE(b.IsSpilled());
+}
+
+// Points added at the end leave a dataset as if it had been made whole with them: extrema,
+// the order of x and the summary of y; growing in chunks of every size, through NaN, a step
+// back in x, and a column with no finite value until late.
+TEST(Dataset, AppendedPointsAreAsIfReadWhole) {
+  std::mt19937 random(5);
+  std::uniform_real_distribution<float> value(-100, 100);
+  for (int run = 0; run < 40; ++run) {
+    RealDataset grown(0, "g", "");
+    std::vector<float> all;
+    float x = 0;
+    for (int chunk = 0; chunk < 12; ++chunk) {
+      const int count = static_cast<int>(random() % (chunk % 3 == 0 ? 5000 : 70));
+      std::vector<float> add;
+      for (int i = 0; i < count; ++i) {
+        x += (run % 5 == 0 && random() % 500 == 0) ? -3.0f : 0.5f;  // now and then a step back
+        float y = value(random);
+        if (random() % 97 == 0) y = NAN;
+        if (run % 7 == 0 && chunk < 6) y = NAN;  // no finite y at first
+        add.push_back(x);
+        add.push_back(y);
+      }
+      ASSERT_TRUE(grown.AppendPoints(add.data(), count));
+      all.insert(all.end(), add.begin(), add.end());
+    }
+    const int n = static_cast<int>(all.size() / 2);
+    RealDataset whole(n, "w", "");
+    if (n) std::memcpy(whole.GetPoints(), all.data(), all.size() * sizeof(float));
+    whole.ComputeExtrema();
+    ASSERT_EQ(grown.GetPointCount(), n);
+    EXPECT_EQ(std::memcmp(grown.GetPoints(), whole.GetPoints(), all.size() * sizeof(float)), 0);
+    EXPECT_EQ(std::vector<float>(grown.GetExtrema(), grown.GetExtrema() + 4),
+              std::vector<float>(whole.GetExtrema(), whole.GetExtrema() + 4))
+        << run;
+    ASSERT_EQ(grown.IsSortedByX(), whole.IsSortedByX()) << run;
+    if (!whole.IsSortedByX()) continue;
+    ASSERT_TRUE(grown.SummaryOfY() && whole.SummaryOfY());
+    for (int a = 0; a < n; a += 611) {
+      const int b = std::min(n - 1, a + static_cast<int>(random() % 20000));
+      const auto p = grown.SummaryOfY()->Range(grown.GetPoints(), a, b);
+      const auto q = whole.SummaryOfY()->Range(whole.GetPoints(), a, b);
+      EXPECT_TRUE(p.finite == q.finite && (!p.finite || (p.low == q.low && p.high == q.high))) << run << " " << a;
+    }
+  }
+  // What cannot grow so says so and stays as it is.
+  ComplexDataset complex(2, "c", "");
+  const float one[2] = {1, 2};
+  EXPECT_FALSE(complex.AppendPoints(one, 1));
+  EXPECT_EQ(complex.GetPointCount(), 2);
 }
