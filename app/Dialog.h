@@ -29,7 +29,7 @@ struct ControlTemplate {
 };
 
 enum class DialogKind { Input, PickData, Grid, Header, SaveOptions, Verify, About, Import,
-                        ArrayImport, Unsaved, Export, Recover };
+                        ArrayImport, Unsaved, Export, Recover, OpenDatabase };
 
 // Each dialog's controls, named once: the templates, the logic, the batch mode and the tests
 // use these names.
@@ -55,6 +55,9 @@ enum ImportDialogControl : int {
   kImportRoleXError, kImportRoleYLow, kImportRoleYHigh,
 };
 enum ArrayImportControl : int { kArraysSummary = 220, kArraysTable, kArraysChoice };
+enum OpenDatabaseControl : int {
+  kDbServer = 240, kDbList, kDbSummary, kDbTable, kDbPickX, kDbPickY, kDbWhere, kDbTime, kDbUrl,
+};
 enum ExportControl : int {
   kExportWidth = 230, kExportHeight, kExportDpi,
   kExportPixels, kExportCm, kExportInches,

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/Dialog.h"
+#include "app/OpenDatabaseDialog.h"
 #include "data/LargeAlloc.h"
 #include "data/Text.h"
 #include "data/Workspace.h"
@@ -216,14 +217,24 @@ CommandOutcome FetchVisibleCommand::Run(CommandContext& context, NoParams) {
   return Done(std::to_string(n) + " points fetched from " + url);
 }
 
-Question OpenDatabaseCommand::Ask(CommandContext&) {
-  return {"ClickHouse table (clickhouse://HOST:PORT/DATABASE.TABLE?x=COLUMN&y=COLUMN&where=CONDITION):", ""};
-}
-
-Parsed<std::string> OpenDatabaseCommand::Parse(std::string_view text) {
-  const std::string url(Trimmed(text));
-  if (url.empty()) return Parsed<std::string>::Nothing();
-  return url;
+std::optional<std::string> OpenDatabaseCommand::Ask(CommandContext& context) {
+  WindowServices& services = context.Services();
+  if (context.ScriptRunning() || !services.OffersImportDialog()) {
+    const std::optional<std::string> typed = AskInput(
+        services, "ClickHouse table (clickhouse://HOST:PORT/DATABASE.TABLE?x=COLUMN&y=COLUMN&where=CONDITION):");
+    if (!typed || Trimmed(*typed).empty()) return std::nullopt;
+    return std::string(Trimmed(*typed));
+  }
+  // The listing starts at the server of the last table opened.
+  std::string server = "clickhouse://localhost:8123";
+  for (int i = context.Data().GetCount() - 1; i >= 0; --i)
+    if (const std::optional<ClickHouseSource> s = SourceOf(context.Data().GetAt(i))) {
+      server = CLICKHOUSE_SCHEME + s->host + ":" + std::to_string(s->port);
+      break;
+    }
+  OpenDatabaseDialog dialog(server);
+  if (services.RunDialog(dialog) != kDialogOk) return std::nullopt;
+  return dialog.Address();
 }
 
 CommandOutcome OpenDatabaseCommand::Run(CommandContext& context, const std::string& url) {

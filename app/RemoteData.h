@@ -21,11 +21,11 @@ constexpr long long kSummaryAskAbove = 10000000;
 // offers to make it. Every failure is said, naming the address, and changes nothing.
 void OpenDatabase(CommandContext& context, const std::string& url);
 
-// File > Open Database: the address asked.
+// File > Open Database: in a window the Open Database dialog (the server's tables listed);
+// in a script or a batch run the address asked as a typed answer.
 struct OpenDatabaseCommand {
   using Params = std::string;
-  static Question Ask(CommandContext& context);
-  static Parsed<std::string> Parse(std::string_view text);
+  static std::optional<std::string> Ask(CommandContext& context);
   static CommandOutcome Run(CommandContext& context, const std::string& url);
 };
 

@@ -107,6 +107,28 @@ long long FetchPoints(const ClickHouseClient& client, const ClickHouseSource& so
   return static_cast<long long>(filled / (2 * sizeof(float)));
 }
 
+bool ListColumns(const ClickHouseClient& client, std::vector<TableColumn>& columns, std::string& error) {
+  const ClickHouseReply reply = client.Query(
+      "SELECT database, table, name, type FROM system.columns WHERE database != 'system' AND "
+      "match(type, '^(Nullable[(])?(U?Int[0-9]+|Float(32|64)|Decimal.*|Date|DateTime.*)[)]?$') "
+      "ORDER BY database, table FORMAT RowBinary");
+  if (!reply.ok) {
+    error = reply.error;
+    return false;
+  }
+  RowBinaryReader reader(reply.body);
+  columns.clear();
+  TableColumn c;
+  while (reader.ReadString(c.database) && reader.ReadString(c.table) && reader.ReadString(c.name) &&
+         reader.ReadString(c.type))
+    columns.push_back(c);
+  if (!reader.AtEnd()) {
+    error = "ClickHouse answered the columns in a form not asked for";
+    return false;
+  }
+  return true;
+}
+
 std::vector<ColumnSummary> LocalSummary(const float* points, long long n, const ColumnMapping& m) {
   std::map<long long, ColumnSummary> columns;
   const double low = m.LowX(), high = m.HighX();

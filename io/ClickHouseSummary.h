@@ -52,6 +52,14 @@ long long CountRows(const ClickHouseClient& client, const ClickHouseSource& sour
 long long FetchPoints(const ClickHouseClient& client, const ClickHouseSource& source, float* points,
                       long long count, std::string& error, const std::atomic<bool>* stop = nullptr);
 
+// A column a dataset can be drawn from (numbers, dates and times) of a table on the server.
+struct TableColumn {
+  std::string database, table, name, type;
+};
+// Every such column of every table but the server's own (system), by database and table;
+// false with the reason in error.
+bool ListColumns(const ClickHouseClient& client, std::vector<TableColumn>& columns, std::string& error);
+
 // The same summary of points held here (x, y pairs), for comparison and for tests.
 std::vector<ColumnSummary> LocalSummary(const float* points, long long n, const ColumnMapping& mapping);
 

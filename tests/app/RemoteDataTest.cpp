@@ -8,6 +8,7 @@
 #include "ClickHouseServer.h"
 #include "ScriptedServices.h"
 #include "app/CommandTable.h"
+#include "app/OpenDatabaseDialog.h"
 #include "app/PlotWindow.h"
 #include "io/ClickHouseRemote.h"
 #include "plot/PlotState.h"
@@ -188,4 +189,62 @@ TEST(RemoteData, TimeColumnsAreTimes) {
   w.OpenFile(base + "?x=e&y=v");
   ASSERT_EQ(w.GetWorkspace().GetCount(), 1);
   EXPECT_FALSE(w.GetWorkspace().GetAt(0)->XTime());
+}
+
+// The Open Database dialog lists the server's columns of numbers and times, makes the
+// address from x and y chosen and the WHERE typed, and takes an address typed as it stands.
+TEST(RemoteData, TheOpenDatabaseDialogListsTablesAndMakesTheAddress) {
+  ClickHouseServer server({"CREATE TABLE default.log (t DateTime, note String, v Float32) ENGINE = MergeTree ORDER BY t",
+                           "CREATE TABLE default.runs (n UInt32, e Float64) ENGINE = MergeTree ORDER BY n"});
+  ASSERT_TRUE(server.Ready()) << server.Problem();
+  const std::string at = "clickhouse://127.0.0.1:" + std::to_string(server.HttpPort());
+  OpenDatabaseDialog dialog(at);
+  FakeControls c;
+  dialog.OnInitDialog(c);
+  EXPECT_EQ(c.GetText(kDbServer), at);
+  EXPECT_TRUE(c.IsChecked(kDbPickX));
+  EXPECT_EQ(dialog.OnButton(kDbList, c), DialogLogic::KEEP_OPEN);
+  EXPECT_EQ(c.GetText(kDbSummary), "4 columns of numbers, dates and times in 2 tables: choose x, then y.");
+  EXPECT_EQ(c.GetText(kDbTable),
+            "Table\tColumn\tType\ndefault.log\tt\tDateTime\ndefault.log\tv\tFloat32\ndefault.runs\tn\tUInt32\n"
+            "default.runs\te\tFloat64");
+  c.m_selection[kDbTable] = 0;  // x: the DateTime, a time
+  dialog.OnButton(kDbTable, c);
+  EXPECT_TRUE(c.IsChecked(kDbPickY));
+  EXPECT_TRUE(c.IsChecked(kDbTime));
+  c.m_selection[kDbTable] = 1;
+  dialog.OnButton(kDbTable, c);
+  EXPECT_EQ(c.GetText(kDbUrl), at + "/default.log?x=t&y=v");
+  c.Type(kDbWhere, "v > 0.5 AND note = 'a&b'");
+  ASSERT_EQ(dialog.OnOK(c), kDialogOk);
+  EXPECT_EQ(dialog.Address(), at + "/default.log?x=t&y=v&where=v%20%3E%200.5%20AND%20note%20%3D%20%27a%26b%27");
+  std::string error;
+  EXPECT_EQ(ParseClickHouseUrl(dialog.Address(), error)->where, "v > 0.5 AND note = 'a&b'");
+  // A y of another table starts over; numbers chosen as time say so.
+  c.m_selection[kDbTable] = 3;
+  dialog.OnButton(kDbTable, c);
+  EXPECT_EQ(c.GetText(kDbUrl), "");
+  c.SetCheck(kDbPickX, true);
+  c.SetCheck(kDbPickY, false);
+  c.m_selection[kDbTable] = 2;
+  dialog.OnButton(kDbTable, c);
+  c.m_selection[kDbTable] = 3;
+  dialog.OnButton(kDbTable, c);
+  c.SetCheck(kDbTime, true);
+  c.Type(kDbWhere, "");
+  ASSERT_EQ(dialog.OnOK(c), kDialogOk);
+  EXPECT_EQ(dialog.Address(), at + "/default.runs?x=n&y=e&time=1");
+  // Typed: as it stands.
+  c.Type(kDbUrl, " " + at + "/default.runs?x=e&y=n ");
+  ASSERT_EQ(dialog.OnOK(c), kDialogOk);
+  EXPECT_EQ(dialog.Address(), at + "/default.runs?x=e&y=n");
+
+  const std::string nobody = "clickhouse://127.0.0.1:" + std::to_string(ClickHouseServer::FreePort());
+  OpenDatabaseDialog unreachable(nobody);
+  FakeControls u;
+  unreachable.OnInitDialog(u);
+  unreachable.OnButton(kDbList, u);
+  EXPECT_EQ(u.GetText(kDbSummary).rfind("Cannot list " + nobody + ": ClickHouse at 127.0.0.1:", 0), 0u)
+      << u.GetText(kDbSummary);
+  EXPECT_EQ(unreachable.OnOK(u), DialogLogic::KEEP_OPEN);  // nothing chosen, nothing typed
 }
