@@ -80,6 +80,7 @@ void Usage(std::FILE* to) {
                "Command ids of the plot: Home 211, Save Workspace 212, Save Session 223, Save\n"
                "Session As 224, Save Recipe 225, Open Database 226 (a clickhouse:// address),\n"
                "Fetch Visible 227 (the rows in view of a dataset kept in a database),\n"
+               "Follow 228 (the last span of x, or N p for points, then every SECONDS),\n"
                "Export 213, Titles 214\n"
                "(title; x title; y title[; right y title]; x^2, x_{i}, \\alpha, \\mu, \\pm,\n"
                "\\deg, \\times, \\AA ... in titles and names), Legend 215 (best, top right, top\n"
