@@ -77,11 +77,14 @@ bool ParseDateTime(std::string_view text, double& seconds, int* zoneSeconds) {
       ++at;
       if (!Digits(text, at, 2, second)) return false;
       if (at < text.size() && (text[at] == '.' || text[at] == ',')) {
+        // The digits as a whole number over a power of ten: .25 is 25 / 100, exactly.
         ++at;
-        double scale = 0.1;
         const std::size_t first = at;
-        for (; at < text.size() && Digit(text[at]); ++at, scale /= 10) fraction += (text[at] - '0') * scale;
+        double digits = 0, power = 1;
+        for (; at < text.size() && Digit(text[at]); ++at)
+          if (at - first < 15) digits = digits * 10 + (text[at] - '0'), power *= 10;
         if (at == first) return false;
+        fraction = digits / power;
       }
     }
     // 24:00:00 ends a day; a leap second (:60) is read as the next second.

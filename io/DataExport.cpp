@@ -40,7 +40,8 @@ bool WriteRun(DataFile& file, const Dataset& dataset, int first, int last,
   const std::size_t n = static_cast<std::size_t>(dataset.GetPointCount());
   const bool x = bars.HasXFor(n), y = bars.HasYFor(n);
   if (d != 2 || (!x && !y))
-    return file.WriteRows(points + static_cast<std::size_t>(first) * d, last - first, d, control);
+    return file.WriteRows(points + static_cast<std::size_t>(first) * d, last - first, d, control,
+                          dataset.XTime() ? &*dataset.XTime() : nullptr);
   const bool xBoth = x && bars.xLow != bars.xHigh, yBoth = y && bars.yLow != bars.yHigh;
   const int columns = 2 + (x ? 1 + xBoth : 0) + (y ? 1 + yBoth : 0);
   constexpr int kRows = 1 << 16;
@@ -57,7 +58,8 @@ bool WriteRun(DataFile& file, const Dataset& dataset, int first, int last,
     }
     const double whole = std::max(1, last - first);
     if (!file.WriteRows(rows.data(), end - start, columns,
-                        control.Part((start - first) / whole, (end - first) / whole)))
+                        control.Part((start - first) / whole, (end - first) / whole),
+                        dataset.XTime() ? &*dataset.XTime() : nullptr))
       return false;
   }
   return true;

@@ -2,6 +2,7 @@
 #include "io/DataFile.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -300,14 +301,28 @@ void DataFile::WriteHeader(std::string_view text) {
   AppendLine("*/");
 }
 
-bool DataFile::WriteRows(const float* values, int rows, int columns, const WorkControl& control) {
+bool DataFile::WriteRows(const float* values, int rows, int columns, const WorkControl& control,
+                         const TimeScale* firstColumnTime) {
   static const char* const kDelimiters[] = {" ", "\t", ","};
   int d = m_saveOptions.m_delimiter;
   const char* delimiter = kDelimiters[d >= 0 && d <= 2 ? d : 0];
   for (int i = 0; i < rows; ++i) {
     if (!control.Going(i, rows)) return false;
     for (int j = 0; j < columns; ++j) {
-      AppendNumber(m_outBuffer, *values++, m_saveOptions.m_format);
+      const float v = *values++;
+      if (j == 0 && firstColumnTime && std::isfinite(v)) {
+        // The fewest decimals (a microsecond at most) that read back as the same float.
+        const double t = firstColumnTime->origin + v;
+        int decimals = 0;
+        for (double scale = 1; decimals < 6; ++decimals, scale *= 10)
+          if (static_cast<float>(std::round(t * scale) / scale - firstColumnTime->origin) == v) break;
+        std::string text = FormatDateTime(firstColumnTime->origin + v, firstColumnTime->zoneSeconds,
+                                          TimeParts::DateSecond, decimals);
+        text[10] = 'T';
+        m_outBuffer += text + (firstColumnTime->zoneSeconds ? ZoneText(firstColumnTime->zoneSeconds) : "Z");
+      } else {
+        AppendNumber(m_outBuffer, v, m_saveOptions.m_format);
+      }
       m_outBuffer += delimiter;
     }
     AppendLine({});

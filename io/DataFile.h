@@ -87,7 +87,10 @@ class DataFile {
   void SetSaveOptions(const SaveOptions& options) { m_saveOptions = options; }
   void WriteHeader(std::string_view text);
   // False when control stopped it (the rows written so far stay in the temporary file).
-  bool WriteRows(const float* values, int rows, int columns, const WorkControl& control = {});
+  // With firstColumnTime the first value of each row is a time (seconds after the scale's
+  // origin), written as an ISO 8601 date-time to the precision its float holds.
+  bool WriteRows(const float* values, int rows, int columns, const WorkControl& control = {},
+                 const TimeScale* firstColumnTime = nullptr);
   // Finishes a write; false when any part of it failed (the old file is then untouched).
   bool Close();
   // Ends a write without it: the temporary file goes, the old file stays as it was.

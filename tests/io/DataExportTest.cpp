@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cmath>
+#include <fstream>
 
 #include "ImportSupport.h"
 #include "TempDir.h"
@@ -161,6 +162,30 @@ TEST(WriteDataFile, ReadsBackWithTheSameHeaderAndPoints) {
         }
       }
     }
+  }
+}
+
+// A dataset whose x is time is written with ISO 8601 date-times, which read back as the same
+// times (the same first time and offset, x to the float's precision), in every delimiter.
+TEST(WriteDataFile, TimesAreWrittenAsDateTimesAndReadBack) {
+  TempDir dir;
+  auto d = Real({0, 1, 1.5f, 2, 3600.25f, 3, 86400 * 200.0f, 4}, "");
+  d->SetXTime(TimeScale{1797516185.25, 3600});
+  for (int delimiter : {0, 1, 2}) {
+    std::string path = dir / "times.dat";
+    ASSERT_EQ(WriteDataFile(Options(2, delimiter, SaveOptions::FORMAT_FLOAT, 1), d.get(), 0, 3, path).code,
+              WriteCode::Written);
+    std::ifstream in(path);
+    std::string first;
+    std::getline(in, first);
+    EXPECT_EQ(first.substr(0, 32), "2026-12-17T15:03:05.25+01:00" + std::string(delimiter == 2 ? ",1.0" : delimiter ? "\t1.0" : " 1.0"))
+        << first;
+    Workspace w;
+    Dataset* back = nullptr;
+    ASSERT_EQ(ImportInto(w, path, {}, back), 4);
+    ASSERT_TRUE(back && back->XTime());
+    EXPECT_EQ(*back->XTime(), *d->XTime());
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(back->GetPoints()[i], d->GetPoints()[i]) << delimiter << " " << i;
   }
 }
 
