@@ -39,6 +39,7 @@ q "INSERT INTO signal SELECT number / 1000, sin(number / 1000) + (number % 7) / 
 best() { sort -n | head -1; }
 seconds() { local s e; s=$(date +%s.%N); "$@" >/dev/null 2>&1; e=$(date +%s.%N); echo "$e - $s" | bc; }
 url="clickhouse://127.0.0.1:$port/default.signal?x=t&y=v"
+if [ "${WITH_1E9:-0}" != 1 ]; then  # a billion rows: the summary's figures alone
 home=$(for _ in $(seq "$runs"); do seconds build/torven "$url" --export "$dir/out.png" --size 1000x800; done | best)
 echo "1E2 -1.5E0 1.1E2 1.5E0 VIEW!" >"$dir/zoom.4th"
 zoom=$(for _ in $(seq "$runs"); do
@@ -52,6 +53,7 @@ peer=$(for _ in $(seq "$runs"); do
 done | best)
 echo "$rows rows kept in ClickHouse: open and draw the home view $home s; with a zoom step $zoom s"
 echo "$rows rows fetched (Fetch Visible) and drawn: $t s; clickhouse-client reads them in $peer s"
+fi
 
 # The summary table, made once (timed), then used by every open.
 made=$(seconds build/torven "$url" --answer yes --export "$dir/out.png" --size 1000x800)
