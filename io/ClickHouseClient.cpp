@@ -184,7 +184,7 @@ std::string XOf(const ClickHouseSource& s) {
                                : "toFloat32(" + SecondsOf(s) + " - " + ExactNumber(s.origin) + ")";
 }
 
-std::string SourceRows(const ClickHouseSource& s, double low, double high) {
+std::string SourceRows(const ClickHouseSource& s, double low, double high, bool finiteY) {
   // x as the dataset holds it; a time as seconds after the origin, compared as seconds.
   const std::string column = s.time == XTime::None ? QuotedName(s.x) : SecondsOf(s);
   const double origin = s.time == XTime::None ? 0 : s.origin;
@@ -196,7 +196,8 @@ std::string SourceRows(const ClickHouseSource& s, double low, double high) {
   if (std::isfinite(high))
     range += " AND " + column + " <= " + ExactNumber(origin + std::nextafter(static_cast<float>(high), INFINITY));
   return "(SELECT " + x + " AS xv, " + y + " AS yv FROM " + QuotedName(s.database) + "." + QuotedName(s.table) +
-         " WHERE isFinite(xv) AND isFinite(yv)" + range + (s.where.empty() ? "" : " AND (" + s.where + ")") + ")";
+         " WHERE isFinite(xv)" + (finiteY ? " AND isFinite(yv)" : "") + range +
+         (s.where.empty() ? "" : " AND (" + s.where + ")") + ")";
 }
 
 ClickHouseClient::ClickHouseClient(std::string host, int port, double timeoutSeconds)

@@ -43,10 +43,11 @@ std::string XOf(const ClickHouseSource& source);
 // A name as a quoted identifier: `name`, with ` and \ escaped.
 std::string QuotedName(const std::string& name);
 // The rows of a source as the dataset holds them, as a subquery of xv and yv: x and y as
-// floats, both finite, the source's WHERE; with a range of x (infinite ends for none) on the
-// table's own column, which its primary key can prune by, a little wider than the floats it
-// is for.
-std::string SourceRows(const ClickHouseSource& source, double low = -INFINITY, double high = INFINITY);
+// floats, both finite (x alone when finiteY is false: a y that is not finite breaks the line
+// drawn), the source's WHERE; with a range of x (infinite ends for none) on the table's own
+// column, which its primary key can prune by, a little wider than the floats it is for.
+std::string SourceRows(const ClickHouseSource& source, double low = -INFINITY, double high = INFINITY,
+                       bool finiteY = true);
 // A number as an SQL expression the server reads back to the same bits (its bytes,
 // reinterpreted): no decimal text to round on the way.
 std::string ExactNumber(double value);

@@ -291,8 +291,8 @@ bool ClickHouseRemote::Neighbour(const ColumnMap& map, bool after, float& x, flo
   for (int tries = 0;; ++tries, reach *= 64) {
     const bool all = tries >= 10 || !std::isfinite(reach) ||
                      (after ? b + reach >= extent[1] : a - reach <= extent[0]);
-    const std::string rows = after ? SourceRows(m_source, b, all ? INFINITY : b + reach)
-                                   : SourceRows(m_source, all ? -INFINITY : a - reach, a);
+    const std::string rows = after ? SourceRows(m_source, b, all ? INFINITY : b + reach, false)
+                                   : SourceRows(m_source, all ? -INFINITY : a - reach, a, false);
     const ClickHouseReply reply =
         m_client.Query("SELECT xv, yv FROM " + rows + " WHERE " + test + " ORDER BY xv " + (after ? "" : "DESC") +
                        " LIMIT 1 FORMAT RowBinary",
@@ -314,7 +314,7 @@ bool ClickHouseRemote::Make(const ColumnMap& map, std::vector<float>& points, st
   const std::optional<SummaryTable> summary = Summary();
   const bool wide = summary && map.columns && SummaryBucketsIn(*summary, map.low, map.high) >= 16.0 * map.width;
   const std::string rows = wide ? SummaryRows(m_source, *summary, map.low, map.high)
-                                : SourceRows(m_source, map.low, map.high);
+                                : SourceRows(m_source, map.low, map.high, false);
   const std::string a = ExactNumber(map.low), b = ExactNumber(map.high);
   const std::string inView = "xv >= " + a + " AND xv <= " + b;
   // How many points are in view, and the last one before it and the first one after it.
@@ -343,11 +343,12 @@ bool ClickHouseRemote::Make(const ColumnMap& map, std::vector<float>& points, st
       return false;
   } else {
     // Per column the first, lowest, highest and last point; the column of the last point
-    // drawn is drawn point by point, so its points come as they are.
+    // drawn is drawn point by point, and so is a column with a y that is not finite (the
+    // line breaks there), so their points come as they are.
     const std::string column = ColumnOf(map);
     const ClickHouseReply summary = m_client.Query(
-        "SELECT c, count(), min(yv), max(yv), argMin(xv, xv), argMin(yv, xv), argMax(xv, xv), argMax(yv, xv) "
-        "FROM (SELECT " + column + " AS c, xv, yv FROM " + rows + " WHERE " + inView +
+        "SELECT c, count(), min(yv), max(yv), argMin(xv, xv), argMin(yv, xv), argMax(xv, xv), argMax(yv, xv), "
+        "countIf(NOT isFinite(yv)) FROM (SELECT " + column + " AS c, xv, yv FROM " + rows + " WHERE " + inView +
         ") GROUP BY c ORDER BY c FORMAT RowBinary",
         stop);
     RowBinaryReader columns(summary.body);
@@ -355,11 +356,13 @@ bool ClickHouseRemote::Make(const ColumnMap& map, std::vector<float>& points, st
       std::int64_t c;
       std::uint64_t n;
       float low, high, firstX, firstY, lastX, lastY;
+      std::uint64_t broken;
     };
     std::vector<Column> all;
     Column k{};
     while (summary.ok && columns.Read(k.c) && columns.Read(k.n) && columns.Read(k.low) && columns.Read(k.high) &&
-           columns.Read(k.firstX) && columns.Read(k.firstY) && columns.Read(k.lastX) && columns.Read(k.lastY))
+           columns.Read(k.firstX) && columns.Read(k.firstY) && columns.Read(k.lastX) && columns.Read(k.lastY) &&
+           columns.Read(k.broken))
       all.push_back(k);
     if (!summary.ok || !columns.AtEnd() || all.empty()) {
       error = summary.ok ? "ClickHouse answered the summary in a form not asked for" : summary.error;
@@ -370,7 +373,7 @@ bool ClickHouseRemote::Make(const ColumnMap& map, std::vector<float>& points, st
     const std::int64_t finalColumn =
         static_cast<std::int64_t>((lastDrawn - map.origin) * map.pixels / map.extent + map.edge);
     for (const Column& col : all) {
-      if (col.c == finalColumn) {
+      if (col.c == finalColumn || col.broken > 0) {
         if (!ReadPairs(m_client.Query("SELECT xv, yv FROM " + rows + " WHERE " + inView + " AND " + column +
                                       " = " + std::to_string(col.c) + " ORDER BY xv FORMAT RowBinary",
                                       stop),

@@ -1,6 +1,6 @@
 // A dataset kept in ClickHouse draws the same pixels as the same points held here: home,
-// zoomed views of many and of few points, a view between two points, one beyond the data,
-// at 96 and at 300 dpi.
+// zoomed views of many and of few points, a view between two points, of one point, one
+// beyond the data, y that is not a number, at 96 and at 300 dpi.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -15,11 +15,12 @@
 using namespace torven;
 
 TEST(RemotePlot, TheServersViewDrawsTheSamePixelsAsThePointsHeldHere) {
-  // A million points, unsorted in the table, many to a pixel column with noise in each.
+  // A million points, unsorted in the table, many to a pixel column with noise in each, and
+  // now and then a y that is not a number (the line breaks there).
   ClickHouseServer server({"CREATE TABLE default.wave (t Float32, v Float32) ENGINE = MergeTree ORDER BY t",
                            "INSERT INTO default.wave SELECT toFloat32(((number * 7919) % 1000000) / 1000), "
-                           "toFloat32(sin(((number * 7919) % 1000000) / 5000) + (number % 13) / 50) "
-                           "FROM numbers(1000000)"});
+                           "toFloat32(if(number % 20011 = 5, nan, sin(((number * 7919) % 1000000) / 5000) + "
+                           "(number % 13) / 50)) FROM numbers(1000000)"});
   ASSERT_TRUE(server.Ready()) << server.Problem();
   const ClickHouseClient admin = server.Client(60);
   const ClickHouseReply all = admin.Query("SELECT t, v FROM default.wave ORDER BY t FORMAT RowBinary");
@@ -38,7 +39,7 @@ TEST(RemotePlot, TheServersViewDrawsTheSamePixelsAsThePointsHeldHere) {
   RealDataset there(0, "WAVE", "");
   long long rows = 0;
   ASSERT_TRUE(remote->Extrema(there.GetExtrema(), rows, error)) << error;
-  EXPECT_EQ(rows, n);
+  EXPECT_EQ(rows, n - 50);  // those with a finite y
   there.SetRemote(remote);
 
   PlotState local, kept;
@@ -52,6 +53,7 @@ TEST(RemotePlot, TheServersViewDrawsTheSamePixelsAsThePointsHeldHere) {
       {0.0101f, 0.0109f, -1, 1},             // between two points
       {2000, 3000, -1, 1},                   // beyond the data
       {-50, 10, -3, 3},                      // the data starts inside
+      {0.0095f, 0.0105f, -1, 1},             // one point
   };
   TempDir dir;
   const auto compare = [&](const char* what) {
