@@ -17,6 +17,7 @@ struct ColumnMap {
   float low = 0, high = 0;
   int width = 0;         // the view's columns; above twice as many points a column is summed up
   bool columns = true;   // false: the points themselves (a log x axis, a polar view)
+  bool logY = false;     // a log y axis: a y of 0 or less has no place and breaks the line
   bool operator==(const ColumnMap&) const = default;
 };
 

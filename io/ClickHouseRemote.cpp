@@ -343,12 +343,12 @@ bool ClickHouseRemote::Make(const ColumnMap& map, std::vector<float>& points, st
       return false;
   } else {
     // Per column the first, lowest, highest and last point; the column of the last point
-    // drawn is drawn point by point, and so is a column with a y that is not finite (the
-    // line breaks there), so their points come as they are.
+    // drawn is drawn point by point, and so is a column with a y that is not finite (or not
+    // positive on a log axis: the line breaks there), so their points come as they are.
     const std::string column = ColumnOf(map);
     const ClickHouseReply summary = m_client.Query(
         "SELECT c, count(), min(yv), max(yv), argMin(xv, xv), argMin(yv, xv), argMax(xv, xv), argMax(yv, xv), "
-        "countIf(NOT isFinite(yv)) FROM (SELECT " + column + " AS c, xv, yv FROM " + rows + " WHERE " + inView +
+        "countIf(NOT isFinite(yv)" + std::string(map.logY ? " OR yv <= 0" : "") + ") FROM (SELECT " + column + " AS c, xv, yv FROM " + rows + " WHERE " + inView +
         ") GROUP BY c ORDER BY c FORMAT RowBinary",
         stop);
     RowBinaryReader columns(summary.body);

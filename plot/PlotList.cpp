@@ -88,7 +88,7 @@ void DatasetPlot::DrawRemote(Surface& surface, DrawContext& context, RemoteSourc
   if (map.columns) {
     const CartesianTransform::AxisMap x = view.AxisMapOf(0);
     map = {x.origin, x.pixels, x.extent, x.edge, view.m_window[0], view.m_window[1], view.m_rect.right - view.m_rect.left,
-           true};
+           true, view.m_logY};
   } else {
     map.low = -std::numeric_limits<float>::max();
     map.high = std::numeric_limits<float>::max();

@@ -73,6 +73,12 @@ TEST(RemotePlot, TheServersViewDrawsTheSamePixelsAsThePointsHeldHere) {
     kept.PushView(VIEW_CARTESIAN, window);
     compare(("x from " + std::to_string(window[0])).c_str());
   }
+  // A log y axis: a y of 0 or less breaks the line as a NaN does.
+  local.SetLogAxes(false, true);
+  kept.SetLogAxes(false, true);
+  local.PushView(VIEW_CARTESIAN, {100, 300, 0.01f, 2});
+  kept.PushView(VIEW_CARTESIAN, {100, 300, 0.01f, 2});
+  compare("log y");
 }
 
 // With a summary table, a wide view is drawn from its buckets' points: the same picture but
