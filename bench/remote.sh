@@ -65,7 +65,10 @@ for depth in 1 10 1000 1000000; do
   hi=$(echo "$rows / 2000 + $span / 2" | bc -l)
   printf '%.9e -1.5E0 %.9e 1.5E0 VIEW!\n' "$lo" "$hi" >"$dir/depth.4th"
   t=$(for _ in $(seq "$runs"); do seconds build/torven "$url" "$dir/depth.4th" --export "$dir/out.png" --size 1000x800; done | best)
-  kb=$(/usr/bin/time -f %M build/torven "$url" "$dir/depth.4th" --export "$dir/out.png" --size 1000x800 2>&1 >/dev/null | tail -1)
+  # A run that fails says so (its own words) rather than ending the benchmark.
+  kb=$( (/usr/bin/time -f %M build/torven "$url" "$dir/depth.4th" --export "$dir/out.png" --size 1000x800 \
+         2>&1 >"$dir/said.txt" || true) | tail -1)
+  [[ "$kb" =~ ^[0-9]+$ ]] || { echo "the view of 1/$depth failed: $(tail -2 "$dir/said.txt")"; kb=0; }
   [ "$kb" -gt "$mem" ] && mem=$kb
   echo "with the summary: open and draw a view of 1/$depth of the range: $t s"
 done

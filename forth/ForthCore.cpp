@@ -763,7 +763,13 @@ L_BRANCH : {
 #define KEEP_TAG (void)0
 #define INT_TAG TG(0) = FORTH_TAG_INT
 L_LIT_PLUS : LIT_BINARY(Wrap(std::int64_t(a) + b), KEEP_TAG)
+#if TORVEN_FORTH_PLANTED_FAULT
+// A deliberately wrong fused row (a test build only): "7 -" takes one too few, which the
+// comparison of fused and plain runs must find.
+L_LIT_MINUS : LIT_BINARY(Wrap(std::int64_t(a) - b + (b == 7)), KEEP_TAG)
+#else
 L_LIT_MINUS : LIT_BINARY(Wrap(std::int64_t(a) - b), KEEP_TAG)
+#endif
 L_LIT_STAR : LIT_BINARY(Wrap(std::int64_t(a) * b), KEEP_TAG)
 L_LIT_AND : LIT_BINARY(a & b, INT_TAG)
 L_LIT_OR : LIT_BINARY(a | b, INT_TAG)

@@ -2,7 +2,9 @@
 // addresses, words found by name, and the loop between the core and the host words.
 #include "forth/ForthVm.h"
 
+#include <cstdlib>
 #include <new>
+#include <string_view>
 #include <unordered_map>
 
 #include "forth/ForthEngineState.h"
@@ -11,11 +13,23 @@ namespace torven {
 
 using namespace forth_engine;
 
+bool ForthEngine::FuseByDefault() {
+#if TORVEN_FORTH_FUSE
+  static const bool fuse = [] {
+    const char* plain = std::getenv("TORVEN_FORTH_PLAIN");
+    return !(plain && std::string_view(plain) == "1");
+  }();
+  return fuse;
+#else
+  return false;
+#endif
+}
+
 ForthStorage ForthPlaceCode(ForthEngine& engine, const std::uint8_t* code, std::size_t size) {
   ForthStorage block(engine, static_cast<std::uint32_t>(size), ForthBlockKind::Code);
   if (block) {
     std::memcpy(block.Data(), code, size);
-    ForthFuse(block.Data(), size);
+    if (engine.fuse) ForthFuse(block.Data(), size);
   }
   return block;
 }

@@ -181,6 +181,11 @@ class ForthEngine {
   // Names of the sources code was compiled from ("hello.4th", "input"); index 0 is "".
   std::vector<std::string> sourceNames{std::string()};
   ForthFailurePlace lastFailure;  // where the last run that failed stopped
+  // Whether code placed from now on is fused (ForthFuse): runs of steps as one. Off, every
+  // step runs plain, with the same results; the build's default (TORVEN_FORTH_FUSE), or off
+  // for this process with TORVEN_FORTH_PLAIN=1 in the environment.
+  bool fuse = FuseByDefault();
+  static bool FuseByDefault();
 };
 
 // What a host (the plot window, the formula runner) uses of an engine; the fields above are

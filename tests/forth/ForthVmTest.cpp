@@ -138,6 +138,7 @@ TEST_F(ForthTest, AddressCheckRemovesFirstForSomeWordsAndInPlaceForOthers) {
 }
 
 TEST_F(ForthTest, CodeIsFusedOnlyAtInstructionPositionsWhenItIsPlaced) {
+  if (!E().fuse) GTEST_SKIP() << "this engine runs every step plain";
   ForthCode code;
   std::istringstream in("73 1 + VARIABLE V V @ 2 DUP");
   std::ostringstream out;
@@ -155,6 +156,7 @@ TEST_F(ForthTest, CodeIsFusedOnlyAtInstructionPositionsWhenItIsPlaced) {
 // names it): what the plain steps give, and when its checks fail, the plain steps' failure
 // and what they leave.
 TEST_F(ForthTest, FusedRunsGiveWhatTheirStepsGive) {
+  if (!E().fuse) GTEST_SKIP() << "this engine runs every step plain";
   struct Case {
     const char* source;
     const char* fused;

@@ -1,0 +1,294 @@
+// Fused and plain runs agree: random well-formed programs (loops, branches, memory words,
+// floats, calls) run on an engine that fuses runs of steps and on one that runs every step
+// plain, and everything a run leaves is compared: the output, both stacks with their tags,
+// the codes and the message that says where a run stopped (an interrupt included).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "forth/ForthFiles.h"
+#include "forth/ForthVm.h"
+
+using namespace torven;
+
+namespace {
+
+// Everything a run leaves that a program could see.
+struct RunTrace {
+  int compileCode = 0, vmCode = 0;
+  std::string message, output;
+  std::vector<int> data, returns;
+  std::string dataTags, returnTags;
+  bool operator==(const RunTrace&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const RunTrace& t) {
+  out << "codes " << t.compileCode << "/" << t.vmCode << " \"" << t.message << "\" output \"" << t.output
+      << "\" data";
+  for (int c : t.data) out << " " << c;
+  return out << " tags " << t.dataTags << " returns " << t.returns.size();
+}
+
+// source run on a fresh engine that fuses or not; interruptAfter (ms, 0: never) interrupts it.
+RunTrace Trace(const std::string& source, bool fuse, int interruptAfter = 0) {
+  ForthEngine engine;
+  engine.fuse = fuse;
+  std::ostringstream out;
+  std::thread interrupter;
+  if (interruptAfter > 0)
+    interrupter = std::thread([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(interruptAfter));
+      engine.Interrupt();
+    });
+  const ForthFileResult r = RunForthSource(engine, source, out);
+  if (interrupter.joinable()) interrupter.join();
+  RunTrace t{r.compileCode, r.vmCode, r.message, out.str()};
+  for (int i = ForthDepth(engine) - 1; i >= 0; --i) {
+    t.data.push_back(ForthCell(engine, i));
+    t.dataTags += static_cast<char>(ForthTag(engine, i));
+  }
+  for (int i = engine.rsp + 1; i < FORTH_RETURN_CELLS; ++i) {
+    t.returns.push_back(engine.returnCells[i]);
+    t.returnTags += static_cast<char>(engine.returnTags[i]);
+  }
+  return t;
+}
+
+// Random programs that compile and end: a word of statements over a simulated stack of
+// integers (i) and floats (f), so that words get the operands they take as a rule; loops
+// have literal bounds or counters of their own.
+class ProgramMaker {
+ public:
+  explicit ProgramMaker(unsigned seed) : m_random(seed) {}
+
+  std::string Make() {
+    m_text = "VARIABLE V1 VARIABLE V2 VARIABLE C1 VARIABLE C2 VARIABLE C3 FVARIABLE FV CREATE A 64 ALLOT\n"
+             ": SQ DUP * ; : TWICE SQ 1+ ; : DEEP TWICE TWICE SQ ; : FSQ DUP F* ;\n: T ";
+    m_stack.clear();
+    m_doDepth = m_beginDepth = 0;
+    Block(3 + Pick(10), 0);
+    m_text += ";\nT\n";
+    return m_text;
+  }
+
+ private:
+  int Pick(int n) { return static_cast<int>(m_random() % static_cast<unsigned>(n)); }
+  std::string Int() {
+    static const int kSpecial[] = {0, 1, -1, 2, 3, 7, 10, 63, 64, 255, 256, -32768, 65535, 2147483647, -2147483647};
+    return std::to_string(Pick(3) ? Pick(40) - 5 : kSpecial[Pick(15)]);
+  }
+  std::string Float() {
+    static const char* kFloats[] = {"1.5E0", "0.25E0", "-2E0", "3E0", "1E-3", "0E0", "1E30"};
+    return kFloats[Pick(7)];
+  }
+  bool Top(char kind, int depth = 1) const {
+    if (static_cast<int>(m_stack.size()) < depth) return false;
+    for (int k = 0; k < depth; ++k)
+      if (m_stack[m_stack.size() - 1 - k] != kind) return false;
+    return true;
+  }
+  void Say(const std::string& words) { m_text += words + " "; }
+  void Push(char kind) { m_stack.push_back(kind); }
+  void Pop(int n = 1) { m_stack.resize(m_stack.size() - n); }
+
+  // Statements, then the stack brought back to what it was (extra items printed or dropped,
+  // missing ones pushed).
+  void Block(int statements, int nesting) {
+    const std::vector<char> entry = m_stack;
+    for (int s = 0; s < statements; ++s) Statement(nesting);
+    while (m_stack.size() > entry.size() ||
+           !std::equal(m_stack.begin(), m_stack.end(), entry.begin())) {
+      if (m_stack.empty()) break;
+      Say(m_stack.back() == 'f' ? (Pick(2) ? "F." : "FDROP") : (Pick(2) ? "." : "DROP"));
+      Pop();
+    }
+    for (std::size_t k = m_stack.size(); k < entry.size(); ++k) {
+      Say(entry[k] == 'f' ? Float() : Int());
+      Push(entry[k]);
+    }
+  }
+
+  void Statement(int nesting) {
+    switch (Pick(nesting < 2 ? 16 : 14)) {
+      case 0: Say(Int()), Push('i'); break;
+      case 1: Say(Pick(2) ? Float() : Int() + " S>F"), Push('f'); break;
+      case 2:
+        if (Top('i', 2)) {
+          static const char* kOps[] = {"+", "-", "*", "/", "MOD", "AND", "OR", "XOR", "MIN", "MAX",
+                                       "=", "<>", "<", ">", "<=", ">="};
+          Say(kOps[Pick(16)]), Pop();
+        } else {
+          Say(Int()), Push('i');
+        }
+        break;
+      case 3:
+        if (Top('i')) {
+          static const char* kOps[] = {"+", "-", "*", "/", "MOD", "AND", "OR", "XOR", "=", "<>", "<", ">", "<=", ">="};
+          Say(Int() + " " + kOps[Pick(14)]);
+        }
+        break;
+      case 4:
+        if (Top('i')) {
+          static const char* kOps[] = {"DUP", "1+", "1-", "2*", "2/", "NEGATE", "ABS", "SQ", "TWICE", "DEEP", "0="};
+          const int op = Pick(11);
+          Say(kOps[op]);
+          if (op == 0) Push('i');
+        } else if (m_stack.size() >= 2) {
+          static const char* kOps[] = {"SWAP", "OVER", "NIP", "TUCK"};
+          const int op = Pick(4);
+          Say(kOps[op]);
+          const char a = m_stack[m_stack.size() - 2], b = m_stack.back();
+          if (op == 0) m_stack[m_stack.size() - 2] = b, m_stack.back() = a;
+          if (op == 1) Push(a);
+          if (op == 2) Pop(2), Push(b);
+          if (op == 3) Pop(2), Push(b), Push(a), Push(b);
+        }
+        break;
+      case 5:
+        if (Top('f', 2)) {
+          static const char* kOps[] = {"F+", "F-", "F*", "F/", "FMIN", "FMAX"};
+          Say(kOps[Pick(6)]), Pop();
+        } else if (Top('f')) {
+          static const char* kOps[] = {"1.5E0 F*", "0.5E0 F+", "2E0 F-", "4E0 F/", "FSQ", "FNEGATE", "FABS", "F>S"};
+          const int op = Pick(8);
+          Say(kOps[op]);
+          if (op == 7) Pop(), Push('i');
+        }
+        break;
+      case 6:
+        if (Top('f', 2)) {
+          static const char* kOps[] = {"F<", "F>", "F=", "F<="};
+          Say(kOps[Pick(4)]), Pop(2), Push('i');
+        }
+        break;
+      case 7: {  // variables
+        const std::string v = Pick(2) ? "V1" : "V2";
+        switch (Pick(5)) {
+          case 0: Say(v + " @"), Push('i'); break;
+          case 1: Say(Int() + " " + v + " !"); break;
+          case 2: Say(v + " @ " + Int() + " + " + v + " !"); break;
+          case 3: Say(Int() + " " + v + " +!"); break;
+          default:
+            if (Top('f')) Say("FV F!"), Pop();
+            else Say("FV F@"), Push('f');
+        }
+        break;
+      }
+      case 8: {  // the array, bytes and words, some offsets outside it
+        const std::string at = "A " + std::to_string(Pick(9) ? Pick(64) : 60 + Pick(12)) + " +";
+        switch (Pick(4)) {
+          case 0: Say(at + " C@"), Push('i'); break;
+          case 1: Say(Int() + " " + at + " C!"); break;
+          case 2: Say(at + " W@"), Push('i'); break;
+          default: Say(Int() + " " + at + " W!");
+        }
+        break;
+      }
+      case 9:
+        if (Top('i')) Say("."), Pop();
+        else if (Top('f')) Say("F."), Pop();
+        break;
+      case 10:  // IF … ELSE … THEN on a flag
+        if (Top('i')) {
+          if (Pick(2)) {
+            Say("IF");
+            Pop();
+          } else {
+            Say("DUP " + Int() + " = IF");  // the copy is the flag: the stack stays
+          }
+          Block(Pick(4), nesting + 1);
+          if (Pick(2)) {
+            Say("ELSE");
+            Block(Pick(4), nesting + 1);
+          }
+          Say("THEN");
+        }
+        break;
+      case 11:
+        if (Top('i')) Say("DUP " + Int() + " < IF 1+ THEN");
+        break;
+      case 12:
+        if (const int depth = Pick(2); static_cast<int>(m_stack.size()) > depth) {
+          Say(std::to_string(depth) + " PICK");
+          Push(m_stack[m_stack.size() - 1 - depth]);
+        }
+        break;
+      case 13:
+        if (m_doDepth > 0 && Top('f')) Say("I S>F F* 0.5E0 F+");
+        break;
+      case 14: {  // a counted loop over the array, I (and J) inside
+        const int start = Pick(3);
+        Say(std::to_string(start + 1 + Pick(20)) + " " + std::to_string(start) + " DO");
+        ++m_doDepth;
+        switch (Pick(4)) {
+          case 0: Say("I A I + C!"); break;
+          case 1: Say("A I + C@ V1 +!"); break;
+          case 2: Say("I S>F FV F@ F+ FV F!"); break;
+          default: Say("V2 @ I + V2 !");
+        }
+        if (m_doDepth > 1 && Pick(2)) Say("J V1 +!");
+        Block(Pick(5), nesting + 1);
+        if (Pick(5) == 0) Say("I 7 = IF LEAVE THEN");
+        Say("LOOP");
+        --m_doDepth;
+        break;
+      }
+      default: {  // a loop on a counter of its own
+        if (m_beginDepth >= 3) break;
+        const std::string c = "C" + std::to_string(++m_beginDepth);
+        Say("0 " + c + " ! BEGIN");
+        Block(Pick(4), nesting + 1);
+        if (Pick(2)) {
+          Say(c + " @ 1+ DUP " + c + " ! " + std::to_string(1 + Pick(12)) + " >= UNTIL");
+        } else {
+          Say(c + " @ 1+ DUP " + c + " ! " + std::to_string(1 + Pick(12)) + " < WHILE");
+          Block(Pick(3), nesting + 1);
+          Say("REPEAT");
+        }
+        --m_beginDepth;
+      }
+    }
+  }
+
+  std::mt19937 m_random;
+  std::string m_text;
+  std::vector<char> m_stack;
+  int m_doDepth = 0, m_beginDepth = 0;  // loops open around the statement being made
+};
+
+}  // namespace
+
+TEST(ForthDifferential, RandomProgramsRunTheSameFusedAndPlain) {
+  // CI runs a bounded number; TORVEN_FORTH_PROGRAMS asks for more.
+  const char* asked = std::getenv("TORVEN_FORTH_PROGRAMS");
+  const int programs = asked ? std::atoi(asked) : 3000;
+  int ran = 0, failed = 0;
+  for (int seed = 1; seed <= programs; ++seed) {
+    const std::string source = ProgramMaker(seed).Make();
+    const RunTrace fused = Trace(source, true), plain = Trace(source, false);
+    ASSERT_EQ(fused, plain) << "program " << seed << ":\n" << source;
+    ran += fused.compileCode == 0;
+    failed += fused.vmCode != 0;
+  }
+  // The programs are well formed: they compile, and most of them run to their end.
+  EXPECT_EQ(ran, programs);
+  EXPECT_LT(failed, programs / 4);
+}
+
+TEST(ForthDifferential, AnInterruptedRunStopsAlikeFusedAndPlain) {
+  for (const char* endless : {"VARIABLE V : T BEGIN V @ 1 + V ! AGAIN ; T",
+                              ": T 0 BEGIN DUP 5 = IF 1+ THEN 1 AND AGAIN ; T",
+                              "CREATE A 8 ALLOT : T BEGIN 4 0 DO I A I + C! LOOP AGAIN ; T"}) {
+    const RunTrace fused = Trace(endless, true, 50), plain = Trace(endless, false, 50);
+    EXPECT_EQ(fused.vmCode, FORTH_INTERRUPTED) << endless;
+    EXPECT_EQ(fused.vmCode, plain.vmCode) << endless;
+    EXPECT_EQ(fused.message, plain.message) << endless;
+    EXPECT_EQ(fused.dataTags, plain.dataTags) << endless;
+  }
+}
