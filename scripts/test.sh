@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the naming check of changed files, the unit tests, the same
-# tests under AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of each fuzz
-# target (FUZZ_SECONDS, default 60).
+# Builds and runs every test: the naming check of changed files, the unit tests, the Forth
+# tests again on an engine that runs every step plain, the unit tests under AddressSanitizer
+# and UndefinedBehaviorSanitizer, and a short run of each fuzz target (FUZZ_SECONDS, default 60).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh
@@ -26,6 +26,10 @@ if scripts/check-names.sh; then passed=$((passed + 1)); else failed=$((failed + 
 
 echo "== unit tests"
 (cd build && ctest --output-on-failure -j2) | tee "$log"
+count "$log"
+
+echo "== the Forth tests on an engine that runs every step plain (fused and plain agree)"
+(cd build && TORVEN_FORTH_PLAIN=1 ctest --output-on-failure -j2 -R 'Forth') | tee "$log"
 count "$log"
 
 echo "== unit tests under ASan+UBSan"
