@@ -156,14 +156,23 @@ std::optional<ClickHouseSource> ParseClickHouseUrl(const std::string& url, std::
   return source;
 }
 
-std::string QuotedName(const std::string& name) {
-  std::string quoted = "`";
-  for (char c : name) {
-    if (c == '`' || c == '\\') quoted += '\\';
+namespace {
+
+// value between marks, the mark and \ escaped.
+std::string Quoted(const std::string& value, char mark) {
+  std::string quoted(1, mark);
+  for (char c : value) {
+    if (c == mark || c == '\\') quoted += '\\';
     quoted += c;
   }
-  return quoted + "`";
+  return quoted + mark;
 }
+
+}  // namespace
+
+std::string QuotedName(const std::string& name) { return Quoted(name, '`'); }
+
+std::string QuotedText(const std::string& text) { return Quoted(text, '\''); }
 
 std::string ExactNumber(double value) {
   unsigned char bytes[8];

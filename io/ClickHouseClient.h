@@ -38,6 +38,8 @@ struct ClickHouseSource {
 std::optional<ClickHouseSource> ParseClickHouseUrl(const std::string& url, std::string& error);
 // A time x column's values as seconds since 1970 (Float64), as SQL.
 std::string SecondsOf(const ClickHouseSource& source);
+// A text as a string literal: 'text', with ' and \ escaped.
+std::string QuotedText(const std::string& text);
 // x as the dataset holds it (Float32; a time as seconds after the origin), as SQL.
 std::string XOf(const ClickHouseSource& source);
 // A name as a quoted identifier: `name`, with ` and \ escaped.

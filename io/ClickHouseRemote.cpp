@@ -41,13 +41,8 @@ bool ReadPairs(const ClickHouseReply& reply, std::vector<float>& points, std::st
 
 bool LearnXKind(const ClickHouseClient& client, ClickHouseSource& source, std::string& error,
                 const std::atomic<bool>* stop) {
-  const auto text = [](const std::string& value) {
-    std::string quoted = "'";
-    for (char c : value) quoted += c == '\'' || c == '\\' ? std::string("\\") + c : std::string(1, c);
-    return quoted + "'";
-  };
-  const ClickHouseReply reply = client.Query("SELECT type FROM system.columns WHERE database = " + text(source.database) +
-                                                 " AND table = " + text(source.table) + " AND name = " + text(source.x) +
+  const ClickHouseReply reply = client.Query("SELECT type FROM system.columns WHERE database = " + QuotedText(source.database) +
+                                                 " AND table = " + QuotedText(source.table) + " AND name = " + QuotedText(source.x) +
                                                  " FORMAT RowBinary",
                                              stop);
   RowBinaryReader reader(reply.body);
@@ -115,14 +110,7 @@ bool ClickHouseRemote::Extrema(float extrema[4], long long& rows, std::string& e
   }
   const ClickHouseReply reply =
       m_client.Query("SELECT min(xv), max(xv), min(yv), max(yv), count() FROM " + SourceRows(m_source) + " FORMAT RowBinary");
-  RowBinaryReader reader(reply.body);
-  std::uint64_t count = 0;
-  if (!reply.ok || !(reader.Read(extrema[0]) && reader.Read(extrema[1]) && reader.Read(extrema[2]) &&
-                     reader.Read(extrema[3]) && reader.Read(count))) {
-    error = reply.ok ? "ClickHouse answered the extrema in a form not asked for" : reply.error;
-    return false;
-  }
-  rows = static_cast<long long>(count);
+  if (!ReadExtrema(reply, extrema, rows, error)) return false;
   std::lock_guard<std::mutex> lock(m_mutex);
   m_rows = rows;
   m_extent[0] = extrema[0];

@@ -11,15 +11,6 @@ namespace torven {
 
 namespace {
 
-std::string Text(const std::string& value) {
-  std::string quoted = "'";
-  for (char c : value) {
-    if (c == '\'' || c == '\\') quoted += '\\';
-    quoted += c;
-  }
-  return quoted + "'";
-}
-
 std::string Qualified(const ClickHouseSource& s, const std::string& table) {
   return QuotedName(s.database) + "." + QuotedName(table);
 }
@@ -34,7 +25,7 @@ std::string SummaryTableName(const ClickHouseSource& s) {
 long long TableRows(const ClickHouseClient& client, const ClickHouseSource& s, std::string& error,
                     const std::atomic<bool>* stop) {
   const ClickHouseReply reply = client.Query("SELECT toUInt64(sum(rows)) FROM system.parts WHERE active AND database = " +
-                                                 Text(s.database) + " AND table = " + Text(s.table) + " FORMAT RowBinary",
+                                                 QuotedText(s.database) + " AND table = " + QuotedText(s.table) + " FORMAT RowBinary",
                                              stop);
   RowBinaryReader reader(reply.body);
   std::uint64_t rows = 0;
@@ -48,8 +39,8 @@ long long TableRows(const ClickHouseClient& client, const ClickHouseSource& s, s
 std::optional<SummaryTable> FindSummaryTable(const ClickHouseClient& client, const ClickHouseSource& s,
                                              std::string& error, const std::atomic<bool>* stop) {
   const std::string name = SummaryTableName(s);
-  const ClickHouseReply listed = client.Query("SELECT count() FROM system.tables WHERE database = " + Text(s.database) +
-                                                  " AND name = " + Text(name) + " FORMAT RowBinary",
+  const ClickHouseReply listed = client.Query("SELECT count() FROM system.tables WHERE database = " + QuotedText(s.database) +
+                                                  " AND name = " + QuotedText(name) + " FORMAT RowBinary",
                                               stop);
   RowBinaryReader reader(listed.body);
   std::uint64_t found = 0;
@@ -123,6 +114,10 @@ bool SummaryExtrema(const ClickHouseClient& client, const ClickHouseSource& s, c
   const ClickHouseReply reply = client.Query("SELECT min(fx), max(lx), min(lo), max(hi), sum(n) FROM " +
                                                  Qualified(s, summary.name) + " FORMAT RowBinary",
                                              stop);
+  return ReadExtrema(reply, extrema, rows, error);
+}
+
+bool ReadExtrema(const ClickHouseReply& reply, float extrema[4], long long& rows, std::string& error) {
   RowBinaryReader reader(reply.body);
   std::uint64_t count = 0;
   if (!reply.ok || !(reader.Read(extrema[0]) && reader.Read(extrema[1]) && reader.Read(extrema[2]) &&

@@ -46,6 +46,9 @@ std::string SummaryRows(const ClickHouseSource& source, const SummaryTable& summ
 // The extrema and row count the summary holds (as ClickHouseRemote::Extrema); false with the reason.
 bool SummaryExtrema(const ClickHouseClient& client, const ClickHouseSource& source, const SummaryTable& summary,
                     float extrema[4], long long& rows, std::string& error, const std::atomic<bool>* stop = nullptr);
+// An answer of least x, greatest x, least y, greatest y (Float32) and a count (UInt64) read;
+// false with the reason (the server's, or the answer's form).
+bool ReadExtrema(const ClickHouseReply& reply, float extrema[4], long long& rows, std::string& error);
 // How many buckets a view of x from low to high spans.
 double SummaryBucketsIn(const SummaryTable& summary, double low, double high);
 

@@ -14,6 +14,20 @@
 
 using namespace torven;
 
+namespace {
+
+// The table's points in x order, held here in here.
+void HoldHere(const ClickHouseClient& admin, RealDataset& here) {
+  const ClickHouseReply all = admin.Query("SELECT t, v FROM default.wave ORDER BY t FORMAT RowBinary");
+  ASSERT_TRUE(all.ok) << all.error;
+  RealDataset held(static_cast<int>(all.body.size() / 8), "WAVE", "");
+  std::memcpy(held.GetPoints(), all.body.data(), all.body.size());
+  held.ComputeExtrema();
+  ASSERT_TRUE(here.SwapContents(held));
+}
+
+}  // namespace
+
 TEST(RemotePlot, TheServersViewDrawsTheSamePixelsAsThePointsHeldHere) {
   // A million points, unsorted in the table, many to a pixel column with noise in each, and
   // now and then a y that is not a number (the line breaks there).
@@ -23,13 +37,10 @@ TEST(RemotePlot, TheServersViewDrawsTheSamePixelsAsThePointsHeldHere) {
                            "(number % 13) / 50)) FROM numbers(1000000)"});
   ASSERT_TRUE(server.Ready()) << server.Problem();
   const ClickHouseClient admin = server.Client(60);
-  const ClickHouseReply all = admin.Query("SELECT t, v FROM default.wave ORDER BY t FORMAT RowBinary");
-  ASSERT_TRUE(all.ok) << all.error;
-  const int n = static_cast<int>(all.body.size() / 8);
+  RealDataset here(0, "WAVE", "");
+  ASSERT_NO_FATAL_FAILURE(HoldHere(admin, here));
+  const int n = here.GetPointCount();
   ASSERT_EQ(n, 1000000);
-  RealDataset here(n, "WAVE", "");
-  std::memcpy(here.GetPoints(), all.body.data(), all.body.size());
-  here.ComputeExtrema();
 
   const std::string url = "clickhouse://127.0.0.1:" + std::to_string(server.HttpPort()) + "/default.wave?x=t&y=v";
   std::string error;
@@ -91,11 +102,8 @@ TEST(RemotePlot, ASummaryTableDrawsWideViewsAsTheTableDoes) {
                            "FROM numbers(1000000)"});
   ASSERT_TRUE(server.Ready()) << server.Problem();
   const ClickHouseClient admin = server.Client(60);
-  const ClickHouseReply all = admin.Query("SELECT t, v FROM default.wave ORDER BY t FORMAT RowBinary");
-  ASSERT_TRUE(all.ok) << all.error;
-  RealDataset here(static_cast<int>(all.body.size() / 8), "WAVE", "");
-  std::memcpy(here.GetPoints(), all.body.data(), all.body.size());
-  here.ComputeExtrema();
+  RealDataset here(0, "WAVE", "");
+  ASSERT_NO_FATAL_FAILURE(HoldHere(admin, here));
 
   const std::string url = "clickhouse://127.0.0.1:" + std::to_string(server.HttpPort()) + "/default.wave?x=t&y=v";
   std::string error;
