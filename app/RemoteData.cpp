@@ -166,13 +166,17 @@ void OpenDatabase(CommandContext& context, const std::string& url) {
   }
   auto remote = std::make_shared<ClickHouseRemote>(chosen, url);
   if (summary && !outOfDate) remote->UseSummary(*summary);
+  // Without a summary the table is read once for its extrema: as long as that takes (an
+  // hour at most), Esc stops it.
   float extrema[4] = {};
   long long rows = -1;
+  if (!remote->Summary()) services.SetPaneText(0, "Reading the extent of " + url + " (one pass; Esc stops)...");
   context.RunStoppable([&] {
-    if (!remote->Extrema(extrema, rows, error)) rows = -1;
+    if (!remote->Extrema(extrema, rows, error, stop, 3600)) rows = -1;
   });
   if (rows < 0) {
-    services.MessageBox("Cannot open " + url + ": " + error);
+    if (error == "stopped") services.SetPaneText(0, "Nothing opened: stopped.");
+    else services.MessageBox("Cannot open " + url + ": " + error);
     return;
   }
   if (!remote->Summary() && rows > kSummaryAskAbove)

@@ -99,17 +99,21 @@ std::optional<SummaryTable> ClickHouseRemote::Summary() const {
   return m_summary;
 }
 
-bool ClickHouseRemote::Extrema(float extrema[4], long long& rows, std::string& error) {
+bool ClickHouseRemote::Extrema(float extrema[4], long long& rows, std::string& error, const std::atomic<bool>* stop,
+                               double patience) {
   if (const std::optional<SummaryTable> summary = Summary()) {
-    if (!SummaryExtrema(m_client, m_source, *summary, extrema, rows, error)) return false;
+    if (!SummaryExtrema(m_client, m_source, *summary, extrema, rows, error, stop)) return false;
     std::lock_guard<std::mutex> lock(m_mutex);
     m_extent[0] = extrema[0];
     m_extent[1] = extrema[1];
     m_rows = rows;
     return true;
   }
+  const ClickHouseClient patient(m_source.host, m_source.port, patience > 0 ? patience : 30);
   const ClickHouseReply reply =
-      m_client.Query("SELECT min(xv), max(xv), min(yv), max(yv), count() FROM " + SourceRows(m_source) + " FORMAT RowBinary");
+      (patience > 0 ? patient : m_client)
+          .Query("SELECT min(xv), max(xv), min(yv), max(yv), count() FROM " + SourceRows(m_source) + " FORMAT RowBinary",
+                 stop);
   if (!ReadExtrema(reply, extrema, rows, error)) return false;
   std::lock_guard<std::mutex> lock(m_mutex);
   m_rows = rows;

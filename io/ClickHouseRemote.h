@@ -43,7 +43,10 @@ class ClickHouseRemote : public RemoteSource {
   // The least and greatest x and y of the rows (finite ones), and how many there are; false
   // with the reason when the server does not say.
   // Asked once, before views: they look for neighbours within the x extent it finds.
-  bool Extrema(float extrema[4], long long& rows, std::string& error);
+  // A table without a summary is read whole for them: patience seconds at most (0: the
+  // source's own time limit), stop ends it sooner.
+  bool Extrema(float extrema[4], long long& rows, std::string& error, const std::atomic<bool>* stop = nullptr,
+               double patience = 0);
   // Rows with x beyond after (rows added since): how many, and extrema widened by theirs;
   // the views seen are forgotten when there are any. False with the reason.
   bool Grow(float after, float extrema[4], long long& added, std::string& error,
