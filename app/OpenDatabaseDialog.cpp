@@ -1,26 +1,9 @@
 // The Open Database dialog's logic.
 #include "app/OpenDatabaseDialog.h"
 
-#include <cstdio>
-
 #include "data/Text.h"
 
 namespace torven {
-
-std::string PercentEncoded(const std::string& text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-        c == '_' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      char hex[4];
-      std::snprintf(hex, sizeof hex, "%%%02X", c);
-      out += hex;
-    }
-  }
-  return out;
-}
 
 void OpenDatabaseDialog::OnInitDialog(DialogControls& controls) {
   controls.SetText(kDbServer, m_server);

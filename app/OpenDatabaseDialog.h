@@ -31,7 +31,4 @@ class OpenDatabaseDialog : public DialogLogic {
   std::string m_address;
 };
 
-// The text with every byte but letters, digits and -._~ written %XX, as an address holds it.
-std::string PercentEncoded(const std::string& text);
-
 }  // namespace torven

@@ -42,6 +42,9 @@ std::string SecondsOf(const ClickHouseSource& source);
 std::string QuotedText(const std::string& text);
 // x as the dataset holds it (Float32; a time as seconds after the origin), as SQL.
 std::string XOf(const ClickHouseSource& source);
+// The text with every byte but letters, digits and -._~ written %XX, as an address's
+// parameter holds it (ParseClickHouseUrl decodes it).
+std::string PercentEncoded(const std::string& text);
 // A name as a quoted identifier: `name`, with ` and \ escaped.
 std::string QuotedName(const std::string& name);
 // The rows of a source as the dataset holds them, as a subquery of xv and yv: x and y as

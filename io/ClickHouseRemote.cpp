@@ -149,16 +149,17 @@ bool ClickHouseRemote::Grow(float after, float extrema[4], long long& added, std
 
 bool ClickHouseRemote::NthLastX(long long n, float& x, std::string& error, const std::atomic<bool>* stop) {
   // Looked for among the rows of the last n times the width they would have if even.
-  float high = 0;
+  double low = 0, high = 0;
   long long rows = 0;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    high = static_cast<float>(m_extent[1]);
+    low = m_extent[0];
+    high = m_extent[1];
     rows = std::max<long long>(m_rows, 1);
   }
-  const double width = (m_extent[1] - m_extent[0]) / static_cast<double>(rows) * static_cast<double>(n);
+  const double width = (high - low) / static_cast<double>(rows) * static_cast<double>(n);
   for (double reach = width * 4;; reach *= 64) {
-    const bool all = !(high - reach > m_extent[0]);
+    const bool all = !(high - reach > low);
     const ClickHouseReply reply = m_client.Query(
         "SELECT xv FROM " + SourceRows(m_source, all ? -INFINITY : high - reach) + " ORDER BY xv DESC LIMIT 1 OFFSET " +
             std::to_string(std::max<long long>(n - 1, 0)) + " FORMAT RowBinary",
@@ -170,7 +171,7 @@ bool ClickHouseRemote::NthLastX(long long n, float& x, std::string& error, const
     RowBinaryReader reader(reply.body);
     if (reader.Read(x)) return true;
     if (all) {
-      x = static_cast<float>(m_extent[0]);  // fewer rows than n: from the first
+      x = static_cast<float>(low);  // fewer rows than n: from the first
       return true;
     }
   }
