@@ -39,8 +39,14 @@ void ForthMemory::Unmap(std::uint32_t base) {
   if (it == m_blocks.end()) return;
   if (m_lastData.base == base) m_lastData = Recent();
   if (m_otherData.base == base) m_otherData = Recent();
-  for (const ForthBlock*& b : m_recentCode)
-    if (b == it->second.get()) b = nullptr;
+  // Only the slots of the block's own stretches can hold it (one past its end included).
+  const ForthBlock* block = it->second.get();
+  const std::uint64_t stretches = (std::uint64_t(block->size) >> kSlotShift) + 2;
+  for (std::uint64_t i = 0; i < std::min<std::uint64_t>(stretches, kSlots); ++i) {
+    const std::uint32_t slot = (Slot(base) + static_cast<std::uint32_t>(i)) & (kSlots - 1);
+    if (m_data[slot].base == base) m_data[slot] = Recent();
+    if (m_code[slot] == block) m_code[slot] = nullptr;
+  }
   m_blocks.erase(it);
 }
 
@@ -55,14 +61,14 @@ std::uint8_t* ForthMemory::FindData(std::uint32_t address, std::uint32_t length)
   if (!b || b->kind != ForthBlockKind::Data || !b->Holds(address, length)) return nullptr;
   m_otherData = m_lastData;
   m_lastData = Recent{b->base, b->size, b->data};
+  m_data[Slot(address)] = m_lastData;
   return b->data + (address - b->base);
 }
 
 const ForthBlock* ForthMemory::FindCode(std::uint32_t address) {
   const ForthBlock* b = Find(address);
   if (!b || b->kind != ForthBlockKind::Code || address - b->base > b->size) return nullptr;
-  m_recentCode[1] = m_recentCode[0];
-  m_recentCode[0] = b;
+  m_code[Slot(address)] = b;
   return b;
 }
 

@@ -34,17 +34,18 @@ class ForthMemory {
 
   // The length bytes at address when they lie inside one data block, else null.
   std::uint8_t* Data(std::uint32_t address, std::uint32_t length) {
-    if (std::uint8_t* p = m_lastData.At(address, length)) return p;
+    if (std::uint8_t* p = m_data[Slot(address)].At(address, length)) return p;
+    if (std::uint8_t* p = m_lastData.At(address, length)) return Remember(m_lastData, address, p);
     if (std::uint8_t* p = m_otherData.At(address, length)) {
       std::swap(m_lastData, m_otherData);
-      return p;
+      return Remember(m_lastData, address, p);
     }
     return FindData(address, length);
   }
   // The code block that holds address (one past its end counts), else null.
   const ForthBlock* Code(std::uint32_t address) {
-    for (const ForthBlock* b : m_recentCode)
-      if (b && address - b->base <= b->size) return b;
+    const ForthBlock* b = m_code[Slot(address)];
+    if (b && address - b->base <= b->size) return b;
     return FindCode(address);
   }
 
@@ -56,8 +57,14 @@ class ForthMemory {
   // By base: mapping, unmapping and finding take logarithmic time, so that a million
   // blocks come and go without a quadratic teardown.
   std::map<std::uint32_t, std::unique_ptr<ForthBlock>> m_blocks;
-  // The data blocks of the last two accesses, copied so that a hit costs one subtraction and
-  // one comparison: a loop that works on an array and a variable goes between two blocks.
+  // Blocks found before, by the 32-byte stretch of address space an access fell in: a hit
+  // costs one subtraction and one comparison. Blocks start 16 bytes apart at least and are
+  // followed by a gap of 16, so two small blocks (variables) never share a stretch; the
+  // stretches of a large block each keep it once reached. Unmapping clears the slots of
+  // the block's own stretches.
+  static constexpr std::uint32_t kSlotShift = 5;
+  static constexpr std::uint32_t kSlots = 1024;
+  static std::uint32_t Slot(std::uint32_t address) { return (address >> kSlotShift) & (kSlots - 1); }
   struct Recent {
     std::uint32_t base = 0;
     std::uint32_t size = 0;  // 0 and base 0: none (no block is mapped at address 0)
@@ -68,11 +75,16 @@ class ForthMemory {
       return data + offset;
     }
   };
+  std::uint8_t* Remember(const Recent& block, std::uint32_t address, std::uint8_t* p) {
+    m_data[Slot(address)] = block;
+    return p;
+  }
+  Recent m_data[kSlots];
+  const ForthBlock* m_code[kSlots] = {};
+  // The data blocks of the last two accesses that missed their slot: a walk over a large
+  // block reaches a new stretch every 32 bytes, and finds its block here.
   Recent m_lastData;
   Recent m_otherData;
-  // The code blocks of the last two jumps between blocks: a call and its return go between
-  // two.
-  const ForthBlock* m_recentCode[2] = {};
   std::uint32_t m_next = 0x10000;
 };
 
