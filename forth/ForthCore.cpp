@@ -681,33 +681,18 @@ L_DOSTART : {
   --rsp;
   NEXT;
 }
-// LOOP's end of a pass, its return stack checked and ip on its opcode: leaving the loop,
-// stopped by the interrupt, or on at the loop's start. flush writes back what a caller keeps
-// in registers; while stay holds, the next pass goes on after the macro, in the caller's own
-// loop, instead of by a jump.
-#define LOOP_PASS(flush, stay)                                           \
-  {                                                                      \
-    std::int32_t index = Wrap(std::int64_t(e.returnCells[rsp + 3]) + 1); \
-    if (index == e.returnCells[rsp + 2]) {                               \
-      flush;                                                             \
-      rsp += 3;                                                          \
-      NEXT;                                                              \
-    }                                                                    \
-    if (e.interrupt.load(std::memory_order_relaxed)) {                   \
-      flush;                                                             \
-      FAIL(FORTH_INTERRUPTED);                                           \
-    }                                                                    \
-    e.returnCells[rsp + 3] = index;                                      \
-    if (!(stay)) {                                                       \
-      flush;                                                             \
-      JUMP_TO(static_cast<std::uint32_t>(e.returnCells[rsp + 1]));       \
-      DISPATCH;                                                          \
-    }                                                                    \
-  }
 L_LOOP : {
   RNEED(3);
   if (e.returnTags[rsp + 1] != FORTH_TAG_ADDRESS) FAIL(FORTH_BAD_RETURN);
-  LOOP_PASS((void)0, false)
+  std::int32_t index = Wrap(std::int64_t(e.returnCells[rsp + 3]) + 1);
+  if (index == e.returnCells[rsp + 2]) {
+    rsp += 3;
+    NEXT;
+  }
+  CHECK_INTERRUPT;
+  e.returnCells[rsp + 3] = index;
+  JUMP_TO(static_cast<std::uint32_t>(e.returnCells[rsp + 1]));
+  DISPATCH;
 }
 L_LEAVE : {
   RNEED(3);
@@ -846,65 +831,6 @@ L_LIT_PLUSSTORE : {
   ip += 5;
   NEXT;
 }
-L_OVER_PLUS : {
-  if (sp < 0 || sp > DS0 - 2) goto L_OVER;
-  tos = Wrap(std::int64_t(tos) + T(1));  // keeps the tag of the deeper operand of +
-  ++ip;
-  NEXT;
-}
-L_OVER_PLUS_SWAP : {  // ( a b -- a+b a ): the sum keeps b's tag, as with OVER +
-  if (sp < 0 || sp > DS0 - 2) goto L_OVER;
-  const std::int32_t a = T(1);
-  const auto tagA = TG(1);
-  T(1) = Wrap(std::int64_t(tos) + a), TG(1) = TG(0);
-  tos = a, TG(0) = tagA;
-  ip += 2;
-  NEXT;
-}
-// A LOOP whose body is the run it ends (its loop start is the run's own position) turns in
-// here without a dispatch a pass, the run's checks still holding since the stack's depth and
-// the loop frame stay as they were.
-#define LOOP_IN_PLACE(self, flush) \
-  LOOP_PASS(flush, static_cast<std::uint32_t>(e.returnCells[rsp + 1]) == (self))
-L_OVER_PLUS_SWAP_LOOP : {
-  if (sp < 0 || sp > DS0 - 2 || rsp > e.rsFloor - 3 || e.returnTags[rsp + 1] != FORTH_TAG_ADDRESS)
-    goto L_OVER;
-  const std::uint32_t self = block->base + static_cast<std::uint32_t>(ip - block->data);
-  ip += 3;  // on the LOOP
-  // ( a b -- a+b a ): the sum keeps b's tag, as + keeps its deeper operand's.
-  std::int32_t a = T(1), b = tos;
-  std::uint8_t tagA = TG(1), tagB = TG(0);
-  for (;;) {
-    const std::int32_t sum = Wrap(std::int64_t(b) + a);
-    b = a, a = sum;
-    std::swap(tagA, tagB);
-    LOOP_IN_PLACE(self, (T(1) = a, TG(1) = tagA, tos = b, TG(0) = tagB))
-  }
-}
-// I S>F f F* F+ LOOP: a float sum over the loop's index, rounded as the plain steps round.
-L_I_STOF_FLIT_STAR_FPLUS_LOOP : {
-  if (sp < 1 || sp > DS0 - 2 || rsp > e.rsFloor - 3 || e.returnTags[rsp + 1] != FORTH_TAG_ADDRESS)
-    goto L_I;
-  const std::uint32_t self = block->base + static_cast<std::uint32_t>(ip - block->data);
-  double literal;
-  std::memcpy(&literal, ip + 3, 8);
-  double f = TOP_FLOAT();
-  ip += 13;  // on the LOOP
-  for (;;) {
-    const double product = static_cast<double>(e.returnCells[rsp + 3]) * literal;
-    f = f + product;
-    LOOP_IN_PLACE(self, PUT_TOP_FLOAT(f))
-  }
-}
-L_OVER_PLUS_BRANCH : {
-  if (sp < 0 || sp > DS0 - 2) goto L_OVER;
-  tos = Wrap(std::int64_t(tos) + T(1));
-  ip += 2;
-  std::int32_t offset;
-  OPERAND32(offset);
-  BRANCH_BY(offset);
-  DISPATCH;
-}
 // A test and the BRANCH0 that takes its flag (IF, WHILE, UNTIL), the BRANCH0 `at` bytes into
 // the run; a stop or a failed jump leaves ip on it, as the plain steps would.
 #define BRANCH_UNLESS(flag, at, length) \
@@ -940,14 +866,6 @@ L_DUP_LIT_LE_BRANCH0:
   DUP_LIT_TEST(a <= b)
 L_DUP_LIT_GE_BRANCH0:
   DUP_LIT_TEST(a >= b)
-L_DUP_LIT_AND_BRANCH0:
-  DUP_LIT_TEST((a & b) != 0)
-L_DUP_LIT_MOD_BRANCH0 : {
-  std::int32_t divisor;
-  std::memcpy(&divisor, ip + 2, 4);
-  if (divisor == 0) goto L_DUP;
-  DUP_LIT_TEST(b != -1 && a % b != 0)
-}
 // n <test> BRANCH0: the tested cell is removed.
 #define LIT_TEST(flag)                         \
   {                                            \
@@ -976,119 +894,6 @@ L_LIT_BRANCH0 : {  // a constant flag: 0 UNTIL, or 0 before a THEN that UNTIL fo
   OPERAND32(b);
   BRANCH_UNLESS(b != 0, 5, 10)
 }
-L_CFETCH_BRANCH0 : {  // C@ IF: a byte flag, as in an array of flags
-  if (sp > DS0 - 1 || TG(0) != FORTH_TAG_ADDRESS) goto L_CFETCH;
-  FLUSH;
-  std::uint8_t* p = e.memory.Data(static_cast<std::uint32_t>(tos), 1);
-  if (!p) goto L_CFETCH;
-  const bool flag = *p != 0;
-  POP(1);
-  BRANCH_UNLESS(flag, 1, 6)
-}
-// v @ n + w ! (usually v and w the same variable): the stack is as it was.
-L_VARIABLE_ADD : {
-  std::uint32_t from, to;
-  std::int32_t n;
-  OPERAND32(from);
-  std::memcpy(&n, ip + 7, 4);
-  std::memcpy(&to, ip + 13, 4);
-  FLUSH;
-  std::uint8_t* p = e.memory.Data(from, 4);
-  std::uint8_t* q = e.memory.Data(to, 4);
-  if (sp < 1 || !p || !q) goto L_ADDRLIT;
-  std::int32_t v;
-  std::memcpy(&v, p, 4);
-  v = Wrap(std::int64_t(v) + n);
-  std::memcpy(q, &v, 4);
-  RELOAD;  // the store may have reached the top cell
-  ip += 17;
-  NEXT;
-}
-L_ADDRLIT_I_PLUS : {  // an element of an array by the loop's index; the sum is an address
-  if (sp < 1 || rsp > e.rsFloor - 3) goto L_ADDRLIT;
-  std::int32_t a;
-  OPERAND32(a);
-  PUSH(Wrap(std::int64_t(a) + e.returnCells[rsp + 3]), FORTH_TAG_ADDRESS);
-  ip += 6;
-  NEXT;
-}
-// array I + C! and array I + C@: an element of an array by the loop's index.
-L_ADDRLIT_I_PLUS_CSTORE : {  // ( x -- )
-  if (sp < 1 || sp > DS0 - 1 || rsp > e.rsFloor - 3) goto L_ADDRLIT;
-  std::int32_t a;
-  OPERAND32(a);
-  FLUSH;
-  std::uint8_t* p =
-      e.memory.Data(static_cast<std::uint32_t>(Wrap(std::int64_t(a) + e.returnCells[rsp + 3])), 1);
-  if (!p) goto L_ADDRLIT;
-  *p = static_cast<std::uint8_t>(tos);
-  POP(1);
-  ip += 7;
-  NEXT;
-}
-// c array I + C! and c array n PICK + C!: byte c into an array at the loop index, or at an
-// index that lies on the stack (n >= 2: cell n - 2 of the stack as it was). The stack is as
-// it was; the cells above it get what the steps leave there (c, then the element's address).
-#define STORE_CONSTANT_BYTE(length)                                          \
-  {                                                                          \
-    std::uint8_t* p = e.memory.Data(static_cast<std::uint32_t>(element), 1); \
-    if (!p) goto L_INTLIT;                                                   \
-    e.dataCells[sp] = c, e.dataCells[sp - 1] = element;                      \
-    *p = static_cast<std::uint8_t>(c);                                       \
-    RELOAD;                                                                  \
-    ip += (length)-1;                                                        \
-    NEXT;                                                                    \
-  }
-L_LIT_ADDRLIT_I_PLUS_CSTORE : {  // ( -- )
-  if (sp < 2 || rsp > e.rsFloor - 3) goto L_INTLIT;
-  std::int32_t c, a;
-  OPERAND32(c);
-  std::memcpy(&a, ip + 6, 4);
-  FLUSH;
-  const std::int32_t element = Wrap(std::int64_t(a) + e.returnCells[rsp + 3]);
-  STORE_CONSTANT_BYTE(13)
-}
-L_LIT_ADDRLIT_PICK_PLUS_CSTORE : {  // ( -- )
-  std::int32_t c, a, u;
-  OPERAND32(c);
-  std::memcpy(&a, ip + 6, 4);
-  std::memcpy(&u, ip + 11, 4);
-  if (sp < 2 || u < 2 || u > DS0 - sp + 1) goto L_INTLIT;
-  FLUSH;
-  const std::int32_t element = Wrap(std::int64_t(a) + T(u - 2));
-  STORE_CONSTANT_BYTE(18)
-}
-// array I + C@ (IF): the byte of the array at the loop index, at p. The element's address is
-// left in the cell above the stack, the top cell when C@ reads.
-#define ARRAY_I_BYTE(p)                                                        \
-  if (sp < 1 || rsp > e.rsFloor - 3) goto L_ADDRLIT;                           \
-  std::int32_t a;                                                              \
-  OPERAND32(a);                                                                \
-  const std::int32_t element = Wrap(std::int64_t(a) + e.returnCells[rsp + 3]); \
-  std::uint8_t* p = e.memory.Data(static_cast<std::uint32_t>(element), 1);     \
-  if (!p) goto L_ADDRLIT;                                                      \
-  FLUSH;                                                                       \
-  e.dataCells[sp] = element;
-L_ADDRLIT_I_PLUS_CFETCH_BRANCH0 : {
-  ARRAY_I_BYTE(p)
-  BRANCH_UNLESS(*p != 0, 8, 13)
-}
-L_ADDRLIT_I_PLUS_CFETCH : {  // ( -- c )
-  ARRAY_I_BYTE(p)
-  PUSH(*p, FORTH_TAG_INT);
-  ip += 7;
-  NEXT;
-}
-L_LIT_SWAP : {  // ( a -- n a )
-  if (sp < 0 || sp > DS0 - 1) goto L_INTLIT;
-  std::int32_t n;
-  OPERAND32(n);
-  e.dataTags[sp] = TG(0);
-  T(0) = n, TG(0) = FORTH_TAG_INT;
-  --sp;
-  ip += 5;
-  NEXT;
-}
 // DO: the first index and the limit to the return stack, then DOSTART (ip is on it) pushes
 // the loop's first instruction.
 #define DO_START(index, indexTag, limit, limitTag)                        \
@@ -1116,12 +921,6 @@ L_LIT_DO : {  // ( limit -- ), the first index a literal
   ip += 7;
   DO_START(index, FORTH_TAG_INT, limit, limitTag)
 }
-L_DROP_EXIT : {
-  if (sp > DS0 - 1) goto L_DROP;
-  POP(1);
-  ++ip;
-  goto L_EXIT;
-}
 L_LIT_PICK : {
   std::int32_t u;
   OPERAND32(u);
@@ -1130,48 +929,6 @@ L_LIT_PICK : {
   const std::uint8_t t = TG(u);
   PUSH(v, t);
   ip += 5;
-  NEXT;
-}
-// + C! and + C@: the address is the deeper operand of +, whose tag the sum keeps.
-L_PLUS_CSTORE : {  // ( x addr n -- )
-  if (sp > DS0 - 3 || TG(1) != FORTH_TAG_ADDRESS) goto L_PLUS;
-  std::uint8_t* p = e.memory.Data(static_cast<std::uint32_t>(Wrap(std::int64_t(T(1)) + tos)), 1);
-  if (!p) goto L_PLUS;
-  *p = static_cast<std::uint8_t>(T(2));
-  POP(3);
-  ++ip;
-  NEXT;
-}
-L_PLUS_CFETCH : {  // ( addr n -- c )
-  if (sp > DS0 - 2 || TG(1) != FORTH_TAG_ADDRESS) goto L_PLUS;
-  const std::int32_t sum = Wrap(std::int64_t(T(1)) + tos);
-  std::uint8_t* p = e.memory.Data(static_cast<std::uint32_t>(sum), 1);
-  if (!p) goto L_PLUS;
-  ++sp;
-  T(0) = sum;  // the sum is the top cell when C@ reads
-  tos = *p;
-  TG(0) = FORTH_TAG_INT;
-  ++ip;
-  NEXT;
-}
-L_I_STOF : {
-  if (sp < 1 || rsp > e.rsFloor - 3) goto L_I;
-  const double d = e.returnCells[rsp + 3];
-  FLUSH;
-  sp -= 2;
-  PUT_TOP_FLOAT(d);
-  ++ip;
-  NEXT;
-}
-L_FLIT_STAR_FPLUS : {  // ( f g -- f+g*literal ), rounded twice as the plain steps round
-  if (sp < 1 || sp > DS0 - 4) goto L_FLOATLIT;
-  double literal;
-  std::memcpy(&literal, ip + 1, 8);
-  const double product = TOP_FLOAT() * literal;
-  const double f = JoinFloat(T(2), T(3));
-  sp += 2;
-  PUT_TOP_FLOAT(f + product);
-  ip += 10;
   NEXT;
 }
 L_TOR_TOR : {
