@@ -204,12 +204,13 @@ int Core(ForthEngine& e, const ForthBlock* block, const std::uint8_t* ip) {
     TG(0) = FORTH_TAG_INT; \
     NEXT;                  \
   }
-// The float on top (g) and the one below it (f), both removed; then the result pushed.
+// The float on top (g) and the one below it (f), both removed; then the result pushed. The
+// cells of a float are written one at a time, so they are read one at a time and joined.
 #define FLOAT_PAIR(cells, result)             \
   {                                           \
     NEED(4);                                  \
     double g = TOP_FLOAT();                   \
-    double f = GetFloat(e.dataCells, sp + 3); \
+    double f = JoinFloat(T(2), T(3));         \
     sp += (cells);                            \
     result;                                   \
     NEXT;                                     \
@@ -323,7 +324,10 @@ L_FFETCH : FETCH_FLOAT(double)
 L_FSTORE : {
   NEED(3);
   POP_ADDRESS(p, 8);
-  std::memcpy(p, &T(0), 8);  // POP_ADDRESS read the top back: both cells are current
+  // POP_ADDRESS read the top back. The halves are joined in registers: a load of 8 bytes
+  // from the two cells, each written alone, would wait for both stores to retire.
+  const double f = TOP_FLOAT();
+  std::memcpy(p, &f, 8);
   POP(2);
   NEXT;
 }
