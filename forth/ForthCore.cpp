@@ -158,15 +158,16 @@ int Core(ForthEngine& e, const ForthBlock* block, const std::uint8_t* ip) {
 #define OPERAND32(v) std::memcpy(&(v), ip + 1, 4)
 // Continues at the engine address of a code position; most targets lie in the block that
 // is running, which needs no search.
-#define JUMP_TO(address)                        \
-  do {                                          \
-    std::uint32_t a_ = (address);               \
-    if (a_ - block->base > block->size) {       \
-      const ForthBlock* b_ = e.memory.Code(a_); \
-      if (!b_) FAIL(FORTH_JUMP_OUT_OF_CODE);    \
-      block = b_;                               \
-    }                                           \
-    ip = block->data + (a_ - block->base);      \
+#define JUMP_TO(address)                                    \
+  do {                                                      \
+    std::uint32_t a_ = (address);                           \
+    if (a_ - block->base > block->size) {                   \
+      const std::uint8_t* to_ = e.memory.CodeAt(a_, block); \
+      if (!to_) FAIL(FORTH_JUMP_OUT_OF_CODE);               \
+      ip = to_;                                             \
+    } else {                                                \
+      ip = block->data + (a_ - block->base);                \
+    }                                                       \
   } while (0)
 // Continues at this opcode's position plus a relative offset within the block.
 #define BRANCH_BY(offset)                                                                      \

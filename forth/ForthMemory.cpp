@@ -45,7 +45,7 @@ void ForthMemory::Unmap(std::uint32_t base) {
   for (std::uint64_t i = 0; i < std::min<std::uint64_t>(stretches, kSlots); ++i) {
     const std::uint32_t slot = (Slot(base) + static_cast<std::uint32_t>(i)) & (kSlots - 1);
     if (m_data[slot].base == base) m_data[slot] = Recent();
-    if (m_code[slot] == block) m_code[slot] = nullptr;
+    if (m_code[slot].block == block) m_code[slot] = CodeSlot();
   }
   m_blocks.erase(it);
 }
@@ -68,7 +68,7 @@ std::uint8_t* ForthMemory::FindData(std::uint32_t address, std::uint32_t length)
 const ForthBlock* ForthMemory::FindCode(std::uint32_t address) {
   const ForthBlock* b = Find(address);
   if (!b || b->kind != ForthBlockKind::Code || address - b->base > b->size) return nullptr;
-  m_code[Slot(address)] = b;
+  m_code[Slot(address)] = CodeSlot{b->base, b->size, b->data, b};
   return b;
 }
 

@@ -44,9 +44,22 @@ class ForthMemory {
   }
   // The code block that holds address (one past its end counts), else null.
   const ForthBlock* Code(std::uint32_t address) {
-    const ForthBlock* b = m_code[Slot(address)];
-    if (b && address - b->base <= b->size) return b;
+    const CodeSlot& s = m_code[Slot(address)];
+    if (address - s.base <= s.size && s.block) return s.block;
     return FindCode(address);
+  }
+  // The byte at address in the code block that holds it, and that block in block; null when
+  // no code block holds it. A hit reads one slot, whose fields come in one cache line.
+  const std::uint8_t* CodeAt(std::uint32_t address, const ForthBlock*& block) {
+    const CodeSlot& s = m_code[Slot(address)];
+    if (address - s.base <= s.size && s.block) {
+      block = s.block;
+      return s.data + (address - s.base);
+    }
+    const ForthBlock* b = FindCode(address);
+    if (!b) return nullptr;
+    block = b;
+    return b->data + (address - b->base);
   }
 
  private:
@@ -80,7 +93,13 @@ class ForthMemory {
     return p;
   }
   Recent m_data[kSlots];
-  const ForthBlock* m_code[kSlots] = {};
+  struct CodeSlot {
+    std::uint32_t base = 0;
+    std::uint32_t size = 0;
+    const std::uint8_t* data = nullptr;
+    const ForthBlock* block = nullptr;  // null: none
+  };
+  CodeSlot m_code[kSlots];
   // The data blocks of the last two accesses that missed their slot: a walk over a large
   // block reaches a new stretch every 32 bytes, and finds its block here.
   Recent m_lastData;
