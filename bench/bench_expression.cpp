@@ -1,13 +1,13 @@
 // Times Math > Expression formulas over 1e7-point datasets (or as many as the second
 // argument says), against a plain C++ loop doing the same arithmetic in place followed by
 // the extrema pass. Prints ns per point and the best whole run.
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <sstream>
 
+#include "bench/Seconds.h"
 #include "expr/Expression.h"
 #include "forth/ForthVm.h"
 
@@ -25,13 +25,6 @@ std::unique_ptr<Dataset> Sine() {
     p[2 * i + 1] = static_cast<float>(std::sin(i * 0.01));
   }
   return d;
-}
-
-template <class F>
-double Seconds(F f) {
-  auto start = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 }  // namespace

@@ -1,13 +1,13 @@
 // A script that walks a dataset's points as users write one (SF@, float words, SF! in a DO
 // loop over a lent block) against the same formula through Math > Expression, on a 1e7-point
 // dataset. Prints the best of RUNS runs of each, their ratio, and how many points differ.
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <sstream>
 
+#include "bench/Seconds.h"
 #include "data/Dataset.h"
 #include "expr/Expression.h"
 #include "forth/ForthFiles.h"
@@ -26,13 +26,6 @@ std::unique_ptr<Dataset> Points(int n) {
     p[2 * i + 1] = 0;
   }
   return d;
-}
-
-template <class F>
-double Seconds(F f) {
-  auto start = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // The walk as a script writes it: each point's address made from the loop's index.
