@@ -31,10 +31,10 @@ std::unique_ptr<Dataset> Points(int n) {
 // The walk as a script writes it: each point's address made from the loop's index.
 constexpr const char* kWalk =
     "VARIABLE PTS  VARIABLE CNT\n"
-    ": POINT ( i -- addr )  8 * PTS A@ SWAP + ;\n"
+    ": ELEMENT ( i -- addr )  8 * PTS A@ SWAP + ;\n"
     ": WALK ( -- )\n"
     "  CNT @ 0 DO\n"
-    "    I POINT SF@  FDUP FSIN  FSWAP FNEGATE 1000E0 F/ FEXP  F*  I POINT 4 + SF!\n"
+    "    I ELEMENT SF@  FDUP FSIN  FSWAP FNEGATE 1000E0 F/ FEXP  F*  I ELEMENT 4 + SF!\n"
     "  LOOP ;\n"
     "CNT ! PTS !\n";
 
