@@ -44,12 +44,12 @@ class ForthMemory {
   }
   // The code block that holds address (one past its end counts), else null.
   const ForthBlock* Code(std::uint32_t address) {
-    const CodeSlot& s = m_code[Slot(address)];
-    if (address - s.base <= s.size && s.block) return s.block;
-    return FindCode(address);
+    const ForthBlock* block = nullptr;
+    return CodeAt(address, block) ? block : nullptr;
   }
-  // The byte at address in the code block that holds it, and that block in block; null when
-  // no code block holds it. A hit reads one slot, whose fields come in one cache line.
+  // The byte at address in the code block that holds it (one past its end counts), and that
+  // block in block; null when no code block holds it. A hit reads one slot, whose fields
+  // come in one cache line.
   const std::uint8_t* CodeAt(std::uint32_t address, const ForthBlock*& block) {
     const CodeSlot& s = m_code[Slot(address)];
     if (address - s.base <= s.size && s.block) {
