@@ -49,9 +49,11 @@ inline double FormulaPower(double f, double g) {
   return std::pow(f, g);
 }
 
-// A function of a value that is the same for every point (of literals and parameters): the C
-// library's, as the plain core computes it.
-inline double FormulaScalarFunction(std::uint8_t opcode, double f) {
+// A function of one value: the C library's with library (a fit's differences of nearby values
+// want its half-ulp results), else as the core computes it (VectorMath.h).
+inline double FormulaScalarFunction(std::uint8_t opcode, double f, bool library) {
+  if (!library) return opcode == OP_FSQRT ? std::sqrt(f) : opcode == OP_FABS ? std::fabs(f)
+                                                                             : ScalarFunction(opcode, f);
   switch (opcode) {
     case OP_FSIN: return std::sin(f);
     case OP_FCOS: return std::cos(f);
@@ -70,8 +72,8 @@ inline double FormulaScalarFunction(std::uint8_t opcode, double f) {
 
 // What the evaluator reads: X (and Y) of count points as doubles, narrow when they are floats
 // widened, and the parameters. With libraryFunctions every function is the C library's (a fit's
-// differences of nearby values want its half-ulp results); else values that differ by point
-// go through SLEEF's vector functions, within one ulp of them.
+// differences of nearby values want its half-ulp results); else every function gives the
+// core's bits (VectorMath.h).
 struct FormulaInputs {
   const double* x = nullptr;
   const double* y = nullptr;
@@ -97,9 +99,9 @@ template <class F>
 
 // Evaluates steps (n of them, a well-formed formula leaving one value) for count points. rows
 // holds a row of rowLength (>= count) doubles for each stack level the steps reach, stack a
-// value for each. The arithmetic is IEEE double, in the order the steps give; the functions of
-// values that differ by point are SLEEF's (VectorMath.h) unless the inputs ask for the C
-// library's, those of one value for all the C library's. With kStopAtZero a division by 0 ends the points there: count becomes the points
+// value for each. The arithmetic is IEEE double, in the order the steps give; the functions
+// give the core's bits (VectorMath.h) unless the inputs ask for the C library's. With
+// kStopAtZero a division by 0 ends the points there: count becomes the points
 // before the first point whose divisor is 0, which the caller leaves to the plain steps;
 // without it the division gives IEEE's infinity or NaN. Inlined into each caller, so that
 // each is built for its own instruction set.
@@ -139,13 +141,13 @@ template <bool kStopAtZero>
       case FormulaStep::FUNCTION: {
         FormulaValue& a = stack[depth - 1];
         if (a.scalar) {
-          a.value = FormulaScalarFunction(step.function, a.value);
+          a.value = FormulaScalarFunction(step.function, a.value, in.libraryFunctions);
         } else {
           double* to = row(depth - 1);
           // abs and sqrt are single instructions, in the caller's own vector width (sqrt
           // rounds correctly, as the C library's); the others are SLEEF's.
           if (in.libraryFunctions) {
-            for (int j = 0; j < count; ++j) to[j] = FormulaScalarFunction(step.function, a.v[j]);
+            for (int j = 0; j < count; ++j) to[j] = FormulaScalarFunction(step.function, a.v[j], true);
           } else if (step.function == OP_FABS) {
             for (int j = 0; j < count; ++j) to[j] = std::fabs(a.v[j]);
           } else if (step.function == OP_FSQRT) {

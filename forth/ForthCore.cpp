@@ -9,6 +9,7 @@
 
 #include "forth/ForthEngineState.h"
 #include "forth/ForthPointLoop.h"
+#include "forth/VectorMath.h"
 
 namespace torven {
 
@@ -596,15 +597,15 @@ L_FSLASH : {
 L_FSQRT : FLOAT_UNARY(std::sqrt(f))
 L_FABS : FLOAT_UNARY(std::fabs(f))
 L_FNEGATE : FLOAT_UNARY(-f)
-L_FSIN : FLOAT_UNARY(std::sin(f))
-L_FCOS : FLOAT_UNARY(std::cos(f))
-L_FTAN : FLOAT_UNARY(std::tan(f))
-L_FASIN : FLOAT_UNARY(std::asin(f))
-L_FACOS : FLOAT_UNARY(std::acos(f))
-L_FATAN : FLOAT_UNARY(std::atan(f))
-L_FEXP : FLOAT_UNARY(std::exp(f))
-L_FLN : FLOAT_UNARY(std::log(f))
-L_FLOG : FLOAT_UNARY(std::log10(f))
+L_FSIN : FLOAT_UNARY(ScalarFunction(OP_FSIN, f))
+L_FCOS : FLOAT_UNARY(ScalarFunction(OP_FCOS, f))
+L_FTAN : FLOAT_UNARY(ScalarFunction(OP_FTAN, f))
+L_FASIN : FLOAT_UNARY(ScalarFunction(OP_FASIN, f))
+L_FACOS : FLOAT_UNARY(ScalarFunction(OP_FACOS, f))
+L_FATAN : FLOAT_UNARY(ScalarFunction(OP_FATAN, f))
+L_FEXP : FLOAT_UNARY(ScalarFunction(OP_FEXP, f))
+L_FLN : FLOAT_UNARY(ScalarFunction(OP_FLN, f))
+L_FLOG : FLOAT_UNARY(ScalarFunction(OP_FLOG, f))
 L_DEGRAD : FLOAT_UNARY(f / 180.0 * std::numbers::pi)
 L_RADDEG : FLOAT_UNARY(f / std::numbers::pi * 180.0)
 L_FEQ : FLOAT_COMPARE(f == g)

@@ -43,8 +43,8 @@ bool ParseForthPointLoop(const std::uint8_t* code, std::size_t size, ForthPointL
 
 // Runs the body over points first … n − 1 at base (stride bytes apart; X at +0, Y at +4),
 // storing each result narrowed to a float, through the formula evaluator (FormulaSteps.h).
-// The arithmetic gives the plain steps' bits; the functions are SLEEF's (within 1.0 ulp of
-// the double result, so that a stored float is the plain steps' one or its neighbour). Stops before a point whose division would fail,
+// The arithmetic and the functions give the plain steps' bits (VectorMath.h). Stops before a
+// point whose division would fail,
 // or when interrupt is set between blocks; returns the first point not done. progress, when
 // given, is set to the share of the points done before each block; stored, when given, is
 // called after each block is stored, with its first point and its count.

@@ -288,11 +288,12 @@ TEST_F(Expression, TheNativeLoopGivesTheBitsOfThePlainSteps) {
   }
 }
 
-// The functions run natively with SLEEF's vector functions: every stored float is the plain
-// steps' (the C library's double result, narrowed) or its neighbour, on hard arguments (near
-// multiples of pi/2, the ends of exp's range, the edges of asin and acos, subnormals, zeros,
-// infinities, NaN, arguments outside a domain) and on random ones of every size.
-TEST_F(Expression, TheNativeFunctionsAreWithinOneUlpOfThePlainSteps) {
+// The functions run natively, four points at a time, give the plain steps' bits, and those are
+// the C library's result narrowed or its neighbour: on hard arguments (near multiples of
+// pi/2, the ends of exp's range, the edges of asin and acos, subnormals, zeros, infinities,
+// NaN, arguments outside a domain) and on random ones of every size, neighbours in a group of
+// four mixing small and huge arguments.
+TEST_F(Expression, TheNativeFunctionsGiveThePlainStepsBitsWithinOneUlpOfTheCLibrary) {
   const float inf = INFINITY, nan = NAN;
   std::vector<float> x = {0.0f, -0.0f, 1.0f, -1.0f, 1.5707964f, 3.1415927f, 4.712389f,
                           6.2831855f, 1e22f, -1e22f, 3.4e38f, 88.72f, 88.73f, -87.3f, -103.9f,
@@ -309,6 +310,10 @@ TEST_F(Expression, TheNativeFunctionsAreWithinOneUlpOfThePlainSteps) {
     std::memcpy(&i, &f, 4);
     return i < 0 ? std::int64_t(INT32_MIN) - i : std::int64_t(i);
   };
+  const std::map<std::string, double (*)(double)> library = {
+      {"Y=sin(X)", std::sin}, {"Y=cos(X)", std::cos}, {"Y=tan(X)", std::tan},
+      {"Y=asin(X)", std::asin}, {"Y=acos(X)", std::acos}, {"Y=atan(X)", std::atan},
+      {"Y=exp(X)", std::exp}, {"Y=ln(X)", std::log}, {"Y=log(X)", std::log10}};
   for (const char* text : {"Y=sin(X)", "Y=cos(X)", "Y=tan(X)", "Y=asin(X)", "Y=acos(X)",
                            "Y=atan(X)", "Y=exp(X)", "Y=ln(X)", "Y=log(X)", "Y=sqrt(X)",
                            "Y=abs(X)", "Y=sin(X)*exp(-X/1000)", "Y=sqrt(abs(X))+ln(1+X^2)"}) {
@@ -318,12 +323,17 @@ TEST_F(Expression, TheNativeFunctionsAreWithinOneUlpOfThePlainSteps) {
     int differ = 0;
     for (std::size_t i = 1; i < xy.size(); i += 2) {
       const float a = native->GetPoints()[i], b = plain->GetPoints()[i];
-      if (std::isnan(a) || std::isnan(b)) {
-        EXPECT_TRUE(std::isnan(a) && std::isnan(b)) << text << " at x = " << xy[i - 1];
+      EXPECT_TRUE(std::memcmp(&a, &b, 4) == 0 || (std::isnan(a) && std::isnan(b)))
+          << text << " at x = " << xy[i - 1] << ": " << a << " against " << b;
+      const auto c = library.find(text);
+      if (c == library.end()) continue;
+      const float expected = static_cast<float>(c->second(xy[i - 1]));
+      if (std::isnan(b) || std::isnan(expected)) {
+        EXPECT_TRUE(std::isnan(b) && std::isnan(expected)) << text << " at x = " << xy[i - 1];
         continue;
       }
-      const std::int64_t apart = std::llabs(ordered(a) - ordered(b));
-      EXPECT_LE(apart, 1) << text << " at x = " << xy[i - 1] << ": " << a << " against " << b;
+      const std::int64_t apart = std::llabs(ordered(b) - ordered(expected));
+      EXPECT_LE(apart, 1) << text << " at x = " << xy[i - 1] << ": " << b << " against " << expected;
       differ += apart != 0;
     }
     EXPECT_LT(differ, static_cast<int>(x.size()) / 100) << text;  // neighbours are rare
