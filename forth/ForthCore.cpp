@@ -909,12 +909,30 @@ L_LIT_BRANCH0 : {  // a constant flag: 0 UNTIL, or 0 before a THEN that UNTIL fo
     rsp -= 2;                                                             \
     goto L_DOSTART;                                                       \
   }
+// A loop of many passes may run as vectors (ForthVectorLoop.h): all of its passes, after
+// which the step after its LOOP comes next, or its first ones, after which the plain steps
+// take the rest.
+#define VECTOR_LOOP(index, indexTag, limit, limitTag)                                        \
+  if (static_cast<std::uint32_t>(limit) - static_cast<std::uint32_t>(index) >=                \
+      FORTH_VECTOR_LOOP_PASSES) {                                                            \
+    const ForthVectorLoopRun run_ =                                                          \
+        e.vectorLoops.Run(e, block, ip + 1, sp, rsp, index, indexTag, limit, limitTag);      \
+    if (run_.ran) {                                                                          \
+      if (run_.done == static_cast<std::uint32_t>(limit) - static_cast<std::uint32_t>(index)) { \
+        ip = run_.after;                                                                     \
+        DISPATCH;                                                                            \
+      }                                                                                      \
+      index = static_cast<std::int32_t>(static_cast<std::uint32_t>(index) + run_.done);     \
+    }                                                                                        \
+  }
 L_DO : {  // ( limit index -- )
   if (sp > DS0 - 2 || rsp < 2) goto L_TOR;
-  const std::int32_t index = tos, limit = T(1);
+  std::int32_t index = tos;
+  const std::int32_t limit = T(1);
   const std::uint8_t indexTag = TG(0), limitTag = TG(1);
   POP(2);
   ip += 2;
+  VECTOR_LOOP(index, indexTag, limit, limitTag)
   DO_START(index, indexTag, limit, limitTag)
 }
 L_LIT_DO : {  // ( limit -- ), the first index a literal
@@ -925,6 +943,7 @@ L_LIT_DO : {  // ( limit -- ), the first index a literal
   const std::uint8_t limitTag = TG(0);
   POP(1);
   ip += 7;
+  VECTOR_LOOP(index, FORTH_TAG_INT, limit, limitTag)
   DO_START(index, FORTH_TAG_INT, limit, limitTag)
 }
 L_LIT_PICK : {

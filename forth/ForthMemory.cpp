@@ -37,6 +37,7 @@ std::uint32_t ForthMemory::Map(std::uint8_t* data, std::uint32_t size, ForthBloc
 void ForthMemory::Unmap(std::uint32_t base) {
   auto it = m_blocks.find(base);
   if (it == m_blocks.end()) return;
+  ++m_unmaps;
   if (m_lastData.base == base) m_lastData = Recent();
   if (m_otherData.base == base) m_otherData = Recent();
   // Only the slots of the block's own stretches can hold it (one past its end included).

@@ -31,6 +31,9 @@ class ForthMemory {
   // followed by a gap, so that an address one past a block never names the next one.
   std::uint32_t Map(std::uint8_t* data, std::uint32_t size, ForthBlockKind kind);
   void Unmap(std::uint32_t base);
+  // How many blocks have been unmapped: what was learnt of code at an address holds while
+  // this stays the same.
+  std::uint64_t Unmaps() const { return m_unmaps; }
 
   // The length bytes at address when they lie inside one data block, else null.
   std::uint8_t* Data(std::uint32_t address, std::uint32_t length) {
@@ -63,6 +66,7 @@ class ForthMemory {
   }
 
  private:
+  std::uint64_t m_unmaps = 0;
   std::uint8_t* FindData(std::uint32_t address, std::uint32_t length);
   const ForthBlock* FindCode(std::uint32_t address);
   const ForthBlock* Find(std::uint32_t address) const;

@@ -15,6 +15,7 @@
 #include "forth/ForthMemory.h"
 #include "forth/ForthPointLoop.h"
 #include "forth/ForthStatus.h"
+#include "forth/ForthVectorLoop.h"
 
 namespace torven {
 
@@ -159,6 +160,8 @@ class ForthEngine {
   // Told of each stretch of points the native point loop has just stored (the first point's
   // bytes, how many), in order, while they are still in the cache; set for one run.
   PointsStored pointsStored;
+  // Counted loops run as vectors (ForthVectorLoop.h), in fused code.
+  ForthVectorLoops vectorLoops;
   // What all the blocks cost, each counted with what its keeping costs besides its bytes.
   std::size_t bytesHeld = 0;
 

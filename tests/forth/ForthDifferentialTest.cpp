@@ -36,7 +36,9 @@ std::ostream& operator<<(std::ostream& out, const RunTrace& t) {
 }
 
 // source run on a fresh engine that fuses or not; interruptAfter (ms, 0: never) interrupts it.
-RunTrace Trace(const std::string& source, bool fuse, int interruptAfter = 0) {
+// vectorPasses, when given, is told how many loop passes ran as vectors.
+RunTrace Trace(const std::string& source, bool fuse, int interruptAfter = 0,
+               std::uint64_t* vectorPasses = nullptr) {
   ForthEngine engine;
   engine.fuse = fuse;
   std::ostringstream out;
@@ -48,6 +50,7 @@ RunTrace Trace(const std::string& source, bool fuse, int interruptAfter = 0) {
     });
   const ForthFileResult r = RunForthSource(engine, source, out);
   if (interrupter.joinable()) interrupter.join();
+  if (vectorPasses) *vectorPasses = engine.vectorLoops.Passes();
   RunTrace t{r.compileCode, r.vmCode, r.message, out.str()};
   for (int i = ForthDepth(engine) - 1; i >= 0; --i) {
     t.data.push_back(ForthCell(engine, i));
@@ -69,11 +72,14 @@ class ProgramMaker {
 
   std::string Make() {
     m_text = "VARIABLE V1 VARIABLE V2 VARIABLE C1 VARIABLE C2 VARIABLE C3 FVARIABLE FV CREATE A 64 ALLOT\n"
-             ": SQ DUP * ; : TWICE SQ 1+ ; : DEEP TWICE TWICE SQ ; : FSQ DUP F* ;\n: T ";
+             "CREATE FA 4096 ALLOT CREATE FB 4096 ALLOT CREATE SA 2048 ALLOT\n"
+             ": SQ DUP * ; : TWICE SQ 1+ ; : DEEP TWICE TWICE SQ ; : FSQ DUP F* ;\n"
+             ": INIT 512 0 DO I 37 * 512 MOD 256 - S>F 0.37E0 F* FDUP FA I 8 * + F! SA I 4 * + SF! LOOP ;\n"
+             ": SUM ( addr cells -- ) 0 SWAP 0 DO OVER I 4 * + @ XOR LOOP NIP . ;\nINIT\n: T ";
     m_stack.clear();
     m_doDepth = m_beginDepth = 0;
     Block(3 + Pick(10), 0);
-    m_text += ";\nT\n";
+    m_text += ";\nT\nFA 1024 SUM FB 1024 SUM SA 512 SUM\n";
     return m_text;
   }
 
@@ -115,7 +121,7 @@ class ProgramMaker {
   }
 
   void Statement(int nesting) {
-    switch (Pick(nesting < 2 ? 16 : 14)) {
+    switch (Pick(nesting < 2 ? 17 : 14)) {
       case 0: Say(Int()), Push('i'); break;
       case 1: Say(Pick(2) ? Float() : Int() + " S>F"), Push('f'); break;
       case 2:
@@ -239,6 +245,19 @@ class ProgramMaker {
         --m_doDepth;
         break;
       }
+      case 16: {  // a long counted loop over the float arrays, as point walks are written
+        static const char* kOps[] = {"FDUP F*",  "1.5E0 F+",        "I S>F F+",         "FSIN",
+                                     "FCOS",     "FEXP",            "FSQRT",            "FABS",
+                                     "0.5E0 F/", "V1 @ S>F F*",     "FNEGATE",          "FV F@ F-",
+                                     "FDUP FATAN F-", "FA I 8 * + F@ F/", "3E0 FMIN", "I 2* S>F FMAX"};
+        static const char* kTo[] = {"FA I 8 * + F!", "FB I 8 * + F!", "SA I 4 * + SF!",
+                                    "FA I 1+ 8 * + F!", "SA 4 I 4 * + + SF!"};
+        Say(std::to_string(64 + Pick(400)) + " 0 DO " +
+            (Pick(2) ? "FA I 8 * + F@" : "SA I 4 * + SF@"));
+        for (int k = Pick(5); k >= 0; --k) Say(kOps[Pick(16)]);
+        Say(std::string(kTo[Pick(5)]) + " LOOP");
+        break;
+      }
       default: {  // a loop on a counter of its own
         if (m_beginDepth >= 3) break;
         const std::string c = "C" + std::to_string(++m_beginDepth);
@@ -268,10 +287,12 @@ TEST(ForthDifferential, RandomProgramsRunTheSameFusedAndPlain) {
   // CI runs a bounded number; TORVEN_FORTH_PROGRAMS asks for more.
   const char* asked = std::getenv("TORVEN_FORTH_PROGRAMS");
   const int programs = asked ? std::atoi(asked) : 3000;
-  int ran = 0, failed = 0;
+  int ran = 0, failed = 0, vectorized = 0;
   for (int seed = 1; seed <= programs; ++seed) {
     const std::string source = ProgramMaker(seed).Make();
-    const RunTrace fused = Trace(source, true), plain = Trace(source, false);
+    std::uint64_t passes = 0;
+    const RunTrace fused = Trace(source, true, 0, &passes), plain = Trace(source, false);
+    vectorized += passes > 0;
     ASSERT_EQ(fused, plain) << "program " << seed << ":\n" << source;
     ran += fused.compileCode == 0;
     failed += fused.vmCode != 0;
@@ -279,16 +300,69 @@ TEST(ForthDifferential, RandomProgramsRunTheSameFusedAndPlain) {
   // The programs are well formed: they compile, and most of them run to their end.
   EXPECT_EQ(ran, programs);
   EXPECT_LT(failed, programs / 4);
+  EXPECT_GT(vectorized, programs / 20);  // and loops of many of them ran as vectors
 }
 
 TEST(ForthDifferential, AnInterruptedRunStopsAlikeFusedAndPlain) {
   for (const char* endless : {"VARIABLE V : T BEGIN V @ 1 + V ! AGAIN ; T",
                               ": T 0 BEGIN DUP 5 = IF 1+ THEN 1 AND AGAIN ; T",
-                              "CREATE A 8 ALLOT : T BEGIN 4 0 DO I A I + C! LOOP AGAIN ; T"}) {
+                              "CREATE A 8 ALLOT : T BEGIN 4 0 DO I A I + C! LOOP AGAIN ; T",
+                              "CREATE A 80000 ALLOT : T BEGIN 10000 0 DO I S>F A I 8 * + F! "
+                              "LOOP AGAIN ; T"}) {
     const RunTrace fused = Trace(endless, true, 50), plain = Trace(endless, false, 50);
     EXPECT_EQ(fused.vmCode, FORTH_INTERRUPTED) << endless;
     EXPECT_EQ(fused.vmCode, plain.vmCode) << endless;
     EXPECT_EQ(fused.message, plain.message) << endless;
     EXPECT_EQ(fused.dataTags, plain.dataTags) << endless;
+  }
+}
+
+// Counted loops that run as vectors, and loops that must not (a pass reads what another
+// writes, a pass writes before it reads, an address leaves its block, the stack changes from
+// pass to pass), give what the plain steps give: every byte of the arrays, the output, the
+// stacks and where a run stops.
+TEST(ForthDifferential, LoopsRunAsVectorsGiveThePlainStepsResults) {
+  const std::string prelude =
+      "CREATE FA 8192 ALLOT  CREATE FB 8192 ALLOT  CREATE SA 4096 ALLOT  VARIABLE V  FVARIABLE FV\n"
+      ": DUMP ( addr cells -- ) 0 DO DUP I 4 * + @ . LOOP DROP ;\n"
+      ": AT ( i -- addr ) 8 * FA SWAP + ;\n"
+      ": FILL 1000 0 DO I 37 * 1000 MOD 500 - S>F 0.37E0 F* FA I 8 * + F! LOOP ; FILL\n"
+      "7 V ! 1.25E0 FV F!\n";
+  const std::string dump = "\nFA 2048 DUMP FB 2048 DUMP SA 1024 DUMP\n";
+  const struct {
+    const char* body;
+    bool vectors;
+  } kLoops[] = {
+      // The point-walking formula, arguments of every size for sin.
+      {"1000 0 DO FA I 8 * + F@ FDUP FSIN FSWAP FNEGATE 1000E0 F/ FEXP F* FB I 8 * + F! LOOP", true},
+      {"1000 0 DO FA I 8 * + F@ SA I 4 * + SF! LOOP "
+       "1000 0 DO SA I 4 * + SF@ FCOS FTAN FATAN FABS FSQRT FLN FLOG FASIN FACOS SA I 4 * + SF! LOOP",
+       true},
+      {"1000 0 DO I 3 * 7 - FB I 4 * + ! I NEGATE FB 4000 + I 2* + W! I SA I + 100 + C! LOOP", true},
+      {"1000 0 DO FA I 8 * + DUP F@ 2E0 F* 1E0 F+ ROT F! LOOP", true},  // in place
+      {"1000 0 DO I AT F@ DEG>RAD 0.5E0 FMAX -0.5E0 FMIN FDUP 3E0 F** F+ I >R R@ S>F F+ R> DROP "
+       "V @ S>F F* FV F@ F- RAD>DEG FB I 8 * + F! LOOP",
+       true},
+      {"2 0 DO 500 0 DO J 500 * I + S>F FB J 4000 * I 8 * + + F! LOOP LOOP", true},
+      {"1000 0 DO FA 999 I - 8 * + F@ FB I 8 * + F! LOOP", true},  // backwards
+      {"SA 1000 + SA DO I SA - I C! LOOP", true},                    // the index an address
+      {"FB 1000 0 DO DUP I 8 * + I S>F ROT F! LOOP DROP", true},     // a cell from below
+      // A division by zero at pass 500: the passes before it as vectors, then the failure.
+      {"0E0 FA 4000 + F! 1000 0 DO 1E0 FA I 8 * + F@ F/ FB I 8 * + F! LOOP", true},
+      // Not as vectors.
+      {"999 0 DO FA I 8 * + F@ 0.5E0 F* FA I 1+ 8 * + F! LOOP", false},  // the next pass reads it
+      {"1000 0 DO I S>F FA I 8 * + F! FA I 8 * + F@ FDUP F* FB I 8 * + F! LOOP", false},
+      {"1100 0 DO I S>F FB I 8 * + F! LOOP", false},  // pass 1024 leaves FB: an address fault
+      {"0E0 1000 0 DO FA I 8 * + F@ F+ LOOP F.", false},  // a sum on the stack
+      {"1000 0 DO I V ! LOOP V @ .", false},               // every pass the same cell
+      {"1000 0 DO FA I 8 * + F@ 0E0 F< IF 1 V +! THEN LOOP V @ .", false},
+  };
+  for (const auto& loop : kLoops) {
+    const std::string source = prelude + ": T " + loop.body + " ; T" + dump;
+    std::uint64_t passes = 0;
+    const RunTrace fused = Trace(source, true, 0, &passes), plain = Trace(source, false);
+    EXPECT_EQ(fused, plain) << loop.body;
+    EXPECT_EQ(passes > 0, loop.vectors) << loop.body << ": " << passes << " passes as vectors";
+    EXPECT_EQ(fused.compileCode, 0) << loop.body;
   }
 }

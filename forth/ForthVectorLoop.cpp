@@ -1,0 +1,834 @@
+// A counted loop run as vectors: the body read as values of the pass, and the passes run
+// block by block.
+#include "forth/ForthVectorLoop.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <vector>
+
+#include "forth/ForthEngineState.h"
+#include "forth/VectorMath.h"
+
+namespace torven {
+
+namespace {
+
+using forth_engine::DS0;
+
+constexpr int kRow = 256;          // passes a block
+constexpr int kMostSteps = 4096;   // steps read in one body, the words it calls included
+constexpr int kEntryCells = 32;    // cells below the loop that the body may reach
+constexpr int kReturnCells = 16;   // cells below the loop's frame that J and R@ may reach
+constexpr int kRefusalSlots = 256;
+
+// A cell of the stacks in pass t: an integer a + b·t (mod 2^32) with its tag, or one half of
+// a float that differs by pass (a node of the graph).
+struct Cell {
+  bool half = false;
+  bool high = false;  // a half: the float's high half (the deeper cell)
+  std::uint8_t tag = FORTH_TAG_INT;
+  std::uint32_t a = 0, b = 0;
+  int node = -1;
+  std::int32_t returnTo = -1;  // a call's return: where the caller goes on (a block offset)
+  const ForthBlock* returnBlock = nullptr;
+  bool operator==(const Cell&) const = default;
+};
+
+// A float of each pass: a literal or what is the same in every pass, a load, an integer of
+// the pass made a float, or a float word of earlier nodes.
+struct Node {
+  enum Op : std::uint8_t {
+    CONSTANT, LOAD_SINGLE, LOAD_DOUBLE, FROM_INT, ADD, SUBTRACT, MULTIPLY, DIVIDE, POWER, MIN,
+    MAX, NEGATE, FUNCTION
+  };
+  Op op = CONSTANT;
+  std::uint8_t function = 0;
+  int x = -1, y = -1;
+  double value = 0;
+  std::uint32_t a = 0, b = 0;           // FROM_INT: a + b·t
+  const std::uint8_t* at = nullptr;     // a load: pass 0's bytes
+  std::int64_t stride = 0;
+};
+
+struct Store {
+  enum Kind : std::uint8_t { SINGLE, DOUBLE, CELL, CHAR, WORD };
+  Kind kind = CELL;
+  int node = -1;               // a float's node
+  std::uint32_t a = 0, b = 0;  // an integer's value in pass t: a + b·t
+  std::uint8_t* at = nullptr;  // pass 0's bytes
+  std::int64_t stride = 0;
+};
+
+// Where a pass reads or writes, in the engine's addresses: width bytes at start + step·t.
+struct Access {
+  std::int64_t start = 0, step = 0;
+  int width = 0;
+  bool store = false;
+  int order = 0;  // its place among the body's accesses
+};
+
+enum class Verdict { Runs, Declined, Refused };  // Refused: never, whatever the values
+
+std::int64_t FloorDivide(std::int64_t a, std::int64_t b) {
+  std::int64_t q = a / b;
+  return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+
+// Whether pass i's x and pass j's y (one of them a store) may touch the same byte in a way the
+// passes run block by block would change: for i ≠ j, or in one pass with the store first.
+bool Conflict(const Access& x, const Access& y, std::int64_t passes) {
+  if (x.step != y.step) {
+    auto low = [&](const Access& r) { return std::min(r.start, r.start + r.step * (passes - 1)); };
+    auto high = [&](const Access& r) {
+      return std::max(r.start, r.start + r.step * (passes - 1)) + r.width;
+    };
+    return low(x) < high(y) && low(y) < high(x);
+  }
+  // Overlap when d − x.width < step·k < d + y.width, with k = i − j.
+  const std::int64_t d = y.start - x.start, s = x.step;
+  std::int64_t kLow, kHigh;
+  if (s == 0) {
+    if (!(d - x.width < 0 && 0 < d + y.width)) return false;
+    kLow = -(passes - 1), kHigh = passes - 1;
+  } else {
+    // m·k' in (lo, hi) with m = |s| and k' = k (or −k when s < 0).
+    const std::int64_t m = s > 0 ? s : -s, lo = d - x.width, hi = d + y.width;
+    kLow = FloorDivide(lo, m) + 1;
+    kHigh = -FloorDivide(-hi, m) - 1;
+    if (s < 0) std::swap(kLow, kHigh), kLow = -kLow, kHigh = -kHigh;
+    kLow = std::max(kLow, -(passes - 1)), kHigh = std::min(kHigh, passes - 1);
+  }
+  if (kLow > kHigh) return false;
+  if (kLow != 0 || kHigh != 0) return true;
+  // The same pass only: a load before the store reads the old value either way.
+  const Access& load = x.store ? y : x;
+  const Access& store = x.store ? x : y;
+  return load.store || load.order > store.order;
+}
+
+}  // namespace
+
+struct ForthVectorLoops::State {
+  // The body read for one run.
+  std::vector<Cell> data, returns;
+  std::vector<Node> nodes;
+  std::vector<Store> stores;
+  std::vector<Access> accesses;
+  std::vector<double> rows;
+  // Loops that do not run as vectors, by their first step, while no code is unmapped.
+  struct Refusal {
+    const std::uint8_t* body = nullptr;
+    std::uint64_t unmaps = 0;
+    int declines = 0;
+    bool refused = false;
+  };
+  Refusal refusals[kRefusalSlots];
+
+  Verdict Read(ForthEngine& e, const ForthBlock* block, const std::uint8_t* body,
+               std::ptrdiff_t sp, std::ptrdiff_t rsp, std::int32_t index, std::uint8_t indexTag,
+               std::int32_t limit, std::uint8_t limitTag, std::uint32_t passes,
+               const std::uint8_t*& after);
+  std::uint32_t Runs(ForthEngine& e, std::uint32_t passes);
+};
+
+namespace {
+
+// The body read step by step into cells and nodes.
+class Reader {
+ public:
+  Reader(ForthEngine& e, ForthVectorLoops::State& s, std::int64_t passes)
+      : m_e(e), m_s(s), m_passes(passes) {}
+
+  bool Pop(Cell& c) {
+    if (m_s.data.size() <= m_floor) return false;
+    c = m_s.data.back();
+    m_s.data.pop_back();
+    return true;
+  }
+  void Push(const Cell& c) {
+    m_s.data.push_back(c);
+    m_most = std::max(m_most, m_s.data.size());
+  }
+  void PushInt(std::uint32_t a, std::uint32_t b, std::uint8_t tag) {
+    Cell c;
+    c.tag = tag, c.a = a, c.b = b;
+    Push(c);
+  }
+  // An integer of every pass: the top, not a float's half.
+  bool PopInt(Cell& c) { return Pop(c) && !c.half; }
+  bool PopConstant(Cell& c) { return PopInt(c) && c.b == 0; }
+
+  int AddNode(const Node& n) {
+    m_s.nodes.push_back(n);
+    return static_cast<int>(m_s.nodes.size()) - 1;
+  }
+  int Constant(double value) {
+    Node n;
+    n.value = value;
+    return AddNode(n);
+  }
+  bool IsConstant(int node) const { return m_s.nodes[node].op == Node::CONSTANT; }
+  double Value(int node) const { return m_s.nodes[node].value; }
+
+  // A float's two cells: its high half deeper, its low half on top, as the core keeps them.
+  void PushFloat(int node) {
+    if (IsConstant(node)) {
+      const std::uint64_t bits = std::bit_cast<std::uint64_t>(Value(node));
+      PushInt(static_cast<std::uint32_t>(bits >> 32), 0, FORTH_TAG_FLOAT);
+      PushInt(static_cast<std::uint32_t>(bits), 0, FORTH_TAG_FLOAT);
+      return;
+    }
+    Cell c;
+    c.half = true, c.tag = FORTH_TAG_FLOAT, c.node = node;
+    c.high = true;
+    Push(c);
+    c.high = false;
+    Push(c);
+  }
+  bool PopFloat(int& node) {
+    Cell low, high;
+    if (!Pop(low) || !Pop(high)) return false;
+    if (!low.half && !high.half && low.b == 0 && high.b == 0) {
+      node = Constant(std::bit_cast<double>(std::uint64_t(high.a) << 32 | low.a));
+      return true;
+    }
+    if (!low.half || !high.half || low.node != high.node || low.high || !high.high) return false;
+    node = low.node;
+    return true;
+  }
+
+  // An address of every pass: its bytes for pass 0 and how far they move a pass, when all
+  // passes' bytes lie in one data block outside the stacks.
+  Verdict Address(const Cell& c, int width, bool store, std::uint8_t*& at, std::int64_t& stride,
+                  Access& access) {
+    if (c.half) return Verdict::Refused;
+    if (c.tag != FORTH_TAG_ADDRESS) return Verdict::Declined;
+    const std::int64_t step = static_cast<std::int32_t>(c.b);
+    const std::int64_t last = std::int64_t(c.a) + step * (m_passes - 1);
+    const std::int64_t low = std::min<std::int64_t>(c.a, last);
+    const std::int64_t high = std::max<std::int64_t>(c.a, last) + width;
+    if (low < 0 || high > (std::int64_t(1) << 32) - 1) return Verdict::Declined;
+    std::uint8_t* p = m_e.memory.Data(static_cast<std::uint32_t>(low),
+                                      static_cast<std::uint32_t>(high - low));
+    if (!p) return Verdict::Declined;
+    auto inside = [&](const void* block, std::size_t bytes) {
+      auto b = reinterpret_cast<std::uintptr_t>(block), q = reinterpret_cast<std::uintptr_t>(p);
+      return q < b + bytes && b < q + static_cast<std::uintptr_t>(high - low);
+    };
+    if (inside(m_e.dataCells, sizeof m_e.dataCells) ||
+        inside(m_e.returnCells, sizeof m_e.returnCells))
+      return Verdict::Declined;
+    at = p + (std::int64_t(c.a) - low);
+    stride = step;
+    access = Access{c.a, step, width, store, static_cast<int>(m_s.accesses.size())};
+    m_s.accesses.push_back(access);
+    return Verdict::Runs;
+  }
+
+  // A float word of one or two floats: folded when its operands are the same in every pass,
+  // as the core computes it.
+  Verdict Unary(Node::Op op, std::uint8_t function = 0) {
+    int x;
+    if (!PopFloat(x)) return Verdict::Refused;
+    if (IsConstant(x)) {
+      const double f = Value(x);
+      double r = f;
+      switch (op) {
+        case Node::NEGATE: r = -f; break;
+        case Node::FUNCTION:
+          r = function == OP_FSQRT ? std::sqrt(f)
+              : function == OP_FABS ? std::fabs(f)
+                                    : ScalarFunction(function, f);
+          break;
+        default: break;
+      }
+      PushFloat(Constant(r));
+      return Verdict::Runs;
+    }
+    Node n;
+    n.op = op, n.function = function, n.x = x;
+    PushFloat(AddNode(n));
+    return Verdict::Runs;
+  }
+  Verdict Binary(Node::Op op) {
+    int x, y;
+    if (!PopFloat(y) || !PopFloat(x)) return Verdict::Refused;
+    if (IsConstant(x) && IsConstant(y)) {
+      const double f = Value(x), g = Value(y);
+      if (op == Node::DIVIDE && g == 0.0) return Verdict::Declined;  // the first pass fails
+      PushFloat(Constant(Apply(op, f, g)));
+      return Verdict::Runs;
+    }
+    if (op == Node::DIVIDE && IsConstant(y) && Value(y) == 0.0) return Verdict::Declined;
+    Node n;
+    n.op = op, n.x = x, n.y = y;
+    PushFloat(AddNode(n));
+    return Verdict::Runs;
+  }
+  static double Apply(Node::Op op, double f, double g) {
+    switch (op) {
+      case Node::ADD: return f + g;
+      case Node::SUBTRACT: return f - g;
+      case Node::MULTIPLY: return f * g;
+      case Node::DIVIDE: return f / g;
+      case Node::POWER: return std::pow(f, g);
+      case Node::MIN: return f > g ? g : f;
+      case Node::MAX: return f < g ? g : f;
+      default: return f;
+    }
+  }
+
+  Verdict Step(std::uint8_t op, const std::uint8_t* operand, bool& end);
+
+  ForthEngine& m_e;
+  ForthVectorLoops::State& m_s;
+  std::int64_t m_passes;
+  std::size_t m_floor = 0;  // cells of the data stack below what the body may reach
+  std::size_t m_most = 0;   // the data stack's most cells
+  std::size_t m_mostReturns = 0;
+  std::size_t m_frame = 0;  // the return stack's cells through the loop's frame
+  const ForthBlock* m_block = nullptr;
+  std::size_t m_position = 0;
+};
+
+Verdict Reader::Step(std::uint8_t op, const std::uint8_t* operand, bool& end) {
+  Cell a, b, c, d;
+  std::int32_t literal;
+  switch (op) {
+    case OP_INTLIT:
+    case OP_ADDRLIT:
+      std::memcpy(&literal, operand, 4);
+      PushInt(static_cast<std::uint32_t>(literal), 0,
+              op == OP_INTLIT ? FORTH_TAG_INT : FORTH_TAG_ADDRESS);
+      return Verdict::Runs;
+    case OP_FLOATLIT: {
+      double f;
+      std::memcpy(&f, operand, 8);
+      PushFloat(Constant(f));
+      return Verdict::Runs;
+    }
+    case OP_I:
+    case OP_J: {
+      const std::size_t depth = op == OP_I ? 3 : 6;
+      if (m_s.returns.size() < depth) return Verdict::Declined;
+      Push(m_s.returns[m_s.returns.size() - depth]);
+      return Verdict::Runs;
+    }
+    case OP_DUP:
+      if (!Pop(a)) return Verdict::Declined;
+      Push(a), Push(a);
+      return Verdict::Runs;
+    case OP_DROP:
+      return Pop(a) ? Verdict::Runs : Verdict::Declined;
+    case OP_SWAP:
+      if (!Pop(b) || !Pop(a)) return Verdict::Declined;
+      Push(b), Push(a);
+      return Verdict::Runs;
+    case OP_OVER:
+      if (!Pop(b) || !Pop(a)) return Verdict::Declined;
+      Push(a), Push(b), Push(a);
+      return Verdict::Runs;
+    case OP_ROT:
+      if (!Pop(c) || !Pop(b) || !Pop(a)) return Verdict::Declined;
+      Push(b), Push(c), Push(a);
+      return Verdict::Runs;
+    case OP_MROT:
+      if (!Pop(c) || !Pop(b) || !Pop(a)) return Verdict::Declined;
+      Push(c), Push(a), Push(b);
+      return Verdict::Runs;
+    case OP_NIP:
+      if (!Pop(b) || !Pop(a)) return Verdict::Declined;
+      Push(b);
+      return Verdict::Runs;
+    case OP_TUCK:
+      if (!Pop(b) || !Pop(a)) return Verdict::Declined;
+      Push(b), Push(a), Push(b);
+      return Verdict::Runs;
+    case OP_TWODUP:
+      if (!Pop(b) || !Pop(a)) return Verdict::Declined;
+      Push(a), Push(b), Push(a), Push(b);
+      return Verdict::Runs;
+    case OP_TWODROP:
+      return Pop(b) && Pop(a) ? Verdict::Runs : Verdict::Declined;
+    case OP_TWOSWAP:
+      if (!Pop(d) || !Pop(c) || !Pop(b) || !Pop(a)) return Verdict::Declined;
+      Push(c), Push(d), Push(a), Push(b);
+      return Verdict::Runs;
+    case OP_TWOOVER:
+      if (!Pop(d) || !Pop(c) || !Pop(b) || !Pop(a)) return Verdict::Declined;
+      Push(a), Push(b), Push(c), Push(d), Push(a), Push(b);
+      return Verdict::Runs;
+    case OP_PICK: {
+      if (!PopConstant(a)) return Verdict::Refused;
+      const std::int32_t u = static_cast<std::int32_t>(a.a);
+      if (u < 0 || static_cast<std::size_t>(u) >= m_s.data.size() - m_floor)
+        return Verdict::Declined;
+      Push(m_s.data[m_s.data.size() - 1 - u]);
+      return Verdict::Runs;
+    }
+    case OP_TOR:
+      if (!Pop(a)) return Verdict::Declined;
+      m_s.returns.push_back(a);
+      m_mostReturns = std::max(m_mostReturns, m_s.returns.size());
+      return Verdict::Runs;
+    case OP_RFROM:
+    case OP_RFETCH:
+      if (m_s.returns.size() <= m_frame) return Verdict::Refused;  // the loop's own cells
+      Push(m_s.returns.back());
+      if (op == OP_RFROM) m_s.returns.pop_back();
+      return Verdict::Runs;
+    // Integers: sums and differences of values of the pass, products with a value of every
+    // pass; the rest only of values of every pass. The deeper operand's tag, as the core
+    // keeps it.
+    case OP_PLUS:
+    case OP_MINUS:
+    case OP_STAR:
+    case OP_SLASH:
+    case OP_MOD:
+    case OP_MIN:
+    case OP_MAX:
+    case OP_AND:
+    case OP_OR:
+    case OP_XOR: {
+      if (!PopInt(b) || !PopInt(a)) return Verdict::Refused;
+      Cell r = a;
+      r.returnTo = -1, r.returnBlock = nullptr;
+      if (op == OP_PLUS) {
+        r.a = a.a + b.a, r.b = a.b + b.b;
+      } else if (op == OP_MINUS) {
+        r.a = a.a - b.a, r.b = a.b - b.b;
+      } else if (op == OP_STAR) {
+        if (a.b != 0 && b.b != 0) return Verdict::Refused;
+        r.a = a.a * b.a, r.b = a.b * b.a + b.b * a.a;
+      } else {
+        if (a.b != 0 || b.b != 0) return Verdict::Refused;
+        const std::int32_t x = static_cast<std::int32_t>(a.a), y = static_cast<std::int32_t>(b.a);
+        std::int32_t v = 0;
+        switch (op) {
+          case OP_SLASH:
+            if (y == 0) return Verdict::Declined;
+            v = (x == INT32_MIN && y == -1) ? INT32_MIN : x / y;
+            break;
+          case OP_MOD:
+            if (y == 0) return Verdict::Declined;
+            v = y == -1 ? 0 : x % y;
+            break;
+          case OP_MIN: v = x < y ? x : y; break;
+          case OP_MAX: v = x > y ? x : y; break;
+          case OP_AND: v = x & y, r.tag = FORTH_TAG_INT; break;
+          case OP_OR: v = x | y, r.tag = FORTH_TAG_INT; break;
+          default: v = x ^ y, r.tag = FORTH_TAG_INT; break;
+        }
+        r.a = static_cast<std::uint32_t>(v);
+      }
+      Push(r);
+      return Verdict::Runs;
+    }
+    case OP_ONEPLUS:
+    case OP_ONEMINUS:
+    case OP_TWOPLUS:
+    case OP_TWOMINUS:
+    case OP_TWOSTAR:
+    case OP_NEGATE:
+      if (!PopInt(a)) return Verdict::Refused;
+      switch (op) {
+        case OP_ONEPLUS: a.a += 1; break;
+        case OP_ONEMINUS: a.a -= 1; break;
+        case OP_TWOPLUS: a.a += 2; break;
+        case OP_TWOMINUS: a.a -= 2; break;
+        case OP_TWOSTAR: a.a *= 2, a.b *= 2; break;
+        default: a.a = 0u - a.a, a.b = 0u - a.b; break;
+      }
+      a.returnTo = -1, a.returnBlock = nullptr;
+      Push(a);
+      return Verdict::Runs;
+    // Memory: cells, bytes and words read where every pass reads the same; floats read and
+    // anything written where the address moves with the pass.
+    case OP_FETCH:
+    case OP_AFETCH:
+    case OP_CFETCH:
+    case OP_WFETCH: {
+      if (!PopInt(a)) return Verdict::Refused;
+      if (a.b != 0) return Verdict::Refused;
+      const int width = op == OP_CFETCH ? 1 : op == OP_WFETCH ? 2 : 4;
+      std::uint8_t* p;
+      std::int64_t stride;
+      Access access;
+      if (Verdict v = Address(a, width, false, p, stride, access); v != Verdict::Runs) return v;
+      std::int32_t value;
+      if (width == 1) {
+        value = *p;
+      } else if (width == 2) {
+        std::int16_t w;
+        std::memcpy(&w, p, 2);
+        value = w;
+      } else {
+        std::memcpy(&value, p, 4);
+      }
+      PushInt(static_cast<std::uint32_t>(value), 0,
+              op == OP_AFETCH ? FORTH_TAG_ADDRESS : FORTH_TAG_INT);
+      return Verdict::Runs;
+    }
+    case OP_FFETCH:
+    case OP_SFFETCH: {
+      if (!PopInt(a)) return Verdict::Refused;
+      const bool single = op == OP_SFFETCH;
+      Node n;
+      std::uint8_t* p;
+      Access access;
+      if (Verdict v = Address(a, single ? 4 : 8, false, p, n.stride, access); v != Verdict::Runs)
+        return v;
+      if (a.b == 0) {  // the same float in every pass
+        float s;
+        double f;
+        if (single) std::memcpy(&s, p, 4), f = s;
+        else std::memcpy(&f, p, 8);
+        PushFloat(Constant(f));
+        return Verdict::Runs;
+      }
+      n.op = single ? Node::LOAD_SINGLE : Node::LOAD_DOUBLE;
+      n.at = p;
+      PushFloat(AddNode(n));
+      return Verdict::Runs;
+    }
+    case OP_STORE:
+    case OP_CSTORE:
+    case OP_WSTORE:
+    case OP_FSTORE:
+    case OP_SFSTORE: {
+      if (!PopInt(a)) return Verdict::Refused;
+      Store s;
+      s.kind = op == OP_STORE    ? Store::CELL
+               : op == OP_CSTORE ? Store::CHAR
+               : op == OP_WSTORE ? Store::WORD
+               : op == OP_FSTORE ? Store::DOUBLE
+                                 : Store::SINGLE;
+      const int width = op == OP_CSTORE ? 1 : op == OP_WSTORE ? 2 : op == OP_FSTORE ? 8 : 4;
+      if (s.kind == Store::SINGLE || s.kind == Store::DOUBLE) {
+        if (!PopFloat(s.node)) return Verdict::Refused;
+      } else {
+        if (!PopInt(b)) return Verdict::Refused;
+        s.a = b.a, s.b = b.b;
+      }
+      Access access;
+      if (Verdict v = Address(a, width, true, s.at, s.stride, access); v != Verdict::Runs)
+        return v;
+      // A pass that writes over its own earlier bytes, or every pass the same bytes.
+      if (std::abs(s.stride) < width) return Verdict::Declined;
+      m_s.stores.push_back(s);
+      return Verdict::Runs;
+    }
+    case OP_STOF: {
+      if (!PopInt(a)) return Verdict::Refused;
+      if (a.b == 0) {
+        PushFloat(Constant(static_cast<double>(static_cast<std::int32_t>(a.a))));
+        return Verdict::Runs;
+      }
+      Node n;
+      n.op = Node::FROM_INT, n.a = a.a, n.b = a.b;
+      PushFloat(AddNode(n));
+      return Verdict::Runs;
+    }
+    case OP_FPLUS: return Binary(Node::ADD);
+    case OP_FMINUS: return Binary(Node::SUBTRACT);
+    case OP_FSTAR: return Binary(Node::MULTIPLY);
+    case OP_FSLASH: return Binary(Node::DIVIDE);
+    case OP_FPOW: return Binary(Node::POWER);
+    case OP_FMIN: return Binary(Node::MIN);
+    case OP_FMAX: return Binary(Node::MAX);
+    case OP_FNEGATE: return Unary(Node::NEGATE);
+    case OP_DEGRAD:
+    case OP_RADDEG:
+      // f / 180 * pi, or f / pi * 180: the core's two roundings.
+      PushFloat(Constant(op == OP_DEGRAD ? 180.0 : std::numbers::pi));
+      if (Verdict v = Binary(Node::DIVIDE); v != Verdict::Runs) return v;
+      PushFloat(Constant(op == OP_DEGRAD ? std::numbers::pi : 180.0));
+      return Binary(Node::MULTIPLY);
+    case OP_CALL: {
+      std::uint32_t target;
+      std::memcpy(&target, operand, 4);
+      const ForthBlock* to = m_block;
+      const std::uint8_t* code = m_e.memory.CodeAt(target, to);
+      if (!code) return Verdict::Refused;
+      Cell r;
+      r.tag = FORTH_TAG_ADDRESS;
+      r.a = m_block->base + static_cast<std::uint32_t>(m_position + 4);
+      r.returnTo = static_cast<std::int32_t>(m_position + 5);
+      r.returnBlock = m_block;
+      m_s.returns.push_back(r);
+      m_mostReturns = std::max(m_mostReturns, m_s.returns.size());
+      m_block = to;
+      m_position = static_cast<std::size_t>(code - to->data);
+      return Verdict::Runs;
+    }
+    case OP_EXIT: {
+      if (m_s.returns.size() <= m_frame || m_s.returns.back().returnTo < 0) return Verdict::Refused;
+      const Cell r = m_s.returns.back();
+      m_s.returns.pop_back();
+      m_block = r.returnBlock;
+      m_position = static_cast<std::size_t>(r.returnTo);
+      return Verdict::Runs;
+    }
+    case OP_LOOP:
+      end = true;
+      return Verdict::Runs;
+    default:
+      if (IsVectorFunction(op)) return Unary(Node::FUNCTION, op);
+      return Verdict::Refused;
+  }
+}
+
+}  // namespace
+
+Verdict ForthVectorLoops::State::Read(ForthEngine& e, const ForthBlock* block,
+                                      const std::uint8_t* body, std::ptrdiff_t sp,
+                                      std::ptrdiff_t rsp, std::int32_t index,
+                                      std::uint8_t indexTag, std::int32_t limit,
+                                      std::uint8_t limitTag, std::uint32_t passes,
+                                      const std::uint8_t*& after) {
+  data.clear(), returns.clear(), nodes.clear(), stores.clear(), accesses.clear();
+  Reader r(e, *this, passes);
+  // The cells the body may reach below the loop, as they are now.
+  const std::ptrdiff_t depth = DS0 - sp;
+  const std::ptrdiff_t entry = std::min<std::ptrdiff_t>(depth, kEntryCells);
+  for (std::ptrdiff_t k = entry - 1; k >= 0; --k) {
+    Cell c;
+    c.a = static_cast<std::uint32_t>(e.dataCells[sp + 1 + k]);
+    c.tag = e.dataTags[sp + 1 + k];
+    data.push_back(c);
+  }
+  const std::vector<Cell> entered = data;
+  r.m_most = data.size();
+  const std::ptrdiff_t below = std::min<std::ptrdiff_t>(e.rsFloor - rsp, kReturnCells);
+  for (std::ptrdiff_t k = below - 1; k >= 0; --k) {
+    Cell c;
+    c.a = static_cast<std::uint32_t>(e.returnCells[rsp + 1 + k]);
+    c.tag = e.returnTags[rsp + 1 + k];
+    returns.push_back(c);
+  }
+  Cell frame[3];
+  frame[0].a = static_cast<std::uint32_t>(index), frame[0].b = 1, frame[0].tag = indexTag;
+  frame[1].a = static_cast<std::uint32_t>(limit), frame[1].tag = limitTag;
+  frame[2].a = block->base + static_cast<std::uint32_t>(body - block->data);
+  frame[2].tag = FORTH_TAG_ADDRESS;
+  for (const Cell& c : frame) returns.push_back(c);
+  r.m_frame = r.m_mostReturns = returns.size();
+  r.m_block = block;
+  r.m_position = static_cast<std::size_t>(body - block->data);
+  bool end = false;
+  for (int steps = 0; !end; ++steps) {
+    if (steps == kMostSteps || r.m_position >= r.m_block->size) return Verdict::Refused;
+    const std::uint8_t op = ForthUnfuse(r.m_block->data[r.m_position]);
+    const int operandSize = ForthOperandSize(op);
+    if (r.m_position + 1 + operandSize > r.m_block->size) return Verdict::Refused;
+    const std::size_t at = r.m_position;
+    const ForthBlock* in = r.m_block;
+    if (Verdict v = r.Step(op, in->data + at + 1, end); v != Verdict::Runs) return v;
+    if (r.m_block == in && r.m_position == at) r.m_position = at + 1 + operandSize;
+    if (end) after = in->data + at + 1;
+  }
+  // Every pass must begin as the first: both stacks as they were, in the loop's own words.
+  if (r.m_block != block || returns.size() != r.m_frame) return Verdict::Refused;
+  for (int k = 0; k < 3; ++k)
+    if (!(returns[r.m_frame - 3 + k] == frame[k])) return Verdict::Refused;
+  if (data != entered) return Verdict::Refused;
+  // Room for what the plain steps push, on both stacks.
+  const std::ptrdiff_t pushed = static_cast<std::ptrdiff_t>(r.m_most - entered.size());
+  const std::ptrdiff_t returned = static_cast<std::ptrdiff_t>(r.m_mostReturns - (r.m_frame - 3));
+  if (sp < pushed + 2 || rsp < returned + 2) return Verdict::Declined;
+  // Nothing a pass reads or writes may be what another pass writes, nor what the same pass
+  // writes before it reads it.
+  for (std::size_t i = 0; i < accesses.size(); ++i)
+    for (std::size_t j = i + 1; j < accesses.size(); ++j)
+      if ((accesses[i].store || accesses[j].store) && Conflict(accesses[i], accesses[j], passes))
+        return Verdict::Declined;
+  if (stores.empty()) return Verdict::Refused;  // nothing to do but what the plain steps do
+  return Verdict::Runs;
+}
+
+namespace {
+
+#define TORVEN_INLINE [[gnu::always_inline]] inline
+
+template <class F>
+TORVEN_INLINE void Each(double* out, int count, F f) {
+  for (int j = 0; j < count; ++j) out[j] = f(j);
+}
+
+// Passes first … first + count − 1 of every node into its row (a constant's row unused),
+// then the stores; returns the passes stored, fewer than count when a division by zero
+// comes first.
+TORVEN_INLINE int RunBlock(const std::vector<Node>& nodes, const std::vector<Store>& stores,
+                           double* rows, std::int64_t first, int count) {
+  auto row = [&](int node) { return rows + static_cast<std::size_t>(node) * kRow; };
+  for (std::size_t k = 0; k < nodes.size(); ++k) {
+    const Node& n = nodes[k];
+    double* out = row(static_cast<int>(k));
+    switch (n.op) {
+      case Node::CONSTANT:
+        break;
+      case Node::LOAD_SINGLE:
+        if (n.stride == 8) {
+          const std::uint8_t* p = n.at + first * 8;
+          Each(out, count, [&](int j) {
+            float f;
+            std::memcpy(&f, p + 8 * j, 4);
+            return static_cast<double>(f);
+          });
+        } else {
+          Each(out, count, [&](int j) {
+            float f;
+            std::memcpy(&f, n.at + (first + j) * n.stride, 4);
+            return static_cast<double>(f);
+          });
+        }
+        break;
+      case Node::LOAD_DOUBLE:
+        Each(out, count, [&](int j) {
+          double f;
+          std::memcpy(&f, n.at + (first + j) * n.stride, 8);
+          return f;
+        });
+        break;
+      case Node::FROM_INT: {
+        const std::uint32_t start = n.a + n.b * static_cast<std::uint32_t>(first);
+        Each(out, count, [&](int j) {
+          return static_cast<double>(
+              static_cast<std::int32_t>(start + n.b * static_cast<std::uint32_t>(j)));
+        });
+        break;
+      }
+      case Node::NEGATE: {
+        const double* x = row(n.x);
+        Each(out, count, [&](int j) { return -x[j]; });
+        break;
+      }
+      case Node::FUNCTION: {
+        const double* x = row(n.x);
+        if (n.function == OP_FSQRT) Each(out, count, [&](int j) { return std::sqrt(x[j]); });
+        else if (n.function == OP_FABS) Each(out, count, [&](int j) { return std::fabs(x[j]); });
+        else ApplyVectorFunction(n.function, x, out, count);
+        break;
+      }
+      default: {
+        const bool cx = nodes[n.x].op == Node::CONSTANT, cy = nodes[n.y].op == Node::CONSTANT;
+        const double* x = row(n.x);
+        const double* y = row(n.y);
+        const double fx = nodes[n.x].value, fy = nodes[n.y].value;
+        if (n.op == Node::DIVIDE && !cy) {
+          const int zero = static_cast<int>(std::find(y, y + count, 0.0) - y);
+          count = zero;
+        }
+        auto binary = [&](auto f) {
+          if (cx) Each(out, count, [&](int j) { return f(fx, y[j]); });
+          else if (cy) Each(out, count, [&](int j) { return f(x[j], fy); });
+          else Each(out, count, [&](int j) { return f(x[j], y[j]); });
+        };
+        switch (n.op) {
+          case Node::ADD: binary([](double f, double g) { return f + g; }); break;
+          case Node::SUBTRACT: binary([](double f, double g) { return f - g; }); break;
+          case Node::MULTIPLY: binary([](double f, double g) { return f * g; }); break;
+          case Node::DIVIDE: binary([](double f, double g) { return f / g; }); break;
+          case Node::POWER: binary([](double f, double g) { return std::pow(f, g); }); break;
+          case Node::MIN: binary([](double f, double g) { return f > g ? g : f; }); break;
+          case Node::MAX: binary([](double f, double g) { return f < g ? g : f; }); break;
+          default: break;
+        }
+      }
+    }
+  }
+  for (const Store& s : stores) {
+    std::uint8_t* p = s.at + first * s.stride;
+    if (s.kind == Store::SINGLE || s.kind == Store::DOUBLE) {
+      const Node& n = nodes[s.node];
+      const double* x = row(s.node);
+      for (int j = 0; j < count; ++j) {
+        const double f = n.op == Node::CONSTANT ? n.value : x[j];
+        if (s.kind == Store::SINGLE) {
+          const float narrow = static_cast<float>(f);
+          std::memcpy(p + j * s.stride, &narrow, 4);
+        } else {
+          std::memcpy(p + j * s.stride, &f, 8);
+        }
+      }
+      continue;
+    }
+    const std::uint32_t start = s.a + s.b * static_cast<std::uint32_t>(first);
+    for (int j = 0; j < count; ++j) {
+      const std::uint32_t v = start + s.b * static_cast<std::uint32_t>(j);
+      if (s.kind == Store::CELL) {
+        std::memcpy(p + j * s.stride, &v, 4);
+      } else if (s.kind == Store::WORD) {
+        const std::int16_t w = static_cast<std::int16_t>(v);
+        std::memcpy(p + j * s.stride, &w, 2);
+      } else {
+        p[j * s.stride] = static_cast<std::uint8_t>(v);
+      }
+    }
+  }
+  return count;
+}
+
+// Built twice, for processors with AVX2 and for any other; the arithmetic is the same IEEE
+// double arithmetic either way (no fused multiply-add), so the results are the same bits.
+__attribute__((target("avx2"))) int RunBlockAvx2(const std::vector<Node>& nodes,
+                                                 const std::vector<Store>& stores, double* rows,
+                                                 std::int64_t first, int count) {
+  return RunBlock(nodes, stores, rows, first, count);
+}
+
+int RunBlockPlain(const std::vector<Node>& nodes, const std::vector<Store>& stores,
+                  double* rows, std::int64_t first, int count) {
+  return RunBlock(nodes, stores, rows, first, count);
+}
+
+}  // namespace
+
+std::uint32_t ForthVectorLoops::State::Runs(ForthEngine& e, std::uint32_t passes) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  rows.resize(std::max<std::size_t>(nodes.size(), 1) * kRow);
+  std::uint32_t done = 0;
+  while (done < passes) {
+    if (e.interrupt.load(std::memory_order_relaxed)) return done;
+    const int count = static_cast<int>(std::min<std::uint32_t>(kRow, passes - done));
+    const int stored = (avx2 ? RunBlockAvx2 : RunBlockPlain)(nodes, stores, rows.data(), done, count);
+    done += static_cast<std::uint32_t>(stored);
+    if (stored < count) return done;
+  }
+  return done;
+}
+
+ForthVectorLoops::ForthVectorLoops() : m_state(std::make_unique<State>()) {}
+ForthVectorLoops::~ForthVectorLoops() = default;
+
+ForthVectorLoopRun ForthVectorLoops::Run(ForthEngine& e, const ForthBlock* block,
+                                         const std::uint8_t* body, std::ptrdiff_t sp,
+                                         std::ptrdiff_t rsp, std::int32_t index,
+                                         std::uint8_t indexTag, std::int32_t limit,
+                                         std::uint8_t limitTag) {
+  ForthVectorLoopRun run;
+  const std::uint32_t passes = static_cast<std::uint32_t>(limit) - static_cast<std::uint32_t>(index);
+  if (passes < FORTH_VECTOR_LOOP_PASSES) return run;
+  State::Refusal& refusal =
+      m_state->refusals[(reinterpret_cast<std::uintptr_t>(body) >> 2) % kRefusalSlots];
+  if (refusal.body != body || refusal.unmaps != e.memory.Unmaps())
+    refusal = State::Refusal{body, e.memory.Unmaps(), 0, false};
+  if (refusal.refused) return run;
+  const Verdict v = m_state->Read(e, block, body, sp, rsp, index, indexTag, limit, limitTag,
+                                  passes, run.after);
+  if (v != Verdict::Runs) {
+    // A loop declined for its values three times running is not read again.
+    refusal.refused = v == Verdict::Refused || ++refusal.declines >= 3;
+    return run;
+  }
+  refusal.declines = 0;
+  run.ran = true;
+  run.done = m_state->Runs(e, passes);
+  m_passes += run.done;
+  return run;
+}
+
+}  // namespace torven
