@@ -63,6 +63,11 @@ __attribute__((noinline)) PointLoopOutcome RunPointLoop(ForthEngine& e, const st
   return outcome;
 }
 
+// The slot of a call's site or a return address among the engine's recent jumps.
+inline std::size_t JumpSlot(std::uintptr_t key) {
+  return static_cast<std::size_t>((key ^ (key >> 8)) % FORTH_JUMP_SLOTS);
+}
+
 // A double in two cells: the cell nearer the top holds its low half.
 inline double JoinFloat(std::int32_t low, std::int32_t high) {
   return std::bit_cast<double>(std::uint64_t(std::uint32_t(high)) << 32 | std::uint32_t(low));
@@ -659,10 +664,22 @@ L_FLOATLIT : {
 L_CALL : {
   RROOM(1);
   CHECK_INTERRUPT;
+  ForthJump& jump = e.calls[JumpSlot(reinterpret_cast<std::uintptr_t>(ip))];
+  const std::uint64_t unmaps = e.memory.Unmaps();
+  if (jump.key == reinterpret_cast<std::uintptr_t>(ip) && jump.unmaps == unmaps) {
+    e.returnCells[rsp] = static_cast<std::int32_t>(jump.returnAddress);
+    e.returnTags[rsp] = FORTH_TAG_ADDRESS;
+    --rsp;
+    ip = jump.ip;
+    block = jump.block;
+    goto* jump.routine;
+  }
+  const std::uint8_t* site = ip;
+  const std::uint32_t ret = block->base + static_cast<std::uint32_t>(ip + 4 - block->data);
   std::uint32_t target;
   OPERAND32(target);
-  std::uint32_t ret = block->base + static_cast<std::uint32_t>(ip + 4 - block->data);
   JUMP_TO(target);
+  jump = ForthJump{reinterpret_cast<std::uintptr_t>(site), unmaps, ip, block, table[*ip], ret};
   e.returnCells[rsp] = static_cast<std::int32_t>(ret);
   e.returnTags[rsp] = FORTH_TAG_ADDRESS;
   --rsp;
@@ -677,8 +694,18 @@ L_EXIT : {
   CHECK_INTERRUPT;
   ++rsp;
   if (e.returnTags[rsp] != FORTH_TAG_ADDRESS) FAIL(FORTH_BAD_RETURN);
-  JUMP_TO(static_cast<std::uint32_t>(e.returnCells[rsp]));
-  NEXT;
+  const std::uint32_t to = static_cast<std::uint32_t>(e.returnCells[rsp]);
+  ForthJump& jump = e.returns[JumpSlot(to)];
+  const std::uint64_t unmaps = e.memory.Unmaps();
+  if (jump.key == to && jump.unmaps == unmaps) {
+    ip = jump.ip;
+    block = jump.block;
+    goto* jump.routine;
+  }
+  JUMP_TO(to);
+  ++ip;  // the step after the return address
+  jump = ForthJump{to, unmaps, ip, block, table[*ip]};
+  DISPATCH;
 }
 L_DOSTART : {
   RROOM(1);

@@ -31,6 +31,19 @@ constexpr std::size_t FORTH_MEMORY_MAX = std::size_t(1) << 30;
 
 class ForthEngine;
 
+// Where a call or a return went lately: the next call from the same site, or return to the
+// same address, goes straight to the same step (and its routine) while no block has been
+// unmapped since.
+struct ForthJump {
+  std::uintptr_t key = 0;  // the call's site, or the return address
+  std::uint64_t unmaps = ~std::uint64_t(0);
+  const std::uint8_t* ip = nullptr;
+  const ForthBlock* block = nullptr;
+  const void* routine = nullptr;
+  std::uint32_t returnAddress = 0;  // a call's: what it leaves on the return stack
+};
+constexpr int FORTH_JUMP_SLOTS = 256;
+
 // A block of memory that an engine owns and has given an address.
 class ForthStorage {
  public:
@@ -160,6 +173,9 @@ class ForthEngine {
   // Told of each stretch of points the native point loop has just stored (the first point's
   // bytes, how many), in order, while they are still in the cache; set for one run.
   PointsStored pointsStored;
+  // Calls and returns taken lately (ForthJump), by site and by return address.
+  ForthJump calls[FORTH_JUMP_SLOTS];
+  ForthJump returns[FORTH_JUMP_SLOTS];
   // Counted loops run as vectors (ForthVectorLoop.h), in fused code.
   ForthVectorLoops vectorLoops;
   // What all the blocks cost, each counted with what its keeping costs besides its bytes.
