@@ -79,28 +79,77 @@ inline std::int32_t HighHalf(double d) {
   return static_cast<std::int32_t>(std::bit_cast<std::uint64_t>(d) >> 32);
 }
 
+// The float words: what each computes of the float below (f) and the one on top (g).
+#define FLOAT_BINARIES(X)   \
+  X(FPLUS, f + g)           \
+  X(FMINUS, f - g)          \
+  X(FSTAR, f * g)           \
+  X(FPOW, std::pow(f, g))   \
+  X(FMIN, f > g ? g : f)    \
+  X(FMAX, f < g ? g : f)
+#define FLOAT_UNARIES(X)                              \
+  X(FSQRT, std::sqrt(f))                              \
+  X(FABS, std::fabs(f))                               \
+  X(FNEGATE, -f)                                      \
+  X(FSIN, ScalarFunction(OP_FSIN, f))                 \
+  X(FCOS, ScalarFunction(OP_FCOS, f))                 \
+  X(FTAN, ScalarFunction(OP_FTAN, f))                 \
+  X(FASIN, ScalarFunction(OP_FASIN, f))               \
+  X(FACOS, ScalarFunction(OP_FACOS, f))               \
+  X(FATAN, ScalarFunction(OP_FATAN, f))               \
+  X(FEXP, ScalarFunction(OP_FEXP, f))                 \
+  X(FLN, ScalarFunction(OP_FLN, f))                   \
+  X(FLOG, ScalarFunction(OP_FLOG, f))                 \
+  X(DEGRAD, f / 180.0 * std::numbers::pi)             \
+  X(RADDEG, f / std::numbers::pi * 180.0)
+#define FLOAT_COMPARES(X)   \
+  X(FEQ, f == g)            \
+  X(FNE, !(f == g))         \
+  X(FLT, f < g)             \
+  X(FGT, f > g)             \
+  X(FLE, f < g || f == g)   \
+  X(FGE, f > g || f == g)
+// A float literal and the word that takes it (fused runs).
+#define FLOAT_LITERAL_BINARIES(X) \
+  X(FLIT_PLUS, f + g)             \
+  X(FLIT_MINUS, f - g)            \
+  X(FLIT_STAR, f * g)             \
+  X(FLIT_POW, std::pow(f, g))
+// Every word with a routine of its own while the top float is held in a register.
+#define FLOAT_STATE_WORDS(X)                                                                     \
+  FLOAT_BINARIES(X) FLOAT_UNARIES(X) FLOAT_COMPARES(X) FLOAT_LITERAL_BINARIES(X) X(FSLASH, 0) \
+  X(FLIT_SLASH, 0) X(FLOATLIT, 0) X(TWODUP, 0) X(TWODROP, 0) X(TWOSWAP, 0) X(TWOOVER, 0)      \
+  X(FTOS, 0)
+
 }  // namespace
 
 int Core(ForthEngine& e, const ForthBlock* block, const std::uint8_t* ip) {
   // The labels' addresses exist only in here: the table is filled on the first call, once,
   // whichever engine or thread comes first, and read only after that.
   static void* table[256];
+  // The routines when the top float is held in a register (below): the float words' own, and
+  // for every other step one that first writes the float to its cells.
+  static void* ftable[256];
   static std::atomic<bool> tableReady{false};
   static std::mutex tableFilling;
   if (!tableReady.load(std::memory_order_acquire)) {
     std::lock_guard lock(tableFilling);
     if (!tableReady.load(std::memory_order_relaxed)) {
       for (void*& entry : table) entry = &&L_UNKNOWN;
-#define FORTH_DISPATCH_CORE(id, value) table[value] = &&L_##id;
-#define FORTH_DISPATCH_HOST(id, value) table[value] = &&L_HOST;
+      for (void*& entry : ftable) entry = &&L_FS_UNKNOWN;
+#define FORTH_DISPATCH_CORE(id, value) table[value] = &&L_##id, ftable[value] = &&L_FS_##id;
+#define FORTH_DISPATCH_HOST(id, value) table[value] = &&L_HOST, ftable[value] = &&L_FS_HOST;
 #define FORTH_DISPATCH_NONE(id, value)
 #define FORTH_OP(name, id, value, operand, where) FORTH_DISPATCH_##where(id, value)
 #define FORTH_ALIAS(name, id)
-#define FORTH_FUSE(id, value, ...) table[value] = &&L_##id;
+#define FORTH_FUSE(id, value, ...) table[value] = &&L_##id, ftable[value] = &&L_FS_##id;
 #include "forth/Opcodes.def"
 #undef FORTH_OP
 #undef FORTH_ALIAS
 #undef FORTH_FUSE
+#define FLOAT_STATE_ROUTINE(id, ...) ftable[OP_##id] = &&L_F_##id;
+      FLOAT_STATE_WORDS(FLOAT_STATE_ROUTINE)
+#undef FLOAT_STATE_ROUTINE
       tableReady.store(true, std::memory_order_release);
     }
   }
@@ -115,10 +164,17 @@ int Core(ForthEngine& e, const ForthBlock* block, const std::uint8_t* ip) {
   // cell and every tag is always in memory. An empty stack's top is the spare cell past
   // its bottom.
   std::int32_t tos = e.dataCells[sp + 1];
+  // After a float word the float on top lives here instead: its two cells are counted in sp
+  // and their tags are current, their values are not. The routines of ftable run then; each
+  // step that is not a float word's writes the float to its cells (FLOAT_SPILL) and runs as
+  // ever, and a float word that would fail does the same, so that every failure is the
+  // plain routine's.
+  double ftos = 0;
   int code = FORTH_OK;
 
 #define DISPATCH goto* table[*ip]
 #define NEXT goto* table[*++ip]
+#define FNEXT goto* ftable[*++ip]
 #define FAIL(c)   \
   do {            \
     code = (c);   \
@@ -152,13 +208,6 @@ int Core(ForthEngine& e, const ForthBlock* block, const std::uint8_t* ip) {
     RELOAD;    \
   } while (0)
 #define TOP_FLOAT() JoinFloat(tos, T(1))
-#define PUT_TOP_FLOAT(value)         \
-  do {                               \
-    double pf_ = (value);            \
-    tos = LowHalf(pf_);              \
-    T(1) = HighHalf(pf_);            \
-    TG(0) = TG(1) = FORTH_TAG_FLOAT; \
-  } while (0)
 #define CHECK_INTERRUPT \
   if (e.interrupt.load(std::memory_order_relaxed)) FAIL(FORTH_INTERRUPTED)
 #define OPERAND32(v) std::memcpy(&(v), ip + 1, 4)
@@ -213,6 +262,8 @@ int Core(ForthEngine& e, const ForthBlock* block, const std::uint8_t* ip) {
   }
 // The float on top (g) and the one below it (f), both removed; then the result pushed. The
 // cells of a float are written one at a time, so they are read one at a time and joined.
+// The float on top (g) and the one below it (f), both removed; then the result pushed. The
+// cells of a float are written one at a time, so they are read one at a time and joined.
 #define FLOAT_PAIR(cells, result)             \
   {                                           \
     NEED(4);                                  \
@@ -222,15 +273,39 @@ int Core(ForthEngine& e, const ForthBlock* block, const std::uint8_t* ip) {
     result;                                   \
     NEXT;                                     \
   }
-#define FLOAT_BINARY(expr) FLOAT_PAIR(2, PUT_TOP_FLOAT(expr))
+// A float result on top: held in ftos from here on.
+#define ENTER_FLOAT(value)                   \
+  do {                                       \
+    ftos = (value);                          \
+    TG(0) = TG(1) = FORTH_TAG_FLOAT;         \
+    FNEXT;                                   \
+  } while (0)
+#define FLOAT_BINARY(expr)                    \
+  {                                           \
+    NEED(4);                                  \
+    double g = TOP_FLOAT();                   \
+    double f = JoinFloat(T(2), T(3));         \
+    sp += 2;                                  \
+    ENTER_FLOAT(expr);                        \
+  }
 #define FLOAT_COMPARE(expr) FLOAT_PAIR(3, (tos = (expr) ? -1 : 0, TG(0) = FORTH_TAG_INT))
 #define FLOAT_UNARY(expr)   \
   {                         \
     NEED(2);                \
     double f = TOP_FLOAT(); \
-    PUT_TOP_FLOAT(expr);    \
-    NEXT;                   \
+    ENTER_FLOAT(expr);      \
   }
+// The float held in ftos written to its two cells (one store, read back whole by the next
+// float word), its low half the top cell again.
+#define FLOAT_SPILL                   \
+  do {                                \
+    std::memcpy(&T(0), &ftos, 8);     \
+    tos = LowHalf(ftos);              \
+  } while (0)
+// The float at cells 2 and 3 (below the one held in ftos). Its cells may have been written
+// one at a time (a push writes the top cell alone): read one at a time and joined, each
+// load takes its value from the store that wrote it.
+#define SECOND_FLOAT(name) const double name = JoinFloat(T(2), T(3))
 // An address operand that a memory word removes before checking it. The stack's memory is
 // made current first: the address may name a stack cell.
 #define POP_ADDRESS(name, length)                           \
@@ -324,8 +399,7 @@ L_WSTORE : {
     std::memcpy(&value, p, sizeof(type));  \
     FLUSH;                                 \
     sp -= 2;                               \
-    PUT_TOP_FLOAT(value);                  \
-    NEXT;                                  \
+    ENTER_FLOAT(value);                    \
   }
 L_FFETCH : FETCH_FLOAT(double)
 L_FSTORE : {
@@ -588,44 +662,23 @@ L_TRUE : {
   PUSH(-1, FORTH_TAG_INT);
   NEXT;
 }
-L_FPLUS : FLOAT_BINARY(f + g)
-L_FMINUS : FLOAT_BINARY(f - g)
-L_FSTAR : FLOAT_BINARY(f * g)
-L_FPOW : FLOAT_BINARY(std::pow(f, g))
-L_FMIN : FLOAT_BINARY(f > g ? g : f)
-L_FMAX : FLOAT_BINARY(f < g ? g : f)
+#define FLOAT_BINARY_ROUTINE(id, expr) L_##id : FLOAT_BINARY(expr)
+#define FLOAT_UNARY_ROUTINE(id, expr) L_##id : FLOAT_UNARY(expr)
+  FLOAT_BINARIES(FLOAT_BINARY_ROUTINE)
+  FLOAT_UNARIES(FLOAT_UNARY_ROUTINE)
 L_FSLASH : {
   NEED(4);
   if (TOP_FLOAT() == 0.0) FAIL(FORTH_DIVISION_BY_ZERO);
   FLOAT_BINARY(f / g)
 }
-L_FSQRT : FLOAT_UNARY(std::sqrt(f))
-L_FABS : FLOAT_UNARY(std::fabs(f))
-L_FNEGATE : FLOAT_UNARY(-f)
-L_FSIN : FLOAT_UNARY(ScalarFunction(OP_FSIN, f))
-L_FCOS : FLOAT_UNARY(ScalarFunction(OP_FCOS, f))
-L_FTAN : FLOAT_UNARY(ScalarFunction(OP_FTAN, f))
-L_FASIN : FLOAT_UNARY(ScalarFunction(OP_FASIN, f))
-L_FACOS : FLOAT_UNARY(ScalarFunction(OP_FACOS, f))
-L_FATAN : FLOAT_UNARY(ScalarFunction(OP_FATAN, f))
-L_FEXP : FLOAT_UNARY(ScalarFunction(OP_FEXP, f))
-L_FLN : FLOAT_UNARY(ScalarFunction(OP_FLN, f))
-L_FLOG : FLOAT_UNARY(ScalarFunction(OP_FLOG, f))
-L_DEGRAD : FLOAT_UNARY(f / 180.0 * std::numbers::pi)
-L_RADDEG : FLOAT_UNARY(f / std::numbers::pi * 180.0)
-L_FEQ : FLOAT_COMPARE(f == g)
-L_FNE : FLOAT_COMPARE(!(f == g))
-L_FLT : FLOAT_COMPARE(f < g)
-L_FGT : FLOAT_COMPARE(f > g)
-L_FLE : FLOAT_COMPARE(f < g || f == g)
-L_FGE : FLOAT_COMPARE(f > g || f == g)
+#define FLOAT_COMPARE_ROUTINE(id, expr) L_##id : FLOAT_COMPARE(expr)
+  FLOAT_COMPARES(FLOAT_COMPARE_ROUTINE)
 L_STOF : {  // the integer's cell becomes the float's high half
   NEED(1);
   ROOM(1);
   double d = tos;
   --sp;
-  PUT_TOP_FLOAT(d);
-  NEXT;
+  ENTER_FLOAT(d);
 }
 L_FTOS : {
   NEED(2);
@@ -657,9 +710,8 @@ L_FLOATLIT : {
   std::memcpy(&d, ip + 1, 8);
   FLUSH;
   sp -= 2;
-  PUT_TOP_FLOAT(d);
   ip += 8;
-  NEXT;
+  ENTER_FLOAT(d);
 }
 L_CALL : {
   RROOM(1);
@@ -998,14 +1050,11 @@ L_TOR_TOR : {
     double g;                                    \
     std::memcpy(&g, ip + 1, 8);                  \
     double f = TOP_FLOAT();                      \
-    PUT_TOP_FLOAT(expr);                         \
     ip += 9;                                     \
-    NEXT;                                        \
+    ENTER_FLOAT(expr);                           \
   }
-L_FLIT_PLUS : FLIT_BINARY(f + g)
-L_FLIT_MINUS : FLIT_BINARY(f - g)
-L_FLIT_STAR : FLIT_BINARY(f * g)
-L_FLIT_POW : FLIT_BINARY(std::pow(f, g))
+#define FLIT_ROUTINE(id, expr) L_##id : FLIT_BINARY(expr)
+  FLOAT_LITERAL_BINARIES(FLIT_ROUTINE)
 L_FLIT_SLASH : {
   double g;
   std::memcpy(&g, ip + 1, 8);
@@ -1034,6 +1083,123 @@ L_POINT_LOOP : {
   ip += loop.loopStart;
   DISPATCH;
 }
+
+// The routines while the top float is held in ftos. Each checks what it needs first; when
+// anything is missing it writes the float to its cells and runs the plain routine, which
+// fails as ever.
+#define F_BINARY(id, expr)                     \
+  L_F_##id : {                                 \
+    if (sp > DS0 - 4) goto L_FS_##id;          \
+    const double g = ftos;                     \
+    SECOND_FLOAT(f);                           \
+    sp += 2;                                   \
+    ENTER_FLOAT(expr);                         \
+  }
+#define F_UNARY(id, expr)  \
+  L_F_##id : {             \
+    const double f = ftos; \
+    ENTER_FLOAT(expr);     \
+  }
+#define F_COMPARE(id, expr)           \
+  L_F_##id : {                        \
+    if (sp > DS0 - 4) goto L_FS_##id; \
+    const double g = ftos;            \
+    SECOND_FLOAT(f);                  \
+    sp += 3;                          \
+    tos = (expr) ? -1 : 0;            \
+    TG(0) = FORTH_TAG_INT;            \
+    NEXT;                             \
+  }
+#define F_LITERAL(id, expr)       \
+  L_F_##id : {                    \
+    double g;                     \
+    std::memcpy(&g, ip + 1, 8);   \
+    const double f = ftos;        \
+    ip += 9;                      \
+    ENTER_FLOAT(expr);            \
+  }
+  FLOAT_BINARIES(F_BINARY)
+  FLOAT_UNARIES(F_UNARY)
+  FLOAT_COMPARES(F_COMPARE)
+  FLOAT_LITERAL_BINARIES(F_LITERAL)
+L_F_FSLASH : {
+  if (sp > DS0 - 4 || ftos == 0.0) goto L_FS_FSLASH;
+  const double g = ftos;
+  SECOND_FLOAT(f);
+  sp += 2;
+  ENTER_FLOAT(f / g);
+}
+L_F_FLIT_SLASH : {
+  double g;
+  std::memcpy(&g, ip + 1, 8);
+  if (g == 0.0) goto L_FS_FLIT_SLASH;
+  const double f = ftos;
+  ip += 9;
+  ENTER_FLOAT(f / g);
+}
+L_F_FLOATLIT : {
+  if (sp < 1) goto L_FS_FLOATLIT;
+  std::memcpy(&T(0), &ftos, 8);
+  sp -= 2;
+  std::memcpy(&ftos, ip + 1, 8);
+  TG(0) = TG(1) = FORTH_TAG_FLOAT;
+  ip += 8;
+  FNEXT;
+}
+L_F_TWODUP : {  // FDUP
+  if (sp < 1) goto L_FS_TWODUP;
+  std::memcpy(&T(0), &ftos, 8);
+  sp -= 2;
+  TG(0) = TG(2), TG(1) = TG(3);
+  FNEXT;
+}
+L_F_TWODROP : {  // FDROP
+  sp += 2;
+  RELOAD;
+  NEXT;
+}
+L_F_TWOSWAP : {  // FSWAP
+  if (sp > DS0 - 4) goto L_FS_TWOSWAP;
+  SECOND_FLOAT(f);
+  std::memcpy(&T(2), &ftos, 8);
+  ftos = f;
+  std::swap(TG(0), TG(2)), std::swap(TG(1), TG(3));
+  FNEXT;
+}
+L_F_TWOOVER : {  // FOVER
+  if (sp > DS0 - 4 || sp < 1) goto L_FS_TWOOVER;
+  std::memcpy(&T(0), &ftos, 8);
+  SECOND_FLOAT(f);
+  sp -= 2;
+  ftos = f;
+  TG(0) = TG(4), TG(1) = TG(5);
+  FNEXT;
+}
+L_F_FTOS : {
+  ++sp;
+  tos = FloatToInt(ftos);
+  TG(0) = FORTH_TAG_INT;
+  NEXT;
+}
+// Every other step, with the float held in ftos: the float to its cells, then the routine.
+#define FORTH_SPILL_CORE(id) \
+  L_FS_##id : FLOAT_SPILL;   \
+  goto L_##id;
+#define FORTH_SPILL_HOST(id)
+#define FORTH_SPILL_NONE(id)
+#define FORTH_OP(name, id, value, operand, where) FORTH_SPILL_##where(id)
+#define FORTH_ALIAS(name, id)
+#define FORTH_FUSE(id, value, ...) FORTH_SPILL_CORE(id)
+#include "forth/Opcodes.def"
+#undef FORTH_OP
+#undef FORTH_ALIAS
+#undef FORTH_FUSE
+L_FS_HOST:
+  FLOAT_SPILL;
+  goto L_HOST;
+L_FS_UNKNOWN:
+  FLOAT_SPILL;
+  goto L_UNKNOWN;
 
 L_HOST:
   code = kHostCall;

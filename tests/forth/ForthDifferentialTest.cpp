@@ -121,7 +121,7 @@ class ProgramMaker {
   }
 
   void Statement(int nesting) {
-    switch (Pick(nesting < 2 ? 17 : 14)) {
+    switch (Pick(nesting < 2 ? 18 : 14)) {
       case 0: Say(Int()), Push('i'); break;
       case 1: Say(Pick(2) ? Float() : Int() + " S>F"), Push('f'); break;
       case 2:
@@ -256,6 +256,22 @@ class ProgramMaker {
             (Pick(2) ? "FA I 8 * + F@" : "SA I 4 * + SF@"));
         for (int k = Pick(5); k >= 0; --k) Say(kOps[Pick(16)]);
         Say(std::string(kTo[Pick(5)]) + " LOOP");
+        break;
+      }
+      case 17: {  // the float stack words, on floats and on pairs of integers
+        const std::size_t n = m_stack.size();
+        const bool pairBelow = n >= 3 && m_stack[n - 2] == 'i' && m_stack[n - 3] == 'i';
+        if (Top('f') && Pick(3) == 0) {
+          Say("FDUP"), Push('f');
+        } else if (Top('f', 2) && Pick(2)) {
+          Say(Pick(2) ? "FSWAP" : "FOVER");
+          if (m_text.ends_with("FOVER ")) Push('f');
+        } else if (Top('f') && pairBelow) {
+          Say("FSWAP");  // the float below the two integers
+          m_stack[n - 3] = 'f', m_stack[n - 2] = 'i', m_stack[n - 1] = 'i';
+        } else if (Top('f')) {
+          Say("FDROP"), Pop();
+        }
         break;
       }
       default: {  // a loop on a counter of its own
