@@ -121,7 +121,7 @@ class ProgramMaker {
   }
 
   void Statement(int nesting) {
-    switch (Pick(nesting < 2 ? 18 : 14)) {
+    switch (Pick(nesting < 2 ? 20 : 14)) {
       case 0: Say(Int()), Push('i'); break;
       case 1: Say(Pick(2) ? Float() : Int() + " S>F"), Push('f'); break;
       case 2:
@@ -134,6 +134,8 @@ class ProgramMaker {
         }
         break;
       case 3:
+      case 18:
+      case 19:  // a literal and the word that takes it: most of the fused runs
         if (Top('i')) {
           static const char* kOps[] = {"+", "-", "*", "/", "MOD", "AND", "OR", "XOR", "=", "<>", "<", ">", "<=", ">="};
           Say(Int() + " " + kOps[Pick(14)]);
@@ -302,7 +304,7 @@ class ProgramMaker {
 TEST(ForthDifferential, RandomProgramsRunTheSameFusedAndPlain) {
   // CI runs a bounded number; TORVEN_FORTH_PROGRAMS asks for more.
   const char* asked = std::getenv("TORVEN_FORTH_PROGRAMS");
-  const int programs = asked ? std::atoi(asked) : 3000;
+  const int programs = asked ? std::atoi(asked) : 10000;
   int ran = 0, failed = 0, vectorized = 0;
   for (int seed = 1; seed <= programs; ++seed) {
     const std::string source = ProgramMaker(seed).Make();
