@@ -65,7 +65,7 @@ __attribute__((noinline)) PointLoopOutcome RunPointLoop(ForthEngine& e, const st
 
 // The slot of a call's site or a return address among the engine's recent jumps.
 inline std::size_t JumpSlot(std::uintptr_t key) {
-  return static_cast<std::size_t>((key ^ (key >> 8)) % FORTH_JUMP_SLOTS);
+  return static_cast<std::size_t>(key % FORTH_JUMP_SLOTS);
 }
 
 // A double in two cells: the cell nearer the top holds its low half.
@@ -717,8 +717,7 @@ L_CALL : {
   RROOM(1);
   CHECK_INTERRUPT;
   ForthJump& jump = e.calls[JumpSlot(reinterpret_cast<std::uintptr_t>(ip))];
-  const std::uint64_t unmaps = e.memory.Unmaps();
-  if (jump.key == reinterpret_cast<std::uintptr_t>(ip) && jump.unmaps == unmaps) {
+  if (jump.key == reinterpret_cast<std::uintptr_t>(ip)) {
     e.returnCells[rsp] = static_cast<std::int32_t>(jump.returnAddress);
     e.returnTags[rsp] = FORTH_TAG_ADDRESS;
     --rsp;
@@ -731,7 +730,7 @@ L_CALL : {
   std::uint32_t target;
   OPERAND32(target);
   JUMP_TO(target);
-  jump = ForthJump{reinterpret_cast<std::uintptr_t>(site), unmaps, ip, block, table[*ip], ret};
+  jump = ForthJump{reinterpret_cast<std::uintptr_t>(site), ip, block, table[*ip], ret};
   e.returnCells[rsp] = static_cast<std::int32_t>(ret);
   e.returnTags[rsp] = FORTH_TAG_ADDRESS;
   --rsp;
@@ -748,15 +747,14 @@ L_EXIT : {
   if (e.returnTags[rsp] != FORTH_TAG_ADDRESS) FAIL(FORTH_BAD_RETURN);
   const std::uint32_t to = static_cast<std::uint32_t>(e.returnCells[rsp]);
   ForthJump& jump = e.returns[JumpSlot(to)];
-  const std::uint64_t unmaps = e.memory.Unmaps();
-  if (jump.key == to && jump.unmaps == unmaps) {
+  if (jump.key == to) {
     ip = jump.ip;
     block = jump.block;
     goto* jump.routine;
   }
   JUMP_TO(to);
   ++ip;  // the step after the return address
-  jump = ForthJump{to, unmaps, ip, block, table[*ip]};
+  jump = ForthJump{to, ip, block, table[*ip]};
   DISPATCH;
 }
 L_DOSTART : {

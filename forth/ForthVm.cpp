@@ -2,6 +2,9 @@
 // addresses, words found by name, and the loop between the core and the host words.
 #include "forth/ForthVm.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include <cstdlib>
 #include <new>
 #include <string_view>
@@ -45,7 +48,14 @@ ForthStorage::ForthStorage(ForthEngine& engine, std::uint32_t size, ForthBlockKi
 }
 
 void ForthStorage::Release() {
-  if (m_address) m_engine->memory.Unmap(m_address);
+  if (m_address) {
+    m_engine->memory.Unmap(m_address);
+    // Calls and returns taken lately may lead into the code: forgotten.
+    if (m_kind == ForthBlockKind::Code) {
+      std::fill(std::begin(m_engine->calls), std::end(m_engine->calls), ForthJump());
+      std::fill(std::begin(m_engine->returns), std::end(m_engine->returns), ForthJump());
+    }
+  }
   if (m_data) m_engine->bytesHeld -= m_size + kBlockCost;
   m_data.reset();
   m_address = 0;

@@ -32,11 +32,10 @@ constexpr std::size_t FORTH_MEMORY_MAX = std::size_t(1) << 30;
 class ForthEngine;
 
 // Where a call or a return went lately: the next call from the same site, or return to the
-// same address, goes straight to the same step (and its routine) while no block has been
-// unmapped since.
+// same address, goes straight to the same step (and its routine). Unmapping a code block
+// forgets them all.
 struct ForthJump {
-  std::uintptr_t key = 0;  // the call's site, or the return address
-  std::uint64_t unmaps = ~std::uint64_t(0);
+  std::uintptr_t key = 0;  // the call's site, or the return address (0: none)
   const std::uint8_t* ip = nullptr;
   const ForthBlock* block = nullptr;
   const void* routine = nullptr;
