@@ -34,15 +34,17 @@ struct Cell {
   int node = -1;
   std::int32_t returnTo = -1;  // a call's return: where the caller goes on (a block offset)
   const ForthBlock* returnBlock = nullptr;
+  int entry = -1;  // a cell below the loop, as it was: its place (0 the deepest read)
   bool operator==(const Cell&) const = default;
 };
 
 // A float of each pass: a literal or what is the same in every pass, a load, an integer of
-// the pass made a float, or a float word of earlier nodes.
+// the pass made a float, a float of the stack that each pass replaces (a sum, say: what the
+// pass before left), or a float word of earlier nodes.
 struct Node {
   enum Op : std::uint8_t {
-    CONSTANT, LOAD_SINGLE, LOAD_DOUBLE, FROM_INT, ADD, SUBTRACT, MULTIPLY, DIVIDE, POWER, MIN,
-    MAX, NEGATE, FUNCTION
+    CONSTANT, LOAD_SINGLE, LOAD_DOUBLE, FROM_INT, CARRIED, ADD, SUBTRACT, MULTIPLY, DIVIDE,
+    POWER, MIN, MAX, NEGATE, FUNCTION
   };
   Op op = CONSTANT;
   std::uint8_t function = 0;
@@ -51,6 +53,16 @@ struct Node {
   std::uint32_t a = 0, b = 0;           // FROM_INT: a + b·t
   const std::uint8_t* at = nullptr;     // a load: pass 0's bytes
   std::int64_t stride = 0;
+  bool carried = false;  // it depends on a carried float: computed pass by pass, in order
+};
+
+// A float of the stack below the loop that each pass replaces: its high half's place among
+// the cells read below the loop, and the node each pass leaves there.
+struct Carried {
+  int node = -1;
+  std::size_t place = 0;
+  int next = -1;
+  double value = 0;  // before the pass under way
 };
 
 struct Store {
@@ -71,6 +83,13 @@ struct Access {
 };
 
 enum class Verdict { Runs, Declined, Refused };  // Refused: never, whatever the values
+
+// A formula function of one float, as the core computes it.
+double FloatFunction(std::uint8_t function, double f) {
+  return function == OP_FSQRT  ? std::sqrt(f)
+         : function == OP_FABS ? std::fabs(f)
+                               : ScalarFunction(function, f);
+}
 
 std::int64_t FloorDivide(std::int64_t a, std::int64_t b) {
   std::int64_t q = a / b;
@@ -117,6 +136,9 @@ struct ForthVectorLoops::State {
   std::vector<Node> nodes;
   std::vector<Store> stores;
   std::vector<Access> accesses;
+  std::vector<Carried> carried;
+  std::vector<int> sequential;  // the nodes computed pass by pass, in order
+  std::vector<Cell> entered;  // the cells below the loop that the body may reach
   std::vector<double> rows;
   // Loops that do not run as vectors, by their first step, while no code is unmapped.
   struct Refusal {
@@ -131,7 +153,7 @@ struct ForthVectorLoops::State {
                std::ptrdiff_t sp, std::ptrdiff_t rsp, std::int32_t index, std::uint8_t indexTag,
                std::int32_t limit, std::uint8_t limitTag, std::uint32_t passes,
                const std::uint8_t*& after);
-  std::uint32_t Runs(ForthEngine& e, std::uint32_t passes);
+  std::uint32_t Runs(ForthEngine& e, std::uint32_t passes, std::ptrdiff_t sp);
 };
 
 namespace {
@@ -157,8 +179,13 @@ class Reader {
     c.tag = tag, c.a = a, c.b = b;
     Push(c);
   }
-  // An integer of every pass: the top, not a float's half.
-  bool PopInt(Cell& c) { return Pop(c) && !c.half; }
+  // An integer of every pass: the top, not a float's half. A cell below the loop read so is
+  // noted: a float there cannot be one that the passes replace.
+  bool PopInt(Cell& c) {
+    if (!Pop(c) || c.half) return false;
+    if (c.entry >= 0) m_intRead.push_back(static_cast<std::size_t>(c.entry));
+    return true;
+  }
   bool PopConstant(Cell& c) { return PopInt(c) && c.b == 0; }
 
   int AddNode(const Node& n) {
@@ -171,6 +198,24 @@ class Reader {
     return AddNode(n);
   }
   bool IsConstant(int node) const { return m_s.nodes[node].op == Node::CONSTANT; }
+  // The float below the loop whose high half is at place: a node of its own, its value
+  // what the cells hold (each pass may replace it).
+  // -1 when its cells overlap another such float's.
+  int CarriedNode(std::size_t place) {
+    for (const Carried& c : m_s.carried) {
+      if (c.place == place) return c.node;
+      if (c.place + 1 == place || place + 1 == c.place) return -1;
+    }
+    Node n;
+    n.op = Node::CARRIED;
+    n.value = std::bit_cast<double>(std::uint64_t(m_s.entered[place].a) << 32 |
+                                    m_s.entered[place + 1].a);
+    Carried c;
+    c.node = AddNode(n);
+    c.place = place;
+    m_s.carried.push_back(c);
+    return c.node;
+  }
   double Value(int node) const { return m_s.nodes[node].value; }
 
   // A float's two cells: its high half deeper, its low half on top, as the core keeps them.
@@ -191,6 +236,10 @@ class Reader {
   bool PopFloat(int& node) {
     Cell low, high;
     if (!Pop(low) || !Pop(high)) return false;
+    if (high.entry >= 0 && low.entry == high.entry + 1) {  // a float below the loop
+      node = CarriedNode(static_cast<std::size_t>(high.entry));
+      return node >= 0;
+    }
     if (!low.half && !high.half && low.b == 0 && high.b == 0) {
       node = Constant(std::bit_cast<double>(std::uint64_t(high.a) << 32 | low.a));
       return true;
@@ -238,11 +287,7 @@ class Reader {
       double r = f;
       switch (op) {
         case Node::NEGATE: r = -f; break;
-        case Node::FUNCTION:
-          r = function == OP_FSQRT ? std::sqrt(f)
-              : function == OP_FABS ? std::fabs(f)
-                                    : ScalarFunction(function, f);
-          break;
+        case Node::FUNCTION: r = FloatFunction(function, f); break;
         default: break;
       }
       PushFloat(Constant(r));
@@ -286,6 +331,7 @@ class Reader {
   ForthEngine& m_e;
   ForthVectorLoops::State& m_s;
   std::int64_t m_passes;
+  std::vector<std::size_t> m_intRead;  // places below the loop read as integers
   std::size_t m_floor = 0;  // cells of the data stack below what the body may reach
   std::size_t m_most = 0;   // the data stack's most cells
   std::size_t m_mostReturns = 0;
@@ -361,6 +407,13 @@ Verdict Reader::Step(std::uint8_t op, const std::uint8_t* operand, bool& end) {
       if (!Pop(d) || !Pop(c) || !Pop(b) || !Pop(a)) return Verdict::Declined;
       Push(a), Push(b), Push(c), Push(d), Push(a), Push(b);
       return Verdict::Runs;
+    case OP_TWOROT: {
+      Cell x[6];
+      for (int k = 5; k >= 0; --k)
+        if (!Pop(x[k])) return Verdict::Declined;
+      for (int k : {2, 3, 4, 5, 0, 1}) Push(x[k]);
+      return Verdict::Runs;
+    }
     case OP_PICK: {
       if (!PopConstant(a)) return Verdict::Refused;
       const std::int32_t u = static_cast<std::int32_t>(a.a);
@@ -395,7 +448,7 @@ Verdict Reader::Step(std::uint8_t op, const std::uint8_t* operand, bool& end) {
     case OP_XOR: {
       if (!PopInt(b) || !PopInt(a)) return Verdict::Refused;
       Cell r = a;
-      r.returnTo = -1, r.returnBlock = nullptr;
+      r.returnTo = -1, r.returnBlock = nullptr, r.entry = -1;
       if (op == OP_PLUS) {
         r.a = a.a + b.a, r.b = a.b + b.b;
       } else if (op == OP_MINUS) {
@@ -442,7 +495,7 @@ Verdict Reader::Step(std::uint8_t op, const std::uint8_t* operand, bool& end) {
         case OP_TWOSTAR: a.a *= 2, a.b *= 2; break;
         default: a.a = 0u - a.a, a.b = 0u - a.b; break;
       }
-      a.returnTo = -1, a.returnBlock = nullptr;
+      a.returnTo = -1, a.returnBlock = nullptr, a.entry = -1;
       Push(a);
       return Verdict::Runs;
     // Memory: cells, bytes and words read where every pass reads the same; floats read and
@@ -590,6 +643,7 @@ Verdict ForthVectorLoops::State::Read(ForthEngine& e, const ForthBlock* block,
                                       std::uint8_t limitTag, std::uint32_t passes,
                                       const std::uint8_t*& after) {
   data.clear(), returns.clear(), nodes.clear(), stores.clear(), accesses.clear();
+  carried.clear();
   Reader r(e, *this, passes);
   // The cells the body may reach below the loop, as they are now.
   const std::ptrdiff_t depth = DS0 - sp;
@@ -598,9 +652,10 @@ Verdict ForthVectorLoops::State::Read(ForthEngine& e, const ForthBlock* block,
     Cell c;
     c.a = static_cast<std::uint32_t>(e.dataCells[sp + 1 + k]);
     c.tag = e.dataTags[sp + 1 + k];
+    c.entry = static_cast<int>(data.size());
     data.push_back(c);
   }
-  const std::vector<Cell> entered = data;
+  entered = data;
   r.m_most = data.size();
   const std::ptrdiff_t below = std::min<std::ptrdiff_t>(e.rsFloor - rsp, kReturnCells);
   for (std::ptrdiff_t k = below - 1; k >= 0; --k) {
@@ -634,7 +689,51 @@ Verdict ForthVectorLoops::State::Read(ForthEngine& e, const ForthBlock* block,
   if (r.m_block != block || returns.size() != r.m_frame) return Verdict::Refused;
   for (int k = 0; k < 3; ++k)
     if (!(returns[r.m_frame - 3 + k] == frame[k])) return Verdict::Refused;
-  if (data != entered) return Verdict::Refused;
+  // The cells below the loop as they were, or floats that each pass replaces.
+  if (data.size() != entered.size()) return Verdict::Refused;
+  for (std::size_t k = 0; k < data.size(); ++k) {
+    if (data[k] == entered[k]) continue;
+    const Cell& high = data[k];
+    if (k + 1 == data.size() || !high.half || !high.high || !(data[k + 1].half) ||
+        data[k + 1].high || data[k + 1].node != high.node)
+      return Verdict::Refused;
+    const int node = high.node;
+    const int c = r.CarriedNode(k);
+    if (c < 0) return Verdict::Refused;
+    if (node != c)
+      for (Carried& f : carried)
+        if (f.node == c) f.next = node;
+    ++k;
+  }
+  // A float below the loop that no pass replaces is the same in every pass; what depends on
+  // one that passes replace is computed pass by pass.
+  for (Carried& c : carried) {
+    if (c.next < 0) {
+      nodes[c.node].op = Node::CONSTANT;
+    } else if (std::find_if(r.m_intRead.begin(), r.m_intRead.end(), [&](std::size_t p) {
+                 return p == c.place || p == c.place + 1;
+               }) != r.m_intRead.end()) {
+      return Verdict::Refused;  // its cells read as integers: each pass would see new ones
+    }
+  }
+  std::erase_if(carried, [&](const Carried& c) { return c.next < 0; });
+  sequential.clear();
+  for (std::size_t k = 0; k < nodes.size(); ++k) {
+    Node& n = nodes[k];
+    const bool x = n.x >= 0, y = n.y >= 0;
+    if (x && nodes[n.x].op == Node::CONSTANT && (!y || nodes[n.y].op == Node::CONSTANT)) {
+      // Of floats the same in every pass: folded as the core computes it.
+      const double f = nodes[n.x].value, g = y ? nodes[n.y].value : 0;
+      if (n.op == Node::DIVIDE && g == 0.0) return Verdict::Declined;  // the first pass fails
+      n.value = n.op == Node::NEGATE     ? -f
+                : n.op == Node::FUNCTION ? FloatFunction(n.function, f)
+                                         : Reader::Apply(n.op, f, g);
+      n.op = Node::CONSTANT;
+    }
+    n.carried = n.op == Node::CARRIED || (x && nodes[n.x].carried) || (y && nodes[n.y].carried);
+    if (n.carried && n.op != Node::CARRIED) sequential.push_back(static_cast<int>(k));
+  }
+  for (Carried& c : carried) c.value = nodes[c.node].value;
   // Room for what the plain steps push, on both stacks.
   const std::ptrdiff_t pushed = static_cast<std::ptrdiff_t>(r.m_most - entered.size());
   const std::ptrdiff_t returned = static_cast<std::ptrdiff_t>(r.m_mostReturns - (r.m_frame - 3));
@@ -645,7 +744,7 @@ Verdict ForthVectorLoops::State::Read(ForthEngine& e, const ForthBlock* block,
     for (std::size_t j = i + 1; j < accesses.size(); ++j)
       if ((accesses[i].store || accesses[j].store) && Conflict(accesses[i], accesses[j], passes))
         return Verdict::Declined;
-  if (stores.empty()) return Verdict::Refused;  // nothing to do but what the plain steps do
+  if (stores.empty() && carried.empty()) return Verdict::Refused;  // nothing to do
   return Verdict::Runs;
 }
 
@@ -658,17 +757,136 @@ TORVEN_INLINE void Each(double* out, int count, F f) {
   for (int j = 0; j < count; ++j) out[j] = f(j);
 }
 
-// Passes first … first + count − 1 of every node into its row (a constant's row unused),
-// then the stores; returns the passes stored, fewer than count when a division by zero
-// comes first.
-TORVEN_INLINE int RunBlock(const std::vector<Node>& nodes, const std::vector<Store>& stores,
-                           double* rows, std::int64_t first, int count) {
+
+// What a block of passes works on: the nodes with a row each, the stores, the carried
+// floats (their values before the block, after it when it ends) and the nodes that depend on
+// them.
+struct Work {
+  const std::vector<Node>& nodes;
+  const std::vector<Store>& stores;
+  std::vector<Carried>& carried;
+  const std::vector<int>& sequential;
+  double* rows;
+};
+
+// One float that depends on the carried ones, for pass j: a constant, a node's row, or a
+// register of the passes computed in order.
+struct Operand {
+  enum Kind : std::uint8_t { CONSTANT, ROW, REGISTER };
+  Kind kind = CONSTANT;
+  double value = 0;
+  const double* row = nullptr;
+  int index = 0;
+  TORVEN_INLINE double At(const double* registers, int j) const {
+    return kind == CONSTANT ? value : kind == ROW ? row[j] : registers[index];
+  }
+};
+
+// The nodes that depend on the carried floats, pass by pass in order, each kept in a register
+// (and its row, for the stores); after each pass every carried float takes its next value.
+// Returns the passes done: fewer than count when a division by zero comes first.
+TORVEN_INLINE int RunPassByPass(Work& w, int count) {
+  const std::vector<Node>& nodes = w.nodes;
+  auto row = [&](int node) { return w.rows + static_cast<std::size_t>(node) * kRow; };
+  // Registers: the carried floats first, then the nodes in order.
+  constexpr int kMost = 64;
+  const int carried = static_cast<int>(w.carried.size());
+  if (carried + static_cast<int>(w.sequential.size()) > kMost) return 0;
+  double registers[kMost];
+  int slot[kMost];  // of each sequential node's register, by its place in w.sequential
+  auto operand = [&](int node) {
+    Operand o;
+    const Node& n = nodes[node];
+    if (n.op == Node::CONSTANT) return o.value = n.value, o;
+    if (!n.carried) return o.kind = Operand::ROW, o.row = row(node), o;
+    o.kind = Operand::REGISTER;
+    for (int c = 0; c < carried; ++c)
+      if (w.carried[c].node == node) return o.index = c, o;
+    for (std::size_t k = 0; k < w.sequential.size(); ++k)
+      if (w.sequential[k] == node) return o.index = carried + static_cast<int>(k), o;
+    return o;
+  };
+  for (int c = 0; c < carried; ++c) registers[c] = w.carried[c].value;
+  for (std::size_t k = 0; k < w.sequential.size(); ++k) slot[k] = carried + static_cast<int>(k);
+  // One float carried from pass to pass by one step of it and a float of the pass (a sum, a
+  // product, a running least or greatest): the step alone, in a register.
+  if (carried == 1 && w.sequential.size() == 1 && w.carried[0].next == w.sequential[0]) {
+    const Node& n = nodes[w.sequential[0]];
+    const Operand x = operand(n.x), y = n.y >= 0 ? operand(n.y) : Operand();
+    double* out = row(w.sequential[0]);
+    double v = registers[0];
+    const bool left = x.kind == Operand::REGISTER, right = y.kind == Operand::REGISTER;
+    if (left != right && n.y >= 0 && n.op != Node::DIVIDE && n.op != Node::POWER) {
+      const Operand& other = left ? y : x;
+      auto run = [&](auto f) {
+        for (int j = 0; j < count; ++j) out[j] = v = left ? f(v, other.At(registers, j))
+                                                          : f(other.At(registers, j), v);
+      };
+      switch (n.op) {
+        case Node::ADD: run([](double f, double g) { return f + g; }); break;
+        case Node::SUBTRACT: run([](double f, double g) { return f - g; }); break;
+        case Node::MULTIPLY: run([](double f, double g) { return f * g; }); break;
+        case Node::MIN: run([](double f, double g) { return f > g ? g : f; }); break;
+        default: run([](double f, double g) { return f < g ? g : f; }); break;
+      }
+      w.carried[0].value = v;
+      return count;
+    }
+  }
+  std::vector<Operand> xs, ys;
+  for (int k : w.sequential) {
+    xs.push_back(operand(nodes[k].x));
+    ys.push_back(nodes[k].y >= 0 ? operand(nodes[k].y) : Operand());
+  }
+  std::vector<Operand> next;
+  for (const Carried& c : w.carried) next.push_back(operand(c.next));
+  double after[kMost];
+  for (int j = 0; j < count; ++j) {
+    for (std::size_t k = 0; k < w.sequential.size(); ++k) {
+      const Node& n = nodes[w.sequential[k]];
+      const double f = xs[k].At(registers, j), g = ys[k].At(registers, j);
+      double r;
+      switch (n.op) {
+        case Node::NEGATE: r = -f; break;
+        case Node::FUNCTION: r = FloatFunction(n.function, f); break;
+        case Node::ADD: r = f + g; break;
+        case Node::SUBTRACT: r = f - g; break;
+        case Node::MULTIPLY: r = f * g; break;
+        case Node::DIVIDE:
+          if (g == 0.0) {
+            for (int c = 0; c < carried; ++c) w.carried[c].value = registers[c];
+            return j;
+          }
+          r = f / g;
+          break;
+        case Node::POWER: r = std::pow(f, g); break;
+        case Node::MIN: r = f > g ? g : f; break;
+        default: r = f < g ? g : f; break;
+      }
+      registers[slot[k]] = r;
+      row(w.sequential[k])[j] = r;
+    }
+    for (int c = 0; c < carried; ++c) after[c] = next[c].At(registers, j);
+    for (int c = 0; c < carried; ++c) registers[c] = after[c];
+  }
+  for (int c = 0; c < carried; ++c) w.carried[c].value = registers[c];
+  return count;
+}
+
+// Passes first … first + count − 1 of every node into its row (a constant's row unused):
+// those of the carried floats pass by pass, the others a row at a time; then the stores.
+// Returns the passes done, fewer than count when a division by zero comes first.
+TORVEN_INLINE int RunBlock(Work& w, std::int64_t first, int count) {
+  const std::vector<Node>& nodes = w.nodes;
+  double* rows = w.rows;
   auto row = [&](int node) { return rows + static_cast<std::size_t>(node) * kRow; };
   for (std::size_t k = 0; k < nodes.size(); ++k) {
     const Node& n = nodes[k];
     double* out = row(static_cast<int>(k));
+    if (n.carried) continue;
     switch (n.op) {
       case Node::CONSTANT:
+      case Node::CARRIED:
         break;
       case Node::LOAD_SINGLE:
         if (n.stride == 8) {
@@ -740,7 +958,8 @@ TORVEN_INLINE int RunBlock(const std::vector<Node>& nodes, const std::vector<Sto
       }
     }
   }
-  for (const Store& s : stores) {
+  if (!w.carried.empty()) count = RunPassByPass(w, count);
+  for (const Store& s : w.stores) {
     std::uint8_t* p = s.at + first * s.stride;
     if (s.kind == Store::SINGLE || s.kind == Store::DOUBLE) {
       const Node& n = nodes[s.node];
@@ -774,29 +993,34 @@ TORVEN_INLINE int RunBlock(const std::vector<Node>& nodes, const std::vector<Sto
 
 // Built twice, for processors with AVX2 and for any other; the arithmetic is the same IEEE
 // double arithmetic either way (no fused multiply-add), so the results are the same bits.
-__attribute__((target("avx2"))) int RunBlockAvx2(const std::vector<Node>& nodes,
-                                                 const std::vector<Store>& stores, double* rows,
-                                                 std::int64_t first, int count) {
-  return RunBlock(nodes, stores, rows, first, count);
+__attribute__((target("avx2"))) int RunBlockAvx2(Work& w, std::int64_t first, int count) {
+  return RunBlock(w, first, count);
 }
 
-int RunBlockPlain(const std::vector<Node>& nodes, const std::vector<Store>& stores,
-                  double* rows, std::int64_t first, int count) {
-  return RunBlock(nodes, stores, rows, first, count);
-}
+int RunBlockPlain(Work& w, std::int64_t first, int count) { return RunBlock(w, first, count); }
 
 }  // namespace
 
-std::uint32_t ForthVectorLoops::State::Runs(ForthEngine& e, std::uint32_t passes) {
+std::uint32_t ForthVectorLoops::State::Runs(ForthEngine& e, std::uint32_t passes,
+                                            std::ptrdiff_t sp) {
   static const bool avx2 = __builtin_cpu_supports("avx2");
   rows.resize(std::max<std::size_t>(nodes.size(), 1) * kRow);
+  Work work{nodes, stores, carried, sequential, rows.data()};
   std::uint32_t done = 0;
   while (done < passes) {
-    if (e.interrupt.load(std::memory_order_relaxed)) return done;
+    if (e.interrupt.load(std::memory_order_relaxed)) break;
     const int count = static_cast<int>(std::min<std::uint32_t>(kRow, passes - done));
-    const int stored = (avx2 ? RunBlockAvx2 : RunBlockPlain)(nodes, stores, rows.data(), done, count);
+    const int stored = (avx2 ? RunBlockAvx2 : RunBlockPlain)(work, done, count);
     done += static_cast<std::uint32_t>(stored);
-    if (stored < count) return done;
+    if (stored < count) break;
+  }
+  // The carried floats as the passes done leave them, in their cells.
+  for (const Carried& c : carried) {
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(c.value);
+    const std::ptrdiff_t high = sp + 1 + static_cast<std::ptrdiff_t>(entered.size() - 1 - c.place);
+    e.dataCells[high] = static_cast<std::int32_t>(bits >> 32);
+    e.dataCells[high - 1] = static_cast<std::int32_t>(bits);
+    e.dataTags[high] = e.dataTags[high - 1] = FORTH_TAG_FLOAT;
   }
   return done;
 }
@@ -826,7 +1050,7 @@ ForthVectorLoopRun ForthVectorLoops::Run(ForthEngine& e, const ForthBlock* block
   }
   refusal.declines = 0;
   run.ran = true;
-  run.done = m_state->Runs(e, passes);
+  run.done = m_state->Runs(e, passes, sp);
   m_passes += run.done;
   return run;
 }

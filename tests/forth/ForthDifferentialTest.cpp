@@ -254,10 +254,15 @@ class ProgramMaker {
                                      "FDUP FATAN F-", "FA I 8 * + F@ F/", "3E0 FMIN", "I 2* S>F FMAX"};
         static const char* kTo[] = {"FA I 8 * + F!", "FB I 8 * + F!", "SA I 4 * + SF!",
                                     "FA I 1+ 8 * + F!", "SA 4 I 4 * + + SF!"};
+        // Or into a float on the stack that each pass replaces (a sum, a product …).
+        static const char* kInto[] = {"F+", "F*", "FMIN", "FMAX", "F-", "FSWAP F-", "F/"};
+        const bool into = Pick(3) == 0;
+        if (into) Say(Float());
         Say(std::to_string(64 + Pick(400)) + " 0 DO " +
             (Pick(2) ? "FA I 8 * + F@" : "SA I 4 * + SF@"));
         for (int k = Pick(5); k >= 0; --k) Say(kOps[Pick(16)]);
-        Say(std::string(kTo[Pick(5)]) + " LOOP");
+        Say(std::string(into ? kInto[Pick(7)] : kTo[Pick(5)]) + " LOOP");
+        if (into) Push('f');
         break;
       }
       case 17: {  // the float stack words, on floats and on pairs of integers
@@ -367,11 +372,20 @@ TEST(ForthDifferential, LoopsRunAsVectorsGiveThePlainStepsResults) {
       {"FB 1000 0 DO DUP I 8 * + I S>F ROT F! LOOP DROP", true},     // a cell from below
       // A division by zero at pass 500: the passes before it as vectors, then the failure.
       {"0E0 FA 4000 + F! 1000 0 DO 1E0 FA I 8 * + F@ F/ FB I 8 * + F! LOOP", true},
+      // Floats on the stack that each pass replaces: a sum, a running least, two at once
+      // with a store of each pass's value, a division by zero in the middle of a recurrence.
+      {"0E0 1000 0 DO FA I 8 * + F@ F+ LOOP F.", true},
+      {"1E30 1000 0 DO FA I 8 * + F@ FSIN FMIN LOOP F.", true},
+      {"0E0 1E0 1000 0 DO FA I 8 * + F@ FDUP FROT F+ FSWAP FROT F* 0.999E0 F* FSWAP "
+       "FOVER FB I 8 * + F! LOOP F. F.",
+       true},
+      {"0E0 FA 4000 + F! 1E0 1000 0 DO FA I 8 * + F@ F/ 2E0 F+ LOOP F.", true},
+      {"7 0E0 1000 0 DO FA I 8 * + F@ F+ OVER DROP LOOP F. .", true},
       // Not as vectors.
+      {"0E0 1000 0 DO FA I 8 * + F@ F+ OVER FB I 4 * + ! LOOP F.", false},  // a half as a cell
       {"999 0 DO FA I 8 * + F@ 0.5E0 F* FA I 1+ 8 * + F! LOOP", false},  // the next pass reads it
       {"1000 0 DO I S>F FA I 8 * + F! FA I 8 * + F@ FDUP F* FB I 8 * + F! LOOP", false},
       {"1100 0 DO I S>F FB I 8 * + F! LOOP", false},  // pass 1024 leaves FB: an address fault
-      {"0E0 1000 0 DO FA I 8 * + F@ F+ LOOP F.", false},  // a sum on the stack
       {"1000 0 DO I V ! LOOP V @ .", false},               // every pass the same cell
       {"1000 0 DO FA I 8 * + F@ 0E0 F< IF 1 V +! THEN LOOP V @ .", false},
   };
