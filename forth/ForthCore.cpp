@@ -390,37 +390,46 @@ L_WSTORE : {
   NEXT;
 }
 // F@ and SF@: the float of that type at the address, widened, in place of the address.
+// An address on top, checked where it lies: its bytes, or null with the address removed (as
+// removing it before checking it does). The stack's memory is made current first: the
+// address may name a stack cell.
+#define TOP_ADDRESS_OR_POP(name, length)                                             \
+  FLUSH;                                                                             \
+  std::uint8_t* name = TG(0) == FORTH_TAG_ADDRESS                                    \
+                           ? e.memory.Data(static_cast<std::uint32_t>(tos), (length)) \
+                           : nullptr;                                                \
+  if (!name) {                                                                       \
+    POP(1);                                                                          \
+    FAIL(FORTH_ADDRESS_FAULT);                                                       \
+  }
+// F@ and SF@: the float of that type at the address, widened: the address's cell becomes the
+// float's high half and a cell above it its low half.
 #define FETCH_FLOAT(type)                  \
   {                                        \
     NEED(1);                               \
     ROOM(1);                               \
-    POP_ADDRESS(p, sizeof(type));          \
+    TOP_ADDRESS_OR_POP(p, sizeof(type));   \
     type value;                            \
     std::memcpy(&value, p, sizeof(type));  \
-    FLUSH;                                 \
-    sp -= 2;                               \
+    --sp;                                  \
     ENTER_FLOAT(value);                    \
   }
+// F! and SF!: the float below the address, its halves joined in registers (a load of 8 bytes
+// from two cells each written alone would wait for both stores to retire).
+#define STORE_FLOAT(type)                                         \
+  {                                                               \
+    NEED(3);                                                      \
+    TOP_ADDRESS_OR_POP(p, sizeof(type));                          \
+    const type f = static_cast<type>(JoinFloat(T(1), T(2)));      \
+    std::memcpy(p, &f, sizeof(type));                             \
+    sp += 3;                                                      \
+    RELOAD;                                                       \
+    NEXT;                                                         \
+  }
 L_FFETCH : FETCH_FLOAT(double)
-L_FSTORE : {
-  NEED(3);
-  POP_ADDRESS(p, 8);
-  // POP_ADDRESS read the top back. The halves are joined in registers: a load of 8 bytes
-  // from the two cells, each written alone, would wait for both stores to retire.
-  const double f = TOP_FLOAT();
-  std::memcpy(p, &f, 8);
-  POP(2);
-  NEXT;
-}
+L_FSTORE : STORE_FLOAT(double)
 L_SFFETCH : FETCH_FLOAT(float)
-L_SFSTORE : {
-  NEED(3);
-  POP_ADDRESS(p, 4);
-  float f = static_cast<float>(TOP_FLOAT());
-  std::memcpy(p, &f, 4);
-  POP(2);
-  NEXT;
-}
+L_SFSTORE : STORE_FLOAT(float)
 L_PLUSSTORE : {
   NEED(2);
   PEEK_ADDRESS(p, 4);
