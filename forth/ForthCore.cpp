@@ -726,8 +726,9 @@ L_CALL : {
   RROOM(1);
   CHECK_INTERRUPT;
   ForthJump& jump = e.calls[JumpSlot(reinterpret_cast<std::uintptr_t>(ip))];
-  if (jump.key == reinterpret_cast<std::uintptr_t>(ip)) {
-    e.returnCells[rsp] = static_cast<std::int32_t>(jump.returnAddress);
+  if (jump.key == reinterpret_cast<std::uintptr_t>(ip)) [[likely]] {
+    e.returnCells[rsp] =
+        static_cast<std::int32_t>(block->base + static_cast<std::uint32_t>(ip + 4 - block->data));
     e.returnTags[rsp] = FORTH_TAG_ADDRESS;
     --rsp;
     ip = jump.ip;
@@ -739,7 +740,7 @@ L_CALL : {
   std::uint32_t target;
   OPERAND32(target);
   JUMP_TO(target);
-  jump = ForthJump{reinterpret_cast<std::uintptr_t>(site), ip, block, table[*ip], ret};
+  jump = ForthJump{reinterpret_cast<std::uintptr_t>(site), ip, block, table[*ip]};
   e.returnCells[rsp] = static_cast<std::int32_t>(ret);
   e.returnTags[rsp] = FORTH_TAG_ADDRESS;
   --rsp;
@@ -756,7 +757,7 @@ L_EXIT : {
   if (e.returnTags[rsp] != FORTH_TAG_ADDRESS) FAIL(FORTH_BAD_RETURN);
   const std::uint32_t to = static_cast<std::uint32_t>(e.returnCells[rsp]);
   ForthJump& jump = e.returns[JumpSlot(to)];
-  if (jump.key == to) {
+  if (jump.key == to) [[likely]] {
     ip = jump.ip;
     block = jump.block;
     goto* jump.routine;

@@ -34,12 +34,11 @@ class ForthEngine;
 // Where a call or a return went lately: the next call from the same site, or return to the
 // same address, goes straight to the same step (and its routine). Unmapping a code block
 // forgets them all.
-struct ForthJump {
+struct alignas(32) ForthJump {
   std::uintptr_t key = 0;  // the call's site, or the return address (0: none)
   const std::uint8_t* ip = nullptr;
   const ForthBlock* block = nullptr;
   const void* routine = nullptr;
-  std::uint32_t returnAddress = 0;  // a call's: what it leaves on the return stack
 };
 constexpr int FORTH_JUMP_SLOTS = 256;
 
