@@ -389,26 +389,13 @@ L_WSTORE : {
   POP(1);
   NEXT;
 }
-// F@ and SF@: the float of that type at the address, widened, in place of the address.
-// An address on top, checked where it lies: its bytes, or null with the address removed (as
-// removing it before checking it does). The stack's memory is made current first: the
-// address may name a stack cell.
-#define TOP_ADDRESS_OR_POP(name, length)                                             \
-  FLUSH;                                                                             \
-  std::uint8_t* name = TG(0) == FORTH_TAG_ADDRESS                                    \
-                           ? e.memory.Data(static_cast<std::uint32_t>(tos), (length)) \
-                           : nullptr;                                                \
-  if (!name) {                                                                       \
-    POP(1);                                                                          \
-    FAIL(FORTH_ADDRESS_FAULT);                                                       \
-  }
 // F@ and SF@: the float of that type at the address, widened: the address's cell becomes the
 // float's high half and a cell above it its low half.
 #define FETCH_FLOAT(type)                  \
   {                                        \
     NEED(1);                               \
     ROOM(1);                               \
-    TOP_ADDRESS_OR_POP(p, sizeof(type));   \
+    TOP_ADDRESS(p, sizeof(type));   \
     type value;                            \
     std::memcpy(&value, p, sizeof(type));  \
     --sp;                                  \
@@ -419,7 +406,7 @@ L_WSTORE : {
 #define STORE_FLOAT(type)                                         \
   {                                                               \
     NEED(3);                                                      \
-    TOP_ADDRESS_OR_POP(p, sizeof(type));                          \
+    TOP_ADDRESS(p, sizeof(type));                          \
     const type f = static_cast<type>(JoinFloat(T(1), T(2)));      \
     std::memcpy(p, &f, sizeof(type));                             \
     sp += 3;                                                      \

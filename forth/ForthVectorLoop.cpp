@@ -340,8 +340,32 @@ class Reader {
   std::size_t m_position = 0;
 };
 
+// The stack words: how many cells each takes, and which of them (0 the deepest) it leaves.
+struct Shuffle {
+  std::uint8_t opcode;
+  int takes;
+  std::initializer_list<int> leaves;
+};
+constexpr Shuffle kShuffles[] = {
+    {OP_DUP, 1, {0, 0}},          {OP_DROP, 1, {}},
+    {OP_SWAP, 2, {1, 0}},         {OP_OVER, 2, {0, 1, 0}},
+    {OP_ROT, 3, {1, 2, 0}},       {OP_MROT, 3, {2, 0, 1}},
+    {OP_NIP, 2, {1}},             {OP_TUCK, 2, {1, 0, 1}},
+    {OP_TWODUP, 2, {0, 1, 0, 1}}, {OP_TWODROP, 2, {}},
+    {OP_TWOSWAP, 4, {2, 3, 0, 1}}, {OP_TWOOVER, 4, {0, 1, 2, 3, 0, 1}},
+    {OP_TWOROT, 6, {2, 3, 4, 5, 0, 1}},
+};
+
 Verdict Reader::Step(std::uint8_t op, const std::uint8_t* operand, bool& end) {
-  Cell a, b, c, d;
+  for (const Shuffle& shuffle : kShuffles) {
+    if (shuffle.opcode != op) continue;
+    Cell taken[6];
+    for (int k = shuffle.takes - 1; k >= 0; --k)
+      if (!Pop(taken[k])) return Verdict::Declined;
+    for (int k : shuffle.leaves) Push(taken[k]);
+    return Verdict::Runs;
+  }
+  Cell a, b;
   std::int32_t literal;
   switch (op) {
     case OP_INTLIT:
@@ -361,57 +385,6 @@ Verdict Reader::Step(std::uint8_t op, const std::uint8_t* operand, bool& end) {
       const std::size_t depth = op == OP_I ? 3 : 6;
       if (m_s.returns.size() < depth) return Verdict::Declined;
       Push(m_s.returns[m_s.returns.size() - depth]);
-      return Verdict::Runs;
-    }
-    case OP_DUP:
-      if (!Pop(a)) return Verdict::Declined;
-      Push(a), Push(a);
-      return Verdict::Runs;
-    case OP_DROP:
-      return Pop(a) ? Verdict::Runs : Verdict::Declined;
-    case OP_SWAP:
-      if (!Pop(b) || !Pop(a)) return Verdict::Declined;
-      Push(b), Push(a);
-      return Verdict::Runs;
-    case OP_OVER:
-      if (!Pop(b) || !Pop(a)) return Verdict::Declined;
-      Push(a), Push(b), Push(a);
-      return Verdict::Runs;
-    case OP_ROT:
-      if (!Pop(c) || !Pop(b) || !Pop(a)) return Verdict::Declined;
-      Push(b), Push(c), Push(a);
-      return Verdict::Runs;
-    case OP_MROT:
-      if (!Pop(c) || !Pop(b) || !Pop(a)) return Verdict::Declined;
-      Push(c), Push(a), Push(b);
-      return Verdict::Runs;
-    case OP_NIP:
-      if (!Pop(b) || !Pop(a)) return Verdict::Declined;
-      Push(b);
-      return Verdict::Runs;
-    case OP_TUCK:
-      if (!Pop(b) || !Pop(a)) return Verdict::Declined;
-      Push(b), Push(a), Push(b);
-      return Verdict::Runs;
-    case OP_TWODUP:
-      if (!Pop(b) || !Pop(a)) return Verdict::Declined;
-      Push(a), Push(b), Push(a), Push(b);
-      return Verdict::Runs;
-    case OP_TWODROP:
-      return Pop(b) && Pop(a) ? Verdict::Runs : Verdict::Declined;
-    case OP_TWOSWAP:
-      if (!Pop(d) || !Pop(c) || !Pop(b) || !Pop(a)) return Verdict::Declined;
-      Push(c), Push(d), Push(a), Push(b);
-      return Verdict::Runs;
-    case OP_TWOOVER:
-      if (!Pop(d) || !Pop(c) || !Pop(b) || !Pop(a)) return Verdict::Declined;
-      Push(a), Push(b), Push(c), Push(d), Push(a), Push(b);
-      return Verdict::Runs;
-    case OP_TWOROT: {
-      Cell x[6];
-      for (int k = 5; k >= 0; --k)
-        if (!Pop(x[k])) return Verdict::Declined;
-      for (int k : {2, 3, 4, 5, 0, 1}) Push(x[k]);
       return Verdict::Runs;
     }
     case OP_PICK: {
