@@ -35,6 +35,7 @@ struct Cell {
   std::int32_t returnTo = -1;  // a call's return: where the caller goes on (a block offset)
   const ForthBlock* returnBlock = nullptr;
   int entry = -1;  // a cell below the loop, as it was: its place (0 the deepest read)
+  int inode = -1;  // an integer that is no start + step·pass: its node
   bool operator==(const Cell&) const = default;
 };
 
@@ -44,7 +45,11 @@ struct Cell {
 struct Node {
   enum Op : std::uint8_t {
     CONSTANT, LOAD_SINGLE, LOAD_DOUBLE, FROM_INT, CARRIED, ADD, SUBTRACT, MULTIPLY, DIVIDE,
-    POWER, MIN, MAX, NEGATE, FUNCTION
+    POWER, MIN, MAX, NEGATE, FUNCTION,
+    // Integers (rows of 32-bit cells): start + step·pass, a cell, byte or word read, an
+    // integer of the stack that each pass replaces, a core word of one or two integers, a
+    // float made an integer (F>S); and a float made of an integer node (S>F).
+    INT_AFFINE, INT_LOAD, INT_CARRIED, INT_BINARY, INT_UNARY, INT_FROM_FLOAT, FROM_INT_NODE
   };
   Op op = CONSTANT;
   std::uint8_t function = 0;
@@ -54,6 +59,8 @@ struct Node {
   const std::uint8_t* at = nullptr;     // a load: pass 0's bytes
   std::int64_t stride = 0;
   bool carried = false;  // it depends on a carried float: computed pass by pass, in order
+  bool integer = false;  // its rows hold 32-bit integers
+  std::uint8_t opcode = 0;  // INT_BINARY, INT_UNARY: the core word; INT_LOAD: 1, 2 or 4 bytes
 };
 
 // A float of the stack below the loop that each pass replaces: its high half's place among
@@ -62,13 +69,15 @@ struct Carried {
   int node = -1;
   std::size_t place = 0;
   int next = -1;
-  double value = 0;  // before the pass under way
+  double value = 0;  // before the pass under way (an integer's exactly)
+  bool integer = false;
+  std::uint8_t tag = FORTH_TAG_FLOAT;  // an integer's, as each pass leaves it
 };
 
 struct Store {
   enum Kind : std::uint8_t { SINGLE, DOUBLE, CELL, CHAR, WORD };
   Kind kind = CELL;
-  int node = -1;               // a float's node
+  int node = -1;               // a float's node, or an integer's that is no start + step·pass
   std::uint32_t a = 0, b = 0;  // an integer's value in pass t: a + b·t
   std::uint8_t* at = nullptr;  // pass 0's bytes
   std::int64_t stride = 0;
@@ -89,6 +98,56 @@ double FloatFunction(std::uint8_t function, double f) {
   return function == OP_FSQRT  ? std::sqrt(f)
          : function == OP_FABS ? std::fabs(f)
                                : ScalarFunction(function, f);
+}
+
+// The core's integer words of two cells and of one, on 32-bit cells; a division by zero is
+// the caller's to catch first.
+std::int32_t IntApply(std::uint8_t op, std::int32_t x, std::int32_t y) {
+  switch (op) {
+    case OP_PLUS: return forth_engine::Wrap(std::int64_t(x) + y);
+    case OP_MINUS: return forth_engine::Wrap(std::int64_t(x) - y);
+    case OP_STAR: return forth_engine::Wrap(std::int64_t(x) * y);
+    case OP_SLASH: return (x == INT32_MIN && y == -1) ? INT32_MIN : x / y;
+    case OP_MOD: return y == -1 ? 0 : x % y;
+    case OP_MIN: return x < y ? x : y;
+    case OP_MAX: return x > y ? x : y;
+    case OP_AND: return x & y;
+    case OP_OR: return x | y;
+    case OP_XOR: return x ^ y;
+    case OP_EQ: return x == y ? -1 : 0;
+    case OP_NE: return x != y ? -1 : 0;
+    case OP_LT: return x < y ? -1 : 0;
+    case OP_GT: return x > y ? -1 : 0;
+    case OP_LE: return x <= y ? -1 : 0;
+    default: return x >= y ? -1 : 0;  // OP_GE
+  }
+}
+std::int32_t IntApply(std::uint8_t op, std::int32_t x) {
+  switch (op) {
+    case OP_ONEPLUS: return forth_engine::Wrap(std::int64_t(x) + 1);
+    case OP_ONEMINUS: return forth_engine::Wrap(std::int64_t(x) - 1);
+    case OP_TWOPLUS: return forth_engine::Wrap(std::int64_t(x) + 2);
+    case OP_TWOMINUS: return forth_engine::Wrap(std::int64_t(x) - 2);
+    case OP_TWOSTAR: return static_cast<std::int32_t>(static_cast<std::uint32_t>(x) << 1);
+    case OP_TWOSLASH: return x >> 1;
+    case OP_ABS: return x < 0 ? forth_engine::Wrap(-std::int64_t(x)) : x;
+    case OP_NEGATE: return forth_engine::Wrap(-std::int64_t(x));
+    case OP_NOT: return ~x;
+    case OP_ZLT: return x < 0 ? -1 : 0;
+    case OP_ZEQ: return x == 0 ? -1 : 0;
+    default: return x > 0 ? -1 : 0;  // OP_ZGT
+  }
+}
+// Whether a word's result keeps the deeper operand's tag (arithmetic) or is an integer's
+// (bitwise words and tests).
+bool KeepsTag(std::uint8_t op) {
+  switch (op) {
+    case OP_AND: case OP_OR: case OP_XOR: case OP_EQ: case OP_NE: case OP_LT: case OP_GT:
+    case OP_LE: case OP_GE: case OP_ZLT: case OP_ZEQ: case OP_ZGT:
+      return false;
+    default:
+      return true;
+  }
 }
 
 std::int64_t FloorDivide(std::int64_t a, std::int64_t b) {
@@ -140,6 +199,7 @@ struct ForthVectorLoops::State {
   std::vector<int> sequential;  // the nodes computed pass by pass, in order
   std::vector<Cell> entered;  // the cells below the loop that the body may reach
   std::vector<double> rows;
+  std::vector<std::int32_t> irows;
   // Loops that do not run as vectors, by their first step, while no code is unmapped.
   struct Refusal {
     const std::uint8_t* body = nullptr;
@@ -153,6 +213,11 @@ struct ForthVectorLoops::State {
                std::ptrdiff_t sp, std::ptrdiff_t rsp, std::int32_t index, std::uint8_t indexTag,
                std::int32_t limit, std::uint8_t limitTag, std::uint32_t passes,
                const std::uint8_t*& after);
+  Verdict ReadOnce(ForthEngine& e, const ForthBlock* block, const std::uint8_t* body,
+                   std::ptrdiff_t sp, std::ptrdiff_t rsp, std::int32_t index,
+                   std::uint8_t indexTag, std::int32_t limit, std::uint8_t limitTag,
+                   std::uint32_t passes, const std::uint8_t*& after,
+                   std::vector<char>& carriedInts, bool& again);
   std::uint32_t Runs(ForthEngine& e, std::uint32_t passes, std::ptrdiff_t sp);
 };
 
@@ -181,12 +246,43 @@ class Reader {
   }
   // An integer of every pass: the top, not a float's half. A cell below the loop read so is
   // noted: a float there cannot be one that the passes replace.
+  // An integer below the loop that each pass replaces becomes its node.
   bool PopInt(Cell& c) {
     if (!Pop(c) || c.half) return false;
-    if (c.entry >= 0) m_intRead.push_back(static_cast<std::size_t>(c.entry));
+    if (c.entry >= 0) {
+      const auto place = static_cast<std::size_t>(c.entry);
+      m_intRead.push_back(place);
+      if (place < m_carriedInts.size() && m_carriedInts[place]) {
+        c.inode = CarriedIntNode(place);
+        c.entry = -1;
+        if (c.inode < 0) return false;
+      }
+    }
     return true;
   }
-  bool PopConstant(Cell& c) { return PopInt(c) && c.b == 0; }
+  bool PopConstant(Cell& c) { return PopInt(c) && c.inode < 0 && c.b == 0; }
+  // The node of an integer cell: its own, or start + step·pass made one.
+  int IntNode(const Cell& c) {
+    if (c.inode >= 0) return c.inode;
+    Node n;
+    n.op = Node::INT_AFFINE, n.integer = true, n.a = c.a, n.b = c.b;
+    return AddNode(n);
+  }
+  // -1 when a float that the passes replace holds the cell.
+  int CarriedIntNode(std::size_t place) {
+    for (const Carried& c : m_s.carried) {
+      if (c.integer && c.place == place) return c.node;
+      if (!c.integer && (c.place == place || c.place + 1 == place)) return -1;
+    }
+    Node n;
+    n.op = Node::INT_CARRIED, n.integer = true;
+    n.value = static_cast<std::int32_t>(m_s.entered[place].a);
+    Carried c;
+    c.node = AddNode(n);
+    c.place = place, c.integer = true, c.tag = m_s.entered[place].tag;
+    m_s.carried.push_back(c);
+    return c.node;
+  }
 
   int AddNode(const Node& n) {
     m_s.nodes.push_back(n);
@@ -203,6 +299,10 @@ class Reader {
   // -1 when its cells overlap another such float's.
   int CarriedNode(std::size_t place) {
     for (const Carried& c : m_s.carried) {
+      if (c.integer) {
+        if (c.place == place || c.place == place + 1) return -1;
+        continue;
+      }
       if (c.place == place) return c.node;
       if (c.place + 1 == place || place + 1 == c.place) return -1;
     }
@@ -253,7 +353,7 @@ class Reader {
   // passes' bytes lie in one data block outside the stacks.
   Verdict Address(const Cell& c, int width, bool store, std::uint8_t*& at, std::int64_t& stride,
                   Access& access) {
-    if (c.half) return Verdict::Refused;
+    if (c.half || c.inode >= 0) return Verdict::Refused;
     if (c.tag != FORTH_TAG_ADDRESS) return Verdict::Declined;
     const std::int64_t step = static_cast<std::int32_t>(c.b);
     const std::int64_t last = std::int64_t(c.a) + step * (m_passes - 1);
@@ -332,6 +432,7 @@ class Reader {
   ForthVectorLoops::State& m_s;
   std::int64_t m_passes;
   std::vector<std::size_t> m_intRead;  // places below the loop read as integers
+  std::vector<char> m_carriedInts;     // places below the loop whose integer passes replace
   std::size_t m_floor = 0;  // cells of the data stack below what the body may reach
   std::size_t m_most = 0;   // the data stack's most cells
   std::size_t m_mostReturns = 0;
@@ -406,71 +507,60 @@ Verdict Reader::Step(std::uint8_t op, const std::uint8_t* operand, bool& end) {
       Push(m_s.returns.back());
       if (op == OP_RFROM) m_s.returns.pop_back();
       return Verdict::Runs;
-    // Integers: sums and differences of values of the pass, products with a value of every
-    // pass; the rest only of values of every pass. The deeper operand's tag, as the core
-    // keeps it.
-    case OP_PLUS:
-    case OP_MINUS:
-    case OP_STAR:
-    case OP_SLASH:
-    case OP_MOD:
-    case OP_MIN:
-    case OP_MAX:
-    case OP_AND:
-    case OP_OR:
-    case OP_XOR: {
+    // Integers: sums and differences of start + step·pass stay so, and products with a
+    // value of every pass; values of every pass fold; the rest become nodes. The deeper
+    // operand's tag, or an integer's, as the core gives it.
+    case OP_PLUS: case OP_MINUS: case OP_STAR: case OP_SLASH: case OP_MOD: case OP_MIN:
+    case OP_MAX: case OP_AND: case OP_OR: case OP_XOR: case OP_EQ: case OP_NE: case OP_LT:
+    case OP_GT: case OP_LE: case OP_GE: {
       if (!PopInt(b) || !PopInt(a)) return Verdict::Refused;
-      Cell r = a;
-      r.returnTo = -1, r.returnBlock = nullptr, r.entry = -1;
-      if (op == OP_PLUS) {
+      Cell r;
+      r.tag = KeepsTag(op) ? a.tag : FORTH_TAG_INT;
+      const bool affine = a.inode < 0 && b.inode < 0;
+      if (affine && op == OP_PLUS) {
         r.a = a.a + b.a, r.b = a.b + b.b;
-      } else if (op == OP_MINUS) {
+      } else if (affine && op == OP_MINUS) {
         r.a = a.a - b.a, r.b = a.b - b.b;
-      } else if (op == OP_STAR) {
-        if (a.b != 0 && b.b != 0) return Verdict::Refused;
+      } else if (affine && op == OP_STAR && (a.b == 0 || b.b == 0)) {
         r.a = a.a * b.a, r.b = a.b * b.a + b.b * a.a;
-      } else {
-        if (a.b != 0 || b.b != 0) return Verdict::Refused;
+      } else if (affine && a.b == 0 && b.b == 0) {
         const std::int32_t x = static_cast<std::int32_t>(a.a), y = static_cast<std::int32_t>(b.a);
-        std::int32_t v = 0;
-        switch (op) {
-          case OP_SLASH:
-            if (y == 0) return Verdict::Declined;
-            v = (x == INT32_MIN && y == -1) ? INT32_MIN : x / y;
-            break;
-          case OP_MOD:
-            if (y == 0) return Verdict::Declined;
-            v = y == -1 ? 0 : x % y;
-            break;
-          case OP_MIN: v = x < y ? x : y; break;
-          case OP_MAX: v = x > y ? x : y; break;
-          case OP_AND: v = x & y, r.tag = FORTH_TAG_INT; break;
-          case OP_OR: v = x | y, r.tag = FORTH_TAG_INT; break;
-          default: v = x ^ y, r.tag = FORTH_TAG_INT; break;
-        }
-        r.a = static_cast<std::uint32_t>(v);
+        if ((op == OP_SLASH || op == OP_MOD) && y == 0) return Verdict::Declined;
+        r.a = static_cast<std::uint32_t>(IntApply(op, x, y));
+      } else {
+        if ((op == OP_SLASH || op == OP_MOD) && b.inode < 0 && b.b == 0 && b.a == 0)
+          return Verdict::Declined;  // the first pass fails
+        Node n;
+        n.op = Node::INT_BINARY, n.integer = true, n.opcode = op;
+        n.x = IntNode(a), n.y = IntNode(b);
+        r.inode = AddNode(n);
       }
       Push(r);
       return Verdict::Runs;
     }
-    case OP_ONEPLUS:
-    case OP_ONEMINUS:
-    case OP_TWOPLUS:
-    case OP_TWOMINUS:
-    case OP_TWOSTAR:
-    case OP_NEGATE:
+    case OP_ONEPLUS: case OP_ONEMINUS: case OP_TWOPLUS: case OP_TWOMINUS: case OP_TWOSTAR:
+    case OP_TWOSLASH: case OP_ABS: case OP_NEGATE: case OP_NOT: case OP_ZLT: case OP_ZEQ:
+    case OP_ZGT: {
       if (!PopInt(a)) return Verdict::Refused;
-      switch (op) {
-        case OP_ONEPLUS: a.a += 1; break;
-        case OP_ONEMINUS: a.a -= 1; break;
-        case OP_TWOPLUS: a.a += 2; break;
-        case OP_TWOMINUS: a.a -= 2; break;
-        case OP_TWOSTAR: a.a *= 2, a.b *= 2; break;
-        default: a.a = 0u - a.a, a.b = 0u - a.b; break;
+      Cell r;
+      r.tag = KeepsTag(op) ? a.tag : FORTH_TAG_INT;
+      const bool affine = a.inode < 0;
+      if (affine && (op == OP_ONEPLUS || op == OP_ONEMINUS || op == OP_TWOPLUS ||
+                     op == OP_TWOMINUS)) {
+        r.a = a.a + static_cast<std::uint32_t>(IntApply(op, 0)), r.b = a.b;
+      } else if (affine && (op == OP_TWOSTAR || op == OP_NEGATE)) {
+        r.a = static_cast<std::uint32_t>(IntApply(op, static_cast<std::int32_t>(a.a)));
+        r.b = static_cast<std::uint32_t>(IntApply(op, static_cast<std::int32_t>(a.b)));
+      } else if (affine && a.b == 0) {
+        r.a = static_cast<std::uint32_t>(IntApply(op, static_cast<std::int32_t>(a.a)));
+      } else {
+        Node n;
+        n.op = Node::INT_UNARY, n.integer = true, n.opcode = op, n.x = IntNode(a);
+        r.inode = AddNode(n);
       }
-      a.returnTo = -1, a.returnBlock = nullptr, a.entry = -1;
-      Push(a);
+      Push(r);
       return Verdict::Runs;
+    }
     // Memory: cells, bytes and words read where every pass reads the same; floats read and
     // anything written where the address moves with the pass.
     case OP_FETCH:
@@ -478,12 +568,21 @@ Verdict Reader::Step(std::uint8_t op, const std::uint8_t* operand, bool& end) {
     case OP_CFETCH:
     case OP_WFETCH: {
       if (!PopInt(a)) return Verdict::Refused;
-      if (a.b != 0) return Verdict::Refused;
+      if (a.b != 0 && op == OP_AFETCH) return Verdict::Refused;
       const int width = op == OP_CFETCH ? 1 : op == OP_WFETCH ? 2 : 4;
       std::uint8_t* p;
       std::int64_t stride;
       Access access;
       if (Verdict v = Address(a, width, false, p, stride, access); v != Verdict::Runs) return v;
+      if (a.b != 0) {  // a cell, byte or word of each pass
+        Node n;
+        n.op = Node::INT_LOAD, n.integer = true, n.opcode = static_cast<std::uint8_t>(width);
+        n.at = p, n.stride = stride;
+        Cell r;
+        r.inode = AddNode(n);
+        Push(r);
+        return Verdict::Runs;
+      }
       std::int32_t value;
       if (width == 1) {
         value = *p;
@@ -537,7 +636,7 @@ Verdict Reader::Step(std::uint8_t op, const std::uint8_t* operand, bool& end) {
         if (!PopFloat(s.node)) return Verdict::Refused;
       } else {
         if (!PopInt(b)) return Verdict::Refused;
-        s.a = b.a, s.b = b.b;
+        s.a = b.a, s.b = b.b, s.node = b.inode;
       }
       Access access;
       if (Verdict v = Address(a, width, true, s.at, s.stride, access); v != Verdict::Runs)
@@ -549,6 +648,12 @@ Verdict Reader::Step(std::uint8_t op, const std::uint8_t* operand, bool& end) {
     }
     case OP_STOF: {
       if (!PopInt(a)) return Verdict::Refused;
+      if (a.inode >= 0) {
+        Node n;
+        n.op = Node::FROM_INT_NODE, n.x = a.inode;
+        PushFloat(AddNode(n));
+        return Verdict::Runs;
+      }
       if (a.b == 0) {
         PushFloat(Constant(static_cast<double>(static_cast<std::int32_t>(a.a))));
         return Verdict::Runs;
@@ -556,6 +661,20 @@ Verdict Reader::Step(std::uint8_t op, const std::uint8_t* operand, bool& end) {
       Node n;
       n.op = Node::FROM_INT, n.a = a.a, n.b = a.b;
       PushFloat(AddNode(n));
+      return Verdict::Runs;
+    }
+    case OP_FTOS: {
+      int x;
+      if (!PopFloat(x)) return Verdict::Refused;
+      if (IsConstant(x)) {
+        PushInt(static_cast<std::uint32_t>(forth_engine::FloatToInt(Value(x))), 0, FORTH_TAG_INT);
+        return Verdict::Runs;
+      }
+      Node n;
+      n.op = Node::INT_FROM_FLOAT, n.integer = true, n.x = x;
+      Cell r;
+      r.inode = AddNode(n);
+      Push(r);
       return Verdict::Runs;
     }
     case OP_FPLUS: return Binary(Node::ADD);
@@ -615,9 +734,29 @@ Verdict ForthVectorLoops::State::Read(ForthEngine& e, const ForthBlock* block,
                                       std::uint8_t indexTag, std::int32_t limit,
                                       std::uint8_t limitTag, std::uint32_t passes,
                                       const std::uint8_t*& after) {
+  // Integers below the loop that the passes replace are found by reading the body once; it
+  // is read again with them as values of the pass.
+  std::vector<char> carriedInts;
+  for (int reading = 0; reading < 2; ++reading) {
+    bool again = false;
+    const Verdict v = ReadOnce(e, block, body, sp, rsp, index, indexTag, limit, limitTag, passes,
+                               after, carriedInts, again);
+    if (!again) return v;
+  }
+  return Verdict::Refused;
+}
+
+Verdict ForthVectorLoops::State::ReadOnce(ForthEngine& e, const ForthBlock* block,
+                                          const std::uint8_t* body, std::ptrdiff_t sp,
+                                          std::ptrdiff_t rsp, std::int32_t index,
+                                          std::uint8_t indexTag, std::int32_t limit,
+                                          std::uint8_t limitTag, std::uint32_t passes,
+                                          const std::uint8_t*& after,
+                                          std::vector<char>& carriedInts, bool& again) {
   data.clear(), returns.clear(), nodes.clear(), stores.clear(), accesses.clear();
   carried.clear();
   Reader r(e, *this, passes);
+  r.m_carriedInts = carriedInts;
   // The cells the body may reach below the loop, as they are now.
   const std::ptrdiff_t depth = DS0 - sp;
   const std::ptrdiff_t entry = std::min<std::ptrdiff_t>(depth, kEntryCells);
@@ -662,10 +801,24 @@ Verdict ForthVectorLoops::State::Read(ForthEngine& e, const ForthBlock* block,
   if (r.m_block != block || returns.size() != r.m_frame) return Verdict::Refused;
   for (int k = 0; k < 3; ++k)
     if (!(returns[r.m_frame - 3 + k] == frame[k])) return Verdict::Refused;
-  // The cells below the loop as they were, or floats that each pass replaces.
+  // The cells below the loop as they were, or floats and integers that each pass replaces.
   if (data.size() != entered.size()) return Verdict::Refused;
   for (std::size_t k = 0; k < data.size(); ++k) {
     if (data[k] == entered[k]) continue;
+    if (!data[k].half && data[k].inode >= 0) {
+      if (k >= carriedInts.size() || !carriedInts[k]) {  // to be read again as one
+        carriedInts.resize(entered.size());
+        carriedInts[k] = 1;
+        again = true;
+        continue;
+      }
+      const int c = r.CarriedIntNode(k);
+      if (c < 0) return Verdict::Refused;
+      if (data[k].inode != c)
+        for (Carried& f : carried)
+          if (f.node == c) f.next = data[k].inode, f.tag = data[k].tag;
+      continue;
+    }
     const Cell& high = data[k];
     if (k + 1 == data.size() || !high.half || !high.high || !(data[k + 1].half) ||
         data[k + 1].high || data[k + 1].node != high.node)
@@ -678,12 +831,15 @@ Verdict ForthVectorLoops::State::Read(ForthEngine& e, const ForthBlock* block,
         if (f.node == c) f.next = node;
     ++k;
   }
-  // A float below the loop that no pass replaces is the same in every pass; what depends on
-  // one that passes replace is computed pass by pass.
+  if (again) return Verdict::Declined;
+  // A float or integer below the loop that no pass replaces is the same in every pass; what
+  // depends on one that passes replace is computed pass by pass.
   for (Carried& c : carried) {
     if (c.next < 0) {
-      nodes[c.node].op = Node::CONSTANT;
-    } else if (std::find_if(r.m_intRead.begin(), r.m_intRead.end(), [&](std::size_t p) {
+      Node& n = nodes[c.node];
+      if (c.integer) n.op = Node::INT_AFFINE, n.a = static_cast<std::uint32_t>(static_cast<std::int32_t>(n.value)), n.b = 0;
+      else n.op = Node::CONSTANT;
+    } else if (!c.integer && std::find_if(r.m_intRead.begin(), r.m_intRead.end(), [&](std::size_t p) {
                  return p == c.place || p == c.place + 1;
                }) != r.m_intRead.end()) {
       return Verdict::Refused;  // its cells read as integers: each pass would see new ones
@@ -694,7 +850,8 @@ Verdict ForthVectorLoops::State::Read(ForthEngine& e, const ForthBlock* block,
   for (std::size_t k = 0; k < nodes.size(); ++k) {
     Node& n = nodes[k];
     const bool x = n.x >= 0, y = n.y >= 0;
-    if (x && nodes[n.x].op == Node::CONSTANT && (!y || nodes[n.y].op == Node::CONSTANT)) {
+    if (!n.integer && n.op != Node::FROM_INT_NODE && x && nodes[n.x].op == Node::CONSTANT &&
+        (!y || nodes[n.y].op == Node::CONSTANT)) {
       // Of floats the same in every pass: folded as the core computes it.
       const double f = nodes[n.x].value, g = y ? nodes[n.y].value : 0;
       if (n.op == Node::DIVIDE && g == 0.0) return Verdict::Declined;  // the first pass fails
@@ -703,8 +860,9 @@ Verdict ForthVectorLoops::State::Read(ForthEngine& e, const ForthBlock* block,
                                          : Reader::Apply(n.op, f, g);
       n.op = Node::CONSTANT;
     }
-    n.carried = n.op == Node::CARRIED || (x && nodes[n.x].carried) || (y && nodes[n.y].carried);
-    if (n.carried && n.op != Node::CARRIED) sequential.push_back(static_cast<int>(k));
+    const bool root = n.op == Node::CARRIED || n.op == Node::INT_CARRIED;
+    n.carried = root || (x && nodes[n.x].carried) || (y && nodes[n.y].carried);
+    if (n.carried && !root) sequential.push_back(static_cast<int>(k));
   }
   for (Carried& c : carried) c.value = nodes[c.node].value;
   // Room for what the plain steps push, on both stacks.
@@ -740,27 +898,34 @@ struct Work {
   std::vector<Carried>& carried;
   const std::vector<int>& sequential;
   double* rows;
+  std::int32_t* irows;  // an integer node's row
 };
 
 // One float that depends on the carried ones, for pass j: a constant, a node's row, or a
 // register of the passes computed in order.
 struct Operand {
-  enum Kind : std::uint8_t { CONSTANT, ROW, REGISTER };
+  enum Kind : std::uint8_t { CONSTANT, ROW, INT_ROW, REGISTER };
   Kind kind = CONSTANT;
   double value = 0;
   const double* row = nullptr;
+  const std::int32_t* irow = nullptr;
   int index = 0;
   TORVEN_INLINE double At(const double* registers, int j) const {
-    return kind == CONSTANT ? value : kind == ROW ? row[j] : registers[index];
+    return kind == CONSTANT ? value
+           : kind == ROW    ? row[j]
+           : kind == INT_ROW ? static_cast<double>(irow[j])
+                             : registers[index];
   }
 };
 
-// The nodes that depend on the carried floats, pass by pass in order, each kept in a register
-// (and its row, for the stores); after each pass every carried float takes its next value.
-// Returns the passes done: fewer than count when a division by zero comes first.
+// The nodes that depend on the carried floats and integers, pass by pass in order, each kept
+// in a register (an integer exactly, as a double) and in its row, for the stores; after each
+// pass every carried value takes its next one. Returns the passes done: fewer than count
+// when a division by zero comes first.
 TORVEN_INLINE int RunPassByPass(Work& w, int count) {
   const std::vector<Node>& nodes = w.nodes;
   auto row = [&](int node) { return w.rows + static_cast<std::size_t>(node) * kRow; };
+  auto irow = [&](int node) { return w.irows + static_cast<std::size_t>(node) * kRow; };
   // Registers: the carried floats first, then the nodes in order.
   constexpr int kMost = 64;
   const int carried = static_cast<int>(w.carried.size());
@@ -771,6 +936,7 @@ TORVEN_INLINE int RunPassByPass(Work& w, int count) {
     Operand o;
     const Node& n = nodes[node];
     if (n.op == Node::CONSTANT) return o.value = n.value, o;
+    if (!n.carried && n.integer) return o.kind = Operand::INT_ROW, o.irow = irow(node), o;
     if (!n.carried) return o.kind = Operand::ROW, o.row = row(node), o;
     o.kind = Operand::REGISTER;
     for (int c = 0; c < carried; ++c)
@@ -789,7 +955,21 @@ TORVEN_INLINE int RunPassByPass(Work& w, int count) {
     double* out = row(w.sequential[0]);
     double v = registers[0];
     const bool left = x.kind == Operand::REGISTER, right = y.kind == Operand::REGISTER;
-    if (left != right && n.y >= 0 && n.op != Node::DIVIDE && n.op != Node::POWER) {
+    if (n.integer && left != right && n.op == Node::INT_BINARY && n.opcode != OP_SLASH &&
+        n.opcode != OP_MOD) {
+      // An integer the same way: a sum, a count, a running mask …
+      const Operand& other = left ? y : x;
+      std::int32_t* iout = irow(w.sequential[0]);
+      auto iv = static_cast<std::int32_t>(v);
+      for (int j = 0; j < count; ++j) {
+        const auto o = static_cast<std::int32_t>(other.At(registers, j));
+        iout[j] = iv = left ? IntApply(n.opcode, iv, o) : IntApply(n.opcode, o, iv);
+      }
+      w.carried[0].value = iv;
+      return count;
+    }
+    if (!n.integer && left != right && n.y >= 0 && n.op != Node::DIVIDE &&
+        n.op != Node::POWER) {
       const Operand& other = left ? y : x;
       auto run = [&](auto f) {
         for (int j = 0; j < count; ++j) out[j] = v = left ? f(v, other.At(registers, j))
@@ -819,7 +999,26 @@ TORVEN_INLINE int RunPassByPass(Work& w, int count) {
       const Node& n = nodes[w.sequential[k]];
       const double f = xs[k].At(registers, j), g = ys[k].At(registers, j);
       double r;
+      if (n.integer) {
+        const auto a = static_cast<std::int32_t>(f), b = static_cast<std::int32_t>(g);
+        std::int32_t v;
+        if (n.op == Node::INT_BINARY) {
+          if ((n.opcode == OP_SLASH || n.opcode == OP_MOD) && b == 0) {
+            for (int c = 0; c < carried; ++c) w.carried[c].value = registers[c];
+            return j;
+          }
+          v = IntApply(n.opcode, a, b);
+        } else if (n.op == Node::INT_UNARY) {
+          v = IntApply(n.opcode, a);
+        } else {  // INT_FROM_FLOAT: f is the float
+          v = forth_engine::FloatToInt(f);
+        }
+        registers[slot[k]] = v;
+        irow(w.sequential[k])[j] = v;
+        continue;
+      }
       switch (n.op) {
+        case Node::FROM_INT_NODE: r = f; break;
         case Node::NEGATE: r = -f; break;
         case Node::FUNCTION: r = FloatFunction(n.function, f); break;
         case Node::ADD: r = f + g; break;
@@ -853,14 +1052,83 @@ TORVEN_INLINE int RunBlock(Work& w, std::int64_t first, int count) {
   const std::vector<Node>& nodes = w.nodes;
   double* rows = w.rows;
   auto row = [&](int node) { return rows + static_cast<std::size_t>(node) * kRow; };
+  auto irow = [&](int node) { return w.irows + static_cast<std::size_t>(node) * kRow; };
   for (std::size_t k = 0; k < nodes.size(); ++k) {
     const Node& n = nodes[k];
     double* out = row(static_cast<int>(k));
+    std::int32_t* iout = irow(static_cast<int>(k));
     if (n.carried) continue;
     switch (n.op) {
       case Node::CONSTANT:
       case Node::CARRIED:
+      case Node::INT_CARRIED:
         break;
+      case Node::INT_AFFINE: {
+        const std::uint32_t start = n.a + n.b * static_cast<std::uint32_t>(first);
+        for (int j = 0; j < count; ++j)
+          iout[j] = static_cast<std::int32_t>(start + n.b * static_cast<std::uint32_t>(j));
+        break;
+      }
+      case Node::INT_LOAD: {
+        const std::uint8_t* p = n.at + first * n.stride;
+        for (int j = 0; j < count; ++j) {
+          const std::uint8_t* q = p + j * n.stride;
+          if (n.opcode == 1) {
+            iout[j] = *q;
+          } else if (n.opcode == 2) {
+            std::int16_t v;
+            std::memcpy(&v, q, 2);
+            iout[j] = v;
+          } else {
+            std::memcpy(&iout[j], q, 4);
+          }
+        }
+        break;
+      }
+      case Node::INT_BINARY: {
+        const std::int32_t* x = irow(n.x);
+        const std::int32_t* y = irow(n.y);
+        if (n.opcode == OP_SLASH || n.opcode == OP_MOD)
+          count = static_cast<int>(std::find(y, y + count, 0) - y);  // a division by zero
+        auto each = [&](auto f) {
+          for (int j = 0; j < count; ++j) iout[j] = f(x[j], y[j]);
+        };
+        auto wrap = [](std::uint32_t v) { return static_cast<std::int32_t>(v); };
+        switch (n.opcode) {
+          case OP_PLUS:
+            each([&](std::uint32_t a, std::uint32_t b) { return wrap(a + b); });
+            break;
+          case OP_MINUS:
+            each([&](std::uint32_t a, std::uint32_t b) { return wrap(a - b); });
+            break;
+          case OP_STAR:
+            each([&](std::uint32_t a, std::uint32_t b) { return wrap(a * b); });
+            break;
+          case OP_AND: each([](std::int32_t a, std::int32_t b) { return a & b; }); break;
+          case OP_OR: each([](std::int32_t a, std::int32_t b) { return a | b; }); break;
+          case OP_XOR: each([](std::int32_t a, std::int32_t b) { return a ^ b; }); break;
+          default:
+            each([&](std::int32_t a, std::int32_t b) { return IntApply(n.opcode, a, b); });
+        }
+        break;
+      }
+      case Node::INT_UNARY: {
+        const std::int32_t* x = irow(n.x);
+        for (int j = 0; j < count; ++j) iout[j] = IntApply(n.opcode, x[j]);
+        break;
+      }
+      case Node::INT_FROM_FLOAT: {
+        const Node& from = nodes[n.x];
+        const double* x = row(n.x);
+        for (int j = 0; j < count; ++j)
+          iout[j] = forth_engine::FloatToInt(from.op == Node::CONSTANT ? from.value : x[j]);
+        break;
+      }
+      case Node::FROM_INT_NODE: {
+        const std::int32_t* x = irow(n.x);
+        for (int j = 0; j < count; ++j) out[j] = x[j];
+        break;
+      }
       case Node::LOAD_SINGLE:
         if (n.stride == 8) {
           const std::uint8_t* p = n.at + first * 8;
@@ -949,8 +1217,10 @@ TORVEN_INLINE int RunBlock(Work& w, std::int64_t first, int count) {
       continue;
     }
     const std::uint32_t start = s.a + s.b * static_cast<std::uint32_t>(first);
+    const std::int32_t* values = s.node >= 0 ? irow(s.node) : nullptr;
     for (int j = 0; j < count; ++j) {
-      const std::uint32_t v = start + s.b * static_cast<std::uint32_t>(j);
+      const std::uint32_t v = values ? static_cast<std::uint32_t>(values[j])
+                                     : start + s.b * static_cast<std::uint32_t>(j);
       if (s.kind == Store::CELL) {
         std::memcpy(p + j * s.stride, &v, 4);
       } else if (s.kind == Store::WORD) {
@@ -978,7 +1248,8 @@ std::uint32_t ForthVectorLoops::State::Runs(ForthEngine& e, std::uint32_t passes
                                             std::ptrdiff_t sp) {
   static const bool avx2 = __builtin_cpu_supports("avx2");
   rows.resize(std::max<std::size_t>(nodes.size(), 1) * kRow);
-  Work work{nodes, stores, carried, sequential, rows.data()};
+  irows.resize(std::max<std::size_t>(nodes.size(), 1) * kRow);
+  Work work{nodes, stores, carried, sequential, rows.data(), irows.data()};
   std::uint32_t done = 0;
   while (done < passes) {
     if (e.interrupt.load(std::memory_order_relaxed)) break;
@@ -989,8 +1260,13 @@ std::uint32_t ForthVectorLoops::State::Runs(ForthEngine& e, std::uint32_t passes
   }
   // The carried floats as the passes done leave them, in their cells.
   for (const Carried& c : carried) {
-    const std::uint64_t bits = std::bit_cast<std::uint64_t>(c.value);
     const std::ptrdiff_t high = sp + 1 + static_cast<std::ptrdiff_t>(entered.size() - 1 - c.place);
+    if (c.integer) {
+      e.dataCells[high] = static_cast<std::int32_t>(c.value);
+      e.dataTags[high] = c.tag;
+      continue;
+    }
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(c.value);
     e.dataCells[high] = static_cast<std::int32_t>(bits >> 32);
     e.dataCells[high - 1] = static_cast<std::int32_t>(bits);
     e.dataTags[high] = e.dataTags[high - 1] = FORTH_TAG_FLOAT;

@@ -254,6 +254,19 @@ class ProgramMaker {
                                      "FDUP FATAN F-", "FA I 8 * + F@ F/", "3E0 FMIN", "I 2* S>F FMAX"};
         static const char* kTo[] = {"FA I 8 * + F!", "FB I 8 * + F!", "SA I 4 * + SF!",
                                     "FA I 1+ 8 * + F!", "SA 4 I 4 * + + SF!"};
+        if (Pick(3) == 0) {  // integers made of the floats: stored, or summed on the stack
+          static const char* kInts[] = {"3 *", "I XOR", "255 AND", "7 MOD", "I 1+ /", "ABS",
+                                        "NEGATE", "2/", "I MAX", "0<", "V1 @ +", "1-"};
+          static const char* kIntInto[] = {"+", "XOR", "MAX", "-", "SWAP -", "OR"};
+          const bool sum = Pick(2);
+          if (sum) Say(Int());
+          Say(std::to_string(64 + Pick(400)) + " 0 DO " +
+              (Pick(2) ? "FA I 8 * + F@ F>S" : "SA I 4 * + SF@ 10E0 F* F>S"));
+          for (int k = Pick(4); k >= 0; --k) Say(kInts[Pick(12)]);
+          Say(std::string(sum ? kIntInto[Pick(6)] : "FB I 4 * + !") + " LOOP");
+          if (sum) Push('i');
+          break;
+        }
         // Or into a float on the stack that each pass replaces (a sum, a product …).
         static const char* kInto[] = {"F+", "F*", "FMIN", "FMAX", "F-", "FSWAP F-", "F/"};
         const bool into = Pick(3) == 0;
@@ -381,6 +394,14 @@ TEST(ForthDifferential, LoopsRunAsVectorsGiveThePlainStepsResults) {
        true},
       {"0E0 FA 4000 + F! 1E0 1000 0 DO FA I 8 * + F@ F/ 2E0 F+ LOOP F.", true},
       {"7 0E0 1000 0 DO FA I 8 * + F@ F+ OVER DROP LOOP F. .", true},
+      // Integers of each pass that are no start + step·pass: read, computed, stored, summed;
+      // a division by zero at pass 500; a count and a running mask carried on the stack.
+      {"1000 0 DO FA I 8 * + F@ F>S 3 * 100 - I XOR FB I 4 * + ! LOOP", true},
+      {"1000 0 DO I 500 - FB I 4 * + ! LOOP 1000 0 DO 100000 FB I 4 * + @ / SA I 4 * + ! LOOP",
+       true},
+      {"2 0 DO 0 1000 0 DO I J 1+ * I 7 + XOR 255 AND + LOOP . LOOP", true},
+      {"0 -1 1000 0 DO SA I + C@ I 2* MAX AND SWAP I 3 MOD 0= - SWAP LOOP . .", true},
+      {"0 1000 0 DO FB I 2* + W@ S>F FSQRT F>S + 1000003 MOD LOOP .", true},
       // Not as vectors.
       {"0E0 1000 0 DO FA I 8 * + F@ F+ OVER FB I 4 * + ! LOOP F.", false},  // a half as a cell
       {"999 0 DO FA I 8 * + F@ 0.5E0 F* FA I 1+ 8 * + F! LOOP", false},  // the next pass reads it
@@ -389,10 +410,14 @@ TEST(ForthDifferential, LoopsRunAsVectorsGiveThePlainStepsResults) {
       {"1000 0 DO I V ! LOOP V @ .", false},               // every pass the same cell
       {"1000 0 DO FA I 8 * + F@ 0E0 F< IF 1 V +! THEN LOOP V @ .", false},
   };
+  // The passes the prelude runs as vectors (its FILL), beside those of each loop.
+  std::uint64_t filled = 0;
+  Trace(prelude + dump, true, 0, &filled);
   for (const auto& loop : kLoops) {
     const std::string source = prelude + ": T " + loop.body + " ; T" + dump;
     std::uint64_t passes = 0;
     const RunTrace fused = Trace(source, true, 0, &passes), plain = Trace(source, false);
+    passes -= filled;
     EXPECT_EQ(fused, plain) << loop.body;
     EXPECT_EQ(passes > 0, loop.vectors) << loop.body << ": " << passes << " passes as vectors";
     EXPECT_EQ(fused.compileCode, 0) << loop.body;
