@@ -1000,18 +1000,19 @@ TORVEN_INLINE int RunPassByPass(Work& w, int count) {
       const double f = xs[k].At(registers, j), g = ys[k].At(registers, j);
       double r;
       if (n.integer) {
-        const auto a = static_cast<std::int32_t>(f), b = static_cast<std::int32_t>(g);
+        // An integer operand's register or row holds it exactly; F>S's operand is a float.
         std::int32_t v;
-        if (n.op == Node::INT_BINARY) {
+        if (n.op == Node::INT_FROM_FLOAT) {
+          v = forth_engine::FloatToInt(f);
+        } else if (const auto a = static_cast<std::int32_t>(f); n.op == Node::INT_UNARY) {
+          v = IntApply(n.opcode, a);
+        } else {
+          const auto b = static_cast<std::int32_t>(g);
           if ((n.opcode == OP_SLASH || n.opcode == OP_MOD) && b == 0) {
             for (int c = 0; c < carried; ++c) w.carried[c].value = registers[c];
             return j;
           }
           v = IntApply(n.opcode, a, b);
-        } else if (n.op == Node::INT_UNARY) {
-          v = IntApply(n.opcode, a);
-        } else {  // INT_FROM_FLOAT: f is the float
-          v = forth_engine::FloatToInt(f);
         }
         registers[slot[k]] = v;
         irow(w.sequential[k])[j] = v;
