@@ -200,19 +200,21 @@ struct ForthVectorLoops::State {
   std::vector<Cell> entered;  // the cells below the loop that the body may reach
   std::vector<double> rows;
   std::vector<std::int32_t> irows;
-  // Loops that do not run as vectors, by their first step, while no code is unmapped.
+  // What was learnt of loops, by their first step, while no code is unmapped: whether they
+  // run as vectors, and the cells below them whose integers the passes replace.
   struct Refusal {
     const std::uint8_t* body = nullptr;
     std::uint64_t unmaps = 0;
     int declines = 0;
     bool refused = false;
+    std::vector<char> carriedInts;
   };
   Refusal refusals[kRefusalSlots];
 
   Verdict Read(ForthEngine& e, const ForthBlock* block, const std::uint8_t* body,
                std::ptrdiff_t sp, std::ptrdiff_t rsp, std::int32_t index, std::uint8_t indexTag,
                std::int32_t limit, std::uint8_t limitTag, std::uint32_t passes,
-               const std::uint8_t*& after);
+               const std::uint8_t*& after, std::vector<char>& carriedInts);
   Verdict ReadOnce(ForthEngine& e, const ForthBlock* block, const std::uint8_t* body,
                    std::ptrdiff_t sp, std::ptrdiff_t rsp, std::int32_t index,
                    std::uint8_t indexTag, std::int32_t limit, std::uint8_t limitTag,
@@ -733,10 +735,11 @@ Verdict ForthVectorLoops::State::Read(ForthEngine& e, const ForthBlock* block,
                                       std::ptrdiff_t rsp, std::int32_t index,
                                       std::uint8_t indexTag, std::int32_t limit,
                                       std::uint8_t limitTag, std::uint32_t passes,
-                                      const std::uint8_t*& after) {
-  // Integers below the loop that the passes replace are found by reading the body once; it
-  // is read again with them as values of the pass.
-  std::vector<char> carriedInts;
+                                      const std::uint8_t*& after,
+                                      std::vector<char>& carriedInts) {
+  // Integers below the loop that the passes replace are found by reading the body; it is
+  // read again with them as values of the pass (and the next time the loop starts, at once:
+  // one that a pass leaves as it was is the same in every pass all the same).
   for (int reading = 0; reading < 2; ++reading) {
     bool again = false;
     const Verdict v = ReadOnce(e, block, body, sp, rsp, index, indexTag, limit, limitTag, passes,
@@ -756,7 +759,6 @@ Verdict ForthVectorLoops::State::ReadOnce(ForthEngine& e, const ForthBlock* bloc
   data.clear(), returns.clear(), nodes.clear(), stores.clear(), accesses.clear();
   carried.clear();
   Reader r(e, *this, passes);
-  r.m_carriedInts = carriedInts;
   // The cells the body may reach below the loop, as they are now.
   const std::ptrdiff_t depth = DS0 - sp;
   const std::ptrdiff_t entry = std::min<std::ptrdiff_t>(depth, kEntryCells);
@@ -768,6 +770,8 @@ Verdict ForthVectorLoops::State::ReadOnce(ForthEngine& e, const ForthBlock* bloc
     data.push_back(c);
   }
   entered = data;
+  if (carriedInts.size() != entered.size()) carriedInts.clear();  // learnt of another depth
+  r.m_carriedInts = carriedInts;
   r.m_most = data.size();
   const std::ptrdiff_t below = std::min<std::ptrdiff_t>(e.rsFloor - rsp, kReturnCells);
   for (std::ptrdiff_t k = below - 1; k >= 0; --k) {
@@ -1289,10 +1293,10 @@ ForthVectorLoopRun ForthVectorLoops::Run(ForthEngine& e, const ForthBlock* block
   State::Refusal& refusal =
       m_state->refusals[(reinterpret_cast<std::uintptr_t>(body) >> 2) % kRefusalSlots];
   if (refusal.body != body || refusal.unmaps != e.memory.Unmaps())
-    refusal = State::Refusal{body, e.memory.Unmaps(), 0, false};
+    refusal = State::Refusal{body, e.memory.Unmaps(), 0, false, {}};
   if (refusal.refused) return run;
   const Verdict v = m_state->Read(e, block, body, sp, rsp, index, indexTag, limit, limitTag,
-                                  passes, run.after);
+                                  passes, run.after, refusal.carriedInts);
   if (v != Verdict::Runs) {
     // A loop declined for its values three times running is not read again.
     refusal.refused = v == Verdict::Refused || ++refusal.declines >= 3;
