@@ -869,6 +869,20 @@ Verdict ForthVectorLoops::State::ReadOnce(ForthEngine& e, const ForthBlock* bloc
     if (n.carried && !root) sequential.push_back(static_cast<int>(k));
   }
   for (Carried& c : carried) c.value = nodes[c.node].value;
+  // Values that each pass replaces pay as vectors when a pass leaves them without using them,
+  // or when there is one, made by one step of it and a value of the pass (two operands, a
+  // float word's or an integer word's); longer chains run as fast step by step.
+  if (sequential.empty()) {
+    for (const Carried& c : carried)
+      if (nodes[c.next].carried) return Verdict::Refused;
+  } else {
+    if (carried.size() != 1 || sequential.size() != 1 || carried[0].next != sequential[0])
+      return Verdict::Refused;
+    const Node& n = nodes[sequential[0]];
+    const bool binary = n.op == Node::INT_BINARY ||
+                        (!n.integer && n.x >= 0 && n.y >= 0 && n.op != Node::FROM_INT_NODE);
+    if (!binary || nodes[n.x].carried == nodes[n.y].carried) return Verdict::Refused;
+  }
   // Room for what the plain steps push, on both stacks.
   const std::ptrdiff_t pushed = static_cast<std::ptrdiff_t>(r.m_most - entered.size());
   const std::ptrdiff_t returned = static_cast<std::ptrdiff_t>(r.m_mostReturns - (r.m_frame - 3));
@@ -905,149 +919,76 @@ struct Work {
   std::int32_t* irows;  // an integer node's row
 };
 
-// One float that depends on the carried ones, for pass j: a constant, a node's row, or a
-// register of the passes computed in order.
-struct Operand {
-  enum Kind : std::uint8_t { CONSTANT, ROW, INT_ROW, REGISTER };
-  Kind kind = CONSTANT;
-  double value = 0;
-  const double* row = nullptr;
-  const std::int32_t* irow = nullptr;
-  int index = 0;
-  TORVEN_INLINE double At(const double* registers, int j) const {
-    return kind == CONSTANT ? value
-           : kind == ROW    ? row[j]
-           : kind == INT_ROW ? static_cast<double>(irow[j])
-                             : registers[index];
-  }
-};
-
-// The nodes that depend on the carried floats and integers, pass by pass in order, each kept
-// in a register (an integer exactly, as a double) and in its row, for the stores; after each
-// pass every carried value takes its next one. Returns the passes done: fewer than count
-// when a division by zero comes first.
+// The values that each pass replaces, pass by pass: a value that a pass leaves without using
+// any of them is the last pass's; one step of the value and a value of the pass (a sum, a
+// product, a count, a running least or greatest, a mask …) runs in a register. Returns the
+// passes done: fewer than count when a division by zero comes first.
 TORVEN_INLINE int RunPassByPass(Work& w, int count) {
   const std::vector<Node>& nodes = w.nodes;
   auto row = [&](int node) { return w.rows + static_cast<std::size_t>(node) * kRow; };
   auto irow = [&](int node) { return w.irows + static_cast<std::size_t>(node) * kRow; };
-  // Registers: the carried floats first, then the nodes in order.
-  constexpr int kMost = 64;
-  const int carried = static_cast<int>(w.carried.size());
-  if (carried + static_cast<int>(w.sequential.size()) > kMost) return 0;
-  double registers[kMost];
-  int slot[kMost];  // of each sequential node's register, by its place in w.sequential
-  auto operand = [&](int node) {
-    Operand o;
+  // A value of pass j of a node that no carried value reaches.
+  auto at = [&](int node, int j) -> double {
     const Node& n = nodes[node];
-    if (n.op == Node::CONSTANT) return o.value = n.value, o;
-    if (!n.carried && n.integer) return o.kind = Operand::INT_ROW, o.irow = irow(node), o;
-    if (!n.carried) return o.kind = Operand::ROW, o.row = row(node), o;
-    o.kind = Operand::REGISTER;
-    for (int c = 0; c < carried; ++c)
-      if (w.carried[c].node == node) return o.index = c, o;
-    for (std::size_t k = 0; k < w.sequential.size(); ++k)
-      if (w.sequential[k] == node) return o.index = carried + static_cast<int>(k), o;
-    return o;
+    if (n.op == Node::CONSTANT) return n.value;
+    return n.integer ? static_cast<double>(irow(node)[j]) : row(node)[j];
   };
-  for (int c = 0; c < carried; ++c) registers[c] = w.carried[c].value;
-  for (std::size_t k = 0; k < w.sequential.size(); ++k) slot[k] = carried + static_cast<int>(k);
-  // One float carried from pass to pass by one step of it and a float of the pass (a sum, a
-  // product, a running least or greatest): the step alone, in a register.
-  if (carried == 1 && w.sequential.size() == 1 && w.carried[0].next == w.sequential[0]) {
-    const Node& n = nodes[w.sequential[0]];
-    const Operand x = operand(n.x), y = n.y >= 0 ? operand(n.y) : Operand();
-    double* out = row(w.sequential[0]);
-    double v = registers[0];
-    const bool left = x.kind == Operand::REGISTER, right = y.kind == Operand::REGISTER;
-    if (n.integer && left != right && n.op == Node::INT_BINARY && n.opcode != OP_SLASH &&
-        n.opcode != OP_MOD) {
-      // An integer the same way: a sum, a count, a running mask …
-      const Operand& other = left ? y : x;
-      std::int32_t* iout = irow(w.sequential[0]);
-      auto iv = static_cast<std::int32_t>(v);
+  if (w.sequential.empty()) {
+    if (count > 0)
+      for (Carried& c : w.carried) c.value = at(c.next, count - 1);
+    return count;
+  }
+  Carried& carried = w.carried[0];
+  const int step = w.sequential[0];
+  const Node& n = nodes[step];
+  const bool left = nodes[n.x].carried;  // the carried value is the left operand
+  const int other = left ? n.y : n.x;
+  if (n.integer) {
+    std::int32_t* out = irow(step);
+    auto v = static_cast<std::int32_t>(carried.value);
+    const bool divides = n.opcode == OP_SLASH || n.opcode == OP_MOD;
+    for (int j = 0; j < count; ++j) {
+      const auto o = static_cast<std::int32_t>(at(other, j));
+      if (divides && (left ? o : v) == 0) {
+        carried.value = v;
+        return j;
+      }
+      out[j] = v = left ? IntApply(n.opcode, v, o) : IntApply(n.opcode, o, v);
+    }
+    carried.value = v;
+    return count;
+  }
+  double* out = row(step);
+  double v = carried.value;
+  auto run = [&](auto f) {
+    for (int j = 0; j < count; ++j) {
+      const double o = at(other, j);
+      out[j] = v = left ? f(v, o) : f(o, v);
+    }
+    return count;
+  };
+  int done = count;
+  switch (n.op) {
+    case Node::ADD: run([](double f, double g) { return f + g; }); break;
+    case Node::SUBTRACT: run([](double f, double g) { return f - g; }); break;
+    case Node::MULTIPLY: run([](double f, double g) { return f * g; }); break;
+    case Node::POWER: run([](double f, double g) { return std::pow(f, g); }); break;
+    case Node::MIN: run([](double f, double g) { return f > g ? g : f; }); break;
+    case Node::MAX: run([](double f, double g) { return f < g ? g : f; }); break;
+    case Node::DIVIDE:
       for (int j = 0; j < count; ++j) {
-        const auto o = static_cast<std::int32_t>(other.At(registers, j));
-        iout[j] = iv = left ? IntApply(n.opcode, iv, o) : IntApply(n.opcode, o, iv);
-      }
-      w.carried[0].value = iv;
-      return count;
-    }
-    if (!n.integer && left != right && n.y >= 0 && n.op != Node::DIVIDE &&
-        n.op != Node::POWER) {
-      const Operand& other = left ? y : x;
-      auto run = [&](auto f) {
-        for (int j = 0; j < count; ++j) out[j] = v = left ? f(v, other.At(registers, j))
-                                                          : f(other.At(registers, j), v);
-      };
-      switch (n.op) {
-        case Node::ADD: run([](double f, double g) { return f + g; }); break;
-        case Node::SUBTRACT: run([](double f, double g) { return f - g; }); break;
-        case Node::MULTIPLY: run([](double f, double g) { return f * g; }); break;
-        case Node::MIN: run([](double f, double g) { return f > g ? g : f; }); break;
-        default: run([](double f, double g) { return f < g ? g : f; }); break;
-      }
-      w.carried[0].value = v;
-      return count;
-    }
-  }
-  std::vector<Operand> xs, ys;
-  for (int k : w.sequential) {
-    xs.push_back(operand(nodes[k].x));
-    ys.push_back(nodes[k].y >= 0 ? operand(nodes[k].y) : Operand());
-  }
-  std::vector<Operand> next;
-  for (const Carried& c : w.carried) next.push_back(operand(c.next));
-  double after[kMost];
-  for (int j = 0; j < count; ++j) {
-    for (std::size_t k = 0; k < w.sequential.size(); ++k) {
-      const Node& n = nodes[w.sequential[k]];
-      const double f = xs[k].At(registers, j), g = ys[k].At(registers, j);
-      double r;
-      if (n.integer) {
-        // An integer operand's register or row holds it exactly; F>S's operand is a float.
-        std::int32_t v;
-        if (n.op == Node::INT_FROM_FLOAT) {
-          v = forth_engine::FloatToInt(f);
-        } else if (const auto a = static_cast<std::int32_t>(f); n.op == Node::INT_UNARY) {
-          v = IntApply(n.opcode, a);
-        } else {
-          const auto b = static_cast<std::int32_t>(g);
-          if ((n.opcode == OP_SLASH || n.opcode == OP_MOD) && b == 0) {
-            for (int c = 0; c < carried; ++c) w.carried[c].value = registers[c];
-            return j;
-          }
-          v = IntApply(n.opcode, a, b);
-        }
-        registers[slot[k]] = v;
-        irow(w.sequential[k])[j] = v;
-        continue;
-      }
-      switch (n.op) {
-        case Node::FROM_INT_NODE: r = f; break;
-        case Node::NEGATE: r = -f; break;
-        case Node::FUNCTION: r = FloatFunction(n.function, f); break;
-        case Node::ADD: r = f + g; break;
-        case Node::SUBTRACT: r = f - g; break;
-        case Node::MULTIPLY: r = f * g; break;
-        case Node::DIVIDE:
-          if (g == 0.0) {
-            for (int c = 0; c < carried; ++c) w.carried[c].value = registers[c];
-            return j;
-          }
-          r = f / g;
+        const double o = at(other, j), divisor = left ? o : v;
+        if (divisor == 0.0) {
+          done = j;
           break;
-        case Node::POWER: r = std::pow(f, g); break;
-        case Node::MIN: r = f > g ? g : f; break;
-        default: r = f < g ? g : f; break;
+        }
+        out[j] = v = left ? v / o : o / v;
       }
-      registers[slot[k]] = r;
-      row(w.sequential[k])[j] = r;
-    }
-    for (int c = 0; c < carried; ++c) after[c] = next[c].At(registers, j);
-    for (int c = 0; c < carried; ++c) registers[c] = after[c];
+      break;
+    default: break;
   }
-  for (int c = 0; c < carried; ++c) w.carried[c].value = registers[c];
-  return count;
+  carried.value = v;
+  return done;
 }
 
 // Passes first … first + count − 1 of every node into its row (a constant's row unused):

@@ -385,24 +385,28 @@ TEST(ForthDifferential, LoopsRunAsVectorsGiveThePlainStepsResults) {
       {"FB 1000 0 DO DUP I 8 * + I S>F ROT F! LOOP DROP", true},     // a cell from below
       // A division by zero at pass 500: the passes before it as vectors, then the failure.
       {"0E0 FA 4000 + F! 1000 0 DO 1E0 FA I 8 * + F@ F/ FB I 8 * + F! LOOP", true},
-      // Floats on the stack that each pass replaces: a sum, a running least, two at once
-      // with a store of each pass's value, a division by zero in the middle of a recurrence.
+      // Floats on the stack that each pass replaces: a sum, a running least, a division by
+      // zero at pass 500.
       {"0E0 1000 0 DO FA I 8 * + F@ F+ LOOP F.", true},
       {"1E30 1000 0 DO FA I 8 * + F@ FSIN FMIN LOOP F.", true},
-      {"0E0 1E0 1000 0 DO FA I 8 * + F@ FDUP FROT F+ FSWAP FROT F* 0.999E0 F* FSWAP "
-       "FOVER FB I 8 * + F! LOOP F. F.",
-       true},
-      {"0E0 FA 4000 + F! 1E0 1000 0 DO FA I 8 * + F@ F/ 2E0 F+ LOOP F.", true},
+      {"0E0 FA 4000 + F! 1E0 1000 0 DO FA I 8 * + F@ F/ LOOP F.", true},
       {"7 0E0 1000 0 DO FA I 8 * + F@ F+ OVER DROP LOOP F. .", true},
       // Integers of each pass that are no start + step·pass: read, computed, stored, summed;
-      // a division by zero at pass 500; a count and a running mask carried on the stack.
+      // a division by zero at pass 500, in a row and in what the passes carry.
       {"1000 0 DO FA I 8 * + F@ F>S 3 * 100 - I XOR FB I 4 * + ! LOOP", true},
       {"1000 0 DO I 500 - FB I 4 * + ! LOOP 1000 0 DO 100000 FB I 4 * + @ / SA I 4 * + ! LOOP",
        true},
       {"2 0 DO 0 1000 0 DO I J 1+ * I 7 + XOR 255 AND + LOOP . LOOP", true},
-      {"0 -1 1000 0 DO SA I + C@ I 2* MAX AND SWAP I 3 MOD 0= - SWAP LOOP . .", true},
-      {"0 1000 0 DO FB I 2* + W@ S>F FSQRT F>S + 1000003 MOD LOOP .", true},
-      // Not as vectors.
+      {"1000 0 DO I 500 - FB I 4 * + ! LOOP 1000000 1000 0 DO FB I 4 * + @ / LOOP .", true},
+      // Not as vectors: values that each pass replaces by more than one step of them (as fast
+      // step by step).
+      {"0E0 1E0 1000 0 DO FA I 8 * + F@ FDUP FROT F+ FSWAP FROT F* 0.999E0 F* FSWAP "
+       "FOVER FB I 8 * + F! LOOP F. F.",
+       false},
+      {"0E0 FA 4000 + F! 1E0 1000 0 DO FA I 8 * + F@ F/ 2E0 F+ LOOP F.", false},
+      {"0 -1 1000 0 DO SA I + C@ I 2* MAX AND SWAP I 3 MOD 0= - SWAP LOOP . .", false},
+      {"0 1000 0 DO FB I 2* + W@ S>F FSQRT F>S + 1000003 MOD LOOP .", false},
+      // Nor these.
       {"0E0 1000 0 DO FA I 8 * + F@ F+ OVER FB I 4 * + ! LOOP F.", false},  // a half as a cell
       {"999 0 DO FA I 8 * + F@ 0.5E0 F* FA I 1+ 8 * + F! LOOP", false},  // the next pass reads it
       {"1000 0 DO I S>F FA I 8 * + F! FA I 8 * + F@ FDUP F* FB I 8 * + F! LOOP", false},
