@@ -189,6 +189,19 @@ bool Conflict(const Access& x, const Access& y, std::int64_t passes) {
 
 }  // namespace
 
+// Where and how a loop starts: its first step, the stacks (the loop's frame not pushed), the
+// first index and the limit with their tags, and the passes.
+struct LoopStart {
+  const ForthBlock* block;
+  const std::uint8_t* body;
+  std::ptrdiff_t sp, rsp;
+  std::int32_t index;
+  std::uint8_t indexTag;
+  std::int32_t limit;
+  std::uint8_t limitTag;
+  std::uint32_t passes;
+};
+
 struct ForthVectorLoops::State {
   // The body read for one run.
   std::vector<Cell> data, returns;
@@ -211,14 +224,9 @@ struct ForthVectorLoops::State {
   };
   Refusal refusals[kRefusalSlots];
 
-  Verdict Read(ForthEngine& e, const ForthBlock* block, const std::uint8_t* body,
-               std::ptrdiff_t sp, std::ptrdiff_t rsp, std::int32_t index, std::uint8_t indexTag,
-               std::int32_t limit, std::uint8_t limitTag, std::uint32_t passes,
-               const std::uint8_t*& after, std::vector<char>& carriedInts);
-  Verdict ReadOnce(ForthEngine& e, const ForthBlock* block, const std::uint8_t* body,
-                   std::ptrdiff_t sp, std::ptrdiff_t rsp, std::int32_t index,
-                   std::uint8_t indexTag, std::int32_t limit, std::uint8_t limitTag,
-                   std::uint32_t passes, const std::uint8_t*& after,
+  Verdict Read(ForthEngine& e, const LoopStart& start, const std::uint8_t*& after,
+               std::vector<char>& carriedInts);
+  Verdict ReadOnce(ForthEngine& e, const LoopStart& start, const std::uint8_t*& after,
                    std::vector<char>& carriedInts, bool& again);
   std::uint32_t Runs(ForthEngine& e, std::uint32_t passes, std::ptrdiff_t sp);
 };
@@ -730,11 +738,7 @@ Verdict Reader::Step(std::uint8_t op, const std::uint8_t* operand, bool& end) {
 
 }  // namespace
 
-Verdict ForthVectorLoops::State::Read(ForthEngine& e, const ForthBlock* block,
-                                      const std::uint8_t* body, std::ptrdiff_t sp,
-                                      std::ptrdiff_t rsp, std::int32_t index,
-                                      std::uint8_t indexTag, std::int32_t limit,
-                                      std::uint8_t limitTag, std::uint32_t passes,
+Verdict ForthVectorLoops::State::Read(ForthEngine& e, const LoopStart& start,
                                       const std::uint8_t*& after,
                                       std::vector<char>& carriedInts) {
   // Integers below the loop that the passes replace are found by reading the body; it is
@@ -742,20 +746,16 @@ Verdict ForthVectorLoops::State::Read(ForthEngine& e, const ForthBlock* block,
   // one that a pass leaves as it was is the same in every pass all the same).
   for (int reading = 0; reading < 2; ++reading) {
     bool again = false;
-    const Verdict v = ReadOnce(e, block, body, sp, rsp, index, indexTag, limit, limitTag, passes,
-                               after, carriedInts, again);
+    const Verdict v = ReadOnce(e, start, after, carriedInts, again);
     if (!again) return v;
   }
   return Verdict::Refused;
 }
 
-Verdict ForthVectorLoops::State::ReadOnce(ForthEngine& e, const ForthBlock* block,
-                                          const std::uint8_t* body, std::ptrdiff_t sp,
-                                          std::ptrdiff_t rsp, std::int32_t index,
-                                          std::uint8_t indexTag, std::int32_t limit,
-                                          std::uint8_t limitTag, std::uint32_t passes,
+Verdict ForthVectorLoops::State::ReadOnce(ForthEngine& e, const LoopStart& start,
                                           const std::uint8_t*& after,
                                           std::vector<char>& carriedInts, bool& again) {
+  const auto [block, body, sp, rsp, index, indexTag, limit, limitTag, passes] = start;
   data.clear(), returns.clear(), nodes.clear(), stores.clear(), accesses.clear();
   carried.clear();
   Reader r(e, *this, passes);
@@ -1236,8 +1236,8 @@ ForthVectorLoopRun ForthVectorLoops::Run(ForthEngine& e, const ForthBlock* block
   if (refusal.body != body || refusal.unmaps != e.memory.Unmaps())
     refusal = State::Refusal{body, e.memory.Unmaps(), 0, false, {}};
   if (refusal.refused) return run;
-  const Verdict v = m_state->Read(e, block, body, sp, rsp, index, indexTag, limit, limitTag,
-                                  passes, run.after, refusal.carriedInts);
+  const LoopStart start{block, body, sp, rsp, index, indexTag, limit, limitTag, passes};
+  const Verdict v = m_state->Read(e, start, run.after, refusal.carriedInts);
   if (v != Verdict::Runs) {
     // A loop declined for its values three times running is not read again.
     refusal.refused = v == Verdict::Refused || ++refusal.declines >= 3;
