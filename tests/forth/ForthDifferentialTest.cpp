@@ -51,7 +51,8 @@ RunTrace Trace(const std::string& source, bool fuse, int interruptAfter = 0,
   const ForthFileResult r = RunForthSource(engine, source, out);
   if (interrupter.joinable()) interrupter.join();
   if (vectorPasses) *vectorPasses = engine.vectorLoops.Passes();
-  RunTrace t{r.compileCode, r.vmCode, r.message, out.str()};
+  RunTrace t;
+  t.compileCode = r.compileCode, t.vmCode = r.vmCode, t.message = r.message, t.output = out.str();
   for (int i = ForthDepth(engine) - 1; i >= 0; --i) {
     t.data.push_back(ForthCell(engine, i));
     t.dataTags += static_cast<char>(ForthTag(engine, i));
