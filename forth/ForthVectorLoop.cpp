@@ -24,8 +24,8 @@ constexpr int kEntryCells = 32;    // cells below the loop that the body may rea
 constexpr int kReturnCells = 16;   // cells below the loop's frame that J and R@ may reach
 constexpr int kRefusalSlots = 256;
 
-// A cell of the stacks in pass t: an integer a + b·t (mod 2^32) with its tag, or one half of
-// a float that differs by pass (a node of the graph).
+// A cell of the stacks in pass t: an integer a + b·t (mod 2^32) or another integer of the
+// pass (a node of the graph), with its tag; or one half of a float that differs by pass.
 struct Cell {
   bool half = false;
   bool high = false;  // a half: the float's high half (the deeper cell)
@@ -39,9 +39,9 @@ struct Cell {
   bool operator==(const Cell&) const = default;
 };
 
-// A float of each pass: a literal or what is the same in every pass, a load, an integer of
-// the pass made a float, a float of the stack that each pass replaces (a sum, say: what the
-// pass before left), or a float word of earlier nodes.
+// A value of each pass. Floats: a literal or what is the same in every pass, a load, an
+// integer of the pass made a float, a float of the stack that each pass replaces (a sum,
+// say: what the pass before left), or a float word of earlier nodes.
 struct Node {
   enum Op : std::uint8_t {
     CONSTANT, LOAD_SINGLE, LOAD_DOUBLE, FROM_INT, CARRIED, ADD, SUBTRACT, MULTIPLY, DIVIDE,
@@ -58,13 +58,13 @@ struct Node {
   std::uint32_t a = 0, b = 0;           // FROM_INT: a + b·t
   const std::uint8_t* at = nullptr;     // a load: pass 0's bytes
   std::int64_t stride = 0;
-  bool carried = false;  // it depends on a carried float: computed pass by pass, in order
+  bool carried = false;  // it depends on a value that each pass replaces: pass by pass
   bool integer = false;  // its rows hold 32-bit integers
   std::uint8_t opcode = 0;  // INT_BINARY, INT_UNARY: the core word; INT_LOAD: 1, 2 or 4 bytes
 };
 
-// A float of the stack below the loop that each pass replaces: its high half's place among
-// the cells read below the loop, and the node each pass leaves there.
+// A float or integer of the stack below the loop that each pass replaces: its (high half's)
+// place among the cells read below the loop, and the node each pass leaves there.
 struct Carried {
   int node = -1;
   std::size_t place = 0;
@@ -187,8 +187,6 @@ bool Conflict(const Access& x, const Access& y, std::int64_t passes) {
   return load.store || load.order > store.order;
 }
 
-}  // namespace
-
 // Where and how a loop starts: its first step, the stacks (the loop's frame not pushed), the
 // first index and the limit with their tags, and the passes.
 struct LoopStart {
@@ -201,6 +199,8 @@ struct LoopStart {
   std::uint8_t limitTag;
   std::uint32_t passes;
 };
+
+}  // namespace
 
 struct ForthVectorLoops::State {
   // The body read for one run.
@@ -254,9 +254,9 @@ class Reader {
     c.tag = tag, c.a = a, c.b = b;
     Push(c);
   }
-  // An integer of every pass: the top, not a float's half. A cell below the loop read so is
-  // noted: a float there cannot be one that the passes replace.
-  // An integer below the loop that each pass replaces becomes its node.
+  // An integer on top (not a float's half). A cell below the loop read so is noted (a float
+  // there cannot be one that the passes replace); an integer there that each pass replaces
+  // becomes its node.
   bool PopInt(Cell& c) {
     if (!Pop(c) || c.half) return false;
     if (c.entry >= 0) {
@@ -278,7 +278,8 @@ class Reader {
     n.op = Node::INT_AFFINE, n.integer = true, n.a = c.a, n.b = c.b;
     return AddNode(n);
   }
-  // -1 when a float that the passes replace holds the cell.
+  // The integer below the loop at place, which each pass replaces: a node of its own, its
+  // value what the cell holds; -1 when a float that the passes replace holds the cell.
   int CarriedIntNode(std::size_t place) {
     for (const Carried& c : m_s.carried) {
       if (c.integer && c.place == place) return c.node;
@@ -305,8 +306,8 @@ class Reader {
   }
   bool IsConstant(int node) const { return m_s.nodes[node].op == Node::CONSTANT; }
   // The float below the loop whose high half is at place: a node of its own, its value
-  // what the cells hold (each pass may replace it).
-  // -1 when its cells overlap another such float's.
+  // what the cells hold (each pass may replace it); -1 when its cells overlap another value
+  // that the passes replace.
   int CarriedNode(std::size_t place) {
     for (const Carried& c : m_s.carried) {
       if (c.integer) {
@@ -350,7 +351,16 @@ class Reader {
       node = CarriedNode(static_cast<std::size_t>(high.entry));
       return node >= 0;
     }
-    if (!low.half && !high.half && low.b == 0 && high.b == 0) {
+    if (!low.half && !high.half && low.b == 0 && high.b == 0 && low.inode < 0 &&
+        high.inode < 0) {
+      // Cells below the loop read so are the same in every pass: none that the passes
+      // replace (noted, as integer reads are).
+      for (const Cell* c : {&low, &high}) {
+        if (c->entry < 0) continue;
+        const auto place = static_cast<std::size_t>(c->entry);
+        if (place < m_carriedInts.size() && m_carriedInts[place]) return false;
+        m_intRead.push_back(place);
+      }
       node = Constant(std::bit_cast<double>(std::uint64_t(high.a) << 32 | low.a));
       return true;
     }
@@ -809,7 +819,8 @@ Verdict ForthVectorLoops::State::ReadOnce(ForthEngine& e, const LoopStart& start
   if (data.size() != entered.size()) return Verdict::Refused;
   for (std::size_t k = 0; k < data.size(); ++k) {
     if (data[k] == entered[k]) continue;
-    if (!data[k].half && data[k].inode >= 0) {
+    if (!data[k].half) {
+      if (data[k].entry >= 0) return Verdict::Refused;  // a cell moved from another place
       if (k >= carriedInts.size() || !carriedInts[k]) {  // to be read again as one
         carriedInts.resize(entered.size());
         carriedInts[k] = 1;
@@ -818,9 +829,10 @@ Verdict ForthVectorLoops::State::ReadOnce(ForthEngine& e, const LoopStart& start
       }
       const int c = r.CarriedIntNode(k);
       if (c < 0) return Verdict::Refused;
-      if (data[k].inode != c)
+      const int next = r.IntNode(data[k]);
+      if (next != c)
         for (Carried& f : carried)
-          if (f.node == c) f.next = data[k].inode, f.tag = data[k].tag;
+          if (f.node == c) f.next = next, f.tag = data[k].tag;
       continue;
     }
     const Cell& high = data[k];

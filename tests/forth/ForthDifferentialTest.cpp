@@ -398,6 +398,7 @@ TEST(ForthDifferential, LoopsRunAsVectorsGiveThePlainStepsResults) {
       {"1000 0 DO I 500 - FB I 4 * + ! LOOP 1000 0 DO 100000 FB I 4 * + @ / SA I 4 * + ! LOOP",
        true},
       {"2 0 DO 0 1000 0 DO I J 1+ * I 7 + XOR 255 AND + LOOP . LOOP", true},
+      {"0 1000 0 DO I + LOOP . 5 1000 0 DO DROP I 3 * LOOP .", true},
       {"1000 0 DO I 500 - FB I 4 * + ! LOOP 1000000 1000 0 DO FB I 4 * + @ / LOOP .", true},
       // Not as vectors: values that each pass replaces by more than one step of them (as fast
       // step by step).
@@ -407,6 +408,9 @@ TEST(ForthDifferential, LoopsRunAsVectorsGiveThePlainStepsResults) {
       {"0E0 FA 4000 + F! 1E0 1000 0 DO FA I 8 * + F@ F/ 2E0 F+ LOOP F.", false},
       {"0 -1 1000 0 DO SA I + C@ I 2* MAX AND SWAP I 3 MOD 0= - SWAP LOOP . .", false},
       {"0 1000 0 DO FB I 2* + W@ S>F FSQRT F>S + 1000003 MOD LOOP .", false},
+      // Integers read as a float's halves: one of each pass, one the passes replace.
+      {"500 0 DO FB I 4 * + @ 0 SWAP FA I 8 * + F! LOOP", false},
+      {"0 1000 0 DO DUP 0 FB I 8 * + F! 1 + LOOP .", false},
       // Nor these.
       {"0E0 1000 0 DO FA I 8 * + F@ F+ OVER FB I 4 * + ! LOOP F.", false},  // a half as a cell
       {"999 0 DO FA I 8 * + F@ 0.5E0 F* FA I 1+ 8 * + F! LOOP", false},  // the next pass reads it
