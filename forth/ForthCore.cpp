@@ -75,9 +75,6 @@ inline double JoinFloat(std::int32_t low, std::int32_t high) {
 inline std::int32_t LowHalf(double d) {
   return static_cast<std::int32_t>(std::bit_cast<std::uint64_t>(d));
 }
-inline std::int32_t HighHalf(double d) {
-  return static_cast<std::int32_t>(std::bit_cast<std::uint64_t>(d) >> 32);
-}
 
 // The float words: what each computes of the float below (f) and the one on top (g).
 #define FLOAT_BINARIES(X)   \

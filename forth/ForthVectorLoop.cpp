@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "forth/ForthEngineState.h"
+#include "forth/FormulaSteps.h"
 #include "forth/VectorMath.h"
 
 namespace torven {
@@ -92,13 +93,6 @@ struct Access {
 };
 
 enum class Verdict { Runs, Declined, Refused };  // Refused: never, whatever the values
-
-// A formula function of one float, as the core computes it.
-double FloatFunction(std::uint8_t function, double f) {
-  return function == OP_FSQRT  ? std::sqrt(f)
-         : function == OP_FABS ? std::fabs(f)
-                               : ScalarFunction(function, f);
-}
 
 // The core's integer words of two cells and of one, on 32-bit cells; a division by zero is
 // the caller's to catch first.
@@ -407,7 +401,7 @@ class Reader {
       double r = f;
       switch (op) {
         case Node::NEGATE: r = -f; break;
-        case Node::FUNCTION: r = FloatFunction(function, f); break;
+        case Node::FUNCTION: r = FormulaScalarFunction(function, f, false); break;
         default: break;
       }
       PushFloat(Constant(r));
@@ -872,7 +866,7 @@ Verdict ForthVectorLoops::State::ReadOnce(ForthEngine& e, const LoopStart& start
       const double f = nodes[n.x].value, g = y ? nodes[n.y].value : 0;
       if (n.op == Node::DIVIDE && g == 0.0) return Verdict::Declined;  // the first pass fails
       n.value = n.op == Node::NEGATE     ? -f
-                : n.op == Node::FUNCTION ? FloatFunction(n.function, f)
+                : n.op == Node::FUNCTION ? FormulaScalarFunction(n.function, f, false)
                                          : Reader::Apply(n.op, f, g);
       n.op = Node::CONSTANT;
     }
