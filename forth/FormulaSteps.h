@@ -52,8 +52,11 @@ inline double FormulaPower(double f, double g) {
 // A function of one value: the C library's with library (a fit's differences of nearby values
 // want its half-ulp results), else as the core computes it (VectorMath.h).
 inline double FormulaScalarFunction(std::uint8_t opcode, double f, bool library) {
-  if (!library) return opcode == OP_FSQRT ? std::sqrt(f) : opcode == OP_FABS ? std::fabs(f)
-                                                                             : ScalarFunction(opcode, f);
+  if (!library) {
+    if (opcode == OP_FSQRT) return std::sqrt(f);
+    if (opcode == OP_FABS) return std::fabs(f);
+    return ScalarFunction(opcode, f);
+  }
   switch (opcode) {
     case OP_FSIN: return std::sin(f);
     case OP_FCOS: return std::cos(f);
