@@ -912,10 +912,9 @@ TORVEN_INLINE void Each(double* out, int count, F f) {
   for (int j = 0; j < count; ++j) out[j] = f(j);
 }
 
-
-// What a block of passes works on: the nodes with a row each, the stores, the carried
-// floats (their values before the block, after it when it ends) and the nodes that depend on
-// them.
+// What a block of passes works on: the nodes with a row each, the stores, the values that
+// each pass replaces (as the block finds them, then as it leaves them) and the nodes that
+// depend on them.
 struct Work {
   const std::vector<Node>& nodes;
   const std::vector<Store>& stores;
@@ -939,9 +938,16 @@ TORVEN_INLINE int RunPassByPass(Work& w, int count) {
     if (n.op == Node::CONSTANT) return n.value;
     return n.integer ? static_cast<double>(irow(node)[j]) : row(node)[j];
   };
+  // Each carried value's own row holds it as each pass finds it (a store may take it).
+  auto before = [&](const Carried& c, int j, double v) {
+    if (nodes[c.node].integer) irow(c.node)[j] = static_cast<std::int32_t>(v);
+    else row(c.node)[j] = v;
+  };
   if (w.sequential.empty()) {
-    if (count > 0)
-      for (Carried& c : w.carried) c.value = at(c.next, count - 1);
+    for (Carried& c : w.carried) {
+      for (int j = 0; j < count; ++j) before(c, j, j == 0 ? c.value : at(c.next, j - 1));
+      if (count > 0) c.value = at(c.next, count - 1);
+    }
     return count;
   }
   Carried& carried = w.carried[0];
@@ -951,9 +957,11 @@ TORVEN_INLINE int RunPassByPass(Work& w, int count) {
   const int other = left ? n.y : n.x;
   if (n.integer) {
     std::int32_t* out = irow(step);
+    std::int32_t* own = irow(carried.node);
     auto v = static_cast<std::int32_t>(carried.value);
     const bool divides = n.opcode == OP_SLASH || n.opcode == OP_MOD;
     for (int j = 0; j < count; ++j) {
+      own[j] = v;
       const auto o = static_cast<std::int32_t>(at(other, j));
       if (divides && (left ? o : v) == 0) {
         carried.value = v;
@@ -965,9 +973,11 @@ TORVEN_INLINE int RunPassByPass(Work& w, int count) {
     return count;
   }
   double* out = row(step);
+  double* own = row(carried.node);
   double v = carried.value;
   auto run = [&](auto f) {
     for (int j = 0; j < count; ++j) {
+      own[j] = v;
       const double o = at(other, j);
       out[j] = v = left ? f(v, o) : f(o, v);
     }
@@ -983,6 +993,7 @@ TORVEN_INLINE int RunPassByPass(Work& w, int count) {
     case Node::MAX: run([](double f, double g) { return f < g ? g : f; }); break;
     case Node::DIVIDE:
       for (int j = 0; j < count; ++j) {
+        own[j] = v;
         const double o = at(other, j), divisor = left ? o : v;
         if (divisor == 0.0) {
           done = j;

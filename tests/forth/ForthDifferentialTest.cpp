@@ -264,6 +264,7 @@ class ProgramMaker {
           Say(std::to_string(64 + Pick(400)) + " 0 DO " +
               (Pick(2) ? "FA I 8 * + F@ F>S" : "SA I 4 * + SF@ 10E0 F* F>S"));
           for (int k = Pick(4); k >= 0; --k) Say(kInts[Pick(12)]);
+          if (sum && Pick(3) == 0) Say("OVER SA I 4 * + !");  // the value before the step
           Say(std::string(sum ? kIntInto[Pick(6)] : "FB I 4 * + !") + " LOOP");
           if (sum) Push('i');
           break;
@@ -275,6 +276,7 @@ class ProgramMaker {
         Say(std::to_string(64 + Pick(400)) + " 0 DO " +
             (Pick(2) ? "FA I 8 * + F@" : "SA I 4 * + SF@"));
         for (int k = Pick(5); k >= 0; --k) Say(kOps[Pick(16)]);
+        if (into && Pick(3) == 0) Say("FOVER FB I 8 * + F!");  // the value before the step
         Say(std::string(into ? kInto[Pick(7)] : kTo[Pick(5)]) + " LOOP");
         if (into) Push('f');
         break;
@@ -390,6 +392,10 @@ TEST(ForthDifferential, LoopsRunAsVectorsGiveThePlainStepsResults) {
       // zero at pass 500.
       {"0E0 1000 0 DO FA I 8 * + F@ F+ LOOP F.", true},
       {"1E30 1000 0 DO FA I 8 * + F@ FSIN FMIN LOOP F.", true},
+      // … and each pass's value before the step stored, of a float and of an integer.
+      {"0E0 1000 0 DO FDUP FB I 8 * + F! FA I 8 * + F@ F+ LOOP F.", true},
+      {"7 1000 0 DO DUP SA I 4 * + ! I XOR LOOP .", true},
+      {"7 1000 0 DO DUP SA I 4 * + ! DROP I LOOP .", true},
       {"0E0 FA 4000 + F! 1E0 1000 0 DO FA I 8 * + F@ F/ LOOP F.", true},
       {"7 0E0 1000 0 DO FA I 8 * + F@ F+ OVER DROP LOOP F. .", true},
       // Integers of each pass that are no start + step·pass: read, computed, stored, summed;
