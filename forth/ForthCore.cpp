@@ -989,7 +989,7 @@ L_LIT_BRANCH0 : {  // a constant flag: 0 UNTIL, or 0 before a THEN that UNTIL fo
     const ForthVectorLoopRun run_ =                                                          \
         e.vectorLoops.Run(e, block, ip + 1, sp, rsp, index, indexTag, limit, limitTag);      \
     if (run_.ran) {                                                                          \
-      RELOAD; /* floats on the stack that the passes replaced */                             \
+      RELOAD; /* values on the stack that the passes replaced */                             \
       if (run_.done == static_cast<std::uint32_t>(limit) - static_cast<std::uint32_t>(index)) { \
         ip = run_.after;                                                                     \
         DISPATCH;                                                                            \
