@@ -1,11 +1,12 @@
 // A counted loop whose body is straight work on its index and on memory run as vectors: when
 // DO starts such a loop, its body (and the words it calls) is read once with the values the
 // stack and memory hold, every pass's integers and addresses as the index times a step plus
-// a start, floats as a graph of loads, literals and float words, and the passes then run
-// block by block over arrays of doubles, with the plain steps' results to the bit. A loop that
-// branches, prints, leaves, changes the stack from pass to pass, or reads what an earlier
-// pass wrote is left to the plain steps; so is the rest of a loop that an interrupt or a
-// division by zero stops.
+// a start, other integers and floats as a graph of reads, literals and words, and the passes
+// then run block by block over rows, with the plain steps' results to the bit. A value on the
+// stack that each pass replaces by one step of it (a sum, a count) runs beside them. A loop
+// that branches, prints, leaves, changes the stack otherwise from pass to pass, or reads what
+// another pass writes is left to the plain steps; so is the rest of a loop that an interrupt
+// or a division by zero stops.
 #pragma once
 
 #include <cstddef>
