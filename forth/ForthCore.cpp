@@ -1080,14 +1080,16 @@ L_POINT_LOOP : {
 // The routines while the top float is held in ftos. Each checks what it needs first; when
 // anything is missing it writes the float to its cells and runs the plain routine, which
 // fails as ever.
-#define F_BINARY(id, expr)                     \
-  L_F_##id : {                                 \
-    if (sp > DS0 - 4) goto L_FS_##id;          \
-    const double g = ftos;                     \
-    SECOND_FLOAT(f);                           \
-    sp += 2;                                   \
-    ENTER_FLOAT(expr);                         \
+// A division by zero is one more thing missing (the plain routine fails).
+#define F_BINARY_UNLESS(id, missing, expr)           \
+  L_F_##id : {                                       \
+    if (sp > DS0 - 4 || (missing)) goto L_FS_##id;   \
+    const double g = ftos;                           \
+    SECOND_FLOAT(f);                                 \
+    sp += 2;                                         \
+    ENTER_FLOAT(expr);                               \
   }
+#define F_BINARY(id, expr) F_BINARY_UNLESS(id, false, expr)
 #define F_UNARY(id, expr)  \
   L_F_##id : {             \
     const double f = ftos; \
@@ -1103,33 +1105,22 @@ L_POINT_LOOP : {
     TG(0) = FORTH_TAG_INT;            \
     NEXT;                             \
   }
-#define F_LITERAL(id, expr)       \
-  L_F_##id : {                    \
-    double g;                     \
-    std::memcpy(&g, ip + 1, 8);   \
-    const double f = ftos;        \
-    ip += 9;                      \
-    ENTER_FLOAT(expr);            \
+#define F_LITERAL_UNLESS(id, missing, expr) \
+  L_F_##id : {                              \
+    double g;                               \
+    std::memcpy(&g, ip + 1, 8);             \
+    if (missing) goto L_FS_##id;            \
+    const double f = ftos;                  \
+    ip += 9;                                \
+    ENTER_FLOAT(expr);                      \
   }
+#define F_LITERAL(id, expr) F_LITERAL_UNLESS(id, false, expr)
   FLOAT_BINARIES(F_BINARY)
   FLOAT_UNARIES(F_UNARY)
   FLOAT_COMPARES(F_COMPARE)
   FLOAT_LITERAL_BINARIES(F_LITERAL)
-L_F_FSLASH : {
-  if (sp > DS0 - 4 || ftos == 0.0) goto L_FS_FSLASH;
-  const double g = ftos;
-  SECOND_FLOAT(f);
-  sp += 2;
-  ENTER_FLOAT(f / g);
-}
-L_F_FLIT_SLASH : {
-  double g;
-  std::memcpy(&g, ip + 1, 8);
-  if (g == 0.0) goto L_FS_FLIT_SLASH;
-  const double f = ftos;
-  ip += 9;
-  ENTER_FLOAT(f / g);
-}
+  F_BINARY_UNLESS(FSLASH, ftos == 0.0, f / g)
+  F_LITERAL_UNLESS(FLIT_SLASH, g == 0.0, f / g)
 L_F_FLOATLIT : {
   if (sp < 1) goto L_FS_FLOATLIT;
   std::memcpy(&T(0), &ftos, 8);
