@@ -78,8 +78,8 @@ class AnsweringServices : public WindowServices {
   }
   std::optional<std::string> ClipboardText() override { return m_platform.ClipboardText(); }
   ClipboardOutcome CopyText(const std::string& text) override { return m_platform.CopyText(text); }
-  std::optional<std::string> FigureRecipe(const std::string& path) override {
-    return m_platform.FigureRecipe(path);
+  std::optional<std::string> FigureRecipe(const std::string& path, const std::atomic<bool>* stop) override {
+    return m_platform.FigureRecipe(path, stop);
   }
   WriteResult ExportImage(PlotState& plot, const std::string& path, const ImageSize& size,
                           const std::string& recipe) override {

@@ -147,8 +147,9 @@ class CommandContext {
   // recipe records of it).
   virtual Recipe& GetRecipe() = 0;
   virtual void NoteAnswer(const std::string& answer) = 0;
-  // A file opened by the user (not by a script): the recipe opens it too.
-  virtual void NoteOpened(const std::string& path) = 0;
+  // A file opened by the user (not by a script): the recipe opens it too. digest is the
+  // file's SHA-256 when the reading made it; "" has it made here.
+  virtual void NoteOpened(const std::string& path, const std::string& digest = "") = 0;
   // The window's work is in a session file now (saved or opened): nothing to recover.
   virtual void NoteSessionSaved() = 0;
   // What View > Follow follows.

@@ -150,7 +150,19 @@ void OpenWorkspaceFile(CommandContext& context, const std::string& path) {
 // A picture is no data: one that Torven made carries its recipe, which makes it again.
 void OpenFigure(CommandContext& context, const std::string& name) {
   WindowServices& services = context.Services();
-  const std::optional<std::string> recipe = services.FigureRecipe(name);
+  // A picture from elsewhere may be large, or a pipe or a device under a picture's name: it is
+  // searched beside the window (Esc stops), and so are the recipe's inputs hashed.
+  std::optional<std::string> recipe;
+  std::vector<std::string> changed;
+  const std::atomic<bool>* stop = context.Cancel().Flag();
+  context.RunStoppable([&] {
+    recipe = services.FigureRecipe(name, stop);
+    if (std::string other; recipe && RecipeIsPlain(*recipe, other)) changed = ChangedInputs(*recipe, stop);
+  });
+  if (context.Cancel().Cancelled()) {
+    services.SetPaneText(0, "Stopped.");
+    return;
+  }
   if (!recipe) {
     services.MessageBox(name + " is a picture without a Torven recipe: there is no data in it to read.");
     return;
@@ -164,7 +176,7 @@ void OpenFigure(CommandContext& context, const std::string& name) {
     return;
   }
   std::string question = name + " was made by Torven. Make its figure again from its recipe?";
-  if (const std::vector<std::string> changed = ChangedInputs(*recipe); !changed.empty()) {
+  if (!changed.empty()) {
     question += "\nChanged or missing since:";
     for (const std::string& file : changed) question += "\n" + file;
   }
@@ -192,7 +204,7 @@ void OpenHdf5File(CommandContext& context, const std::string& name, const std::s
 
 }  // namespace
 
-void ImportTextFile(CommandContext& context, const std::string& path, const std::string& shownName,
+std::string ImportTextFile(CommandContext& context, const std::string& path, const std::string& shownName,
                     const std::string& datasetName) {
   WindowServices& services = context.Services();
   // Reading runs stoppable (Esc, SIGTERM): a pipe or a device may never end.
@@ -204,7 +216,7 @@ void ImportTextFile(CommandContext& context, const std::string& path, const std:
     ImportDialog dialog(shownName, preview);
     if (services.RunDialog(dialog) != kDialogOk) {
       services.SetPaneText(0, "Nothing read from " + shownName + ".");
-      return;
+      return "";
     }
     control.layout = dialog.Layout();
     control.columns = dialog.Columns();
@@ -220,14 +232,16 @@ void ImportTextFile(CommandContext& context, const std::string& path, const std:
   control.progress = &progress;
   control.runLong = [&](const std::function<void()>& work) { context.RunStoppable(work, &progress); };
   control.datasetName = datasetName;
+  control.digest = true;
   std::string file = path;  // the reader may add ".dat" to a name without one
   bool refused = false;  // the answer's error columns were refused: said already
   ImportResult r = ImportDataFile(
       context.Data(), file,
       [&](int n) { return ChooseColumns(context, n, askedSkip, chosen, refused); }, control);
-  if (refused) return;
+  if (refused) return "";
   AttachErrorColumns(context.Data(), r, chosen);
   ShowImport(context, r, shownName == path ? file : shownName);
+  return r.digest;
 }
 
 void OpenFile(CommandContext& context, const std::string& name) {
@@ -253,6 +267,7 @@ void OpenFile(CommandContext& context, const std::string& name) {
     if (byUser && ws.GetCount() > before) context.NoteOpened(name);
     return;
   }
+  std::string digest;  // of a text file, made while it is read
   if (upper.find(".TVW") != std::string::npos) {
     OpenWorkspaceFile(context, name);
   } else if (upper.find(".4TH") != std::string::npos) {
@@ -263,12 +278,12 @@ void OpenFile(CommandContext& context, const std::string& name) {
   } else if (IsHdf5Name(name)) {
     OpenHdf5File(context, name, upper);
   } else {
-    ImportTextFile(context, name, name, upper);
+    digest = ImportTextFile(context, name, name, upper);
   }
   for (int i = before; i < ws.GetCount(); ++i) ws.GetAt(i)->SetFile(name);
   if (ws.GetCount() > before) {
     context.Services().NoteOpenedFile(name);
-    if (byUser) context.NoteOpened(name);
+    if (byUser) context.NoteOpened(name, digest);
   }
 }
 
@@ -300,6 +315,8 @@ CommandOutcome NewCommand::Run(CommandContext& context, NoParams) {
       context.Services().AsksBeforeDiscarding() && !context.ConfirmDiscard())
     return Cancelled();
   context.ClearWorkspace();
+  // A new workspace is no session yet: Save Session asks for a file again.
+  context.SessionPath().clear();
   return Done("Workspace cleared.");
 }
 

@@ -21,8 +21,8 @@ constexpr const char* OPEN_FILTERS =
 // is): a Forth file runs, the others add datasets, which remember the file.
 void OpenFile(CommandContext& context, const std::string& name);
 // Reads a text data file as File Open does; messages name it shownName, the datasets are
-// named after datasetName.
-void ImportTextFile(CommandContext& context, const std::string& path, const std::string& shownName,
+// named after datasetName. The file's SHA-256, made while it is read ("" for none).
+std::string ImportTextFile(CommandContext& context, const std::string& path, const std::string& shownName,
                     const std::string& datasetName);
 
 // The names in command-line arguments: each argument is one name, split further only at

@@ -191,13 +191,19 @@ void PlotWindow::NoteRecorded() {
   m_recordedWindow = m_plot->CurrentWindow();
 }
 
-void PlotWindow::NoteOpened(const std::string& path) {
+void PlotWindow::NoteOpened(const std::string& path, const std::string& digest) {
   // A file by its absolute name and digest; a database's address as it is (its rows have none).
   const bool address = path.find("://") != std::string::npos;
   std::error_code error;
   const std::string absolute = address ? path : std::filesystem::absolute(path, error).string();
   const std::string name = error ? path : absolute;
-  if (!address) m_recipe.NoteInput(name, Sha256OfFile(name));
+  if (!address) {
+    // Hashed beside the window (a large file takes a while; Esc stops it) unless the reading
+    // hashed it already.
+    std::string sha256 = digest;
+    if (sha256.empty()) RunStoppable([&] { sha256 = Sha256OfFile(name, m_cancel.Flag()); });
+    m_recipe.NoteInput(name, sha256);
+  }
   // The answers its questions were given (the columns), then the file.
   std::string lines;
   for (const std::string& answer : m_answers)

@@ -148,7 +148,7 @@ class PlotWindow : public CommandContext {
   void NoteAnswer(const std::string& answer) override {
     if (!ScriptRunning()) m_answers.push_back(answer);
   }
-  void NoteOpened(const std::string& path) override;
+  void NoteOpened(const std::string& path, const std::string& digest = "") override;
   void NoteSessionSaved() override { m_savedRecipe = m_recipe.Text(); }
   FollowState& Following() override { return m_follow; }
   // The recipe's step of a command the user gave that changed data or the plot; of a gesture

@@ -129,8 +129,12 @@ bool PlainLine(std::string_view line) {
     if (end > at) words.push_back(line.substr(at, end - at));
     at = end + 1;
   }
-  if (words.size() == 2 && words[1] == "COMMAND" && number(words[0], false))
-    return RecipeRecords(std::stoi(std::string(words[0])));
+  if (words.size() == 2 && words[1] == "COMMAND" && number(words[0], false)) {
+    // Any count of digits may stand here: an id beyond every command's is no plain step.
+    int id = 0;
+    const auto [end, ec] = std::from_chars(words[0].data(), words[0].data() + words[0].size(), id);
+    return ec == std::errc() && FindCommand(id) && RecipeRecords(id);
+  }
   if (words.size() == 2 && words[1] == "SELECT") return number(words[0], false);
   if (words.size() == 5 && words[4] == "VIEW!")
     return number(words[0], true) && number(words[1], true) && number(words[2], true) && number(words[3], true);
@@ -188,10 +192,10 @@ std::vector<std::pair<std::string, std::string>> RecipeInputs(const std::string&
   return inputs;
 }
 
-std::vector<std::string> ChangedInputs(const std::string& recipe) {
+std::vector<std::string> ChangedInputs(const std::string& recipe, const std::atomic<bool>* stop) {
   std::vector<std::string> changed;
   for (const auto& [path, digest] : RecipeInputs(recipe))
-    if (Sha256OfFile(path) != digest) changed.push_back(path);
+    if (Sha256OfFile(path, stop) != digest) changed.push_back(path);
   return changed;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <string>
 #include <utility>
 #include <vector>
@@ -64,7 +65,8 @@ std::string SelectStep(int index);
 
 // The inputs a recipe names (its "\ input" lines): path and digest.
 std::vector<std::pair<std::string, std::string>> RecipeInputs(const std::string& recipe);
-// Those of them whose file is missing or whose digest is another now.
-std::vector<std::string> ChangedInputs(const std::string& recipe);
+// Those of them whose file is missing, no regular file, or whose digest is another now. Each
+// file is hashed until *stop is set.
+std::vector<std::string> ChangedInputs(const std::string& recipe, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace torven

@@ -3,6 +3,7 @@
 // clipboard, metafiles and images, and a stream for script output.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -113,8 +114,11 @@ class WindowServices {
   // The recipe goes into the file with the picture.
   virtual WriteResult ExportImage(PlotState& plot, const std::string& path, const ImageSize& size,
                                   const std::string& recipe) = 0;
-  // The recipe a picture file carries (PNG, SVG, PDF); nothing when it has none.
-  virtual std::optional<std::string> FigureRecipe(const std::string&) { return std::nullopt; }
+  // The recipe a picture file carries (PNG, SVG, PDF); nothing when it has none, or when *stop
+  // was set while the file was searched. Called beside the window.
+  virtual std::optional<std::string> FigureRecipe(const std::string&, const std::atomic<bool>* = nullptr) {
+    return std::nullopt;
+  }
   // Whether text data files that ask for a closer look (three or more columns, a names row,
   // decimal commas) are shown in the import dialog; otherwise the typed column question asks.
   virtual bool OffersImportDialog() const { return false; }

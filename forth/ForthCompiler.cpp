@@ -172,6 +172,8 @@ class Compiler {
     std::size_t start = pos + 1;
     std::size_t close = start <= line.size() ? line.find('"', start) : std::string_view::npos;
     if (close == std::string_view::npos) return FORTH_COMPILE_END_OF_STRING;
+    // The count is one byte: a longer text would wrap to another length (a path cut short).
+    if (close - start > 255) return FORTH_COMPILE_STRING_TOO_LONG;
     EmitCountedString(line.substr(start, close - start));
     if (print) {
       m_code.Emit(OP_COUNT);

@@ -30,6 +30,7 @@ constexpr CompileCode kCompileCodes[] = {
      "INCLUDE nested more than 32 files deep (does a file include itself?)"},
     {FORTH_COMPILE_LINE_TOO_LONG, "Line too long", "a line longer than 65536 bytes"},
     {FORTH_COMPILE_READ_FAILED, "Error reading file", "the file could not be read"},
+    {FORTH_COMPILE_STRING_TOO_LONG, "String too long", "a string longer than 255 bytes"},
 };
 
 const CompileCode* FindCompileCode(int code) {

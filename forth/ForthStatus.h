@@ -42,6 +42,7 @@ enum ForthCompileCode {
   FORTH_COMPILE_INCLUDE_DEPTH = 13,
   FORTH_COMPILE_LINE_TOO_LONG = 14,
   FORTH_COMPILE_READ_FAILED = 15,
+  FORTH_COMPILE_STRING_TOO_LONG = 16,  // a string literal longer than its count byte holds
 };
 
 // The text the engine keeps for a compile code: "End of definition with no beginning" …
@@ -55,6 +56,6 @@ constexpr int FORTH_VM_CODE_MAX = 15;
 // Codes from here on belong to the engine's host: its words return them and its table says
 // what they mean (ForthHost::Meaning).
 constexpr int FORTH_HOST_CODE_FIRST = 16;
-constexpr int FORTH_COMPILE_CODE_MAX = 15;
+constexpr int FORTH_COMPILE_CODE_MAX = 16;
 
 }  // namespace torven

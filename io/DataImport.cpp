@@ -19,6 +19,7 @@
 #include "data/LevelOfDetail.h"
 #include "io/DataFile.h"
 #include "io/ParseLine.h"
+#include "io/Sha256.h"
 
 namespace torven {
 
@@ -287,6 +288,17 @@ ImportResult ImportDataFile(Workspace& workspace, std::string& name, const Colum
   std::size_t lastBlock = 0;       // the first dataset of the last block of data
   unsigned long long readTo = 0;   // the bytes read
   runLong([&] {
+    // The digest is made by a thread of its own while the rows are read: the bytes are in the
+    // cache once, and the hash (the processor's SHA instructions) keeps pace with the parsing.
+    std::thread hasher;
+    if (control.digest)
+      hasher = std::thread([&] { result.digest = Sha256OfFile(name, control.cancel); });
+    struct Joined {
+      std::thread& thread;
+      ~Joined() {
+        if (thread.joinable()) thread.join();
+      }
+    } joined{hasher};
     int rowsOverall = 0;
     for (int block = 0;; ++block) {
       lastBlock = datasets.size();

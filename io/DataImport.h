@@ -94,6 +94,8 @@ struct ImportControl {
   // What the datasets are named after (".dat" is added when the reader adds it to the file
   // name); the file name itself when empty.
   std::string datasetName;
+  // The file's SHA-256 is computed beside the reading, into ImportResult::digest.
+  bool digest = false;
 };
 
 // What an import came to: its code and why (the message: why the file could not be opened or
@@ -108,6 +110,8 @@ struct ImportResult : Outcome<ImportCode> {
   // From the names row, when there is one: the x column's name (none for the row number)
   // and the y column's (none when several were read).
   std::string xName, yName;
+  // The file's SHA-256 when asked for and the file is a regular one ("" otherwise).
+  std::string digest;
 };
 
 // Reads the file into new RealDataset datasets added to the workspace: one per block of data

@@ -131,6 +131,28 @@ void SplitAt(std::string_view line, char delimiter, std::size_t maxFields,
   }
 }
 
+// Each field that is numbers separated by runs of blanks and tabs becomes those numbers.
+void SplitNumbersAtBlanks(std::vector<std::string>& fields, std::size_t maxFields) {
+  for (std::size_t f = 0; f < fields.size(); ++f) {
+    const std::string& field = fields[f];
+    if (field.find_first_of(" \t") == std::string::npos) continue;
+    std::vector<std::string> parts;
+    for (std::size_t i = 0; i < field.size();) {
+      while (i < field.size() && IsBlankChar(field[i])) ++i;
+      const std::size_t start = i;
+      while (i < field.size() && !IsBlankChar(field[i])) ++i;
+      if (i > start) parts.emplace_back(field.substr(start, i - start));
+    }
+    bool numbers = parts.size() > 1;
+    for (const std::string& part : parts) numbers = numbers && HoldsNumber(part, false);
+    if (!numbers) continue;
+    fields.erase(fields.begin() + static_cast<std::ptrdiff_t>(f));
+    fields.insert(fields.begin() + static_cast<std::ptrdiff_t>(f), parts.begin(), parts.end());
+    f += parts.size() - 1;
+  }
+  if (fields.size() > maxFields) fields.resize(maxFields);
+}
+
 }  // namespace
 
 LineKind ClassifyLine(std::string_view line) {
@@ -161,6 +183,10 @@ std::vector<std::string> SplitFields(std::string_view line, const FileLayout& la
   std::vector<std::string> fields;
   if (layout.delimiter != ' ') {
     SplitAt(line, layout.delimiter, maxFields, fields);
+    // Blanks between numbers inside a cell ("1 2<TAB>3", "1 2,3", as files written by hand have
+    // them) separate too; a cell of words ("New York") stays whole. Not with semicolons, whose
+    // numbers may group their thousands with blanks.
+    if (layout.delimiter != ';') SplitNumbersAtBlanks(fields, maxFields);
     return fields;
   }
   // Runs of blanks separate; a quoted field may hold blanks.

@@ -1,87 +1,42 @@
-// SHA-256 as FIPS 180-4 gives it: 64-byte blocks, big-endian words, the length in bits last.
+// SHA-256 through OpenSSL's EVP interface, which uses the processor's SHA instructions.
 #include "io/Sha256.h"
 
-#include <cstring>
-#include <fstream>
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <vector>
 
 namespace torven {
 
-namespace {
+struct Sha256::Context {
+  EVP_MD_CTX* md = EVP_MD_CTX_new();
+  ~Context() { EVP_MD_CTX_free(md); }
+};
 
-constexpr std::uint32_t kRound[64] = {
-    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
-    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
-    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
-    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
-    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
-    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
-    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
-    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
-
-constexpr std::uint32_t Rotr(std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
-
-}  // namespace
-
-void Sha256::Block(const std::uint8_t* block) {
-  std::uint32_t w[64];
-  for (int i = 0; i < 16; ++i)
-    w[i] = std::uint32_t(block[4 * i]) << 24 | std::uint32_t(block[4 * i + 1]) << 16 |
-           std::uint32_t(block[4 * i + 2]) << 8 | block[4 * i + 3];
-  for (int i = 16; i < 64; ++i) {
-    const std::uint32_t s0 = Rotr(w[i - 15], 7) ^ Rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
-    const std::uint32_t s1 = Rotr(w[i - 2], 17) ^ Rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
-    w[i] = w[i - 16] + s0 + w[i - 7] + s1;
-  }
-  std::uint32_t a = m_state[0], b = m_state[1], c = m_state[2], d = m_state[3], e = m_state[4],
-                f = m_state[5], g = m_state[6], h = m_state[7];
-  for (int i = 0; i < 64; ++i) {
-    const std::uint32_t t1 = h + (Rotr(e, 6) ^ Rotr(e, 11) ^ Rotr(e, 25)) + ((e & f) ^ (~e & g)) + kRound[i] + w[i];
-    const std::uint32_t t2 = (Rotr(a, 2) ^ Rotr(a, 13) ^ Rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
-    h = g;
-    g = f;
-    f = e;
-    e = d + t1;
-    d = c;
-    c = b;
-    b = a;
-    a = t1 + t2;
-  }
-  const std::uint32_t add[8] = {a, b, c, d, e, f, g, h};
-  for (int i = 0; i < 8; ++i) m_state[i] += add[i];
+Sha256::Sha256() : m_context(std::make_unique<Context>()) {
+  if (m_context->md) EVP_DigestInit_ex(m_context->md, EVP_sha256(), nullptr);
 }
 
+Sha256::~Sha256() = default;
+
 void Sha256::Update(std::string_view bytes) {
-  m_length += bytes.size();
-  const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  std::size_t n = bytes.size();
-  while (n > 0) {
-    const std::size_t take = std::min(n, 64 - m_buffered);
-    std::memcpy(m_buffer + m_buffered, p, take);
-    m_buffered += take;
-    p += take;
-    n -= take;
-    if (m_buffered == 64) {
-      Block(m_buffer);
-      m_buffered = 0;
-    }
-  }
+  if (m_context->md && !bytes.empty()) EVP_DigestUpdate(m_context->md, bytes.data(), bytes.size());
 }
 
 std::string Sha256::HexDigest() {
-  const std::uint64_t bits = m_length * 8;
-  const std::uint8_t one = 0x80;
-  Update(std::string_view(reinterpret_cast<const char*>(&one), 1));
-  const std::uint8_t zero = 0;
-  while (m_buffered != 56) Update(std::string_view(reinterpret_cast<const char*>(&zero), 1));
-  std::uint8_t length[8];
-  for (int i = 0; i < 8; ++i) length[i] = static_cast<std::uint8_t>(bits >> (56 - 8 * i));
-  Update(std::string_view(reinterpret_cast<const char*>(length), 8));
-  static const char* kHex = "0123456789abcdef";
-  std::string hex;
-  for (std::uint32_t word : m_state)
-    for (int shift = 28; shift >= 0; shift -= 4) hex += kHex[(word >> shift) & 0xF];
-  return hex;
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (!m_context->md || EVP_DigestFinal_ex(m_context->md, digest, &length) != 1) return "";
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string text;
+  for (unsigned int i = 0; i < length; ++i) {
+    text += kHex[digest[i] >> 4];
+    text += kHex[digest[i] & 15];
+  }
+  return text;
 }
 
 std::string Sha256Hex(std::string_view bytes) {
@@ -90,17 +45,31 @@ std::string Sha256Hex(std::string_view bytes) {
   return hash.HexDigest();
 }
 
-std::string Sha256OfFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return "";
+std::string Sha256OfFile(const std::string& path, const std::atomic<bool>* stop) {
+  // Opened without waiting (a FIFO would block here), then kept only when regular.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return "";
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return "";
+  }
   Sha256 hash;
   std::vector<char> chunk(1 << 20);
-  while (in) {
-    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-    hash.Update(std::string_view(chunk.data(), static_cast<std::size_t>(in.gcount())));
+  bool ok = true;
+  for (;;) {
+    if (stop && stop->load(std::memory_order_relaxed)) {
+      ok = false;
+      break;
+    }
+    const ssize_t n = ::read(fd, chunk.data(), chunk.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    hash.Update(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
   }
-  if (in.bad()) return "";
-  return hash.HexDigest();
+  ::close(fd);
+  return ok ? hash.HexDigest() : "";
 }
 
 }  // namespace torven

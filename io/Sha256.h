@@ -1,7 +1,9 @@
-// SHA-256 (FIPS 180-4) of bytes and of files: how a recipe names the inputs it was made from.
+// SHA-256 of bytes and of files (OpenSSL's libcrypto): how a recipe names the inputs it was
+// made from.
 #pragma once
 
-#include <cstdint>
+#include <atomic>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -9,21 +11,22 @@ namespace torven {
 
 class Sha256 {
  public:
+  Sha256();
+  ~Sha256();
+  Sha256(const Sha256&) = delete;
+  Sha256& operator=(const Sha256&) = delete;
   void Update(std::string_view bytes);
   // The digest as 64 lowercase hex digits; the object is spent.
   std::string HexDigest();
 
  private:
-  void Block(const std::uint8_t* block);
-  std::uint32_t m_state[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-                              0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-  std::uint8_t m_buffer[64] = {};
-  std::size_t m_buffered = 0;
-  std::uint64_t m_length = 0;  // bytes
+  struct Context;
+  std::unique_ptr<Context> m_context;
 };
 
 std::string Sha256Hex(std::string_view bytes);
-// Of a file's bytes; "" when it cannot be read.
-std::string Sha256OfFile(const std::string& path);
+// Of a regular file's bytes; "" when it cannot be read, is no regular file (a pipe or a
+// device may never end), or *stop was set while reading.
+std::string Sha256OfFile(const std::string& path, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace torven

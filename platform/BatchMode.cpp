@@ -19,6 +19,7 @@
 #include "app/PlotWindow.h"
 #include "io/DataExport.h"
 #include "io/FileName.h"
+#include "io/FigureRecipe.h"
 #include "platform/PlotImage.h"
 #include "platform/QtSurface.h"
 
@@ -76,8 +77,8 @@ class BatchServices : public WindowServices {
                           const std::string& recipe) override {
     return RenderPlotToFile(plot, path, size.width > 0 ? size : ImageSize{m_width, m_height, m_dpi}, recipe);
   }
-  std::optional<std::string> FigureRecipe(const std::string& path) override {
-    return torven::FigureRecipe(path);
+  std::optional<std::string> FigureRecipe(const std::string& path, const std::atomic<bool>* stop) override {
+    return ReadFigureRecipe(path, stop);
   }
   std::ostream& ScriptOutput() override { return std::cout; }
   std::vector<std::string> FontFamilies() override { return InstalledFontFamilies(); }

@@ -55,6 +55,7 @@
 #include "forth/ConsoleHistory.h"
 #include "platform/Icon.h"
 #include "platform/ExchangeServer.h"
+#include "io/FigureRecipe.h"
 #include "platform/PlotImage.h"
 #include "platform/QtDialog.h"
 #include "platform/QtPrintJob.h"
@@ -872,8 +873,8 @@ WriteResult MainWindow::ExportImage(PlotState& plot, const std::string& path, co
   return RenderPlotToFile(plot, path, {m_area->width(), m_area->height(), 96}, recipe);
 }
 
-std::optional<std::string> MainWindow::FigureRecipe(const std::string& path) {
-  return torven::FigureRecipe(path);
+std::optional<std::string> MainWindow::FigureRecipe(const std::string& path, const std::atomic<bool>* stop) {
+  return ReadFigureRecipe(path, stop);
 }
 
 std::vector<std::string> MainWindow::FontFamilies() { return InstalledFontFamilies(); }

@@ -51,7 +51,7 @@ class MainWindow : public QMainWindow, public WindowServices {
   ClipboardOutcome CopyMetafile(const std::vector<std::uint8_t>& metafile,
                                 const std::function<void(Surface&)>& draw,
                                 const Rect& box) override;
-  std::optional<std::string> FigureRecipe(const std::string& path) override;
+  std::optional<std::string> FigureRecipe(const std::string& path, const std::atomic<bool>* stop) override;
   WriteResult ExportImage(PlotState& plot, const std::string& path, const ImageSize& size,
                           const std::string& recipe) override;
   bool OffersImportDialog() const override { return true; }

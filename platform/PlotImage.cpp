@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "io/AtomicFile.h"
+#include "io/FigureRecipe.h"
 #include "io/FileName.h"
 #include "platform/QtSurface.h"
 #include "plot/PlotState.h"
@@ -87,17 +88,12 @@ QImage PaletteImage(const QImage& image) {
 
 namespace {
 
-constexpr const char* kRecipeKey = "Torven recipe";
-constexpr const char* kRecipeOpen = "<torven:recipe xmlns:torven=\"urn:torven:recipe\">";
-constexpr const char* kRecipeClose = "</torven:recipe>";
+constexpr const char* kRecipeKey = kFigureRecipeKey;
+constexpr const char* kRecipeOpen = kFigureRecipeOpen;
+constexpr const char* kRecipeClose = kFigureRecipeClose;
 
 QByteArray XmlEscaped(const std::string& text) {
   return QString::fromStdString(text).toHtmlEscaped().toUtf8();
-}
-
-std::string XmlUnescaped(QByteArray text) {
-  text.replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"").replace("&#39;", "'");
-  return text.replace("&amp;", "&").toStdString();
 }
 
 // The recipe as an SVG's first element: metadata in an element of its own namespace.
@@ -124,12 +120,6 @@ QByteArray BigEndian(std::uint32_t v) {
   return bytes;
 }
 
-std::uint32_t ReadBigEndian(const QByteArray& bytes, qsizetype at) {
-  std::uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v = v << 8 | static_cast<std::uint8_t>(bytes[at + i]);
-  return v;
-}
-
 // The recipe as an uncompressed international text chunk (UTF-8, kept exactly) after the
 // header chunk. Qt's own text chunks fold lines into one.
 void PutRecipeInPng(QByteArray& png, const std::string& recipe) {
@@ -138,27 +128,6 @@ void PutRecipeInPng(QByteArray& png, const std::string& recipe) {
   const QByteArray body = "iTXt" + QByteArray(kRecipeKey) + QByteArray(3, '\0') + QByteArray(2, '\0') +
                           QByteArray::fromStdString(recipe);
   png.insert(kAfterHeader, BigEndian(static_cast<std::uint32_t>(body.size() - 4)) + body + BigEndian(PngCrc(body)));
-}
-
-// The text of a PNG's international text chunk with the recipe's key, uncompressed.
-std::optional<std::string> RecipeInPng(const QByteArray& png) {
-  if (!png.startsWith("\x89PNG\r\n\x1a\n")) return std::nullopt;
-  const QByteArray key = QByteArray(kRecipeKey) + QByteArray(3, '\0');  // and no compression
-  for (qsizetype at = 8; at + 12 <= png.size();) {
-    const std::uint32_t length = ReadBigEndian(png, at);
-    if (length > static_cast<std::uint32_t>(png.size() - at - 12)) break;
-    const QByteArray type = png.mid(at + 4, 4);
-    const QByteArray data = png.mid(at + 8, length);
-    if (type == "iTXt" && data.startsWith(key)) {
-      // Key, NUL, flag, method, language NUL, translated key NUL, then the text.
-      const qsizetype language = data.indexOf('\0', key.size());
-      const qsizetype translated = language < 0 ? -1 : data.indexOf('\0', language + 1);
-      if (translated >= 0) return data.mid(translated + 1).toStdString();
-    }
-    if (type == "IEND") break;
-    at += 12 + static_cast<qsizetype>(length);
-  }
-  return std::nullopt;
 }
 
 // XMP metadata holding the recipe (a PDF keeps it in a stream of its own, uncompressed).
@@ -171,19 +140,6 @@ QByteArray RecipeXmp(const std::string& recipe) {
 }
 
 }  // namespace
-
-std::optional<std::string> FigureRecipe(const std::string& path) {
-  QFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  const QByteArray bytes = file.readAll();
-  const qsizetype open = bytes.indexOf(kRecipeOpen);
-  if (open >= 0) {
-    const qsizetype start = open + qsizetype(std::strlen(kRecipeOpen));
-    const qsizetype close = bytes.indexOf(kRecipeClose, start);
-    if (close >= 0) return XmlUnescaped(bytes.mid(start, close - start));
-  }
-  return RecipeInPng(bytes);
-}
 
 bool RenderPlot(PlotState& state, const std::string& ext, const ImageSize& size,
                 QByteArray& bytes, std::string& error, const std::string& recipe) {

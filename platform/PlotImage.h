@@ -27,8 +27,6 @@ bool RenderPlot(PlotState& state, const std::string& upperExtension, const Image
 // cannot be written or this machine has no writer for its kind.
 WriteResult RenderPlotToFile(PlotState& state, const std::string& path, const ImageSize& size,
                              const std::string& recipe = "");
-// The recipe a picture file carries; nothing when it carries none or cannot be read.
-std::optional<std::string> FigureRecipe(const std::string& path);
 
 // The same pixels as an RGB32 image in 8-bit indexes into a table of its colours, or a null
 // image when it holds more than 256 colours (or is of another format).

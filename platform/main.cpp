@@ -18,6 +18,7 @@
 #include "io/SaveJournal.h"
 #include "platform/BatchMode.h"
 #include "platform/MainWindow.h"
+#include "io/FigureRecipe.h"
 #include "platform/PlotImage.h"
 
 using namespace torven;
@@ -123,12 +124,13 @@ int main(int argc, char** argv) {
     }
     if (!std::strcmp(argv[i], "--recipe") && i + 1 < argc) {
       // The recipe a figure carries, as it was embedded (read from its bytes: no display).
-      const std::optional<std::string> recipe = FigureRecipe(argv[i + 1]);
+      const std::optional<std::string> recipe = ReadFigureRecipe(argv[i + 1]);
       if (!recipe) {
-        std::fprintf(stderr, "torven: %s carries no Torven recipe\n", argv[i + 1]);
+        std::fprintf(stderr, "torven: %s carries no Torven recipe\n", TerminalSafe(argv[i + 1]).c_str());
         return 1;
       }
-      std::fputs(recipe->c_str(), stdout);
+      // Another's recipe may hold terminal commands: they are shown, not obeyed.
+      std::fputs(TerminalSafe(*recipe).c_str(), stdout);
       return 0;
     }
     files.push_back(argv[i]);

@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build ccache clang clang-tidy libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-svg-dev qt6-image-formats-plugins libhdf5-dev libgsl-dev libfftw3-dev libsleef-dev pkg-config
-  libcurl4-openssl-dev clickhouse-server clickhouse-client
+  libcurl4-openssl-dev libssl-dev clickhouse-server clickhouse-client
   xvfb xauth x11-utils xdotool imagemagick poppler-utils xclip libwmf-bin python3-h5py
   fonts-liberation fonts-urw-base35 desktop-file-utils locales
 )

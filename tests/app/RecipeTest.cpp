@@ -120,6 +120,10 @@ TEST(Recipe, OnlyLinesOfRecordedFormsArePlain) {
       {"\" x\" COUNT OPEN 1 SELECT", false},
       {"\" x COUNT OPEN", false},
       {"1e0 VIEW!", false},
+      // Ids beyond every command's (beyond an int, too) are no step: refused, never a crash.
+      {"4295025139 COMMAND", false},
+      {"2147483648 COMMAND", false},
+      {"99999 COMMAND", false},
   };
   for (const auto& [line, plain] : lines) {
     std::string other;

@@ -148,7 +148,7 @@ class ScriptedServices : public WindowServices {
     return exportWorks ? WriteResult{} : WriteFailure("Cannot write " + path);
   }
   std::optional<std::string> ClipboardText() override { return clipboardText; }
-  std::optional<std::string> FigureRecipe(const std::string& path) override {
+  std::optional<std::string> FigureRecipe(const std::string& path, const std::atomic<bool>*) override {
     const auto it = figureRecipes.find(path);
     if (it == figureRecipes.end()) return std::nullopt;
     return it->second;

@@ -91,3 +91,22 @@ TEST(Session, ASessionThatCannotBeReadChangesNothing) {
   EXPECT_EQ(w.GetWorkspace().GetCount(), 1);
   EXPECT_EQ(static_cast<CommandContext&>(w).SessionPath(), "");
 }
+
+TEST(Session, FileNewForgetsTheSessionFileSoSaveSessionAsks) {
+  TempDir dir;
+  ScriptedServices services;
+  PlotWindow w(services, {});
+  w.OpenFile(dir.Write("a.dat", "1 2\n3 4\n"));
+  services.saveFiles = {dir / "work.tvs"};
+  w.OnCommand(ID_FILE_SAVE_SESSION_AS);
+  const std::string saved = ReadFile(dir / "work.tvs");
+  w.OnCommand(ID_FILE_NEW);
+  services.answers = {"0,10,1"};
+  w.OnCommand(ID_MATH_TEMPLATE);
+  ASSERT_EQ(w.GetWorkspace().GetCount(), 1);
+  // Ctrl+S now asks for a file (none given: nothing written), and work.tvs stays as it was.
+  services.saveFilters.clear();
+  w.OnCommand(ID_FILE_SAVE_SESSION);
+  EXPECT_EQ(services.saveFilters, SESSION_FILTER);
+  EXPECT_EQ(ReadFile(dir / "work.tvs"), saved);
+}

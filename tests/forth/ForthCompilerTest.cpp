@@ -59,12 +59,15 @@ TEST_F(ForthTest, EmittedCodeListings) {
 
 TEST_F(ForthTest, ResultCodesAndTheirMessages) {
   struct Case {
-    const char* source;
+    std::string source;
     int code;
     const char* output;
   } cases[] = {
       {";", FORTH_COMPILE_NO_BEGINNING, ""},
       {".\" no end", FORTH_COMPILE_END_OF_STRING, ""},
+      // A count byte holds 255: a longer literal is refused, never wrapped or cut.
+      {std::string("\" ") + std::string(256, 'a') + "\" COUNT .", FORTH_COMPILE_STRING_TOO_LONG, ""},
+      {std::string(".\" ") + std::string(300, 'a') + "\"", FORTH_COMPILE_STRING_TOO_LONG, ""},
       {"ELSE", FORTH_COMPILE_ELSE_WITHOUT_IF, ""},
       {"THEN", FORTH_COMPILE_THEN_WITHOUT_IF, ""},
       {"UNTIL", FORTH_COMPILE_NO_BEGIN, ""},

@@ -18,6 +18,7 @@
 #include "data/LevelOfDetail.h"
 #include "io/DataFile.h"
 #include "io/DataImport.h"
+#include "io/ReadingRules.h"
 #include "data/TimeText.h"
 
 using namespace torven;
@@ -385,6 +386,24 @@ TEST_F(DataImport, ColumnChoice) {
   EXPECT_EQ(Import(four, Choose({-2, 1})).result, 0);
   EXPECT_EQ(Import(four, Choose({0, 1, 2, 3, 0, 1, 2, 3})).result, 0);  // more than 7
   EXPECT_EQ(m_workspace.GetCount(), before);
+}
+
+// Blanks and tabs (or blanks and commas) mixed between numbers, as in files written by hand:
+// every number is a column; a cell of words between tabs stays one field.
+TEST_F(DataImport, BlanksMixedWithTabsOrCommasSeparateNumbers) {
+  for (const std::string content : {"1 2\t3\n4 5\t6\n", "1 2,3\n4  5,6\n", "1\t2 3\n4\t5 \t 6\n"}) {
+    int asked = 0;
+    Imported r = Import(content, [&](int n) {
+      asked = n;
+      return std::vector<int>{0, 2};
+    });
+    EXPECT_EQ(asked, 3) << content;
+    ASSERT_TRUE(r.dataset) << content;
+    EXPECT_EQ(Points(r.dataset), (std::vector<float>{1, 3, 4, 6})) << content;
+  }
+  const FileLayout tabs = LayoutOf("New York\t3");
+  EXPECT_EQ(SplitFields("New York\t3", tabs, 8), (std::vector<std::string>{"New York", "3"}));
+  EXPECT_EQ(SplitFields("1 2\t3 x", tabs, 8), (std::vector<std::string>{"1", "2", "3 x"}));
 }
 
 TEST_F(DataImport, OverLongLinesAreCutAndTheRestSkipped) {

@@ -2,6 +2,7 @@
 #include "io/Sha256.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "TempDir.h"
 
@@ -26,4 +27,11 @@ TEST(Sha256, TheStandardsExamplesAndEveryPaddingCase) {
   TempDir dir;
   EXPECT_EQ(Sha256OfFile(dir.Write("abc", "abc")), Sha256Hex("abc"));
   EXPECT_EQ(Sha256OfFile(dir / "none"), "");
+  // A device or a pipe may never end: not hashed, at once.
+  EXPECT_EQ(Sha256OfFile("/dev/zero"), "");
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  EXPECT_EQ(Sha256OfFile(dir / "fifo"), "");
+  // A hash that is told to stop gives none.
+  const std::atomic<bool> stop{true};
+  EXPECT_EQ(Sha256OfFile(dir / "abc", &stop), "");
 }
