@@ -244,7 +244,7 @@ bool PlotWindow::HasUnsavedWork() const {
 }
 
 WriteResult PlotWindow::AutoSave() {
-  const std::string path = RecoveryPath(getpid());
+  const std::string path = OwnRecoveryPath();
   if (!HasUnsavedWork()) {
     // Saved since: what the recovery session held is safe.
     if (!m_recoveredRecipe.empty()) std::remove(path.c_str());
@@ -262,7 +262,7 @@ WriteResult PlotWindow::AutoSave() {
 }
 
 void PlotWindow::EndCleanly() {
-  const std::string path = RecoveryPath(getpid());
+  const std::string path = OwnRecoveryPath();
   if (!path.empty()) std::remove(path.c_str());
   m_recoveredRecipe.clear();
 }

@@ -192,16 +192,16 @@ CommandOutcome SaveSessionFile(CommandContext& context, const std::string& path)
   return Done("Session saved to " + path + ": " + std::to_string(ws.GetCount()) + " datasets");
 }
 
-void OpenSessionFile(CommandContext& context, const std::string& path) {
+bool OpenSessionFile(CommandContext& context, const std::string& path) {
   SessionContent content;
   if (!RunOperation(context, "Open Session", [&](const WorkControl&) { content = ReadSessionFile(path); }))
-    return;
+    return false;
   if (!content.error.empty()) {
     context.Services().MessageBox(content.error);
-    return;
+    return false;
   }
   // The session takes the window's place: unsaved datasets are asked about first.
-  if (!context.ScriptRunning() && context.Services().AsksBeforeDiscarding() && !context.ConfirmDiscard()) return;
+  if (!context.ScriptRunning() && context.Services().AsksBeforeDiscarding() && !context.ConfirmDiscard()) return false;
   context.ClearWorkspace();
   Workspace& ws = context.Data();
   for (auto& d : content.datasets) ws.Add(std::move(d));
@@ -220,6 +220,7 @@ void OpenSessionFile(CommandContext& context, const std::string& path) {
   context.NoteSessionSaved();
   context.Services().NoteOpenedFile(path);
   context.Services().SetPaneText(0, "Session " + path + ": " + std::to_string(ws.GetCount()) + " datasets");
+  return true;
 }
 
 std::optional<std::string> SaveRecipeCommand::Ask(CommandContext& context) {

@@ -25,8 +25,9 @@ void ApplySettings(const SessionSettings& settings, PlotState& plot, const Works
 WriteResult WriteWindowSession(CommandContext& context, const std::string& path);
 // Every dataset and the plot in a session file; the window's session is that file from now.
 CommandOutcome SaveSessionFile(CommandContext& context, const std::string& path);
-// The session in place of the workspace and the plot; nothing changes when it cannot be read.
-void OpenSessionFile(CommandContext& context, const std::string& path);
+// The session in place of the workspace and the plot: true. Nothing changes when it cannot be
+// read or the user keeps the unsaved work: false.
+bool OpenSessionFile(CommandContext& context, const std::string& path);
 
 // File > Save Recipe: the figure's recipe as a Forth file.
 struct SaveRecipeCommand {

@@ -30,8 +30,11 @@ input=$(find_window 20 '^Input$')
 xdotool windowfocus --sync "$input" 2>/dev/null
 xdotool type --delay 20 'Y=2*Y'
 xdotool key Return
-kept="$dir/state/Torven/recovery-$torven.tvs"
-wait_until 20 test -s "$kept" || fail "no recovery session was kept"
+# Named by the process's id, start and a random part.
+kept_by() { ls "$dir"/state/Torven/recovery-"$1"-*.tvs 2>/dev/null | head -n 1; }
+kept_now() { test -s "$(kept_by $torven)"; }
+wait_until 20 kept_now || fail "no recovery session was kept"
+kept=$(kept_by $torven)
 kill -9 $torven
 wait $torven 2>/dev/null
 torven=
@@ -48,6 +51,6 @@ restored() { [ "$(xdotool getwindowname "$window" 2>/dev/null)" = "u.dat — Tor
 wait_until 20 restored || fail "the title is $(xdotool getwindowname "$window" 2>/dev/null)"
 wait_until 20 test ! -e "$kept" || fail "the session restored was kept"
 # Restored work is still unsaved: this window keeps it in its own recovery session.
-wait_until 20 test -s "$dir/state/Torven/recovery-$torven.tvs" || fail "the restored work is not kept again"
+wait_until 20 kept_now || fail "the restored work is not kept again"
 [ $failures -eq 0 ] && echo "recovery: all checks passed"
 exit $failures
