@@ -111,8 +111,10 @@ bool ParseDateTime(std::string_view text, double& seconds, int* zoneSeconds) {
   return true;
 }
 
+bool WritableTime(double seconds) { return seconds >= kEarliestTime && seconds < kLatestTime; }
+
 std::string FormatDateTime(double seconds, int zoneSeconds, TimeParts parts, int decimals) {
-  if (!std::isfinite(seconds)) return "";
+  if (!WritableTime(seconds) || std::abs(zoneSeconds) > 86400) return "";
   const bool showSeconds = parts == TimeParts::Second || parts == TimeParts::DateSecond;
   if (!showSeconds) decimals = 0;
   decimals = decimals < 0 ? 0 : decimals > 9 ? 9 : decimals;

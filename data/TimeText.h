@@ -27,6 +27,12 @@ bool ParseDateTime(std::string_view text, double& seconds, int* zoneSeconds = nu
 long long DaysFromCivil(long long year, int month, int day);
 void CivilFromDays(long long days, long long& year, int& month, int& day);
 
+// The date-times that can be written: from 0001-01-01 to the end of 9999 (UTC), in seconds
+// since 1970. A time origin beyond them is refused where it is read.
+constexpr double kEarliestTime = -62135596800.0;
+constexpr double kLatestTime = 253402300800.0;
+bool WritableTime(double seconds);
+
 // How much of a date-time is written.
 enum class TimeParts {
   Year,     // 2026
@@ -38,7 +44,8 @@ enum class TimeParts {
   DateSecond,  // 2026-12-17 14:03:05, with decimals
 };
 // seconds (since 1970 UTC) at the offset zoneSeconds, rounded to decimals places of a second
-// (to the second when none are written), then cut to the parts written.
+// (to the second when none are written), then cut to the parts written; "" for a time that
+// is not WritableTime.
 std::string FormatDateTime(double seconds, int zoneSeconds, TimeParts parts, int decimals = 0);
 // A UTC offset as written after a time: "UTC" for 0, else "+01:00", "-05:30".
 std::string ZoneText(int zoneSeconds);

@@ -215,10 +215,43 @@ bool FloatShape(hid_t set, int rank, hsize_t& rows, hsize_t& columns) {
   return true;
 }
 
+// A session is one self-contained file: what it holds is reached through its own (hard) links
+// alone, never through a link to another file or a name elsewhere in it, and its arrays keep
+// their values in it. Whether name is there under loc; refused (with the reason) when it is
+// there as another kind of link.
+enum class Member { Missing, Own, Refused };
+Member MemberOf(hid_t loc, const char* name, const std::string& shown, std::string& reason) {
+  if (H5Lexists(loc, name, H5P_DEFAULT) <= 0) return Member::Missing;
+  H5L_info_t info{};
+  if (H5Lget_info(loc, name, &info, H5P_DEFAULT) < 0) {
+    reason = shown + " cannot be read";
+    return Member::Refused;
+  }
+  if (info.type == H5L_TYPE_HARD) return Member::Own;
+  reason = shown + (info.type == H5L_TYPE_EXTERNAL ? " is a link to another file" : " is a link to another name") +
+           ": a session is one self-contained file";
+  return Member::Refused;
+}
+
+// Why an array's values would be read from elsewhere: external storage (a raw file of any
+// name, /etc/passwd as well as a FIFO) or a virtual dataset of other files; "" when they are
+// in the session.
+std::string StoredElsewhere(hid_t set, const std::string& shown) {
+  const Hdf5Handle plist(H5Dget_create_plist(set), H5Pclose);
+  if (!plist.ok()) return shown + " cannot be read";
+  if (H5Pget_external_count(plist.get()) != 0)
+    return shown + " are kept in another file (external storage): a session is one self-contained file";
+  if (H5Pget_layout(plist.get()) == H5D_VIRTUAL)
+    return shown + " are a virtual dataset of other files: a session is one self-contained file";
+  return "";
+}
+
 // One dataset group as a dataset; the reason in error when it cannot be one.
 std::unique_ptr<Dataset> ReadDataset(hid_t datasets, const std::string& link, std::string& error) {
   const Hdf5Handle group(H5Gopen2(datasets, link.c_str(), H5P_DEFAULT), H5Gclose);
-  if (!group.ok() || H5Lexists(group.get(), "points", H5P_DEFAULT) <= 0) {
+  const Member member = group.ok() ? MemberOf(group.get(), "points", "the points of " + link, error) : Member::Missing;
+  if (member == Member::Refused) return nullptr;
+  if (member == Member::Missing) {
     error = "the dataset " + link + " has no points";
     return nullptr;
   }
@@ -229,6 +262,7 @@ std::unique_ptr<Dataset> ReadDataset(hid_t datasets, const std::string& link, st
     error = "the points of " + link + " are no float array of 2 or 3 columns";
     return nullptr;
   }
+  if (error = StoredElsewhere(points.get(), "the points of " + link); !error.empty()) return nullptr;
   std::string name = link, header, file;
   ReadTextOf(group.get(), "name", name);
   ReadTextOf(group.get(), "header", header);
@@ -245,19 +279,30 @@ std::unique_ptr<Dataset> ReadDataset(hid_t datasets, const std::string& link, st
     return nullptr;
   }
   d->SetFile(file);
-  if (const double origin = NumberOf(group.get(), "time_origin", NAN); std::isfinite(origin)) {
+  if (const double origin = NumberOf(group.get(), "time_origin", NAN); !std::isnan(origin)) {
+    // The labels write years 1 to 9999: an origin beyond them could only be written wrong.
+    if (!WritableTime(origin)) {
+      error = "the time origin of " + link + " lies outside the years 1 to 9999";
+      return nullptr;
+    }
     const double zone = NumberOf(group.get(), "time_zone", 0);
     d->SetXTime(TimeScale{origin, std::abs(zone) <= 86400 ? static_cast<int>(zone) : 0});
   }
-  if (H5Lexists(group.get(), "errors", H5P_DEFAULT) > 0) {
+  const std::string shownErrors = "the error bars of " + link;
+  if (const Member errorsMember = MemberOf(group.get(), "errors", shownErrors, error); errorsMember == Member::Refused) {
+    return nullptr;
+  } else if (errorsMember == Member::Own) {
     const Hdf5Handle errors(H5Gopen2(group.get(), "errors", H5P_DEFAULT), H5Gclose);
     ErrorBars bars;
     for (int k = 0; errors.ok() && k < 4; ++k) {
-      if (H5Lexists(errors.get(), kErrorNames[k], H5P_DEFAULT) <= 0) continue;
+      const Member arrayMember = MemberOf(errors.get(), kErrorNames[k], shownErrors, error);
+      if (arrayMember == Member::Refused) return nullptr;
+      if (arrayMember == Member::Missing) continue;
       const Hdf5Handle set(H5Dopen2(errors.get(), kErrorNames[k], H5P_DEFAULT), H5Dclose);
       hsize_t count = 0, one = 0;
       // Bars that do not fit the points are left out, as a dataset keeps none such.
       if (!set.ok() || !FloatShape(set.get(), 1, count, one) || count != rows) continue;
+      if (error = StoredElsewhere(set.get(), shownErrors); !error.empty()) return nullptr;
       std::vector<float>& values = bars.*kErrorMembers[k];
       values.resize(count);
       if (H5Dread(set.get(), H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, values.data()) < 0)
@@ -304,7 +349,11 @@ SessionContent ReadSessionFile(const std::string& path) {
     return fail("not a Torven session");
   if (NumberOf(file.get(), "version", 0) > SESSION_VERSION)
     return fail("a session of a later version of Torven");
-  if (H5Lexists(file.get(), "datasets", H5P_DEFAULT) > 0) {
+  std::string refused;
+  const Member datasets = MemberOf(file.get(), "datasets", "its datasets", refused);
+  const Member settings = MemberOf(file.get(), "settings", "its settings", refused);
+  if (datasets == Member::Refused || settings == Member::Refused) return fail(refused);
+  if (datasets == Member::Own) {
     const Hdf5Handle group(H5Gopen2(file.get(), "datasets", H5P_DEFAULT), H5Gclose);
     std::vector<std::string> links;
     hsize_t at = 0;
@@ -325,7 +374,7 @@ SessionContent ReadSessionFile(const std::string& path) {
       content.datasets.push_back(std::move(d));
     }
   }
-  if (H5Lexists(file.get(), "settings", H5P_DEFAULT) > 0) {
+  if (settings == Member::Own) {
     const Hdf5Handle group(H5Gopen2(file.get(), "settings", H5P_DEFAULT), H5Gclose);
     hsize_t at = 0;
     if (group.ok())

@@ -59,4 +59,9 @@ TEST(TimeText, WritesTheRequestedPartsRoundedOnce) {
   EXPECT_EQ(FormatDateTime(-0.25, 0, TimeParts::Second, 2), "23:59:59.75");
   EXPECT_EQ(ZoneText(0), "UTC");
   EXPECT_EQ(ZoneText(-19800), "-05:30");
+  // The years 1 to 9999 and nothing beyond (no overflow into "292277026596-12-03 39:30").
+  EXPECT_EQ(FormatDateTime(kEarliestTime, 0, TimeParts::DateSecond), "0001-01-01 00:00:00");
+  EXPECT_EQ(FormatDateTime(kLatestTime - 1, 0, TimeParts::DateSecond), "9999-12-31 23:59:59");
+  for (const double beyond : {kLatestTime, kEarliestTime - 1, 1e308, -1e308})
+    EXPECT_EQ(FormatDateTime(beyond, 0, TimeParts::DateMinute), "") << beyond;
 }

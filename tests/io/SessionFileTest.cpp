@@ -3,6 +3,7 @@
 #include "io/SessionFile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -159,4 +160,61 @@ TEST(SessionFile, WhatIsNoSessionSaysSoAndAFailedWriteSaysWhy) {
   const WriteResult failed = WriteSessionFile(dir / "no/s.tvs", {&d}, {});
   EXPECT_EQ(failed.code, WriteCode::Failed);
   EXPECT_NE(failed.message.find(dir / "no/s.tvs"), std::string::npos) << failed.message;
+}
+
+// A session is one file: what would read other files (external storage, an external link, a
+// virtual dataset; /etc/passwd or a FIFO alike) is refused with the reason, as is a time origin
+// beyond the years the labels write. Made with h5py, as anyone could make them.
+TEST(SessionFile, WhatReachesOtherFilesOrBeyondTheCalendarIsRefused) {
+  TempDir dir;
+  RealDataset d(2, "A", "");
+  for (int i = 0; i < 4; ++i) d.GetPoints()[i] = static_cast<float>(i);
+  const std::string good = dir / "good.tvs";
+  ASSERT_EQ(WriteSessionFile(good, {&d}, {}).message, "");
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  const std::string script = dir.Write("make.py", R"(import h5py, shutil, sys
+good, out, kind, fifo = sys.argv[1:5]
+shutil.copy(good, out)
+f = h5py.File(out, 'r+')
+g = f['datasets/A']
+if kind == 'external':
+    del g['points']
+    g.create_dataset('points', shape=(2, 2), dtype='f4', external=[('/etc/passwd', 0, 16)])
+elif kind == 'fifo':
+    del g['points']
+    g.create_dataset('points', shape=(2, 2), dtype='f4', external=[(fifo, 0, 16)])
+elif kind == 'link':
+    del g['points']
+    g['points'] = h5py.ExternalLink(good, '/datasets/A/points')
+elif kind == 'soft':
+    g['errors'] = h5py.SoftLink('/datasets/A')
+elif kind == 'virtual':
+    del g['points']
+    layout = h5py.VirtualLayout(shape=(2, 2), dtype='f4')
+    layout[:] = h5py.VirtualSource(good, '/datasets/A/points', shape=(2, 2))
+    g.create_virtual_dataset('points', layout)
+elif kind == 'origin':
+    g.attrs['time_origin'] = 1e308
+f.close()
+)");
+  const std::string reason = ": a session is one self-contained file";
+  const std::pair<const char*, std::string> cases[] = {
+      {"external", "the points of A are kept in another file (external storage)" + reason},
+      {"fifo", "the points of A are kept in another file (external storage)" + reason},
+      {"link", "the points of A is a link to another file" + reason},
+      {"soft", "the error bars of A is a link to another name" + reason},
+      {"virtual", "the points of A are a virtual dataset of other files" + reason},
+      {"origin", "the time origin of A lies outside the years 1 to 9999"},
+  };
+  for (const auto& [kind, why] : cases) {
+    const std::string path = dir / (std::string(kind) + ".tvs");
+    ASSERT_EQ(std::system(("/usr/bin/python3 " + script + " " + good + " " + path + " " + kind + " " + (dir / "fifo"))
+                              .c_str()),
+              0)
+        << kind;
+    const SessionContent content = ReadSessionFile(path);
+    EXPECT_EQ(content.error, "Cannot open " + path + ": " + why) << kind;
+    EXPECT_TRUE(content.datasets.empty()) << kind;
+  }
+  EXPECT_EQ(ReadSessionFile(good).error, "");
 }
