@@ -20,7 +20,8 @@ namespace {
 struct Points {
   std::vector<double> x, y;
   std::vector<double> w;  // 1/σ of each point; empty: all alike
-  int skipped = 0;
+  int skipped = 0;         // left out for a missing value (or x ≤ 0, or outside the range)
+  int badSigma = 0;        // left out of a weighted fit for a σ that is no positive number
 };
 
 FitReport FitFailed(AnalysisCode code) {
@@ -59,9 +60,12 @@ Points Usable(const Dataset& d, bool positiveX, const WorkControl& control = {},
     const double x = widen ? Widened(v[2 * i]) : v[2 * i];
     const double y = widen ? Widened(v[2 * i + 1]) : v[2 * i + 1];
     const double sigma = weighted ? bars.YSigma(i) : 1;
-    if (!std::isfinite(x) || !std::isfinite(y) || (positiveX && !(x > 0)) ||
-        !(std::isfinite(sigma) && sigma > 0)) {
+    if (!std::isfinite(x) || !std::isfinite(y) || (positiveX && !(x > 0))) {
       ++p.skipped;
+      continue;
+    }
+    if (!(std::isfinite(sigma) && sigma > 0)) {
+      ++p.badSigma;
       continue;
     }
     p.x.push_back(x);
@@ -132,6 +136,7 @@ FitReport Finish(FitReport report, const ModelFunction& model, const Points& p,
   }
   report.points = static_cast<int>(n);
   report.skipped = p.skipped;
+  report.badSigma = p.badSigma;
   for (double v : report.values)
     if (!std::isfinite(v)) return FitFailed(AnalysisCode::NotConverged);
   const auto [lo, hi] = std::minmax_element(p.x.begin(), p.x.end());
@@ -518,9 +523,12 @@ FitReport FitFormula(const Dataset& d, const ModelFunction& model, const std::st
     bool use = std::isfinite(x) && std::isfinite(y);
     if (options.visibleOnly) use = use && x >= options.xmin && x <= options.xmax;
     const double sigma = !options.sigma.empty() ? options.sigma[i] : barred ? d.Errors().YSigma(i) : 1;
-    use = use && std::isfinite(sigma) && sigma > 0;
     if (!use) {
       ++p.skipped;
+      continue;
+    }
+    if (!(std::isfinite(sigma) && sigma > 0)) {
+      ++p.badSigma;
       continue;
     }
     p.x.push_back(x);

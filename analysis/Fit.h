@@ -37,6 +37,7 @@ struct FitReport {
   double r2 = 0;               // 1 − χ² / Σ (y − ȳ)²
   int points = 0;              // the points fitted
   int skipped = 0;             // left out (missing values, x ≤ 0 for the power model)
+  int badSigma = 0;            // left out of a weighted fit: σ ≤ 0 (or no number)
   // The fitted curve at FIT_CURVE_POINTS evenly spaced x over the points' range, named and
   // with the report as its header.
   std::unique_ptr<Dataset> curve;

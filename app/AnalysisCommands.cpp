@@ -93,7 +93,12 @@ CommandOutcome ShowFit(CommandContext& context, FitReport report) {
     if (DatasetPlot* item = band ? context.Plot().List().FindByDataset(added) : nullptr)
       item->m_penStyle = PenStyle::Dot;
   }
-  CommandOutcome outcome = ShowMade(context, "Fit", std::move(made));
+  // Points left out for their σ are no missing values: said apart.
+  const std::string sigmaNote =
+      report.badSigma == 0 ? ""
+                           : "; " + std::to_string(report.badSigma) + (report.badSigma == 1 ? " point" : " points") +
+                                 " with \u03c3 \u2264 0 left out";
+  CommandOutcome outcome = ShowMade(context, "Fit", std::move(made), -1, sigmaNote);
   if (outcome.code == CommandCode::Ok) {
     context.FitReport() = text;
     Report(context.Services(), outcome);

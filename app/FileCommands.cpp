@@ -114,6 +114,9 @@ void ShowImport(CommandContext& context, const ImportResult& r, const std::strin
   if (r.beyondFloat > 0)
     status += "; " + std::to_string(r.beyondFloat) +
               (r.beyondFloat == 1 ? " value" : " values") + " beyond the float range";
+  if (r.negativeErrors > 0)
+    status += "; " + std::to_string(r.negativeErrors) +
+              (r.negativeErrors == 1 ? " negative error taken as its size" : " negative errors taken as their size");
   PlotState& plot = context.Plot();
   // The first dataset is plotted last, so that it is the active one.
   for (std::size_t i = r.made.size(); i-- > 0;) plot.AddPlot(r.made[i]);

@@ -110,6 +110,8 @@ struct ImportResult : Outcome<ImportCode> {
   // From the names row, when there is one: the x column's name (none for the row number)
   // and the y column's (none when several were read).
   std::string xName, yName;
+  // Error column values below 0, taken as their size.
+  long long negativeErrors = 0;
   // The file's SHA-256 when asked for and the file is a regular one ("" otherwise).
   std::string digest;
 };

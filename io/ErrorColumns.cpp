@@ -75,8 +75,12 @@ void AttachErrorColumns(Workspace& workspace, ImportResult& r, const ColumnAnswe
       if (roles[i] == ErrorRole::None) continue;
       const Dataset& column = *r.made[first + i];
       std::vector<float> values(static_cast<std::size_t>(column.GetPointCount()));
-      for (int k = 0; k < column.GetPointCount(); ++k)
-        values[k] = std::fabs(column.GetPoints()[column.GetDimension() * k + 1]);
+      // A σ is a size: a negative one is taken as its size, and the status says so.
+      for (int k = 0; k < column.GetPointCount(); ++k) {
+        const float value = column.GetPoints()[column.GetDimension() * k + 1];
+        r.negativeErrors += value < 0;
+        values[k] = std::fabs(value);
+      }
       switch (roles[i]) {
         case ErrorRole::Y: bars.yLow = bars.yHigh = values; break;
         case ErrorRole::X: bars.xLow = bars.xHigh = values; break;

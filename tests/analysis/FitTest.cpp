@@ -225,7 +225,8 @@ TEST(Fit, ErrorBarsWeighThePoints) {
     d->SetErrors(bars);
     const FitReport weighted = fit(*d);
     ASSERT_EQ(weighted.code, AnalysisCode::Ok) << c.model;
-    EXPECT_EQ(weighted.skipped, 1) << c.model;
+    EXPECT_EQ(weighted.skipped, 0) << c.model;  // no value is missing
+    EXPECT_EQ(weighted.badSigma, 1) << c.model;
     for (std::size_t k = 0; k < c.expected.size(); ++k) {
       EXPECT_NEAR(weighted.values[k], c.expected[k], 1e-5 * (1 + std::fabs(c.expected[k]))) << c.model;
     }

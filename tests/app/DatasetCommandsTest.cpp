@@ -10,6 +10,7 @@
 
 #include "ScriptedServices.h"
 #include "TempDir.h"
+#include "io/FileName.h"
 #include "analysis/Fit.h"
 #include "app/CommandTable.h"
 #include "app/PlotWindow.h"
@@ -427,6 +428,21 @@ TEST_F(DatasetCommandsTest, InPlaceOperationsJoinPruneAndTheResamplingQuestion) 
   w->OnCommand(ID_FFT_FORWARD);
   EXPECT_EQ(w->Plot().ActiveDataset()->GetName(), "FFT of Resampled U");
   EXPECT_EQ(w->Plot().ActiveDataset()->GetDimension(), 3);
+}
+
+// Error bars as read: a negative σ is taken as its size and the import says so; a point whose
+// σ is 0 is left out of the weighted fit, said as such (not as a missing value).
+TEST_F(DatasetCommandsTest, ErrorsThatAreNoPositiveSigmaAreSaidWhatWasDoneWithThem) {
+  auto w = Start();
+  TempDir dir;
+  m_services.answers = {"1 2 3e"};
+  w->OpenFile(dir.Write("e.dat", "0 1 0.1\n1 3 0\n2 5 -0.2\n3 7 0.1\n4 nan 0.1\n5 11 0.1\n"));
+  EXPECT_EQ(m_services.panes[0].substr(m_services.panes[0].find(';')),
+            "; 1 value missing; 1 negative error taken as its size");
+  EXPECT_EQ(w->Plot().ActiveDataset()->Errors().yLow[2], 0.2f);
+  w->OnCommand(ID_FIT_LINEAR);
+  EXPECT_EQ(m_services.panes[0],
+            "Linear fit of " + UpperCase(dir / "e.dat") + ": 500 points; 1 with missing values left out; 1 point with \u03c3 \u2264 0 left out");
 }
 
 TEST_F(DatasetCommandsTest, FitsPlotTheirCurveAndReportTheParameters) {
