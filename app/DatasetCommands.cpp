@@ -33,7 +33,10 @@ std::optional<HeaderCommand::Params> HeaderCommand::Ask(CommandContext& context)
 CommandOutcome HeaderCommand::Run(CommandContext& context, const Params& params) {
   Dataset* d = context.Plot().ActiveDataset();
   if (!d) return Cancelled();
-  if (params.name) d->SetName(*params.name);
+  if (params.name) {
+    d->SetName(*params.name);
+    d->SetNameIsMarkup(true);  // typed: x^2 and \alpha are drawn as such
+  }
   if (params.header) d->SetHeader(*params.header);
   // A new name shows at once in the title bar and the legend.
   context.Services().SetTitle(context.Title());

@@ -23,6 +23,7 @@
 #include "io/Hdf5Import.h"
 #include "io/WorkspaceFile.h"
 #include "plot/PlotState.h"
+#include "plot/RichText.h"
 
 namespace torven {
 
@@ -123,9 +124,9 @@ void ShowImport(CommandContext& context, const ImportResult& r, const std::strin
   // Logarithmic axes stay for the next file (File New keeps them): never without a word.
   if (const std::string note = LogAxesNote(plot); !note.empty()) status += ". " + note;
   services.SetPaneText(0, status.substr(0, 319));
-  // A names row titles the axes, unless titles were given.
+  // A names row titles the axes, unless titles were given; the names as written (time_s).
   if (plot.Titles().Empty() && (!r.xName.empty() || !r.yName.empty()))
-    plot.SetTitles({"", r.xName, r.yName, ""});
+    plot.SetTitles({"", LiteralText(r.xName), LiteralText(r.yName), ""});
   ResetView(context);
 }
 

@@ -255,6 +255,7 @@ std::unique_ptr<Dataset> CloneAs(const Dataset& from) {
   std::memcpy(copy->GetPoints(), from.GetPoints(),
               std::size_t(from.GetPointCount()) * from.GetDimension() * sizeof(float));
   copy->CopyExtremaFrom(from);
+  copy->SetNameIsMarkup(from.NameIsMarkup());
   copy->SetFile(from.GetFile());
   copy->SetUnsaved(from.IsUnsaved());
   copy->SetErrors(from.Errors());
@@ -273,6 +274,7 @@ std::unique_ptr<Dataset> SpillAs(const Dataset& from) {
   copy->m_points = PointBuffer();
   copy->m_pointCount = from.m_pointCount;
   copy->CopyExtremaFrom(from);
+  copy->SetNameIsMarkup(from.NameIsMarkup());
   copy->SetFile(from.GetFile());
   copy->SetUnsaved(from.IsUnsaved());
   copy->SetErrors(from.Errors());
@@ -333,6 +335,7 @@ bool Dataset::SwapContents(Dataset& other) {
   std::swap(m_lacksMemory, other.m_lacksMemory);
   std::swap(m_pointCount, other.m_pointCount);
   std::swap(m_name, other.m_name);
+  std::swap(m_nameIsMarkup, other.m_nameIsMarkup);
   std::swap(m_header, other.m_header);
   std::swap(m_file, other.m_file);
   std::swap(m_unsaved, other.m_unsaved);

@@ -61,6 +61,10 @@ class Dataset {
   // Both cut the text to the field's capacity (at a character boundary).
   void SetName(std::string_view name);
   void SetHeader(std::string_view header);
+  // Whether the name is markup to be drawn (x^2, \alpha): only a name the user typed. A name
+  // that came from a file (a column's, a file's: time_s, rh_pct) is shown as written.
+  bool NameIsMarkup() const { return m_nameIsMarkup; }
+  void SetNameIsMarkup(bool markup) { m_nameIsMarkup = markup; }
 
   // The file the points were read from or last saved to (empty: none), and whether they were
   // made or changed here since (a formula, an operation, an edit) and not saved.
@@ -162,6 +166,7 @@ class Dataset {
   int m_pointCount = 0;
   int m_dimension = 0;
   std::string m_name;
+  bool m_nameIsMarkup = false;
   std::string m_header;
   std::string m_file;
   bool m_unsaved = false;

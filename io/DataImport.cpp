@@ -277,8 +277,11 @@ ImportResult ImportDataFile(Workspace& workspace, std::string& name, const Colum
   const int k = static_cast<int>(columns.size());
   const std::vector<std::string>& names = file.GetColumnNames();
   auto yName = [&](int j) {
-    if (k - !rowNumberX < 2) return std::string();  // one y column: the file's name alone
-    return names.empty() ? "column " + std::to_string(columns[j] + 1) : names[columns[j]];
+    // A named column names its dataset, alone or beside others (two columns of one file opened
+    // one after the other are told apart); without names one y column is the file's alone.
+    if (!names.empty()) return names[columns[j]];
+    if (k - !rowNumberX < 2) return std::string();
+    return "column " + std::to_string(columns[j] + 1);
   };
 
   const std::string baseName =

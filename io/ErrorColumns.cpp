@@ -90,10 +90,11 @@ void AttachErrorColumns(Workspace& workspace, ImportResult& r, const ColumnAnswe
       }
     }
     y->SetErrors(std::move(bars));
-    // Named as the file (and block) it came from: its column name was only to tell it from
-    // the error columns'.
+    // Named as the file (and block) it came from when its columns have no names: "column 2"
+    // was only to tell it from the error columns'. A named column keeps its name.
     const std::string& name = y->GetName();
-    if (const std::size_t colon = name.rfind(": "); colon != std::string::npos)
+    if (const std::size_t colon = name.rfind(": "); colon != std::string::npos &&
+                                                    name.compare(colon + 2, 7, "column ") == 0)
       y->SetName(name.substr(0, colon));
     for (std::size_t i = 0; i < group; ++i)
       if (r.made[first + i] != y) workspace.Remove(r.made[first + i]);

@@ -84,6 +84,7 @@ bool WriteDataset(hid_t datasets, const Dataset& d, int index, std::set<std::str
             WriteText(group.get(), "file", d.GetFile()) &&
             WriteText(group.get(), "columns", dimension == 3 ? "x re im" : "x y") &&
             WriteNumbers(group.get(), "index", {double(index)}) &&
+            WriteNumbers(group.get(), "name_markup", {d.NameIsMarkup() ? 1.0 : 0.0}) &&
             WriteFloats(group.get(), "points", d.GetPoints(), n, static_cast<hsize_t>(dimension));
   if (ok && d.XTime())
     ok = WriteNumbers(group.get(), "time_origin", {d.XTime()->origin}) &&
@@ -279,6 +280,8 @@ std::unique_ptr<Dataset> ReadDataset(hid_t datasets, const std::string& link, st
     return nullptr;
   }
   d->SetFile(file);
+  // Sessions written before names were told apart drew every name as markup: so it stays.
+  d->SetNameIsMarkup(NumberOf(group.get(), "name_markup", 1) != 0);
   if (const double origin = NumberOf(group.get(), "time_origin", NAN); !std::isnan(origin)) {
     // The labels write years 1 to 9999: an origin beyond them could only be written wrong.
     if (!WritableTime(origin)) {

@@ -449,8 +449,11 @@ void PlotState::DrawTitles(Surface& surface) {
 
 std::vector<std::string> PlotState::LegendNames() const {
   std::vector<std::string> names;
-  for (int i = 0; i < m_list->Count(); ++i)
-    names.push_back(m_list->At(i)->m_dataset->GetName().substr(0, 40));
+  for (int i = 0; i < m_list->Count(); ++i) {
+    const Dataset& d = *m_list->At(i)->m_dataset;
+    const std::string name = d.GetName().substr(0, 40);
+    names.push_back(d.NameIsMarkup() ? name : LiteralText(name));
+  }
   return names;
 }
 

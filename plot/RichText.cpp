@@ -145,6 +145,16 @@ class Parser {
 
 }  // namespace
 
+std::string LiteralText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    if (c == '^' || c == '_' || c == '\\' || c == '{' || c == '}') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
 bool IsPlainText(std::string_view text) {
   return text.find_first_of("^_\\") == std::string_view::npos;
 }

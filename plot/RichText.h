@@ -19,6 +19,8 @@ struct TextRun {
   bool operator==(const TextRun&) const = default;
 };
 
+// The markup that draws text exactly as written (time_s stays time_s): ^ _ \ { } escaped.
+std::string LiteralText(std::string_view text);
 // Whether the text holds none of ^ _ \ and so is drawn as it stands.
 bool IsPlainText(std::string_view text);
 // The runs the text stands for; neighbouring runs have different levels.

@@ -777,3 +777,36 @@ TEST_F(PlotWindowTest, ANamesRowTitlesTheAxesUnlessTitlesWereGiven) {
   EXPECT_EQ(w->Plot().Titles().title, "Mine");
   EXPECT_EQ(w->Plot().Titles().x, "");
 }
+
+// Names from files (columns, files) are drawn as written; a name typed in the Header dialog
+// is markup, and a session keeps which is which.
+TEST_F(PlotWindowTest, NamesFromFilesAreShownAsWrittenAndTypedNamesAsMarkup) {
+  auto w = Start({m_dir.Write("log_1.csv", "time_s,rh_pct\n0,40\n1,42\n")});
+  m_services.answers = {"top left"};
+  w->OnCommand(ID_PLOT_LEGEND);
+  const auto texts = [&] {
+    RecordingSurface screen;
+    w->OnPaint(screen, {0, 0, 640, 480});
+    std::vector<std::string> drawn;
+    for (const std::string& call : screen.Calls("TextOut"))
+      drawn.push_back(call.substr(call.find(' ', call.find(' ', 8) + 1) + 1));
+    return drawn;
+  };
+  const std::string name = UpperCase(m_dir / "log_1.csv") + ": rh_pct";
+  for (const std::string& expected : {std::string("time_s"), std::string("rh_pct"), name})
+    EXPECT_NE(std::find(texts().begin(), texts().end(), expected), texts().end()) << expected;
+  m_services.actions = {[](FakeControls& controls) {
+    controls.Type(kHeaderName, "U_{out}");
+    return kDialogOk;
+  }};
+  w->OnCommand(ID_DATA_HEADER);
+  EXPECT_TRUE(w->Plot().ActiveDataset()->NameIsMarkup());
+  const std::vector<std::string> typed = texts();
+  EXPECT_NE(std::find(typed.begin(), typed.end(), "out"), typed.end());  // lowered, apart
+  m_services.saveFiles = {m_dir / "s.tvs"};
+  w->OnCommand(ID_FILE_SAVE_SESSION_AS);
+  w->OnCommand(ID_FILE_NEW);
+  w->OpenFile(m_dir / "s.tvs");
+  ASSERT_EQ(w->GetWorkspace().GetCount(), 1);
+  EXPECT_TRUE(w->GetWorkspace().GetAt(0)->NameIsMarkup());
+}

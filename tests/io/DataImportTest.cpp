@@ -232,6 +232,10 @@ TEST_F(DataImport, NamedColumnsNameTheirDatasets) {
   EXPECT_EQ(r.made[0]->GetName(), name + ": temperature");
   EXPECT_EQ(r.made[1]->GetName(), name + ": humidity");
   EXPECT_EQ(r.missing, 1);
+  // One column at a time, each still named after its column.
+  EXPECT_EQ(ImportDataFile(m_workspace, name, Choose({0, 2})).made.at(0)->GetName(), name + ": humidity");
+  std::string two = m_dir.Write("U.CSV", "t,voltage_V\n0,1\n");
+  EXPECT_EQ(ImportDataFile(m_workspace, two, {}).made.at(0)->GetName(), two + ": voltage_V");
 }
 
 TEST_F(DataImport, HeaderComment) {

@@ -36,6 +36,14 @@ TEST(RichText, ScriptsGreekLettersAndSymbols) {
   }
 }
 
+// Names from files are shown as written: their markup characters escaped, nothing raised.
+TEST(RichText, LiteralTextIsDrawnAsWritten) {
+  for (const std::string text : {"time_s", "rh_pct", "x^2 {a} \\alpha_", "\u00b5A"}) {
+    EXPECT_EQ(ParseRichText(LiteralText(text)), (std::vector<TextRun>{{text, 0}})) << text;
+    EXPECT_EQ(FlatText(LiteralText(text)), text) << text;
+  }
+}
+
 TEST(RichText, ScriptsAreSmallerAndRaisedOrLoweredAlongTheText) {
   RecordingSurface surface({20, 10});  // any font: 20 high, 10 per character
   const Font font{100, "DejaVu Sans"};
