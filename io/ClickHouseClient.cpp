@@ -59,22 +59,41 @@ void GlobalInit() {
 
 // Where an answer's bytes go: to the taker while the server says 200, else (its message)
 // into the body.
+// A server's answer is bounded: the body collected whole at limit bytes, a refusal's message
+// at kErrorTextMax; past them the transfer ends (a server may send gigabytes, or never end).
 struct Receiver {
   CURL* curl;
   std::string* body;
   const std::function<bool(std::string_view)>* take;
+  std::size_t limit;
+  bool overLimit = false;  // an answer of 200 longer than the limit
+  bool errorCut = false;   // a refusal's message kept in part
 };
 
 std::size_t Collect(char* data, std::size_t size, std::size_t count, void* to) {
-  const auto& receiver = *static_cast<Receiver*>(to);
+  auto& receiver = *static_cast<Receiver*>(to);
+  const std::size_t bytes = size * count;
   long status = 0;
   curl_easy_getinfo(receiver.curl, CURLINFO_RESPONSE_CODE, &status);
   if (receiver.take && status == 200) {
-    if (!(*receiver.take)(std::string_view(data, size * count))) return 0;  // ends the transfer
-  } else {
-    receiver.body->append(data, size * count);
+    if (!(*receiver.take)(std::string_view(data, bytes))) return 0;  // ends the transfer
+    return bytes;
   }
-  return size * count;
+  const std::size_t limit = status == 200 ? receiver.limit : ClickHouseClient::kErrorTextMax;
+  if (receiver.body->size() + bytes > limit) {
+    receiver.body->append(data, limit - receiver.body->size());
+    (status == 200 ? receiver.overLimit : receiver.errorCut) = true;
+    return 0;
+  }
+  receiver.body->append(data, bytes);
+  return bytes;
+}
+
+// A server's text for a message: control characters (a terminal's or a box's) as blanks.
+std::string Printable(std::string text) {
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20 && c != '\n') c = ' ';
+  return text;
 }
 
 int Progress(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -114,7 +133,15 @@ std::optional<ClickHouseSource> ParseClickHouseUrl(const std::string& url, std::
   ClickHouseSource source;
   std::string hostPort(rest.substr(0, slash));
   rest = rest.substr(slash + 1);
-  const std::size_t colon = hostPort.rfind(':');
+  // A login in the address would be sent in the clear and kept in recipes and sessions: it is
+  // refused, and the message never shows it.
+  if (const std::size_t at = hostPort.rfind('@'); at != std::string::npos) {
+    error = "a user name or password does not belong in the address (…@" + hostPort.substr(at + 1) + ")";
+    return std::nullopt;
+  }
+  // An IPv6 address holds colons: without brackets it has no port ("::1"); "[::1]:9000" has.
+  const bool bareIpv6 = !hostPort.empty() && hostPort.front() != '[' && std::count(hostPort.begin(), hostPort.end(), ':') > 1;
+  const std::size_t colon = bareIpv6 ? std::string::npos : hostPort.rfind(':');
   if (colon != std::string::npos && hostPort.find(']', colon) == std::string::npos) {
     const std::string port = hostPort.substr(colon + 1);
     if (port.empty() || port.size() > 5 || !std::all_of(port.begin(), port.end(), ::isdigit) ||
@@ -264,7 +291,7 @@ ClickHouseReply ClickHouseClient::Post(const std::string& sql, bool readOnly,
   curl_easy_setopt(curl, CURLOPT_POST, 1L);
   curl_easy_setopt(curl, CURLOPT_POSTFIELDS, sql.data());
   curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(sql.size()));
-  Receiver receiver{curl, &reply.body, take};
+  Receiver receiver{curl, &reply.body, take, m_replyLimit};
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &receiver);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(m_timeout * 1000));
@@ -279,7 +306,13 @@ ClickHouseReply ClickHouseClient::Post(const std::string& sql, bool readOnly,
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   curl_easy_cleanup(curl);
   const std::string where = m_host + ":" + std::to_string(m_port);
-  if (code == CURLE_ABORTED_BY_CALLBACK || code == CURLE_WRITE_ERROR) {
+  if (receiver.overLimit) {
+    reply.error = "ClickHouse at " + where + " answered with more than " + std::to_string(m_replyLimit >> 20) +
+                  " MiB; the answer is not used";
+  } else if (code == CURLE_WRITE_ERROR && receiver.errorCut) {
+    reply.error = "ClickHouse at " + where + " refused the query (HTTP " + std::to_string(status) +
+                  "): " + Printable(reply.body.substr(0, 600)) + " (a longer message, cut)";
+  } else if (code == CURLE_ABORTED_BY_CALLBACK || code == CURLE_WRITE_ERROR) {
     reply.error = "stopped";
   } else if (code == CURLE_OPERATION_TIMEDOUT) {
     reply.error = "ClickHouse at " + where + " gave no answer within " +
@@ -287,10 +320,13 @@ ClickHouseReply ClickHouseClient::Post(const std::string& sql, bool readOnly,
   } else if (code != CURLE_OK) {
     reply.error = "ClickHouse at " + where + " cannot be reached: " + curl_easy_strerror(code);
   } else if (status != 200) {
-    // The server says why in the body ("Code: 60, e.displayText() = DB::Exception: …").
-    std::string said = reply.body.substr(0, 600);
-    while (!said.empty() && (said.back() == '\n' || said.back() == '\r')) said.pop_back();
-    reply.error = "ClickHouse at " + where + " refused the query: " + said;
+    // The server says why in the body ("Code: 60, e.displayText() = DB::Exception: …"); what
+    // is no ClickHouse (a redirect, a proxy) may say nothing.
+    std::string said = Printable(reply.body.substr(0, 600));
+    while (!said.empty() && (said.back() == ' ' || said.back() == '\n')) said.pop_back();
+    reply.error = "ClickHouse at " + where + (said.empty() ? " answered HTTP " + std::to_string(status) +
+                                                                 " without a message (is it a ClickHouse server?)"
+                                                           : " refused the query: " + said);
   } else {
     reply.ok = true;
     return reply;

@@ -78,6 +78,11 @@ class ClickHouseClient {
   ClickHouseReply Execute(const std::string& sql, const std::atomic<bool>* stop = nullptr) const;
   const std::string& Host() const { return m_host; }
   int Port() const { return m_port; }
+  // The most bytes an answer collected whole may have (what a view or a table's description
+  // can hold); a longer one is refused unread. A refusal's message keeps its first
+  // kErrorTextMax bytes and the transfer ends there.
+  void SetReplyLimit(std::size_t bytes) { m_replyLimit = bytes; }
+  static constexpr std::size_t kErrorTextMax = 4096;
 
  private:
   ClickHouseReply Post(const std::string& sql, bool readOnly, const std::function<bool(std::string_view)>* take,
@@ -85,6 +90,7 @@ class ClickHouseClient {
   std::string m_host;
   int m_port;
   double m_timeout;
+  std::size_t m_replyLimit = std::size_t(256) << 20;
 };
 
 // Values read one after another from RowBinary bytes, little-endian; false once the bytes

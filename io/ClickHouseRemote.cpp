@@ -136,6 +136,10 @@ bool ClickHouseRemote::Grow(float after, float extrema[4], long long& added, std
     error = reply.ok ? "ClickHouse answered the new rows in a form not asked for" : reply.error;
     return false;
   }
+  if (count > 0 && !ExtremaAreARange(found)) {
+    error = "ClickHouse answered extrema of the new rows that are no finite range";
+    return false;
+  }
   added = static_cast<long long>(count);
   if (count == 0) return true;
   for (int k = 0; k < 4; ++k) extrema[k] = k % 2 ? std::max(extrema[k], found[k]) : std::min(extrema[k], found[k]);

@@ -125,8 +125,20 @@ bool ReadExtrema(const ClickHouseReply& reply, float extrema[4], long long& rows
     error = reply.ok ? "ClickHouse answered the extrema in a form not asked for" : reply.error;
     return false;
   }
+  // The rows are of finite x and y: extrema that are no numbers (a server's fault, or no
+  // ClickHouse at all) would label the axes "nan".
+  if (count > 0 && !ExtremaAreARange(extrema)) {
+    error = "ClickHouse answered extrema that are no finite range";
+    return false;
+  }
   rows = static_cast<long long>(count);
   return true;
+}
+
+bool ExtremaAreARange(const float extrema[4]) {
+  for (int k = 0; k < 4; ++k)
+    if (!std::isfinite(extrema[k])) return false;
+  return extrema[0] <= extrema[1] && extrema[2] <= extrema[3];
 }
 
 }  // namespace torven

@@ -49,6 +49,8 @@ bool SummaryExtrema(const ClickHouseClient& client, const ClickHouseSource& sour
 // An answer of least x, greatest x, least y, greatest y (Float32) and a count (UInt64) read;
 // false with the reason (the server's, or the answer's form).
 bool ReadExtrema(const ClickHouseReply& reply, float extrema[4], long long& rows, std::string& error);
+// Whether least x ≤ greatest x and least y ≤ greatest y, all finite.
+bool ExtremaAreARange(const float extrema[4]);
 // How many buckets a view of x from low to high spans.
 double SummaryBucketsIn(const SummaryTable& summary, double low, double high);
 

@@ -2,8 +2,14 @@
 // and every way a query can fail, each said in words.
 #include "io/ClickHouseClient.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <array>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -11,6 +17,7 @@
 #include "ClickHouseServer.h"
 #include "io/ClickHouseRemote.h"
 #include "io/ClickHouseSummary.h"
+#include "io/ClickHouseSummaryTable.h"
 
 using namespace torven;
 
@@ -43,12 +50,23 @@ TEST(ClickHouseUrl, WhatAnAddressNamesAndWhyOneIsRefused) {
       {"clickhouse://h/t?time=yes", "time is 1 (x holds seconds since 1970) or 0"},
       {"clickhouse://h/t?where=%4", "the value of where has a broken %-escape"},
       {"clickhouse://a b/t", "the host \"a b\" is no host name or address"},
+      // A login is refused without being shown.
+      {"clickhouse://alice:s3cret@db.lab:9000/t", "a user name or password does not belong in the address (\u2026@db.lab:9000)"},
   };
   for (const auto& [url, why] : refused) {
     EXPECT_FALSE(ParseClickHouseUrl(url, error)) << url;
     EXPECT_EQ(error, why) << url;
   }
   EXPECT_EQ(QuotedName("a`b\\c"), "`a\\`b\\\\c`");
+  // IPv6: a bare address has no port; a bracketed one may.
+  const auto bare = ParseClickHouseUrl("clickhouse://::1/t", error);
+  ASSERT_TRUE(bare) << error;
+  EXPECT_EQ(bare->host, "::1");
+  EXPECT_EQ(bare->port, 8123);
+  const auto bracketed = ParseClickHouseUrl("clickhouse://[::1]:9000/t", error);
+  ASSERT_TRUE(bracketed) << error;
+  EXPECT_EQ(bracketed->host, "[::1]");
+  EXPECT_EQ(bracketed->port, 9000);
 }
 
 TEST(ClickHouseClient, AnswersAndEveryWayAQueryFails) {
@@ -210,4 +228,97 @@ TEST(ClickHouseRemote, AViewAskedBesideTheCallerComesAndANewerOneOrEscEndsTheOld
   EXPECT_TRUE(remote.AskView(narrow, points, ready));
   EXPECT_FALSE(remote.AskView(wide, points, ready));
   EXPECT_EQ(remote.LastError(), "");
+}
+
+namespace {
+
+// One HTTP answer on a loopback port, for what a ClickHouse server never sends: a status line,
+// headers, then up to bodyBytes of filler written as the client reads (never held whole).
+class FakeHttpServer {
+ public:
+  FakeHttpServer(std::string head, unsigned long long bodyBytes) {
+    m_listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(m_listener, 1);
+    getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
+    m_port = ntohs(address.sin_port);
+    m_thread = std::thread([this, head = std::move(head), bodyBytes] {
+      const int peer = accept(m_listener, nullptr, nullptr);
+      if (peer < 0) return;
+      char request[4096];
+      (void)!recv(peer, request, sizeof request, 0);
+      (void)!send(peer, head.data(), head.size(), MSG_NOSIGNAL);
+      const std::string filler(1 << 16, 'x');
+      for (unsigned long long sent = 0; sent < bodyBytes;) {
+        const ssize_t n = send(peer, filler.data(), std::min<unsigned long long>(filler.size(), bodyBytes - sent), MSG_NOSIGNAL);
+        if (n <= 0) break;  // the client hung up
+        sent += static_cast<unsigned long long>(n);
+        m_sent = sent;
+      }
+      close(peer);
+    });
+  }
+  ~FakeHttpServer() {
+    shutdown(m_listener, SHUT_RDWR);
+    close(m_listener);
+    m_thread.join();
+  }
+  int Port() const { return m_port; }
+  unsigned long long Sent() const { return m_sent; }
+
+ private:
+  int m_listener = -1;
+  int m_port = 0;
+  std::atomic<unsigned long long> m_sent{0};
+  std::thread m_thread;
+};
+
+}  // namespace
+
+// A reply is bounded whatever the server sends: a refusal of 3 GB keeps its first kB and ends
+// the transfer, an answer longer than what it is for is refused, a redirect says what it is.
+TEST(ClickHouseClient, RepliesOfAnySizeAreBoundedAndSaidForWhatTheyAre) {
+  {
+    FakeHttpServer server("HTTP/1.1 500 Internal Server Error\r\nContent-Length: 3000000000\r\n\r\n", 3000000000ull);
+    const ClickHouseReply reply = ClickHouseClient("127.0.0.1", server.Port(), 20).Query("SELECT 1");
+    EXPECT_FALSE(reply.ok);
+    const std::string where = "ClickHouse at 127.0.0.1:" + std::to_string(server.Port());
+    EXPECT_EQ(reply.error, where + " refused the query (HTTP 500): " + std::string(600, 'x') + " (a longer message, cut)");
+    EXPECT_LT(server.Sent(), 64ull << 20);
+  }
+  {
+    FakeHttpServer server("HTTP/1.1 200 OK\r\n\r\n", 1ull << 40);  // never ends
+    ClickHouseClient client("127.0.0.1", server.Port(), 20);
+    client.SetReplyLimit(4 << 20);
+    const ClickHouseReply reply = client.Query("SELECT 1");
+    EXPECT_FALSE(reply.ok);
+    EXPECT_EQ(reply.error, "ClickHouse at 127.0.0.1:" + std::to_string(server.Port()) +
+                               " answered with more than 4 MiB; the answer is not used");
+    EXPECT_TRUE(reply.body.empty());
+  }
+  {
+    FakeHttpServer server("HTTP/1.1 302 Found\r\nLocation: http://elsewhere/\r\nContent-Length: 0\r\n\r\n", 0);
+    const ClickHouseReply reply = ClickHouseClient("127.0.0.1", server.Port(), 20).Query("SELECT 1");
+    EXPECT_EQ(reply.error, "ClickHouse at 127.0.0.1:" + std::to_string(server.Port()) +
+                               " answered HTTP 302 without a message (is it a ClickHouse server?)");
+  }
+  // Extrema that are no numbers never reach the axes.
+  const auto extremaOf = [](std::array<float, 4> values, std::uint64_t count, std::string& error) {
+    ClickHouseReply reply{true, std::string(reinterpret_cast<const char*>(values.data()), 16) +
+                                    std::string(reinterpret_cast<const char*>(&count), 8), ""};
+    float extrema[4];
+    long long rows = -1;
+    return ReadExtrema(reply, extrema, rows, error) ? rows : -1;
+  };
+  std::string error;
+  EXPECT_EQ(extremaOf({0, 1, -2, 2}, 5, error), 5);
+  EXPECT_EQ(extremaOf({NAN, NAN, NAN, NAN}, 0, error), 0);  // no rows: nothing to label
+  for (const std::array<float, 4>& bad : {std::array<float, 4>{NAN, 1, 0, 1}, {0, INFINITY, 0, 1}, {2, 1, 0, 1}}) {
+    EXPECT_EQ(extremaOf(bad, 5, error), -1);
+    EXPECT_EQ(error, "ClickHouse answered extrema that are no finite range");
+  }
 }
