@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <atomic>
 #include <sstream>
 
 #include "data/Workspace.h"
@@ -45,30 +46,52 @@ bool Replace(Dataset& d, const std::vector<float>& points, const std::optional<T
   return true;
 }
 
-// What a text file gained, added to d; false (said) when it cannot be read.
+// Adds the points to d in place as a rule (the new points alone are looked at); a dataset
+// that cannot grow so is made again with them. false when there is no memory for them.
+bool Append(Dataset& d, const std::vector<float>& points, const TextOrigin& origin) {
+  if (d.AppendPoints(points.data(), static_cast<int>(points.size() / 2))) {
+    d.SetReadFromText(origin);
+    return true;
+  }
+  std::vector<float> all(d.GetPoints(), d.GetPoints() + 2 * static_cast<std::size_t>(d.GetPointCount()));
+  all.insert(all.end(), points.begin(), points.end());
+  return Replace(d, all, d.XTime(), origin);
+}
+
+// What a text file gained, added to d; false (said) when it cannot be read. The file is read
+// beside the window, a bounded piece a look (Esc stops it).
 bool ReadMore(CommandContext& context, Dataset& d) {
-  const Growth g = ReadGrowth(d.GetFile(), *d.ReadFromText(), d.XTime(), d.GetPointCount());
+  Growth g;
+  const std::string path = d.GetFile();
+  const TextOrigin origin = *d.ReadFromText();
+  const std::optional<TimeScale> time = d.XTime();
+  const long long rows = d.GetPointCount();
+  const std::atomic<bool>* stop = context.Cancel().Flag();
+  context.RunStoppable([&] { g = ReadGrowth(path, origin, time, rows, stop); });
+  if (context.Data().IndexOf(&d) < 0) {
+    Stop(context, "Following stopped: the dataset is no longer plotted.");
+    return false;
+  }
   switch (g.kind) {
-    case Growth::Kind::None: return true;
+    case Growth::Kind::None:
+      d.SetReadFromText(g.origin);  // how far the line being written was looked through
+      return true;
     case Growth::Kind::Failed:
-      Stop(context, "Following stopped: " + d.GetFile() + " cannot be read: " + g.error);
+      Stop(context, g.error == "stopped" ? "Following stopped."
+                                         : "Following stopped: " + d.GetFile() + " cannot be read: " + g.error);
+      return false;
+    case Growth::Kind::Ended:
+      if (!g.points.empty() && !Append(d, g.points, g.origin)) break;
+      Stop(context, "Following stopped: the data of " + d.GetFile() +
+                        " ends at a line that is no row of it (a blank line, & or fewer numbers), as opening it reads it.");
       return false;
     case Growth::Kind::Restarted:
       if (!Replace(d, g.points, g.time, g.origin)) break;
       context.Services().SetPaneText(0, d.GetFile() + " was cut short or replaced: read again from its start.");
       return true;
-    case Growth::Kind::Appended: {
-      // In place as a rule (the new points alone are looked at); a dataset that cannot grow
-      // so is made again with them.
-      if (d.AppendPoints(g.points.data(), static_cast<int>(g.points.size() / 2))) {
-        d.SetReadFromText(g.origin);
-        return true;
-      }
-      std::vector<float> all(d.GetPoints(), d.GetPoints() + 2 * static_cast<std::size_t>(d.GetPointCount()));
-      all.insert(all.end(), g.points.begin(), g.points.end());
-      if (Replace(d, all, d.XTime(), g.origin)) return true;
+    case Growth::Kind::Appended:
+      if (Append(d, g.points, g.origin)) return true;
       break;
-    }
   }
   Stop(context, "Following stopped: not enough memory for the points of " + d.GetFile());
   return false;
@@ -155,15 +178,29 @@ void FollowLook(CommandContext& context) {
   }
   std::array<float, 4> window{};
   if (auto* remote = dynamic_cast<ClickHouseRemote*>(d->Remote())) {
+    // Asked beside the window (a slow server must not freeze it), on a copy of the extrema
+    // that the window may paint with meanwhile.
     float* e = d->GetExtrema();
+    float extrema[4] = {e[0], e[1], e[2], e[3]};
     long long added = 0;
     float low = 0;
     std::string error;
-    if (!remote->Grow(e[1], e, added, error) ||
-        (follow.settings.points && !remote->NthLastX(static_cast<long long>(follow.settings.span), low, error))) {
-      Stop(context, "Following stopped: " + remote->Where() + ": " + error);
+    bool grown = false;
+    const std::atomic<bool>* stop = context.Cancel().Flag();
+    const FollowSettings settings = follow.settings;
+    context.RunStoppable([&] {
+      grown = remote->Grow(extrema[1], extrema, added, error, stop) &&
+              (!settings.points || remote->NthLastX(static_cast<long long>(settings.span), low, error, stop));
+    });
+    if (context.Data().IndexOf(d) < 0) {
+      Stop(context, "Following stopped: the dataset is no longer plotted.");
       return;
     }
+    if (!grown) {
+      Stop(context, error == "stopped" ? "Following stopped." : "Following stopped: " + remote->Where() + ": " + error);
+      return;
+    }
+    std::copy(extrema, extrema + 4, e);
     window = {follow.settings.points ? low : static_cast<float>(e[1] - follow.settings.span), e[1], e[2], e[3]};
   } else {
     if (!ReadMore(context, *d)) return;

@@ -11,6 +11,9 @@ struct TextOrigin {
   int x = -1, y = 1;           // the file's columns (from 0) read as x and y; x −1: the row number
   unsigned long long end = 0;  // the bytes read so far
   unsigned long long device = 0, inode = 0;  // which file they were read from
+  // How far the bytes after end are known to hold no line feed (a line still being written):
+  // the next look searches on from there, never again through what it has seen.
+  unsigned long long scanned = 0;
 };
 
 }  // namespace torven

@@ -141,6 +141,23 @@ bool DataFile::OpenReadPart(const std::string& name, unsigned long long offset,
   return true;
 }
 
+bool DataFile::OpenReadPart(const std::string& name, unsigned long long offset, const FileLayout& layout,
+                            int columnCount, int timeColumn, const TimeScale& scale) {
+  if (columnCount < 1 || columnCount > PARSE_MAX_VALUES || timeColumn >= 64 || !m_input.OpenAt(name, offset))
+    return false;
+  m_startOffset = offset;
+  m_layout = layout;
+  m_columnCount = columnCount;
+  m_timeScales.assign(static_cast<std::size_t>(columnCount), TimeScale{});
+  m_timeColumns = 0;
+  if (timeColumn >= 0 && timeColumn < columnCount) {
+    m_timeColumns = std::uint64_t(1) << timeColumn;
+    m_timeScales[static_cast<std::size_t>(timeColumn)] = scale;
+  }
+  m_firstLineUsed = true;
+  return true;
+}
+
 void DataFile::ContinueFrom(const DataFile& second) {
   m_input.LiftLimit();
   m_input.SeekTo(second.Position());

@@ -62,6 +62,12 @@ class DataFile {
   // Reading one file in two parts at once: this reader takes the rows from offset on (the
   // start of a line) as the rest of a file laid out as first's is; first stops at the limit.
   bool OpenReadPart(const std::string& name, unsigned long long offset, const DataFile& first);
+  // The same for lines a file gained after it was read: its layout and column count, and the
+  // column (−1: none) read as times on that scale.
+  bool OpenReadPart(const std::string& name, unsigned long long offset, const FileLayout& layout,
+                    int columnCount, int timeColumn, const TimeScale& scale);
+  // Whether the last ReadRows ended at a line that ends the data (a blank, "&" or short line).
+  bool EndedBlock() const { return m_stop != Stop::EndOfFile && m_stop != Stop::Full; }
   void SetLimit(unsigned long long offset) { m_input.SetLimit(offset); }
   void LiftLimit() { m_input.LiftLimit(); }
   unsigned long long StartOffset() const { return m_startOffset; }

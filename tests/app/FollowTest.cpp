@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
 
 #include "ClickHouseServer.h"
@@ -94,4 +96,26 @@ TEST(Follow, ATableThatGainsRowsIsFollowed) {
   services.answers = {"5 p"};
   w.OnCommand(ID_VIEW_FOLLOW);
   EXPECT_EQ(w.Plot().CurrentWindow()[0], 96);
+}
+
+// A followed name turned into a link to a device: following stops with the reason at once,
+// each look having read beside the window.
+TEST(Follow, AFileReplacedByADeviceStopsFollowingAndLooksRunBesideTheWindow) {
+  TempDir dir;
+  const std::string path = dir / "live.dat";
+  std::ofstream(path) << "1 10\n2 20\n";
+  ScriptedServices services;
+  PlotWindow w(services, {});
+  w.OpenFile(path);
+  services.answers = {"5 every 0.05"};
+  w.OnCommand(ID_VIEW_FOLLOW);
+  const int runs = services.stoppableRuns;
+  w.OnFollowTimer();
+  EXPECT_EQ(services.stoppableRuns, runs + 1);
+  ASSERT_EQ(std::remove(path.c_str()), 0);
+  ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0);
+  w.OnFollowTimer();
+  EXPECT_EQ(services.followTimer, 0);
+  EXPECT_EQ(services.panes[0], "Following stopped: " + path +
+                                   " cannot be read: it is no regular file now (a device or a pipe is not followed)");
 }
