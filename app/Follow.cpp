@@ -173,7 +173,7 @@ void FollowLook(CommandContext& context) {
     return;
   }
   if (follow.shown && plot.CurrentWindow() != *follow.shown) {
-    Stop(context, "Following stopped: the view was moved. View > Follow follows again.");
+    Stop(context, "Following stopped: the view was moved. Plot > View > Follow follows again.");
     return;
   }
   std::array<float, 4> window{};

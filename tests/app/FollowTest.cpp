@@ -67,7 +67,7 @@ TEST(Follow, AGrowingFileIsFollowedUntilTheViewIsMoved) {
   w.Plot().SetCurrentWindow({0, 1, 0, 1});
   w.OnFollowTimer();
   EXPECT_EQ(services.followTimer, 0);
-  EXPECT_EQ(services.panes[0], "Following stopped: the view was moved. View > Follow follows again.");
+  EXPECT_EQ(services.panes[0], "Following stopped: the view was moved. Plot > View > Follow follows again.");
   std::ofstream(path, std::ios::app) << "12 3\n";
   w.OnFollowTimer();
   EXPECT_EQ(d.GetPointCount(), 2);  // not read: nothing is followed
