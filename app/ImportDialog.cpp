@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "data/Text.h"
+
 namespace torven {
 
 namespace {
@@ -25,6 +27,9 @@ constexpr DelimiterButton kDelimiters[] = {{kImportComma, ','},
 // A cell as the reader will take it: the number, or "(missing)".
 std::string Cell(const std::string& field, bool decimalComma) {
   const FieldValue v = ReadField(field, decimalComma);
+  // A date-time is read as a time: shown as it stands, not as a missing value.
+  double seconds = 0;
+  if (v.missing && ParseDateTime(Trimmed(field), seconds)) return std::string(Trimmed(field));
   if (v.missing) return "(missing)";
   char text[32];
   std::snprintf(text, sizeof text, "%g", v.value);
@@ -189,14 +194,21 @@ int ImportDialog::OnButton(int id, DialogControls& controls) {
 }
 
 int ImportDialog::OnOK(DialogControls& controls) {
+  // The answer is read by the reader's own rules: one it would refuse keeps the dialog open,
+  // the reason shown.
+  const std::string typed = controls.GetText(kImportColumns);
+  if (const std::string problem = ErrorRolesProblem(ColumnsWithRoles(typed)); !problem.empty()) {
+    controls.SetText(kImportSummary, problem);
+    return KEEP_OPEN;
+  }
   m_layout = ChosenLayout(controls);
-  m_columnsText = controls.GetText(kImportColumns);
+  m_columnsText = typed;
   m_answer = ColumnsWithRoles(m_columnsText);
   // A first data line moved: the lines before it are skipped (the reading rules then go on
   // from it).
-  const std::string typed = controls.GetText(kImportFirstLine);
+  const std::string firstLine = controls.GetText(kImportFirstLine);
   int line = 0;
-  const auto [end, ec] = std::from_chars(typed.data(), typed.data() + typed.size(), line);
+  const auto [end, ec] = std::from_chars(firstLine.data(), firstLine.data() + firstLine.size(), line);
   m_skipLines = ec == std::errc() && line >= 1 && line != m_preview.firstDataLine ? line - 1 : 0;
   return kDialogOk;
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "data/Workspace.h"
 
@@ -47,15 +48,20 @@ ColumnAnswer ColumnsWithRoles(const std::string& text) {
 std::string ErrorRolesProblem(const ColumnAnswer& answer) {
   if (!answer.HasErrors()) return "";
   const std::string usage =
-      "Error columns follow x and one y column: x y dy (1 2 3e), x y dx dy (1 2 3x 4e) or x y "
-      "dylow dyhigh (1 2 3l 4h)";
+      "Error columns follow the y column they belong to: x y dy (1 2 3e), x y dx dy (1 2 3x 4e), x y "
+      "dylow dyhigh (1 2 3l 4h), or several y columns each with its own (1 2 4e 3)";
   const auto& roles = answer.roles;
-  const auto count = [&](ErrorRole r) { return std::count(roles.begin(), roles.end(), r); };
-  if (roles.size() < 3 || roles[0] != ErrorRole::None || count(ErrorRole::None) != 2 ||
-      count(ErrorRole::Y) > 1 || count(ErrorRole::X) > 1 || count(ErrorRole::YLow) > 1 ||
-      count(ErrorRole::YHigh) != count(ErrorRole::YLow) ||
-      (count(ErrorRole::Y) == 1 && count(ErrorRole::YLow) == 1))
-    return usage;
+  if (roles.size() < 3 || roles[0] != ErrorRole::None || roles[1] != ErrorRole::None) return usage;
+  // Each y column with the error columns after it, up to the next y column.
+  for (std::size_t first = 1; first < roles.size();) {
+    std::size_t end = first + 1;
+    while (end < roles.size() && roles[end] != ErrorRole::None) ++end;
+    const auto count = [&](ErrorRole r) { return std::count(roles.begin() + first, roles.begin() + end, r); };
+    if (count(ErrorRole::Y) > 1 || count(ErrorRole::X) > 1 || count(ErrorRole::YLow) > 1 ||
+        count(ErrorRole::YHigh) != count(ErrorRole::YLow) || (count(ErrorRole::Y) == 1 && count(ErrorRole::YLow) == 1))
+      return usage;
+    first = end;
+  }
   return "";
 }
 
@@ -65,40 +71,42 @@ void AttachErrorColumns(Workspace& workspace, ImportResult& r, const ColumnAnswe
   const std::vector<ErrorRole> roles(answer.roles.begin() + 1, answer.roles.end());
   const std::size_t group = roles.size();
   if (r.made.size() % group != 0) return;
+  const bool oneY = std::count(roles.begin(), roles.end(), ErrorRole::None) == 1;
   std::vector<Dataset*> kept;
   for (std::size_t first = 0; first < r.made.size(); first += group) {
-    Dataset* y = nullptr;
-    for (std::size_t i = 0; i < group; ++i)
-      if (roles[i] == ErrorRole::None) y = r.made[first + i];
-    ErrorBars bars;
-    for (std::size_t i = 0; i < group; ++i) {
-      if (roles[i] == ErrorRole::None) continue;
-      const Dataset& column = *r.made[first + i];
-      std::vector<float> values(static_cast<std::size_t>(column.GetPointCount()));
-      // A σ is a size: a negative one is taken as its size, and the status says so.
-      for (int k = 0; k < column.GetPointCount(); ++k) {
-        const float value = column.GetPoints()[column.GetDimension() * k + 1];
-        r.negativeErrors += value < 0;
-        values[k] = std::fabs(value);
+    // Each y column takes the error columns after it.
+    for (std::size_t i = 0; i < group;) {
+      Dataset* y = r.made[first + i];
+      ErrorBars bars;
+      std::size_t j = i + 1;
+      for (; j < group && roles[j] != ErrorRole::None; ++j) {
+        const Dataset& column = *r.made[first + j];
+        std::vector<float> values(static_cast<std::size_t>(column.GetPointCount()));
+        // A σ is a size: a negative one is taken as its size, and the status says so.
+        for (int k = 0; k < column.GetPointCount(); ++k) {
+          const float value = column.GetPoints()[column.GetDimension() * k + 1];
+          r.negativeErrors += value < 0;
+          values[k] = std::fabs(value);
+        }
+        switch (roles[j]) {
+          case ErrorRole::Y: bars.yLow = bars.yHigh = values; break;
+          case ErrorRole::X: bars.xLow = bars.xHigh = values; break;
+          case ErrorRole::YLow: bars.yLow = values; break;
+          case ErrorRole::YHigh: bars.yHigh = values; break;
+          case ErrorRole::None: break;
+        }
+        workspace.Remove(r.made[first + j]);
       }
-      switch (roles[i]) {
-        case ErrorRole::Y: bars.yLow = bars.yHigh = values; break;
-        case ErrorRole::X: bars.xLow = bars.xHigh = values; break;
-        case ErrorRole::YLow: bars.yLow = values; break;
-        case ErrorRole::YHigh: bars.yHigh = values; break;
-        case ErrorRole::None: break;
-      }
+      if (!bars.Empty()) y->SetErrors(std::move(bars));
+      // A lone y column without names is named as the file (and block) it came from: "column 2"
+      // was only to tell it from the error columns'. Named columns, and several y, keep theirs.
+      const std::string& name = y->GetName();
+      if (const std::size_t colon = name.rfind(": ");
+          oneY && colon != std::string::npos && name.compare(colon + 2, 7, "column ") == 0)
+        y->SetName(name.substr(0, colon));
+      kept.push_back(y);
+      i = j;
     }
-    y->SetErrors(std::move(bars));
-    // Named as the file (and block) it came from when its columns have no names: "column 2"
-    // was only to tell it from the error columns'. A named column keeps its name.
-    const std::string& name = y->GetName();
-    if (const std::size_t colon = name.rfind(": "); colon != std::string::npos &&
-                                                    name.compare(colon + 2, 7, "column ") == 0)
-      y->SetName(name.substr(0, colon));
-    for (std::size_t i = 0; i < group; ++i)
-      if (r.made[first + i] != y) workspace.Remove(r.made[first + i]);
-    kept.push_back(y);
   }
   r.made = std::move(kept);
 }

@@ -19,11 +19,13 @@ struct ColumnAnswer {
 
 // The columns of a typed answer with the letter after each error column.
 ColumnAnswer ColumnsWithRoles(const std::string& text);
-// Why the roles cannot be read ("" when they can): error columns go with x and one y column,
-// each role once, and y's below and above together.
+// Why the roles cannot be read ("" when they can): an error column belongs to the y column
+// before it ("1 2 4e 3": y 2 with its σ from column 4, and y 3 plain); each y has each role
+// once at most, below and above together, and not a σ beside them.
 std::string ErrorRolesProblem(const ColumnAnswer& answer);
 // In each block the import made, the error columns' datasets become the bars of the y
-// dataset (named as the file's, without its column) and leave the workspace and r.made.
+// dataset before them and leave the workspace and r.made (a lone y column without names is
+// named as the file's, without its column).
 void AttachErrorColumns(Workspace& workspace, ImportResult& r, const ColumnAnswer& answer);
 
 }  // namespace torven

@@ -293,6 +293,29 @@ TEST(Dialog, ImportSetsAColumnsRoleByTheButtons) {
   EXPECT_EQ(dialog.Answer().roles, (std::vector<ErrorRole>{ErrorRole::None, ErrorRole::None, ErrorRole::Y}));
 }
 
+// On four columns, column 4 made y's error: it belongs to y column 3 before it, read so by
+// every path; an answer the reader would refuse keeps the dialog open with the reason; times
+// are shown as read.
+TEST(Dialog, ImportRolesWriteOnlyAnswersTheReaderTakes) {
+  DataFilePreview preview;
+  preview.columns = 4;
+  preview.layout = FileLayout{',', false};
+  preview.lines = {"2024-01-01T10:00:00Z,1,2,0.1"};
+  ImportDialog dialog("u.csv", preview);
+  FakeControls controls;
+  dialog.OnInitDialog(controls);
+  EXPECT_EQ(controls.GetText(kImportTable), "1\t2\t3\t4\n2024-01-01T10:00:00Z\t1\t2\t0.1");
+  EXPECT_EQ(controls.GetText(kImportColumns), "1 2 3 4");
+  controls.m_selection[kImportRoleTable] = 3;
+  dialog.OnButton(kImportRoleYError, controls);
+  EXPECT_EQ(controls.GetText(kImportColumns), "1 2 3 4e");
+  ASSERT_EQ(dialog.OnOK(controls), kDialogOk);
+  EXPECT_EQ(ErrorRolesProblem(dialog.Answer()), "");
+  controls.Type(kImportColumns, "1 2 3l");  // below without above
+  EXPECT_EQ(dialog.OnOK(controls), DialogLogic::KEEP_OPEN);
+  EXPECT_EQ(controls.GetText(kImportSummary), ErrorRolesProblem(ColumnsWithRoles("1 2 3l")));
+}
+
 // A row clicked in the HDF5 dialog's table puts its array in the choice.
 TEST(Dialog, ArrayImportTakesTheClickedRow) {
   ArrayImportDialog dialog("f.h5", {{"/time", 100, 1}, {"/g/table", 4, 3}});

@@ -718,12 +718,12 @@ TEST_F(PlotWindowTest, ErrorColumnsBecomeBarsThatSortAndUndoKeep) {
   EXPECT_FALSE(w->Plot().List().Active()->m_errorBars);
   w->OnCommand(ID_SYMBOL_ERROR_BARS);
   EXPECT_EQ(m_services.boxes.back(), "Error bars takes on or off");
-  // Letters that do not make error columns of one y column are refused with the forms.
+  // Letters that do not make error columns of the y columns before them are refused with the forms.
   m_services.answers = {"1 2e 3e"};
   w->OpenFile(m_dir.Write("f.dat", "1 2 3\n4 5 6\n"));
   EXPECT_EQ(m_services.boxes.back(),
-            "Error columns follow x and one y column: x y dy (1 2 3e), x y dx dy (1 2 3x 4e) or x "
-            "y dylow dyhigh (1 2 3l 4h)");
+"Error columns follow the y column they belong to: x y dy (1 2 3e), x y dx dy (1 2 3x 4e), x y "
+            "dylow dyhigh (1 2 3l 4h), or several y columns each with its own (1 2 4e 3)");
   EXPECT_EQ(w->GetWorkspace().GetCount(), 1);
 }
 

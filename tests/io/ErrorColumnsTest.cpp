@@ -24,11 +24,16 @@ TEST(ErrorColumns, LettersMarkTheErrorColumnsOfOneYColumn) {
       {"1,2, 3X 4E", {0, 1, 2, 3}, {R::None, R::None, R::X, R::Y}, false},
       {"1 2 3l 4h", {0, 1, 2, 3}, {R::None, R::None, R::YLow, R::YHigh}, false},
       {"0 2 4x", {-1, 1, 3}, {R::None, R::None, R::X}, false},
-      {"1 2 3 4e", {0, 1, 2, 3}, {R::None, R::None, R::None, R::Y}, true},  // two y columns
+      // Several y columns: each error column belongs to the y column before it.
+      {"1 2 3 4e", {0, 1, 2, 3}, {R::None, R::None, R::None, R::Y}, false},
+      {"1 2 4e 3", {0, 1, 3, 2}, {R::None, R::None, R::Y, R::None}, false},
+      {"1 2 3e 4 5e", {0, 1, 2, 3, 4}, {R::None, R::None, R::Y, R::None, R::Y}, false},
       {"1e 2 3", {0, 1, 2}, {R::Y, R::None, R::None}, true},                 // x cannot be one
       {"1 2 3l", {0, 1, 2}, {R::None, R::None, R::YLow}, true},              // below without above
       {"1 2 3e 4l 5h", {0, 1, 2, 3, 4}, {R::None, R::None, R::Y, R::YLow, R::YHigh}, true},
       {"1 2e", {0, 1}, {R::None, R::Y}, true},  // no y left
+      {"1 2e 3", {0, 1, 2}, {R::None, R::Y, R::None}, true},  // an error column before any y
+      {"1 2 3l 4 5h", {0, 1, 2, 3, 4}, {R::None, R::None, R::YLow, R::None, R::YHigh}, true},
   };
   for (const Case& c : cases) {
     const ColumnAnswer answer = ColumnsWithRoles(c.typed);
@@ -37,8 +42,26 @@ TEST(ErrorColumns, LettersMarkTheErrorColumnsOfOneYColumn) {
     EXPECT_EQ(!ErrorRolesProblem(answer).empty(), c.refused) << c.typed;
   }
   EXPECT_EQ(ErrorRolesProblem(ColumnsWithRoles("1 2 3e 4e")),
-            "Error columns follow x and one y column: x y dy (1 2 3e), x y dx dy (1 2 3x 4e) or x y "
-            "dylow dyhigh (1 2 3l 4h)");
+"Error columns follow the y column they belong to: x y dy (1 2 3e), x y dx dy (1 2 3x 4e), x y "
+            "dylow dyhigh (1 2 3l 4h), or several y columns each with its own (1 2 4e 3)");
+}
+
+// "1 2 4e 3": y from column 2 with its σ from column 4, and y from column 3 without bars;
+// each keeps its column's name.
+TEST(ErrorColumns, EachErrorColumnBelongsToTheYColumnBeforeIt) {
+  TempDir dir;
+  std::string path = dir.Write("e.csv", "t,U,I,dU\n0,1,10,0.1\n1,2,20,0.2\n");
+  Workspace workspace;
+  const ColumnAnswer answer = ColumnsWithRoles("1 2 4e 3");
+  ImportResult r = ImportDataFile(workspace, path, [&](int) { return answer.columns; });
+  ASSERT_TRUE(r.Ok());
+  AttachErrorColumns(workspace, r, answer);
+  ASSERT_EQ(r.made.size(), 2u);
+  EXPECT_EQ(workspace.GetCount(), 2);
+  EXPECT_EQ(r.made[0]->GetName(), path + ": U");
+  EXPECT_EQ(r.made[0]->Errors().yLow, (std::vector<float>{0.1f, 0.2f}));
+  EXPECT_EQ(r.made[1]->GetName(), path + ": I");
+  EXPECT_TRUE(r.made[1]->Errors().Empty());
 }
 
 TEST(ErrorColumns, ReadIntoBarsOfEachBlockAndWrittenBackAsColumns) {
