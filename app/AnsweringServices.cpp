@@ -78,6 +78,10 @@ void AnsweringServices::MessageBox(const std::string& text) {
 
 int AnsweringServices::RunDialog(DialogLogic& dialog) {
   if (!m_scripted) return m_platform.RunDialog(dialog);
+  if (m_strangersRecipe && dialog.ChangesOutside()) {
+    TakeAnswer();
+    return m_platform.RunDialog(dialog);
+  }
   bool answered;
   const int end = AnswerFromQueue(dialog, m_answers, &answered);
   if (!answered) m_notes.unanswered = true;

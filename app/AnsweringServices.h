@@ -26,6 +26,9 @@ class AnsweringServices : public WindowServices {
   // Runs a script through the platform's own RunStoppable, its commands scripted meanwhile.
   void RunScript(const std::function<void()>& work, const std::function<void()>& stop);
   bool Scripted() const { return m_scripted; }
+  // While a recipe from elsewhere (a picture's) runs: a question that changes something outside
+  // Torven is asked of the user, the answer the recipe queued for it dropped.
+  void SetReplayingStrangersRecipe(bool replaying) { m_strangersRecipe = replaying; }
   void QueueAnswer(std::string answer) { m_answers.push_back(std::move(answer)); }
   // The next queued answer, taken (none while the queue is empty); PutBackAnswer returns one
   // not used to the front.
@@ -108,6 +111,7 @@ class AnsweringServices : public WindowServices {
 
   WindowServices& m_platform;
   bool m_scripted = false;
+  bool m_strangersRecipe = false;
   bool m_partner = false;
   std::deque<std::string> m_answers;
   Notes m_notes;

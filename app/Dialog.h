@@ -98,6 +98,9 @@ class DialogLogic {
   // KEEP_OPEN for a button that acts within the dialog.
   virtual int OnButton(int id, DialogControls&) { return id; }
   static constexpr int KEEP_OPEN = 0;
+  // Whether its Yes changes something outside Torven (a table made in a server): such a
+  // question is put to the user even when a recipe from elsewhere queued an answer for it.
+  virtual bool ChangesOutside() const { return false; }
 };
 
 const DialogTemplate& FindDialogTemplate(DialogKind kind);
@@ -183,14 +186,16 @@ class SaveOptionsDialog : public DialogLogic {
 // (kDialogOk), Discard (kVerifyNo), Cancel.
 class VerifyDialog : public DialogLogic {
  public:
-  explicit VerifyDialog(std::string question, DialogKind kind = DialogKind::Verify)
-      : m_question(std::move(question)), m_kind(kind) {}
+  explicit VerifyDialog(std::string question, DialogKind kind = DialogKind::Verify, bool changesOutside = false)
+      : m_question(std::move(question)), m_kind(kind), m_changesOutside(changesOutside) {}
   const DialogTemplate& Template() const override { return FindDialogTemplate(m_kind); }
   void OnInitDialog(DialogControls& controls) override;
+  bool ChangesOutside() const override { return m_changesOutside; }
 
  private:
   std::string m_question;
   DialogKind m_kind;
+  bool m_changesOutside;
 };
 
 // About: the program, its version, and where partner programs connect.

@@ -179,14 +179,24 @@ void OpenFigure(CommandContext& context, const std::string& name) {
                         " prints it, to be read before it is run.");
     return;
   }
-  std::string question = name + " was made by Torven. Make its figure again from its recipe?";
+  // The question says all the recipe will do: what it opens, and which of its inputs changed.
+  std::string question = name + " was made by Torven. Make its figure again from its recipe, in a new workspace?";
+  if (const std::vector<std::string> opens = RecipeOpens(*recipe); !opens.empty()) {
+    question += "\nIt opens:";
+    for (const std::string& what : opens) question += "\n" + what;
+  }
   if (!changed.empty()) {
     question += "\nChanged or missing since:";
     for (const std::string& file : changed) question += "\n" + file;
   }
   VerifyDialog verify(question);
   if (services.RunDialog(verify) != kDialogOk) return;
-  context.RunForthText(*recipe);
+  // A figure is made again from nothing: its steps count datasets from 1 and must not touch
+  // the open work, which is asked about first.
+  if (!context.ScriptRunning() && services.AsksBeforeDiscarding() && !context.ConfirmDiscard()) return;
+  context.ClearWorkspace();
+  context.SessionPath().clear();
+  if (context.RunRecipe(*recipe) == 0) context.GetRecipe().Replace(*recipe);
 }
 
 void OpenHdf5File(CommandContext& context, const std::string& name, const std::string& upper) {

@@ -432,6 +432,13 @@ void PlotWindow::OpenCommandLineFiles(const std::vector<std::string>& arguments)
 
 int PlotWindow::RunForthFile(const std::string& path) { return m_scripts.RunFile(path); }
 
+int PlotWindow::RunRecipe(const std::string& recipe) {
+  m_answering.SetReplayingStrangersRecipe(true);
+  const int code = RunForthText(recipe);
+  m_answering.SetReplayingStrangersRecipe(false);
+  return code;
+}
+
 int PlotWindow::RunForthText(const std::string& text) {
   int code = 0;
   Settled([&] { code = m_scripts.RunText(text); });

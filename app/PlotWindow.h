@@ -90,6 +90,7 @@ class PlotWindow : public CommandContext {
   void OpenCommandLineFiles(const std::vector<std::string>& arguments);
   int RunForthFile(const std::string& path) override;
   int RunForthText(const std::string& text) override;
+  int RunRecipe(const std::string& recipe) override;
   // What the figure's recipe says now.
   std::string RecipeText() const { return m_recipe.Text(); }
   // A line typed in the console: run, and a step of the recipe when it changed anything.

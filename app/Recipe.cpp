@@ -178,6 +178,20 @@ std::string OpenStep(const std::string& path) {
 
 std::string SelectStep(int index) { return index < 0 ? "" : std::to_string(index + 1) + " SELECT"; }
 
+std::vector<std::string> RecipeOpens(const std::string& recipe) {
+  std::vector<std::string> opens;
+  std::istringstream in(recipe);
+  std::string line;
+  constexpr std::string_view kOpen = "\" COUNT OPEN";
+  while (std::getline(in, line)) {
+    if (!line.ends_with(kOpen)) continue;
+    // The last string literal of the line: " PATH" COUNT OPEN.
+    const std::size_t start = line.rfind("\" ", line.size() - kOpen.size() - 1);
+    if (start != std::string::npos) opens.push_back(line.substr(start + 2, line.size() - kOpen.size() - start - 2));
+  }
+  return opens;
+}
+
 std::vector<std::pair<std::string, std::string>> RecipeInputs(const std::string& recipe) {
   std::vector<std::pair<std::string, std::string>> inputs;
   std::istringstream in(recipe);

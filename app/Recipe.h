@@ -63,6 +63,8 @@ std::string OpenStep(const std::string& path);
 // The dataset at index (from 0) made active; "" for none. Scripts count datasets from 1.
 std::string SelectStep(int index);
 
+// What a recipe opens (the files and addresses of its OPEN steps), in its order.
+std::vector<std::string> RecipeOpens(const std::string& recipe);
 // The inputs a recipe names (its "\ input" lines): path and digest.
 std::vector<std::pair<std::string, std::string>> RecipeInputs(const std::string& recipe);
 // Those of them whose file is missing, no regular file, or whose digest is another now. Each

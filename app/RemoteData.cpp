@@ -107,7 +107,7 @@ void OfferSummary(CommandContext& context, ClickHouseRemote& remote, const Click
            : url + " holds " + std::to_string(tableRows > 0 ? tableRows : 0) + " rows. Make a summary table " + name +
                  " in the server so that wide views draw fast (one pass over the table, about " +
                  Megabytes(static_cast<double>(kSummaryBuckets) * 56) + " at most)?";
-  VerifyDialog ask(question);
+  VerifyDialog ask(question, DialogKind::Verify, true);  // a table made in the server
   if (services.RunDialog(ask) != kDialogOk) return;
   services.SetPaneText(0, "Making the summary table " + name + " (Esc stops)...");
   // As long as the server needs for one pass; Esc stops it sooner.

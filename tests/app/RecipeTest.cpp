@@ -9,6 +9,7 @@
 
 #include "ScriptedServices.h"
 #include "TempDir.h"
+#include "app/AnsweringServices.h"
 #include "app/CommandTable.h"
 #include "app/PlotWindow.h"
 #include "io/Sha256.h"
@@ -153,8 +154,8 @@ TEST(Recipe, OpeningAFigureOffersToMakeItAgainAndNamesWhatChanged) {
     return kDialogOk;
   }};
   w.OpenFile(dir / "fig.png");
-  EXPECT_EQ(asked, dir / "fig.png" + " was made by Torven. Make its figure again from its recipe?\n"
-                                     "Changed or missing since:\n" + data);
+  EXPECT_EQ(asked, dir / "fig.png" + " was made by Torven. Make its figure again from its recipe, in a new workspace?\n"
+                                     "It opens:\n" + data + "\nChanged or missing since:\n" + data);
   ASSERT_EQ(w.GetWorkspace().GetCount(), 1);
   EXPECT_EQ(w.Plot().Titles().title, "Made again");
   EXPECT_EQ(w.GetWorkspace().GetAt(0)->GetPoints()[3], 5.0f);  // from the file as it is now
@@ -167,4 +168,56 @@ TEST(Recipe, OpeningAFigureOffersToMakeItAgainAndNamesWhatChanged) {
       << services.boxes.back();
   EXPECT_EQ(services.actions.size(), 1u);  // not even asked
   EXPECT_FALSE(std::filesystem::exists(dir / "out.dat"));
+}
+
+// A figure's recipe replays into a new, empty workspace, after the question about unsaved
+// work, so that its steps (which count datasets from 1) never touch the user's work; a
+// question that changes something outside Torven is put to the user whatever it queued.
+TEST(Recipe, AFiguresRecipeReplaysIntoANewWorkspaceAndAsksBeforeChangingAServer) {
+  TempDir dir;
+  ScriptedServices services;
+  services.asksBeforeDiscarding = true;
+  const std::string data = dir.Write("u.dat", "0 1\n1 4\n");
+  PlotWindow w(services, {});
+  services.answers = {"0,10,1"};
+  w.OnCommand(ID_MATH_TEMPLATE);  // the user's own unsaved work
+  ASSERT_TRUE(w.HasUnsavedData());
+  const std::string mine = w.GetWorkspace().GetAt(0)->GetName();
+  // Honest steps, one of them counting on dataset 1.
+  services.figureRecipes[dir / "fig.png"] = std::string(RECIPE_FIRST_LINE) + "\n\" " + data +
+                                            "\" COUNT OPEN\n1 SELECT\n\" Y=2*Y\" COUNT ANSWER 61 COMMAND\n";
+  // Yes to the figure, then Cancel to the unsaved work: nothing changes.
+  services.actions = {[](FakeControls&) { return kDialogOk; }, [](FakeControls&) { return kDialogCancel; }};
+  w.OpenFile(dir / "fig.png");
+  EXPECT_TRUE(services.boxes.empty()) << services.boxes.back();
+  ASSERT_EQ(w.GetWorkspace().GetCount(), 1);
+  EXPECT_EQ(w.GetWorkspace().GetAt(0)->GetName(), mine);
+  // Yes, then Discard: the figure alone, made from nothing.
+  services.actions = {[](FakeControls&) { return kDialogOk; }, [](FakeControls&) { return kVerifyNo; }};
+  w.OpenFile(dir / "fig.png");
+  ASSERT_EQ(w.GetWorkspace().GetCount(), 1);
+  EXPECT_EQ(w.GetWorkspace().GetAt(0)->GetPoints()[3], 8.0f);
+  EXPECT_EQ(w.RecipeText(), services.figureRecipes[dir / "fig.png"]);  // the figure's own, to save again
+
+  // A question whose Yes changes something elsewhere goes to the user, the queued "yes"
+  // dropped: here the user says No.
+  AnsweringServices answering(services);
+  VerifyDialog outside("Make a summary table in the server?", DialogKind::Verify, true);
+  VerifyDialog inside("Save only the visible points?");
+  int asked = 0;
+  answering.RunScript(
+      [&] {
+        answering.SetReplayingStrangersRecipe(true);
+        answering.QueueAnswer("yes");
+        answering.QueueAnswer("yes");
+        services.actions = {[&](FakeControls&) {
+          ++asked;
+          return kVerifyNo;
+        }};
+        EXPECT_EQ(answering.RunDialog(outside), kVerifyNo);
+        EXPECT_EQ(answering.RunDialog(inside), kDialogOk);  // the second "yes", as queued
+        answering.SetReplayingStrangersRecipe(false);
+      },
+      [] {});
+  EXPECT_EQ(asked, 1);
 }
