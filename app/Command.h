@@ -134,9 +134,11 @@ class CommandContext {
   virtual int RunForthFile(const std::string& path) = 0;
   // Runs Forth text as the window's script.
   virtual int RunForthText(const std::string& text) = 0;
-  // A recipe from elsewhere run as a script: a question that changes something outside Torven
-  // is put to the user, whatever answer the recipe queued. The run's code, as RunForthText's.
-  virtual int RunRecipe(const std::string& recipe) = 0;
+  // A recipe from elsewhere (named name in messages, its lines counted from 1) run as a script:
+  // a question that changes something outside Torven is put to the user, whatever answer the
+  // recipe queued; a step it cannot make ends it with a box naming the line. The run's code,
+  // as RunForthText's.
+  virtual int RunRecipe(const std::string& recipe, const std::string& name) = 0;
   // Edit > Undo (true) or Redo.
   virtual void StepHistory(bool undo) = 0;
   virtual std::string Title() const = 0;

@@ -42,6 +42,7 @@ constexpr MenuEntry kMenuBar[] = {
     {1, "&Paste", ID_EDIT_PASTE},
     {0, "&Data", 0},
     {1, "&Header", ID_DATA_HEADER},
+    {1, "&Rename", ID_DATA_RENAME},
     {1, "&Delete", ID_DATA_DELETE},
     {1, "D&uplicate", ID_DATA_DUPLICATE},
     {1, "&Fetch Visible", ID_DATA_FETCH_VISIBLE},

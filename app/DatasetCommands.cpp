@@ -8,6 +8,7 @@
 #include "app/CommandTable.h"
 #include "app/Dialog.h"
 #include "data/DatasetOperations.h"
+#include "data/Text.h"
 #include "data/Workspace.h"
 #include "expr/Expression.h"
 #include "forth/ForthVm.h"
@@ -42,6 +43,27 @@ CommandOutcome HeaderCommand::Run(CommandContext& context, const Params& params)
   context.Services().SetTitle(context.Title());
   context.Plot().Touch();
   return Done();
+}
+
+Question RenameCommand::Ask(CommandContext& context) {
+  const Dataset* d = context.Plot().ActiveDataset();
+  return {"New name of the active dataset:", d ? d->GetName() : ""};
+}
+
+Parsed<std::string> RenameCommand::Parse(std::string_view text) {
+  const std::string_view name = Trimmed(text);
+  if (name.empty()) return Parsed<std::string>::Nothing();
+  return std::string(name);
+}
+
+CommandOutcome RenameCommand::Run(CommandContext& context, const std::string& name) {
+  Dataset* d = context.Plot().ActiveDataset();
+  if (!d) return Cancelled();
+  d->SetName(name);
+  d->SetNameIsMarkup(true);
+  context.Services().SetTitle(context.Title());
+  context.Plot().Touch();
+  return Done("Renamed " + d->GetName() + ".");
 }
 
 CommandOutcome DeleteCommand::Run(CommandContext& context, NoParams) {

@@ -25,6 +25,14 @@ struct HeaderCommand {
   static CommandOutcome Run(CommandContext& context, const Params& params);
 };
 
+// Data > Rename: the active dataset's new name, typed (so read as markup: x^2, \alpha).
+struct RenameCommand : NeedsActiveDataset {
+  using Params = std::string;
+  static Question Ask(CommandContext& context);
+  static Parsed<std::string> Parse(std::string_view text);
+  static CommandOutcome Run(CommandContext& context, const std::string& name);
+};
+
 TORVEN_PLAIN_COMMAND(DeleteCommand);
 
 TORVEN_PLAIN_COMMAND(DuplicateCommand);

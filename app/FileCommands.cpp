@@ -196,7 +196,7 @@ void OpenFigure(CommandContext& context, const std::string& name) {
   if (!context.ScriptRunning() && services.AsksBeforeDiscarding() && !context.ConfirmDiscard()) return;
   context.ClearWorkspace();
   context.SessionPath().clear();
-  if (context.RunRecipe(*recipe) == 0) context.GetRecipe().Replace(*recipe);
+  if (context.RunRecipe(*recipe, name) == 0) context.GetRecipe().Replace(*recipe);
 }
 
 void OpenHdf5File(CommandContext& context, const std::string& name, const std::string& upper) {
@@ -328,6 +328,10 @@ CommandOutcome NewCommand::Run(CommandContext& context, NoParams) {
   if (context.Call().value == 0 && !context.ScriptRunning() &&
       context.Services().AsksBeforeDiscarding() && !context.ConfirmDiscard())
     return Cancelled();
+  // Nothing to clear: no step (the undo history and the recipe would hold one that did nothing,
+  // which an undo of an earlier step would then replay in the wrong place).
+  if (context.Data().GetCount() == 0 && context.Plot().Titles().Empty() && context.SessionPath().empty())
+    return Done("Workspace cleared.");
   context.ClearWorkspace();
   // A new workspace is no session yet: Save Session asks for a file again.
   context.SessionPath().clear();

@@ -149,14 +149,23 @@ void PlotWindow::Dispatch(const CommandCall& call, const std::function<void()>& 
   if (recorded) {
     m_answers.clear();
     m_lastPushed = nullptr;
+    m_changedWithoutStep = false;
   }
   const std::uint64_t revision = m_plot->Revision();
   const std::vector<const Dataset*> datasets = DatasetOrder();
+  const std::size_t steps = m_recipe.Size();
   m_call = call;
   Settled([&] { RunRecorded(call.id, run); });
   m_call = outer;
-  if (recorded && (m_plot->Revision() != revision || DatasetOrder() != datasets || m_lastPushed))
-    RecordCommand(call);
+  // What the command added to the recipe while it ran (a file opened) goes with its undo step.
+  if (recorded) m_recipe.KeySince(steps, m_lastPushed);
+  // A command with undo steps is a recipe step when it made one: one that changed nothing (a
+  // view reset aside) would act on other data when an undo of an earlier step is replayed
+  // before it. Others are a step when the plot changed.
+  const bool changed = HasUndoStep(call.id) && call.id != ID_FILE_NEW
+                           ? m_lastPushed || m_changedWithoutStep
+                           : m_plot->Revision() != revision || DatasetOrder() != datasets || m_lastPushed;
+  if (recorded && changed) RecordCommand(call);
 }
 
 
@@ -176,9 +185,11 @@ void PlotWindow::RecordCommand(const CommandCall& call) {
   const Entry* entry = FindEntry(call.id);
   std::string lines;
   if (call.source == CommandSource::Partner)
-    lines = "\\ partner command " + std::to_string(call.id) + ": its values were in the exchange block";
+    lines = std::string(RECIPE_NOT_REPLAYABLE) + " \\ partner command " + std::to_string(call.id) +
+            ": its values were in the exchange block";
   else if (entry && entry->asksInDialog && m_answers.empty())
-    lines = "\\ command " + std::to_string(call.id) + ": chosen in its dialog, not replayed";
+    lines = std::string(RECIPE_NOT_REPLAYABLE) + " \\ command " + std::to_string(call.id) +
+            ": chosen in its dialog, not replayed";
   else
     lines = CommandStep(call.id, m_answers);
   if (ActiveIndex() != m_recordedActive && ActiveIndex() >= 0) lines += "\n" + SelectStep(ActiveIndex());
@@ -419,9 +430,10 @@ CommandOutcome PlotWindow::SaveDataFile(const std::string& path) {
 }
 
 void PlotWindow::OpenFile(const std::string& name) {
-  if (m_call.id == 0) {
-    m_answers.clear();
-    m_lastPushed = nullptr;
+  // A file the user opens (command line, dropped) is a step of its own, undone as File Open's.
+  if (m_call.id == 0 && !ScriptRunning()) {
+    Dispatch({ID_FILE_OPEN, CommandSource::User, 0}, [&] { torven::OpenFile(*this, name); });
+    return;
   }
   Settled([&] { torven::OpenFile(*this, name); });
 }
@@ -432,9 +444,10 @@ void PlotWindow::OpenCommandLineFiles(const std::vector<std::string>& arguments)
 
 int PlotWindow::RunForthFile(const std::string& path) { return m_scripts.RunFile(path); }
 
-int PlotWindow::RunRecipe(const std::string& recipe) {
+int PlotWindow::RunRecipe(const std::string& recipe, const std::string& name) {
   m_answering.SetReplayingStrangersRecipe(true);
-  const int code = RunForthText(recipe);
+  int code = 0;
+  Settled([&] { code = m_scripts.RunRecipe(recipe, name); });
   m_answering.SetReplayingStrangersRecipe(false);
   return code;
 }

@@ -90,7 +90,7 @@ class PlotWindow : public CommandContext {
   void OpenCommandLineFiles(const std::vector<std::string>& arguments);
   int RunForthFile(const std::string& path) override;
   int RunForthText(const std::string& text) override;
-  int RunRecipe(const std::string& recipe) override;
+  int RunRecipe(const std::string& recipe, const std::string& name) override;
   // What the figure's recipe says now.
   std::string RecipeText() const { return m_recipe.Text(); }
   // A line typed in the console: run, and a step of the recipe when it changed anything.
@@ -199,6 +199,7 @@ class PlotWindow : public CommandContext {
   Recipe m_recipe;
   std::vector<std::string> m_answers;  // given to the command being run
   const UndoStep* m_lastPushed = nullptr;  // the undo step the command being run made
+  bool m_changedWithoutStep = false;        // it changed a dataset too large to keep a step of
   int m_recordedActive = -1;
   bool m_typedLine = false;  // a console line is running: it is the step
   std::string m_savedRecipe = Recipe().Text();  // as the last session saved or opened had it

@@ -20,6 +20,13 @@ void Recipe::Add(const std::string& lines, const void* undoKey) {
   if (undoKey) m_undone.clear();
 }
 
+void Recipe::KeySince(std::size_t first, const void* undoKey) {
+  if (!undoKey || first >= m_steps.size()) return;
+  for (std::size_t i = first; i < m_steps.size(); ++i)
+    if (!m_steps[i].undoKey && !m_steps[i].view) m_steps[i].undoKey = undoKey;
+  m_undone.clear();
+}
+
 void Recipe::AddView(const std::array<float, 4>& window) {
   std::string line;
   for (float v : {window[0], window[2], window[1], window[3]}) {
@@ -114,6 +121,8 @@ bool PlainLine(std::string_view line) {
     return real || word.find_first_not_of("0123456789") == std::string_view::npos;
   };
   if (line.empty() || line == "\\" || line.rfind("\\ ", 0) == 0) return true;
+  // A step that cannot be made again: the replay ends there, saying so.
+  if (line.rfind(std::string(RECIPE_NOT_REPLAYABLE) + " \\ ", 0) == 0) return true;
   // Strings first: " text" COUNT, each followed by ANSWER, or the last by OPEN.
   while (line.rfind("\" ", 0) == 0) {
     const std::size_t close = line.find('"', 2);
@@ -165,7 +174,8 @@ std::string CommandStep(int id, const std::vector<std::string>& answers) {
   for (const std::string& answer : answers) {
     const std::string literal = ForthStringLiteral(answer);
     if (literal.empty())
-      return "\\ command " + std::to_string(id) + ": its answer cannot be written in a recipe";
+      return std::string(RECIPE_NOT_REPLAYABLE) + " \\ command " + std::to_string(id) +
+             ": its answer cannot be written in a recipe";
     lines += literal + " ANSWER ";
   }
   return lines + std::to_string(id) + " COMMAND";
@@ -173,7 +183,8 @@ std::string CommandStep(int id, const std::vector<std::string>& answers) {
 
 std::string OpenStep(const std::string& path) {
   const std::string literal = ForthStringLiteral(path);
-  return literal.empty() ? "\\ " + path + ": a name a recipe cannot hold" : literal + " OPEN";
+  return literal.empty() ? std::string(RECIPE_NOT_REPLAYABLE) + " \\ a file whose name a recipe cannot hold"
+                         : literal + " OPEN";
 }
 
 std::string SelectStep(int index) { return index < 0 ? "" : std::to_string(index + 1) + " SELECT"; }

@@ -12,12 +12,20 @@ namespace torven {
 
 // The first line of every recipe.
 constexpr const char* RECIPE_FIRST_LINE = "\\ Torven recipe";
+// The word that starts a step the recipe cannot make again (an answer it cannot write, a
+// partner's values, a dialog's choices), the reason after it as a comment. No word has that
+// name: a replay ends there with a message naming the line, and exits non-zero.
+constexpr const char* RECIPE_NOT_REPLAYABLE = "NOT-REPLAYABLE";
 
 class Recipe {
  public:
   // A step: the Forth lines of one action; undoKey names the undo step it made (null: none).
   // A step with a key ends what could be redone, as in the undo history.
   void Add(const std::string& lines, const void* undoKey = nullptr);
+  // The steps added since the recipe had first steps, made by one command whose undo step is
+  // known only once it has run, take that key.
+  std::size_t Size() const { return m_steps.size(); }
+  void KeySince(std::size_t first, const void* undoKey);
   // A view set by a gesture: it takes the place of a view step just before it.
   void AddView(const std::array<float, 4>& window);
   // The undo step of that key was undone: its recipe step leaves; redone: it comes back, last.

@@ -33,6 +33,12 @@ int ScriptHost::RunText(const std::string& text) {
   });
 }
 
+int ScriptHost::RunRecipe(const std::string& recipe, const std::string& name) {
+  return Run(/*inConsole=*/false, [&] {
+    return RunForthSource(*m_engine, recipe, m_answering.ScriptOutput(), name, 1);
+  });
+}
+
 int ScriptHost::Run(bool inConsole, const std::function<ForthFileResult()>& run) {
   if (Running()) {
     // One script at a time: the engine's compiler belongs to the one running.

@@ -30,6 +30,8 @@ class ScriptHost {
   // the next); a stopped run says "Stopped.". The code of the failure, or 0.
   int RunFile(const std::string& path);
   int RunText(const std::string& text);
+  // A recipe as a file of that name is run: a failure in a box, naming its line.
+  int RunRecipe(const std::string& recipe, const std::string& name);
   // What a running script removed: kept until it ends, since the engine may hold its points.
   void Retire(std::unique_ptr<Dataset> dataset) { m_retired.push_back(std::move(dataset)); }
 

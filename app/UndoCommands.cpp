@@ -20,6 +20,7 @@ struct Recorded {
 
 constexpr Recorded kRecorded[] = {
     {ID_DATA_HEADER, "Header", true},
+    {ID_DATA_RENAME, "Rename", true},
     {ID_DATA_DELETE, "Delete", false},
     {ID_DATA_DUPLICATE, "Duplicate", false},
     {ID_DATA_JOIN, "Join", false},
@@ -54,6 +55,7 @@ constexpr Recorded kRecorded[] = {
     {ID_COMPLEX_MAKE, "Make complex", false},
     {ID_EXCHANGE_RECEIVE, "Receive", false},
     {ID_FILE_NEW, "New", false},
+    {ID_PLOT_TITLES, "Titles", false},
     {ID_FILE_OPEN, "Open", false},
     {ID_EDIT_PASTE, "Paste", false},
 };
@@ -80,6 +82,10 @@ void MarkUnsaved(int id, const Workspace& ws, const std::vector<const Dataset*>&
 
 }  // namespace
 
+bool HasUndoStep(int id) {
+  return std::any_of(std::begin(kRecorded), std::end(kRecorded), [id](const Recorded& r) { return r.id == id; });
+}
+
 void PlotWindow::RunRecorded(int id, const std::function<void()>& command) {
   const Recorded* recorded = nullptr;
   for (const Recorded& r : kRecorded)
@@ -103,6 +109,7 @@ void PlotWindow::RunRecorded(int id, const std::function<void()>& command) {
       if (m_services.RunDialog(question) != kDialogOk) return;
       command();
       MarkUnsaved(id, *m_workspace, step->before, d);
+      m_changedWithoutStep = true;
       return;
     }
     // A large dataset's earlier points wait in a temporary file, not in memory.
@@ -110,10 +117,17 @@ void PlotWindow::RunRecorded(int id, const std::function<void()>& command) {
     if (!content) content = d->Clone();
     if (content) step->contents.emplace_back(d, std::move(content));
   }
+  const auto titles = [this] {
+    const PlotTitles t = m_plot->Titles();
+    return std::array<std::string, 4>{t.title, t.x, t.y, t.right};
+  };
+  step->titlesBefore = titles();
   m_recording = step.get();
   command();
   m_recording = nullptr;
   step->after = Order(*m_workspace);
+  step->titlesAfter = titles();
+  step->titlesChanged = step->titlesAfter != step->titlesBefore;
   // A command that changed nothing leaves no step.
   const bool empty = step->Empty();
   if (!empty)
@@ -172,6 +186,10 @@ bool PlotWindow::ApplyStep(UndoStep& step, bool undo) {
       m_plot->AddPlot(m_workspace->Insert(i, std::move(d)));
   }
   // Datasets changed in place keep their plot entries; their extrema are theirs already.
+  if (step.titlesChanged) {
+    const std::array<std::string, 4>& t = undo ? step.titlesBefore : step.titlesAfter;
+    m_plot->SetTitles({t[0], t[1], t[2], t[3]});
+  }
   m_services.SetPaneText(0, (undo ? "Undone: " : "Redone: ") + step.label);
   ResetView(*this);
   return true;

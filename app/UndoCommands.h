@@ -5,6 +5,9 @@
 
 namespace torven {
 
+// Whether the command is one whose changes (to datasets, or the titles) are an undo step.
+bool HasUndoStep(int id);
+
 TORVEN_PLAIN_COMMAND(UndoCommand);
 TORVEN_PLAIN_COMMAND(RedoCommand);
 

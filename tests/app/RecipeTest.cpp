@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cstring>
 #include <filesystem>
+#include <random>
 
 #include "ScriptedServices.h"
 #include "TempDir.h"
@@ -88,9 +90,9 @@ TEST(Recipe, TextsAForthStringCannotHoldAreSaidNotWritten) {
   const std::pair<std::vector<std::string>, const char*> cases[] = {
       {{}, "65 COMMAND"},
       {{"3; 1"}, "\" 3; 1\" COUNT ANSWER 65 COMMAND"},
-      {{"say \"hi\""}, "\\ command 65: its answer cannot be written in a recipe"},
-      {{std::string(256, 'a')}, "\\ command 65: its answer cannot be written in a recipe"},
-      {{"a\nb"}, "\\ command 65: its answer cannot be written in a recipe"},
+      {{"say \"hi\""}, "NOT-REPLAYABLE \\ command 65: its answer cannot be written in a recipe"},
+      {{std::string(256, 'a')}, "NOT-REPLAYABLE \\ command 65: its answer cannot be written in a recipe"},
+      {{"a\nb"}, "NOT-REPLAYABLE \\ command 65: its answer cannot be written in a recipe"},
   };
   for (const auto& [answers, step] : cases) EXPECT_EQ(CommandStep(65, answers), step);
   // A recipe read back keeps its inputs and steps; one without steps is bare.
@@ -220,4 +222,118 @@ TEST(Recipe, AFiguresRecipeReplaysIntoANewWorkspaceAndAsksBeforeChangingAServer)
       },
       [] {});
   EXPECT_EQ(asked, 1);
+}
+
+namespace {
+
+// What a window shows and holds: each dataset's name and points' bits, the active one, the
+// titles, and the drawing.
+struct WindowState {
+  std::vector<std::string> names;
+  std::vector<std::vector<std::uint32_t>> bits;
+  int active = -1;
+  std::string titles;
+  std::vector<std::string> drawing;
+  bool operator==(const WindowState&) const = default;
+};
+
+WindowState StateOf(PlotWindow& w) {
+  WindowState s;
+  for (int i = 0; i < w.GetWorkspace().GetCount(); ++i) {
+    const Dataset& d = *w.GetWorkspace().GetAt(i);
+    s.names.push_back(d.GetName());
+    std::vector<std::uint32_t> bits(static_cast<std::size_t>(d.GetPointCount()) * d.GetDimension());
+    if (!bits.empty()) std::memcpy(bits.data(), d.GetPoints(), bits.size() * sizeof(float));
+    s.bits.push_back(std::move(bits));
+    if (&d == w.Plot().ActiveDataset()) s.active = i;
+  }
+  const PlotTitles t = w.Plot().Titles();
+  s.titles = t.title + "|" + t.x + "|" + t.y + "|" + t.right;
+  RecordingSurface surface;
+  w.OnPaint(surface, {0, 0, 640, 480});
+  s.drawing = surface.Calls();
+  return s;
+}
+
+}  // namespace
+
+// Random sequences of commands, undo and redo: the recipe replayed in a new window makes the
+// same state (datasets bit for bit, titles, the picture), its steps in the order they took
+// effect.
+TEST(Recipe, RandomCommandsUndoAndRedoReplayToTheSameState) {
+  TempDir dir;
+  const std::string files[] = {dir.Write("a.dat", "0 1\n1 4\n2 9\n3 16\n"), dir.Write("b.dat", "5 -1\n6 -2\n7 0\n")};
+  std::mt19937 random(7);
+  const int sequences = 300;
+  for (int sequence = 0; sequence < sequences; ++sequence) {
+    ScriptedServices services;
+    PlotWindow w(services, {});
+    std::string log;
+    for (int step = 0; step < 20; ++step) {
+      const int what = static_cast<int>(random() % 12);
+      const std::string n = std::to_string(step);
+      switch (what) {
+        case 0: w.OpenFile(files[random() % 2]); log += "open "; break;
+        case 1: services.answers = {"0," + n + ",1"}; w.OnCommand(ID_MATH_TEMPLATE); log += "template "; break;
+        case 2: services.answers = {"Y=2*Y+" + n}; w.OnCommand(ID_MATH_EXPRESSION); log += "expr "; break;
+        case 3: w.OnCommand(ID_DATA_DUPLICATE); log += "dup "; break;
+        case 4: w.OnCommand(ID_DATA_DELETE); log += "delete "; break;
+        case 5: services.answers = {"R_" + n}; w.OnCommand(ID_DATA_RENAME); log += "rename "; break;
+        case 6: services.answers = {"T" + n + "; x; y"}; w.OnCommand(ID_PLOT_TITLES); log += "titles "; break;
+        case 7: w.OnCommand(ID_FILE_NEW); log += "new "; break;
+        case 8: w.OnCommand(ID_MATH_SWAP); log += "swap "; break;
+        case 9: case 10: w.OnCommand(ID_EDIT_UNDO); log += "undo "; break;
+        case 11: w.OnCommand(ID_EDIT_REDO); log += "redo "; break;
+      }
+    }
+    ScriptedServices replaying;
+    PlotWindow again(replaying, {});
+    const std::string recipe = w.RecipeText();
+    EXPECT_EQ(again.RunForthText(recipe), 0) << log << "\n" << recipe;
+    EXPECT_TRUE(replaying.boxes.empty()) << log << "\n" << recipe << replaying.boxes.front();
+    const WindowState made = StateOf(w), replayed = StateOf(again);
+    EXPECT_EQ(replayed.names, made.names) << log << "\n" << recipe;
+    EXPECT_EQ(replayed.active, made.active) << log << "\n" << recipe;
+    EXPECT_EQ(replayed.titles, made.titles) << log << "\n" << recipe;
+    EXPECT_TRUE(replayed.bits == made.bits) << log << "\n" << recipe;
+    EXPECT_EQ(replayed.drawing, made.drawing) << log << "\n" << recipe;
+    if (!(replayed == made)) break;
+  }
+}
+
+// The steps in the order they took effect after undo and redo (the second file after the New
+// that cleared the first), renames replayed, and a step that cannot be made again ending the
+// replay with a box naming its line.
+TEST(Recipe, StepsFollowUndoAndRedoAndAStepThatCannotBeMadeSaysItsLine) {
+  TempDir dir;
+  const std::string a = dir.Write("a.dat", "0 1\n1 2\n"), b = dir.Write("b.dat", "0 3\n1 4\n");
+  ScriptedServices services;
+  PlotWindow w(services, {});
+  w.OpenFile(a);
+  w.OnCommand(ID_FILE_NEW);
+  w.OpenFile(b);
+  for (int id : {ID_EDIT_UNDO, ID_EDIT_UNDO, ID_EDIT_REDO, ID_EDIT_REDO}) w.OnCommand(id);
+  services.answers = {"U_{out}"};
+  w.OnCommand(ID_DATA_RENAME);
+  EXPECT_EQ(Steps(w), "\" " + a + "\" COUNT OPEN\n57600 COMMAND\n\" " + b +
+                          "\" COUNT OPEN\n\" U_{out}\" COUNT ANSWER 230 COMMAND\n");
+  ScriptedServices replaying;
+  PlotWindow again(replaying, {});
+  EXPECT_EQ(again.RunForthText(w.RecipeText()), 0);
+  ASSERT_EQ(again.GetWorkspace().GetCount(), 1);
+  EXPECT_EQ(again.GetWorkspace().GetAt(0)->GetName(), "U_{out}");
+  EXPECT_TRUE(again.GetWorkspace().GetAt(0)->NameIsMarkup());
+
+  // A colour chosen in its dialog cannot be replayed: the figure's replay stops there.
+  services.colors = {Color{0x0000ff}};
+  w.OnCommand(ID_PLOT_COLOR);
+  const std::string recipe = w.RecipeText();
+  ASSERT_NE(recipe.find("NOT-REPLAYABLE \\ command 34: chosen in its dialog, not replayed"), std::string::npos) << recipe;
+  services.figureRecipes[dir / "fig.png"] = recipe;
+  services.actions = {[](FakeControls&) { return kDialogOk; }};
+  w.OpenFile(dir / "fig.png");
+  ASSERT_FALSE(services.boxes.empty());
+  const int line = static_cast<int>(std::count(recipe.begin(), recipe.begin() + recipe.find("NOT-REPLAYABLE"), '\n')) + 1;
+  EXPECT_EQ(services.boxes.back(), "Forth Compiler error 11: unknown word NOT-REPLAYABLE (" + (dir / "fig.png") +
+                                       " line " + std::to_string(line) + ")");
 }
