@@ -258,14 +258,14 @@ std::string ImportTextFile(CommandContext& context, const std::string& path, con
   return r.digest;
 }
 
-void OpenFile(CommandContext& context, const std::string& name) {
+void OpenFile(CommandContext& context, const std::string& name, const std::string& namedAs) {
   if (name.empty()) return;
   Workspace& ws = context.Data();
   // What the file adds comes from it (a Forth file's datasets are the script's making).
   const int before = ws.GetCount();
   // The file is opened under the name as given (file names are case-sensitive here); the
   // extensions are tested on an upper-case copy, which also names the dataset.
-  const std::string upper = UpperCase(name);
+  const std::string upper = UpperCase(namedAs.empty() ? name : namedAs);
   if (upper.ends_with(".TVS")) {
     OpenSessionFile(context, name);
     return;

@@ -19,7 +19,8 @@ constexpr const char* OPEN_FILTERS =
 
 // Opens a file by its name as given (names are case-sensitive; the extension decides what it
 // is): a Forth file runs, the others add datasets, which remember the file.
-void OpenFile(CommandContext& context, const std::string& name);
+// namedAs (when given) names the datasets in place of name.
+void OpenFile(CommandContext& context, const std::string& name, const std::string& namedAs = "");
 // Reads a text data file as File Open does; messages name it shownName, the datasets are
 // named after datasetName. The file's SHA-256, made while it is read ("" for none).
 std::string ImportTextFile(CommandContext& context, const std::string& path, const std::string& shownName,

@@ -206,13 +206,21 @@ int ForthWindowWords::PerformHere(ForthEngine& engine, int index) {
       return stack.PushInt(result.compileCode != 0 ? result.compileCode : -result.runCode);
     }
     case kOpen:
+    case kOpenAs:
     case kSave: {
-      if (int r = stack.Text(0, text, kTextMax, FORTH_BAD_VALUE)) return r;
+      // OPEN-AS: the file (below) and the name its datasets are named by (on top).
+      std::string namedAs;
+      if (index == kOpenAs) {
+        if (int r = stack.Text(0, namedAs, kTextMax, FORTH_BAD_VALUE)) return r;
+        if (namedAs.empty()) return FORTH_BAD_VALUE;
+      }
+      const int at = index == kOpenAs ? 2 : 0;
+      if (int r = stack.Text(at, text, kTextMax, FORTH_BAD_VALUE)) return r;
       if (text.empty()) return FORTH_BAD_VALUE;
-      stack.Drop(2);
+      stack.Drop(at + 2);
       services.TakeNotes();
       const bool written = index == kSave ? w.SaveDataFile(text).Ok() : true;
-      if (index == kOpen) w.OpenFile(text);
+      if (index != kSave) w.OpenFile(text, namedAs);
       const AnsweringServices::Notes notes = services.TakeNotes();
       if (notes.refused) return FORTH_REFUSED;
       if (notes.unanswered) return FORTH_NO_ANSWER;

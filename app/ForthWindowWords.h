@@ -34,6 +34,7 @@ class PlotWindow;
   X(Answer, "ANSWER", false, "( addr u -- )")                             \
   X(Expr, "EXPR", false, "( addr u -- code )")                            \
   X(Open, "OPEN", false, "( addr u -- )")                                 \
+  X(OpenAs, "OPEN-AS", false, "( addr u addr2 u2 -- )")                   \
   X(Save, "SAVE", false, "( addr u -- )")
 
 struct ForthWindowWord {

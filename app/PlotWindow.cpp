@@ -220,7 +220,8 @@ void PlotWindow::NoteOpened(const std::string& path, const std::string& digest) 
   for (const std::string& answer : m_answers)
     if (const std::string literal = ForthStringLiteral(answer); !literal.empty()) lines += literal + " ANSWER ";
   m_answers.clear();
-  m_recipe.Add(lines + OpenStep(name), m_lastPushed);
+  // By its absolute name, its datasets named as the user's name for it named them.
+  m_recipe.Add(lines + OpenStep(name, address ? "" : path), m_lastPushed);
   NoteRecorded();
 }
 
@@ -429,13 +430,13 @@ CommandOutcome PlotWindow::SaveDataFile(const std::string& path) {
   return outcome;
 }
 
-void PlotWindow::OpenFile(const std::string& name) {
+void PlotWindow::OpenFile(const std::string& name, const std::string& namedAs) {
   // A file the user opens (command line, dropped) is a step of its own, undone as File Open's.
   if (m_call.id == 0 && !ScriptRunning()) {
-    Dispatch({ID_FILE_OPEN, CommandSource::User, 0}, [&] { torven::OpenFile(*this, name); });
+    Dispatch({ID_FILE_OPEN, CommandSource::User, 0}, [&] { torven::OpenFile(*this, name, namedAs); });
     return;
   }
-  Settled([&] { torven::OpenFile(*this, name); });
+  Settled([&] { torven::OpenFile(*this, name, namedAs); });
 }
 
 void PlotWindow::OpenCommandLineFiles(const std::vector<std::string>& arguments) {

@@ -85,7 +85,9 @@ class PlotWindow : public CommandContext {
   CommandOutcome WriteMetafile(const std::string& path);
   CommandOutcome SaveDataFile(const std::string& path);
 
-  void OpenFile(const std::string& name);
+  // namedAs (when given) names the datasets in place of name: a recipe opens by absolute path
+  // what the user opened by a shorter one.
+  void OpenFile(const std::string& name, const std::string& namedAs = "");
   // Opens the files named by arguments (each split at commas, tabs and line feeds) in order.
   void OpenCommandLineFiles(const std::vector<std::string>& arguments);
   int RunForthFile(const std::string& path) override;

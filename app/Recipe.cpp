@@ -129,6 +129,12 @@ bool PlainLine(std::string_view line) {
     if (close == std::string_view::npos) return false;
     std::string_view rest = line.substr(close + 1);
     if (rest.rfind(" COUNT OPEN", 0) == 0) return rest == " COUNT OPEN";
+    // " FILE" COUNT " NAME" COUNT OPEN-AS: the file named as it was first opened.
+    if (rest.rfind(" COUNT \" ", 0) == 0) {
+      rest.remove_prefix(std::string_view(" COUNT ").size());
+      const std::size_t end = rest.find('"', 2);
+      return end != std::string_view::npos && rest.substr(end + 1) == " COUNT OPEN-AS";
+    }
     if (rest.rfind(" COUNT ANSWER ", 0) != 0) return false;
     line = rest.substr(std::string_view(" COUNT ANSWER ").size());
   }
@@ -181,10 +187,11 @@ std::string CommandStep(int id, const std::vector<std::string>& answers) {
   return lines + std::to_string(id) + " COMMAND";
 }
 
-std::string OpenStep(const std::string& path) {
+std::string OpenStep(const std::string& path, const std::string& namedAs) {
   const std::string literal = ForthStringLiteral(path);
-  return literal.empty() ? std::string(RECIPE_NOT_REPLAYABLE) + " \\ a file whose name a recipe cannot hold"
-                         : literal + " OPEN";
+  if (literal.empty()) return std::string(RECIPE_NOT_REPLAYABLE) + " \\ a file whose name a recipe cannot hold";
+  const std::string as = namedAs == path ? "" : ForthStringLiteral(namedAs);
+  return as.empty() ? literal + " OPEN" : literal + " " + as + " OPEN-AS";
 }
 
 std::string SelectStep(int index) { return index < 0 ? "" : std::to_string(index + 1) + " SELECT"; }
@@ -193,12 +200,19 @@ std::vector<std::string> RecipeOpens(const std::string& recipe) {
   std::vector<std::string> opens;
   std::istringstream in(recipe);
   std::string line;
-  constexpr std::string_view kOpen = "\" COUNT OPEN";
   while (std::getline(in, line)) {
-    if (!line.ends_with(kOpen)) continue;
-    // The last string literal of the line: " PATH" COUNT OPEN.
-    const std::size_t start = line.rfind("\" ", line.size() - kOpen.size() - 1);
-    if (start != std::string::npos) opens.push_back(line.substr(start + 2, line.size() - kOpen.size() - start - 2));
+    const bool as = line.ends_with("\" COUNT OPEN-AS");
+    if (!as && !line.ends_with("\" COUNT OPEN")) continue;
+    // The string literals in order (none holds a quote): the file is the last one, or the one
+    // before the name it is opened as.
+    std::vector<std::string> literals;
+    for (std::size_t at = line.find("\" "); at != std::string::npos; at = line.find("\" ", at)) {
+      const std::size_t close = line.find('"', at + 2);
+      if (close == std::string::npos) break;
+      literals.push_back(line.substr(at + 2, close - at - 2));
+      at = close + 1;
+    }
+    if (literals.size() >= (as ? 2u : 1u)) opens.push_back(literals[literals.size() - (as ? 2 : 1)]);
   }
   return opens;
 }

@@ -67,7 +67,8 @@ std::string ForthStringLiteral(const std::string& text);
 // "S" COUNT ANSWER" for each answer, then "ID COMMAND"; a line saying why when an answer
 // cannot be written.
 std::string CommandStep(int id, const std::vector<std::string>& answers);
-std::string OpenStep(const std::string& path);
+// Opens path; namedAs (when another) names its datasets as when the user opened it.
+std::string OpenStep(const std::string& path, const std::string& namedAs = "");
 // The dataset at index (from 0) made active; "" for none. Scripts count datasets from 1.
 std::string SelectStep(int index);
 

@@ -111,6 +111,8 @@ TEST(Recipe, OnlyLinesOfRecordedFormsArePlain) {
   const std::pair<const char*, bool> lines[] = {
       {"\\ Torven recipe", true},
       {"\" /d/u.dat\" COUNT OPEN", true},
+      {"\" /d/u.dat\" COUNT \" u.dat\" COUNT OPEN-AS", true},
+      {"\" /d/u.dat\" COUNT \" u.dat\" COUNT OPEN-AS 1 SELECT", false},
       {"\" 1 2\" COUNT ANSWER \" /d/u.dat\" COUNT OPEN", true},
       {"\" Y=2*Y\" COUNT ANSWER 61 COMMAND", true},
       {"22 COMMAND", true},
@@ -336,4 +338,24 @@ TEST(Recipe, StepsFollowUndoAndRedoAndAStepThatCannotBeMadeSaysItsLine) {
   const int line = static_cast<int>(std::count(recipe.begin(), recipe.begin() + recipe.find("NOT-REPLAYABLE"), '\n')) + 1;
   EXPECT_EQ(services.boxes.back(), "Forth Compiler error 11: unknown word NOT-REPLAYABLE (" + (dir / "fig.png") +
                                        " line " + std::to_string(line) + ")");
+}
+
+// A file opened by a relative name is opened by its absolute name and named as the user's name
+// named it: the replayed legend is the same.
+TEST(Recipe, AFileOpenedByARelativeNameReplaysUnderTheSameName) {
+  TempDir dir;
+  dir.Write("u.dat", "0 1\n1 4\n");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir / "");
+  ScriptedServices services;
+  PlotWindow w(services, {"u.dat"});
+  std::filesystem::current_path(before);
+  EXPECT_EQ(Steps(w), "\" " + (dir / "u.dat") + "\" COUNT \" u.dat\" COUNT OPEN-AS\n");
+  EXPECT_EQ(RecipeOpens(w.RecipeText()), std::vector<std::string>{dir / "u.dat"});
+  ScriptedServices replaying;
+  PlotWindow again(replaying, {});
+  EXPECT_EQ(again.RunForthText(w.RecipeText()), 0);
+  ASSERT_EQ(again.GetWorkspace().GetCount(), 1);
+  EXPECT_EQ(again.GetWorkspace().GetAt(0)->GetName(), "U.DAT");
+  EXPECT_EQ(again.GetWorkspace().GetAt(0)->GetName(), w.GetWorkspace().GetAt(0)->GetName());
 }
