@@ -190,7 +190,7 @@ std::string CommandStep(int id, const std::vector<std::string>& answers) {
 std::string OpenStep(const std::string& path, const std::string& namedAs) {
   const std::string literal = ForthStringLiteral(path);
   if (literal.empty()) return std::string(RECIPE_NOT_REPLAYABLE) + " \\ a file whose name a recipe cannot hold";
-  const std::string as = namedAs == path ? "" : ForthStringLiteral(namedAs);
+  const std::string as = namedAs.empty() || namedAs == path ? "" : ForthStringLiteral(namedAs);
   return as.empty() ? literal + " OPEN" : literal + " " + as + " OPEN-AS";
 }
 

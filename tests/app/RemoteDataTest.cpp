@@ -37,7 +37,7 @@ TEST(RemoteData, ATablesPointsBecomeADatasetAndRefusalsChangeNothing) {
   EXPECT_EQ(std::vector<float>(d.GetExtrema(), d.GetExtrema() + 4), (std::vector<float>{1, 3, 1, 9}));
   EXPECT_EQ(services.panes[0], "3 points in " + url);
   EXPECT_EQ(w.Plot().Titles().x, "t");
-  EXPECT_NE(w.RecipeText().find("\" " + url + "\" COUNT OPEN"), std::string::npos);
+  EXPECT_NE(w.RecipeText().find("\" " + url + "\" COUNT OPEN"), std::string::npos) << w.RecipeText();
 
   // Fetch Visible: the rows in the view's x range, in x order, as a dataset here.
   w.Plot().PushView(VIEW_CARTESIAN, {1.5f, 3.5f, 0, 10});
