@@ -329,6 +329,8 @@ std::string FitReport::Text() const {
                   errors[i]);
     text += line;
   }
+  // Said, since a weighted fit's errors are often expected to be the σ's alone.
+  if (!values.empty()) text += "(the errors are scaled by sqrt(reduced chi^2))\n";
   const std::size_t m = values.size();
   if (m > 1 && correlation.size() == m * m) {
     text += "correlations:\n";

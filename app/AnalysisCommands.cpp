@@ -328,7 +328,9 @@ CommandOutcome FitCurveCommand::Run(CommandContext& context, const std::vector<d
 
 Question FitFormulaCommand::Ask(CommandContext&) {
   return {"Formula in X with parameters A, B, …; then start values in their order (A, B, C for "
-          "Y=A*exp(-B*X)+C; 1 each when none are given):",
+          "Y=A*exp(-B*X)+C; 1 each when none are given); then, after another ;, any of: visible (the "
+          "points in view only), weighted (σ from the second dataset's y), residuals, bands (the 95 % "
+          "confidence band):",
           "Y=A*exp(-B*X)+C; 1,1,0"};
 }
 

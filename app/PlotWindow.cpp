@@ -150,6 +150,9 @@ void PlotWindow::Dispatch(const CommandCall& call, const std::function<void()>& 
     m_answers.clear();
     m_lastPushed = nullptr;
     m_changedWithoutStep = false;
+    // "Undone: …" belongs to the undo: the next command does not leave it standing.
+    if (m_saysUndone && call.id != ID_EDIT_UNDO && call.id != ID_EDIT_REDO) m_services.SetPaneText(0, "");
+    m_saysUndone = false;
   }
   const std::uint64_t revision = m_plot->Revision();
   const std::vector<const Dataset*> datasets = DatasetOrder();

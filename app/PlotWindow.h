@@ -202,6 +202,7 @@ class PlotWindow : public CommandContext {
   std::vector<std::string> m_answers;  // given to the command being run
   const UndoStep* m_lastPushed = nullptr;  // the undo step the command being run made
   bool m_changedWithoutStep = false;        // it changed a dataset too large to keep a step of
+  bool m_saysUndone = false;                // the status text is an undo's or a redo's
   int m_recordedActive = -1;
   bool m_typedLine = false;  // a console line is running: it is the step
   std::string m_savedRecipe = Recipe().Text();  // as the last session saved or opened had it

@@ -212,6 +212,7 @@ void PlotWindow::StepHistory(bool undo) {
     return;
   }
   if (!ApplyStep(*step, undo)) return;
+  m_saysUndone = true;
   if (undo) {
     m_history.Undone();
     m_recipe.Undo(step);

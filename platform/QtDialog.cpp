@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <vector>
 
 namespace torven {
 
@@ -105,6 +106,7 @@ int RunQtDialog(DialogLogic& logic, QWidget* parent) {
   QtControls controls;
   QButtonGroup* group = nullptr;
   int result = kDialogCancel;
+  std::vector<QWidget*> placed;  // every control, in the template's order
   for (const ControlTemplate& c : t.controls) {
     QWidget* w = nullptr;
     const QString text = QString::fromUtf8(c.text);
@@ -168,12 +170,28 @@ int RunQtDialog(DialogLogic& logic, QWidget* parent) {
       }
     }
     w->setGeometry(geometry(c));
+    placed.push_back(w);
     if (c.id != -1) {
       w->setObjectName(QString::number(c.id));
       controls.m_widgets[c.id] = w;
     }
   }
   logic.OnInitDialog(controls);
+  // A text longer than its place (a long question) is never cut: its label grows to hold it,
+  // what lies below moves down as much, and the dialog grows with it.
+  int grown = 0;
+  for (QWidget* w : placed) {
+    auto* label = qobject_cast<QLabel*>(w);
+    if (!label) continue;
+    const QRect place = label->geometry();
+    const int extra = label->heightForWidth(place.width()) - place.height();
+    if (extra <= 0) continue;
+    for (QWidget* other : placed)
+      if (other != label && other->geometry().top() >= place.bottom()) other->move(other->x(), other->y() + extra);
+    label->setGeometry(place.adjusted(0, 0, 0, extra));
+    grown += extra;
+  }
+  if (grown > 0) dialog.setFixedSize(dialog.width(), dialog.height() + grown);
   if (dialog.exec() == QDialog::Rejected) return kDialogCancel;
   return result;
 }

@@ -464,6 +464,13 @@ TEST_F(DatasetCommandsTest, FitsPlotTheirCurveAndReportTheParameters) {
             std::string::npos)
       << curve->GetHeader();
   EXPECT_NE(curve->GetHeader().find(", 2 degrees of freedom\nchi^2 = "), std::string::npos);
+  EXPECT_NE(curve->GetHeader().find("\n(the errors are scaled by sqrt(reduced chi^2))\n"), std::string::npos);
+  // Undone, then another command: the undo's status text does not stay.
+  w->OnCommand(ID_EDIT_UNDO);
+  EXPECT_EQ(m_services.panes[0], "Undone: Fit");
+  w->OnCommand(ID_SYMBOL_POINT);
+  EXPECT_EQ(m_services.panes[0], "");
+  w->OnCommand(ID_EDIT_REDO);
   w->OnCommand(ID_EDIT_COPY_FIT_REPORT);
   EXPECT_EQ(m_services.clipboardText, curve->GetHeader() + "\n");
   EXPECT_EQ(m_services.panes[0], "Fit report copied to clipboard");
