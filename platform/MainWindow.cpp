@@ -633,7 +633,7 @@ void MainWindow::BuildMenus() {
       } else {
         action->setEnabled(m_window->HasHandler(id));
         connect(action, &QAction::triggered, this, [this, id] {
-          if (!m_busy) m_window->OnCommand(id);
+          if (!m_busy) RunCommandFromUser(id);
         });
       }
       action->setObjectName(QString::number(id));
@@ -662,8 +662,48 @@ void MainWindow::BuildMenus() {
   window->addAction(pane);
 }
 
+void MainWindow::RunCommandFromUser(int id) {
+  ++m_commandDepth;
+  m_window->OnCommand(id);
+  --m_commandDepth;
+  if (m_commandDepth > 0 || m_typedAhead.empty()) return;
+  // No dialog took them: they are keys of the plot, in the order typed.
+  std::vector<TypedKey> keys;
+  keys.swap(m_typedAhead);
+  for (const TypedKey& k : keys) {
+    QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers, k.text);
+    keyPressEvent(&press);
+  }
+}
+
+void MainWindow::DeliverTypedAhead() {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (!modal) {
+    // The dialog is not shown yet: looked for again shortly, while the command runs.
+    QTimer::singleShot(20, this, [this] {
+      if (m_commandDepth > 0 && !m_typedAhead.empty()) DeliverTypedAhead();
+    });
+    return;
+  }
+  QWidget* target = modal->focusWidget() ? modal->focusWidget() : modal;
+  std::vector<TypedKey> keys;
+  keys.swap(m_typedAhead);
+  for (const TypedKey& k : keys) {
+    QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers, k.text);
+    QKeyEvent release(QEvent::KeyRelease, k.key, k.modifiers, k.text);
+    QCoreApplication::sendEvent(target, &press);
+    QCoreApplication::sendEvent(target, &release);
+  }
+}
+
 void MainWindow::keyPressEvent(QKeyEvent* event) {
   if (m_window->Dragging()) return;  // keys pressed during a zoom drag are lost
+  if (m_commandDepth > 0 && !m_busy) {
+    // A command given by a key is opening its dialog: what is typed meanwhile is the dialog's.
+    m_typedAhead.push_back({event->key(), event->modifiers(), event->text()});
+    DeliverTypedAhead();
+    return;
+  }
   if (m_busy) {
     // While a script or expression runs, Esc stops it and every other key waits.
     if (event->key() == Qt::Key_Escape && s_stopRun) s_stopRun();
@@ -696,7 +736,7 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
     }
   }
   if (id && m_window->HasHandler(id)) {
-    m_window->OnCommand(id);
+    RunCommandFromUser(id);
     return;
   }
   QMainWindow::keyPressEvent(event);

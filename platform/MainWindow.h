@@ -110,6 +110,18 @@ class MainWindow : public QMainWindow, public WindowServices {
   QDockWidget* m_scriptDock = nullptr;
   std::unique_ptr<class ScriptStream> m_scriptOutput;
   bool m_busy = false;            // a stoppable run is under way
+  // Keys typed ahead while a command given by a key or the menu runs: they go to the dialog it
+  // opens (a file name typed before the Open dialog shows), or, when it opens none, are read as
+  // keys of the plot once it has ended.
+  struct TypedKey {
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    QString text;
+  };
+  int m_commandDepth = 0;
+  std::vector<TypedKey> m_typedAhead;
+  void RunCommandFromUser(int id);
+  void DeliverTypedAhead();
   QTimer* m_followTimer = nullptr;  // View > Follow's looks
   QProgressBar* m_progress = nullptr;   // shown, with its Cancel button, while a long read runs
   QPushButton* m_cancel = nullptr;

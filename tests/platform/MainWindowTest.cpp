@@ -227,6 +227,28 @@ TEST(MainWindow, ThePlotKeepsTheKeysAndTheVerifyQuestionHasADefault) {
   EXPECT_EQ(w.RunDialog(verify), kVerifyNo);
 }
 
+// Keys typed ahead of a command's dialog ("r", then the formula at once) go to that dialog,
+// never to the plot, where "*" would multiply and "t" make a template.
+TEST(MainWindow, KeysTypedBeforeADialogShowsGoToTheDialog) {
+  MainWindow w({TORVEN_SOURCE_DIR "/examples/sine.dat"});
+  ASSERT_TRUE(Shown(w));
+  auto* area = reinterpret_cast<QWidget*>(w.Area());
+  const int datasets = w.Window().GetWorkspace().GetCount();
+  const float y = w.Window().Plot().ActiveDataset()->GetPoints()[3];
+  // Queued as a fast typist's keys are: read once the command runs.
+  for (const QChar c : QString("Y=2*Y+t"))
+    QCoreApplication::postEvent(area, new QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, QString(c)));
+  QCoreApplication::postEvent(area, new QKeyEvent(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier));
+  QCoreApplication::postEvent(area, new QKeyEvent(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier));
+  QCoreApplication::postEvent(area, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+  QTimer::singleShot(3000, [] {
+    if (QWidget* modal = QApplication::activeModalWidget()) modal->close();  // a failure: not left open
+  });
+  QTest::keyClick(area, Qt::Key_R);
+  EXPECT_EQ(w.Window().GetWorkspace().GetCount(), datasets);  // no template, no product
+  EXPECT_FLOAT_EQ(w.Window().Plot().ActiveDataset()->GetPoints()[3], 2 * y);
+}
+
 TEST(MainWindow, ReadoutPanesHoldTheirWholeText) {
   MainWindow w({});
   ASSERT_TRUE(Shown(w));
