@@ -221,6 +221,19 @@ ImportResult ImportDataFile(Workspace& workspace, std::string& name, const Colum
     if (control.runLong) control.runLong(work);
     else work();
   };
+  // The digest is made by a thread of its own from the start, beside finding the data, the
+  // column question and the reading of the rows: the hash (the processor's SHA instructions)
+  // keeps pace with the parsing, and what it costs hides behind the work that uses one core.
+  std::string digest;
+  std::thread hasher;
+  if (control.digest)
+    hasher = std::thread([&digest, path = name, stop = control.cancel] { digest = Sha256OfFile(path, stop); });
+  struct Joined {
+    std::thread& thread;
+    ~Joined() {
+      if (thread.joinable()) thread.join();
+    }
+  } joined{hasher};
   DataFile file;
   file.SetCancelFlag(control.cancel);
   // A pipe's writer and the first line may be long in coming (a pipe, an endless line).
@@ -291,17 +304,6 @@ ImportResult ImportDataFile(Workspace& workspace, std::string& name, const Colum
   std::size_t lastBlock = 0;       // the first dataset of the last block of data
   unsigned long long readTo = 0;   // the bytes read
   runLong([&] {
-    // The digest is made by a thread of its own while the rows are read: the bytes are in the
-    // cache once, and the hash (the processor's SHA instructions) keeps pace with the parsing.
-    std::thread hasher;
-    if (control.digest)
-      hasher = std::thread([&] { result.digest = Sha256OfFile(name, control.cancel); });
-    struct Joined {
-      std::thread& thread;
-      ~Joined() {
-        if (thread.joinable()) thread.join();
-      }
-    } joined{hasher};
     int rowsOverall = 0;
     for (int block = 0;; ++block) {
       lastBlock = datasets.size();
@@ -389,6 +391,8 @@ ImportResult ImportDataFile(Workspace& workspace, std::string& name, const Colum
     if (!rowNumberX) result.xName = names[columns[0]];
     if (k - !rowNumberX == 1) result.yName = names[columns[k - 1]];
   }
+  if (hasher.joinable()) hasher.join();
+  result.digest = digest;
   return result;
 }
 
