@@ -152,6 +152,9 @@ class CommandContext {
   // recipe records of it).
   virtual Recipe& GetRecipe() = 0;
   virtual void NoteAnswer(const std::string& answer) = 0;
+  // The command being run is recorded as the text command id with these answers (a dialog's
+  // choice that a text command makes again: the Header dialog's new name as Rename).
+  virtual void RecordAs(int id, const std::vector<std::string>& answers) = 0;
   // A file opened by the user (not by a script): the recipe opens it too. digest is the
   // file's SHA-256 when the reading made it; "" has it made here.
   virtual void NoteOpened(const std::string& path, const std::string& digest = "") = 0;

@@ -37,6 +37,8 @@ CommandOutcome HeaderCommand::Run(CommandContext& context, const Params& params)
   if (params.name) {
     d->SetName(*params.name);
     d->SetNameIsMarkup(true);  // typed: x^2 and \alpha are drawn as such
+    // A new name alone is what Rename makes: so a recipe replays it.
+    if (!params.header) context.RecordAs(ID_DATA_RENAME, {*params.name});
   }
   if (params.header) d->SetHeader(*params.header);
   // A new name shows at once in the title bar and the legend.

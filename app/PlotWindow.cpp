@@ -150,6 +150,7 @@ void PlotWindow::Dispatch(const CommandCall& call, const std::function<void()>& 
     m_answers.clear();
     m_lastPushed = nullptr;
     m_changedWithoutStep = false;
+    m_recordAs.reset();
     // "Undone: …" belongs to the undo: the next command does not leave it standing.
     if (m_saysUndone && call.id != ID_EDIT_UNDO && call.id != ID_EDIT_REDO) m_services.SetPaneText(0, "");
     m_saysUndone = false;
@@ -187,7 +188,9 @@ void PlotWindow::RecordCommand(const CommandCall& call) {
   if (!RecipeRecords(call.id)) return;
   const Entry* entry = FindEntry(call.id);
   std::string lines;
-  if (call.source == CommandSource::Partner)
+  if (m_recordAs)
+    lines = CommandStep(m_recordAs->first, m_recordAs->second);
+  else if (call.source == CommandSource::Partner)
     lines = std::string(RECIPE_NOT_REPLAYABLE) + " \\ partner command " + std::to_string(call.id) +
             ": its values were in the exchange block";
   else if (entry && entry->asksInDialog && m_answers.empty())

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,9 @@ class PlotWindow : public CommandContext {
   void NoteAnswer(const std::string& answer) override {
     if (!ScriptRunning()) m_answers.push_back(answer);
   }
+  void RecordAs(int id, const std::vector<std::string>& answers) override {
+    if (!ScriptRunning()) m_recordAs = {id, answers};
+  }
   void NoteOpened(const std::string& path, const std::string& digest = "") override;
   void NoteSessionSaved() override { m_savedRecipe = m_recipe.Text(); }
   FollowState& Following() override { return m_follow; }
@@ -203,6 +207,7 @@ class PlotWindow : public CommandContext {
   const UndoStep* m_lastPushed = nullptr;  // the undo step the command being run made
   bool m_changedWithoutStep = false;        // it changed a dataset too large to keep a step of
   bool m_saysUndone = false;                // the status text is an undo's or a redo's
+  std::optional<std::pair<int, std::vector<std::string>>> m_recordAs;  // see RecordAs
   int m_recordedActive = -1;
   bool m_typedLine = false;  // a console line is running: it is the step
   std::string m_savedRecipe = Recipe().Text();  // as the last session saved or opened had it

@@ -326,6 +326,14 @@ TEST(Recipe, StepsFollowUndoAndRedoAndAStepThatCannotBeMadeSaysItsLine) {
   EXPECT_EQ(again.GetWorkspace().GetAt(0)->GetName(), "U_{out}");
   EXPECT_TRUE(again.GetWorkspace().GetAt(0)->NameIsMarkup());
 
+  // A new name given in the Header dialog is replayed as Rename.
+  services.actions = {[](FakeControls& controls) {
+    controls.Type(kHeaderName, "V_2");
+    return kDialogOk;
+  }};
+  w.OnCommand(ID_DATA_HEADER);
+  EXPECT_NE(w.RecipeText().find("\" V_2\" COUNT ANSWER 230 COMMAND\n"), std::string::npos) << w.RecipeText();
+
   // A colour chosen in its dialog cannot be replayed: the figure's replay stops there.
   services.colors = {Color{0x0000ff}};
   w.OnCommand(ID_PLOT_COLOR);
