@@ -158,10 +158,13 @@ void OpenFigure(CommandContext& context, const std::string& name) {
   // searched beside the window (Esc stops), and so are the recipe's inputs hashed.
   std::optional<std::string> recipe;
   std::vector<std::string> changed;
+  bool plain = false;
+  std::string other;  // the first line of a recipe that is not plain
   const std::atomic<bool>* stop = context.Cancel().Flag();
   context.RunStoppable([&] {
     recipe = services.FigureRecipe(name, stop);
-    if (std::string other; recipe && RecipeIsPlain(*recipe, other)) changed = ChangedInputs(*recipe, stop);
+    plain = recipe && RecipeIsPlain(*recipe, other);
+    if (plain) changed = ChangedInputs(*recipe, stop);
   });
   if (context.Cancel().Cancelled()) {
     services.SetPaneText(0, "Stopped.");
@@ -173,7 +176,7 @@ void OpenFigure(CommandContext& context, const std::string& name) {
   }
   // Run only when it does what a recipe records: a picture from elsewhere may carry a
   // script that writes files.
-  if (std::string other; !RecipeIsPlain(*recipe, other)) {
+  if (!plain) {
     services.MessageBox("The recipe " + name + " carries does more than a recipe records (\"" +
                         other.substr(0, 80) + "\"): it is not run. torven --recipe " + name +
                         " prints it, to be read before it is run.");

@@ -30,6 +30,14 @@ void Stop(CommandContext& context, const std::string& why) {
   if (!why.empty()) context.Services().SetPaneText(0, why);
 }
 
+// Whether d left the workspace or the plot (a look read beside the window meanwhile): following
+// stops, said.
+bool Gone(CommandContext& context, const Dataset* d) {
+  if (context.Data().IndexOf(d) >= 0 && context.Plot().List().FindByDataset(d)) return false;
+  Stop(context, "Following stopped: the dataset is no longer plotted.");
+  return true;
+}
+
 // The dataset's points replaced by points (its name, file, time and reading kept).
 bool Replace(Dataset& d, const std::vector<float>& points, const std::optional<TimeScale>& time,
              const TextOrigin& origin) {
@@ -68,10 +76,7 @@ bool ReadMore(CommandContext& context, Dataset& d) {
   const long long rows = d.GetPointCount();
   const std::atomic<bool>* stop = context.Cancel().Flag();
   context.RunStoppable([&] { g = ReadGrowth(path, origin, time, rows, stop); });
-  if (context.Data().IndexOf(&d) < 0) {
-    Stop(context, "Following stopped: the dataset is no longer plotted.");
-    return false;
-  }
+  if (Gone(context, &d)) return false;
   switch (g.kind) {
     case Growth::Kind::None:
       d.SetReadFromText(g.origin);  // how far the line being written was looked through
@@ -168,10 +173,7 @@ void FollowLook(CommandContext& context) {
   Dataset* d = follow.dataset;
   if (!d) return;
   PlotState& plot = context.Plot();
-  if (context.Data().IndexOf(d) < 0 || !plot.List().FindByDataset(d)) {
-    Stop(context, "Following stopped: the dataset is no longer plotted.");
-    return;
-  }
+  if (Gone(context, d)) return;
   if (follow.shown && plot.CurrentWindow() != *follow.shown) {
     Stop(context, "Following stopped: the view was moved. Plot > View > Follow follows again.");
     return;
@@ -192,10 +194,7 @@ void FollowLook(CommandContext& context) {
       grown = remote->Grow(extrema[1], extrema, added, error, stop) &&
               (!settings.points || remote->NthLastX(static_cast<long long>(settings.span), low, error, stop));
     });
-    if (context.Data().IndexOf(d) < 0) {
-      Stop(context, "Following stopped: the dataset is no longer plotted.");
-      return;
-    }
+    if (Gone(context, d)) return;
     if (!grown) {
       Stop(context, error == "stopped" ? "Following stopped." : "Following stopped: " + remote->Where() + ": " + error);
       return;

@@ -197,13 +197,14 @@ int ImportDialog::OnOK(DialogControls& controls) {
   // The answer is read by the reader's own rules: one it would refuse keeps the dialog open,
   // the reason shown.
   const std::string typed = controls.GetText(kImportColumns);
-  if (const std::string problem = ErrorRolesProblem(ColumnsWithRoles(typed)); !problem.empty()) {
+  ColumnAnswer answer = ColumnsWithRoles(typed);
+  if (const std::string problem = ErrorRolesProblem(answer); !problem.empty()) {
     controls.SetText(kImportSummary, problem);
     return KEEP_OPEN;
   }
   m_layout = ChosenLayout(controls);
   m_columnsText = typed;
-  m_answer = ColumnsWithRoles(m_columnsText);
+  m_answer = std::move(answer);
   // A first data line moved: the lines before it are skipped (the reading rules then go on
   // from it).
   const std::string firstLine = controls.GetText(kImportFirstLine);

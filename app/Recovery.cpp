@@ -93,13 +93,15 @@ std::string RecoveryPath(int pid, unsigned long long startTicks, const std::stri
 }
 
 std::string OwnRecoveryPath() {
+  // The process's start and token are made once; the folder is asked each time.
+  static const unsigned long long start = StartTicks(getpid());
   static const std::string token = [] {
     std::random_device random;
     char text[17];
     std::snprintf(text, sizeof text, "%08x%08x", random(), random());
     return std::string(text);
   }();
-  return RecoveryPath(getpid(), StartTicks(getpid()), token);
+  return RecoveryPath(getpid(), start, token);
 }
 
 std::vector<std::string> LeftRecoveries() {

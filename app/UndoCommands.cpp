@@ -117,17 +117,12 @@ void PlotWindow::RunRecorded(int id, const std::function<void()>& command) {
     if (!content) content = d->Clone();
     if (content) step->contents.emplace_back(d, std::move(content));
   }
-  const auto titles = [this] {
-    const PlotTitles t = m_plot->Titles();
-    return std::array<std::string, 4>{t.title, t.x, t.y, t.right};
-  };
-  step->titlesBefore = titles();
+  step->titlesBefore = m_plot->Titles();
   m_recording = step.get();
   command();
   m_recording = nullptr;
   step->after = Order(*m_workspace);
-  step->titlesAfter = titles();
-  step->titlesChanged = step->titlesAfter != step->titlesBefore;
+  step->titlesAfter = m_plot->Titles();
   // A command that changed nothing leaves no step.
   const bool empty = step->Empty();
   if (!empty)
@@ -186,10 +181,7 @@ bool PlotWindow::ApplyStep(UndoStep& step, bool undo) {
       m_plot->AddPlot(m_workspace->Insert(i, std::move(d)));
   }
   // Datasets changed in place keep their plot entries; their extrema are theirs already.
-  if (step.titlesChanged) {
-    const std::array<std::string, 4>& t = undo ? step.titlesBefore : step.titlesAfter;
-    m_plot->SetTitles({t[0], t[1], t[2], t[3]});
-  }
+  if (step.titlesBefore != step.titlesAfter) m_plot->SetTitles(undo ? step.titlesBefore : step.titlesAfter);
   m_services.SetPaneText(0, (undo ? "Undone: " : "Redone: ") + step.label);
   ResetView(*this);
   return true;

@@ -34,7 +34,7 @@ std::size_t UndoStep::DiskBytes() const {
 }
 
 bool UndoStep::Empty() const {
-  if (before != after || titlesChanged) return false;
+  if (before != after || titlesBefore != titlesAfter) return false;
   for (const auto& [target, content] : contents)
     if (target->GetName() != content->GetName() || target->GetHeader() != content->GetHeader() ||
         !target->SamePoints(*content))

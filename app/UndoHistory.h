@@ -2,7 +2,6 @@
 // each can be undone and redone.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <deque>
 #include <memory>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "data/Dataset.h"
+#include "plot/PlotState.h"
 
 namespace torven {
 
@@ -23,10 +23,9 @@ struct UndoStep {
   std::vector<const Dataset*> after;   // and after
   std::vector<std::unique_ptr<Dataset>> held;
   std::vector<std::pair<Dataset*, std::unique_ptr<Dataset>>> contents;
-  // The plot's titles (title, x, y, right) before and after, when the command changed them
-  // (File New clears them, a file's names row sets them): they go with its datasets.
-  bool titlesChanged = false;
-  std::array<std::string, 4> titlesBefore, titlesAfter;
+  // The plot's titles before and after (File New clears them, a file's names row sets them):
+  // they go with its datasets.
+  PlotTitles titlesBefore, titlesAfter;
   bool done = true;
 
   std::size_t Bytes() const;      // in memory

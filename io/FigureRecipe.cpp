@@ -73,6 +73,7 @@ std::optional<std::string> RecipeInText(int fd, std::uint64_t size, const std::a
   std::vector<char> chunk(1 << 20);
   std::string window;   // the unsearched tail of what was read, or the recipe so far
   bool inside = false;
+  std::size_t searched = 0;  // inside: the closing tag does not start before this
   for (std::uint64_t at = 0; at < size && !Stopped(stop);) {
     const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), size - at));
     if (!ReadAt(fd, at, chunk.data(), n)) return std::nullopt;
@@ -88,13 +89,14 @@ std::optional<std::string> RecipeInText(int fd, std::uint64_t size, const std::a
       window.erase(0, found + open.size());
       inside = true;
     }
-    if (const std::size_t end = window.find(close); end != std::string::npos) {
+    if (const std::size_t end = window.find(close, searched); end != std::string::npos) {
       if (end > kEscapedMax) return std::nullopt;
       std::string text = XmlUnescaped(window.substr(0, end));
       if (text.size() > kFigureRecipeMax) return std::nullopt;
       return text;
     }
     if (window.size() > kEscapedMax + close.size()) return std::nullopt;
+    searched = window.size() >= close.size() ? window.size() - (close.size() - 1) : 0;
   }
   return std::nullopt;
 }

@@ -30,6 +30,7 @@ struct PlotTitles {
   std::string title, x, y;
   std::string right;  // the right y axis's, beside its labels
   bool Empty() const { return title.empty() && x.empty() && y.empty() && right.empty(); }
+  bool operator==(const PlotTitles&) const = default;
 };
 
 constexpr int kMaxPanels = 4;
